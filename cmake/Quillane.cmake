@@ -1,0 +1,69 @@
+# Shared build functions. Every library folder uses quillane_module; every test folder quillane_test.
+
+set(QUILLANE_WARNINGS -Wall -Wextra)
+
+# quillane_module(NAME DIR dir [GLOB_RECURSE] [DEPS targets...] [PRIVATE_DEPS targets...])
+# A static library made of every .cpp/.h in DIR (sub-folders only with GLOB_RECURSE).
+# Headers are included from the source root: #include "Vellumcraft/FileNote.h".
+function(quillane_module NAME)
+  cmake_parse_arguments(M "GLOB_RECURSE" "DIR" "DEPS;PRIVATE_DEPS" ${ARGN})
+  if(M_GLOB_RECURSE)
+    file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${M_DIR}/*.cpp ${M_DIR}/*.h)
+  else()
+    file(GLOB _src CONFIGURE_DEPENDS ${M_DIR}/*.cpp ${M_DIR}/*.h)
+  endif()
+  list(FILTER _src INCLUDE REGEX ".*\\.(cpp|h)$")
+  set(_has_cpp FALSE)
+  foreach(f IN LISTS _src)
+    if(f MATCHES "\\.cpp$")
+      set(_has_cpp TRUE)
+    endif()
+  endforeach()
+  if(NOT _has_cpp)
+    set(_stub ${CMAKE_CURRENT_BINARY_DIR}/${NAME}_empty.cpp)
+    file(WRITE ${_stub} "// ${NAME} has no sources yet.\n")
+    list(APPEND _src ${_stub})
+  endif()
+  add_library(${NAME} STATIC ${_src})
+  target_include_directories(${NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${NAME} PRIVATE ${QUILLANE_WARNINGS})
+  if(M_DEPS)
+    target_link_libraries(${NAME} PUBLIC ${M_DEPS})
+  endif()
+  if(M_PRIVATE_DEPS)
+    target_link_libraries(${NAME} PRIVATE ${M_PRIVATE_DEPS})
+  endif()
+endfunction()
+
+# quillane_test(NAME SOURCES files... LIBS targets... [NO_MAIN] [ENV K=V...] [PREFIX cmd...] [TIMEOUT s] [LABELS l...])
+# One GoogleTest executable run as one ctest test. Every test gets a home and XDG folders of
+# its own under the build tree, so nothing ever reads or writes the user's real settings.
+function(quillane_test NAME)
+  cmake_parse_arguments(T "NO_MAIN" "TIMEOUT" "SOURCES;LIBS;ENV;PREFIX;LABELS" ${ARGN})
+  add_executable(${NAME} ${T_SOURCES})
+  target_compile_options(${NAME} PRIVATE ${QUILLANE_WARNINGS})
+  target_link_libraries(${NAME} PRIVATE ${T_LIBS} QuillaneTestSupport GTest::gtest GTest::gmock)
+  if(NOT T_NO_MAIN)
+    target_link_libraries(${NAME} PRIVATE QuillaneTestMain)
+  endif()
+  set(_home ${CMAKE_BINARY_DIR}/test-home/${NAME})
+  file(MAKE_DIRECTORY ${_home}/.config ${_home}/.local/share ${_home}/.cache ${_home}/runtime)
+  file(CHMOD ${_home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  add_test(NAME ${NAME} COMMAND ${T_PREFIX} $<TARGET_FILE:${NAME}>)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set(_env
+    HOME=${_home}
+    XDG_CONFIG_HOME=${_home}/.config
+    XDG_DATA_HOME=${_home}/.local/share
+    XDG_CACHE_HOME=${_home}/.cache
+    XDG_RUNTIME_DIR=${_home}/runtime
+    QUILLANE_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}/tests
+    QT_QPA_PLATFORM=offscreen
+    ${T_ENV})
+  set_tests_properties(${NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${_env}")
+  if(T_LABELS)
+    set_tests_properties(${NAME} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()

@@ -1,0 +1,56 @@
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::yieldCurrentThread();
+    }
+    return true;
+}
+
+QString sourcePath(const QString &relative)
+{
+    QString root = qEnvironmentVariable("QUILLANE_TEST_SOURCE_DIR");
+    if (root.isEmpty())
+        root = QStringLiteral(QUILLANE_TEST_SOURCE_DIR_FALLBACK);
+    return QDir(root).filePath(relative);
+}
+
+TempDir::TempDir()
+{
+    EXPECT_TRUE(m_dir.isValid()) << "could not make a temporary folder";
+}
+
+QString TempDir::mkdir(const QString &relative) const
+{
+    const QString p = m_dir.filePath(relative);
+    EXPECT_TRUE(QDir().mkpath(p)) << p.toStdString();
+    return p;
+}
+
+QString TempDir::writeFile(const QString &relative, const QByteArray &contents) const
+{
+    const QString p = m_dir.filePath(relative);
+    QDir().mkpath(QFileInfo(p).absolutePath());
+    QFile f(p);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << p.toStdString();
+    f.write(contents);
+    return p;
+}
+
+} // namespace testsupport

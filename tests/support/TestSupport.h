@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace testsupport {
+
+// Spins the event loop until the condition holds or the time runs out; queued completions and
+// worker-thread results arrive this way, so no test has to sleep for a fixed time.
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
+
+// Absolute path of a file under tests/ in the source tree (fixtures).
+QString sourcePath(const QString &relative);
+
+// A temporary folder that is removed with the object; fails the test when it can't be made.
+class TempDir
+{
+public:
+    TempDir();
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+    // Makes a sub-folder (and its parents) and returns its path.
+    QString mkdir(const QString &relative) const;
+    // Writes a file (making its folder) and returns its path.
+    QString writeFile(const QString &relative, const QByteArray &contents) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace testsupport
