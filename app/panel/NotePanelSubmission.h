@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Vellumcraft/NoteType.h"
+#include "app/settings/FilingChoices.h"
+#include "app/storage/NoteParticipants.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace quillane {
+
+// What the panel hands to its window controller on Save; every field goes into the saved note
+// unchanged.
+struct NotePanelSubmission
+{
+    NoteType noteType;
+    std::optional<QString> description; // absent when the field is blank
+    std::optional<QString> telephone;   // absent when blank or the type is no telephone type
+    std::optional<int> duration;        // whole minutes, already rounded up to the billing unit
+    QString bodyText;                   // Markdown
+    QDateTime createdAt;                // the date and time the note is for
+    OutputFormat outputFormat;
+    NoteParticipants participants;
+};
+
+} // namespace quillane

@@ -1,0 +1,247 @@
+#include "app/settings/MatterContextResolver.h"
+
+#include "app/settings/AppSettings.h"
+#include "app/settings/MatterMetadataParser.h"
+
+#include "Vellumcraft/TextUtils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QSet>
+#include <QThreadPool>
+
+#include <memory>
+
+namespace quillane {
+
+namespace {
+
+// Top folders of a volume, where no matter folder lives. The walk stops below them so that it
+// never reads a user's or a mount's folder as a matter.
+const QSet<QString> &systemFolderNames()
+{
+    static const QSet<QString> names{
+        QStringLiteral("users"),   QStringLiteral("volumes"), QStringLiteral("applications"),
+        QStringLiteral("library"), QStringLiteral("system"),  QStringLiteral("private"),
+        QStringLiteral("var"),     QStringLiteral("usr"),     QStringLiteral("bin"),
+        QStringLiteral("etc"),     QStringLiteral("home"),    QStringLiteral("media"),
+        QStringLiteral("mnt"),     QStringLiteral("run"),
+    };
+    return names;
+}
+
+QString folderName(const QString &path)
+{
+    if (path == QLatin1String("/"))
+        return path;
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString parentFolder(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QString();
+    if (slash == 0)
+        return QStringLiteral("/");
+    return path.left(slash);
+}
+
+QString appendComponent(const QString &folder, const QString &name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+QString foldedName(const QString &name)
+{
+    return text::nfc(text::caseFolded(name));
+}
+
+bool isDirectory(const QString &path)
+{
+    return QFileInfo(path).isDir();
+}
+
+QString cleanedAbsolute(const QString &path)
+{
+    if (path.isEmpty())
+        return path;
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+} // namespace
+
+MatterContextResolver::Configuration::Configuration(const AppSettings &settings)
+    : correspondenceFolderName(settings.correspondenceFolderName())
+    , subfolderNames(settings.subfolderNames())
+    , folderDetectionMethod(settings.folderDetectionMethod())
+    , subfolderMode(settings.subfolderMode())
+    , enableMatterParsing(settings.enableMatterParsing())
+    , parsingPatternType(settings.industryProfile().parsingPattern.patternType)
+{
+}
+
+QStringList MatterContextResolver::Configuration::subfolderList() const
+{
+    if (!subfolderNames.isEmpty())
+        return subfolderNames;
+    return {correspondenceFolderName};
+}
+
+bool MatterContextResolver::Configuration::operator==(const Configuration &o) const
+{
+    return correspondenceFolderName == o.correspondenceFolderName && subfolderNames == o.subfolderNames
+        && folderDetectionMethod == o.folderDetectionMethod && subfolderMode == o.subfolderMode
+        && enableMatterParsing == o.enableMatterParsing && parsingPatternType == o.parsingPatternType;
+}
+
+MatterContextResolver::MatterContextResolver(Configuration configuration)
+    : m_configuration(std::move(configuration))
+{
+}
+
+bool MatterContextResolver::isUsableSubfolderName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QChar(u'\0'));
+}
+
+std::optional<MatterContext> MatterContextResolver::resolve(const QUrl &url) const
+{
+    if (!url.isLocalFile())
+        return std::nullopt;
+    const QString path = cleanedAbsolute(url.toLocalFile());
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        return std::nullopt;
+    // A file is resolved from the folder that holds it.
+    const QString start = info.isDir() ? path : parentFolder(path);
+    return makeContext(start);
+}
+
+void MatterContextResolver::resolveAsync(const QUrl &url, const Configuration &configuration,
+                                         std::function<void(std::optional<MatterContext>)> completion)
+{
+    auto resolver = std::make_shared<const MatterContextResolver>(configuration);
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        completion(resolver->resolve(url));
+        return;
+    }
+    // A pool of its own, so that a slow volume holding up resolutions never starves other work.
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool(QCoreApplication::instance());
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    pool->start([resolver, url, completion = std::move(completion), app]() {
+        std::optional<MatterContext> result = resolver->resolve(url);
+        QMetaObject::invokeMethod(
+            app, [completion, result = std::move(result)]() { completion(result); }, Qt::QueuedConnection);
+    });
+}
+
+MatterContext MatterContextResolver::makeContext(const QString &startingFolder) const
+{
+    const QString matterFolder = findMatterFolder(startingFolder);
+    const QUrl matterURL = QUrl::fromLocalFile(matterFolder);
+    const QUrl saveURL = QUrl::fromLocalFile(saveFolder(matterFolder));
+    if (m_configuration.enableMatterParsing) {
+        const auto pattern = m_configuration.parsingPatternType;
+        const auto r = MatterMetadataParser::parse(folderName(matterFolder), pattern);
+        if (MatterMetadataParser::isRecognised(r.matterNumber, r.clientName, pattern))
+            return MatterContext(matterURL, saveURL, r.matterNumber, r.clientName, r.matterType);
+    }
+    return MatterContext(matterURL, saveURL);
+}
+
+QString MatterContextResolver::findMatterFolder(const QString &startingFolder) const
+{
+    const QString start = startingFolder.startsWith(QLatin1Char('/')) ? QDir::cleanPath(startingFolder)
+                                                                        : startingFolder;
+    if (m_configuration.folderDetectionMethod == FolderDetectionMethod::manual)
+        return start;
+
+    // Started in a matter's own subfolder ("Correspondence"): its parent is the matter.
+    const QString startName = foldedName(folderName(start));
+    for (const QString &sub : m_configuration.subfolderList()) {
+        if (startName == foldedName(sub)) {
+            const QString parent = parentFolder(start);
+            if (!parent.isEmpty() && isMatterFolder(folderName(parent)))
+                return parent;
+        }
+    }
+
+    QString current = start;
+    for (int tested = 0; tested < maxSearchDepth; ++tested) {
+        if (isMatterFolder(folderName(current)))
+            return current;
+        const QString parent = parentFolder(current);
+        const QString parentName = folderName(parent);
+        if (parent == current || parentName == QLatin1String("/") || parentName.isEmpty()
+            || systemFolderNames().contains(parentName.toLower()))
+            break;
+        current = parent;
+    }
+    return start;
+}
+
+QString MatterContextResolver::saveFolder(const QString &matterFolder) const
+{
+    if (m_configuration.subfolderMode == SubfolderMode::saveToRoot)
+        return matterFolder;
+
+    std::optional<QStringList> entries;  // listed only when a spelling is missing
+    for (const QString &sub : m_configuration.subfolderList()) {
+        // A name such as ".." or "a/b" would file the note outside the matter.
+        if (!isUsableSubfolderName(sub))
+            continue;
+        const QString candidate = appendComponent(matterFolder, sub);
+        if (isDirectory(candidate))
+            return candidate;
+        // Letter case matters on Linux volumes: "correspondence" is the matter's Correspondence.
+        if (!entries) {
+            entries = QDir(matterFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                                                   QDir::Name);
+        }
+        const QString wanted = foldedName(sub);
+        for (const QString &entry : *entries) {
+            if (foldedName(entry) == wanted) {
+                const QString found = appendComponent(matterFolder, entry);
+                if (isDirectory(found))
+                    return found;
+            }
+        }
+    }
+    return matterFolder;
+}
+
+bool MatterContextResolver::isMatterFolder(const QString &name) const
+{
+    const QString trimmed = text::trimmedBlanksAndTabs(name);
+    if (trimmed.isEmpty())
+        return false;
+    const auto pattern = m_configuration.parsingPatternType;
+    switch (FolderDetectionMethod::Value(m_configuration.folderDetectionMethod)) {
+    case FolderDetectionMethod::numericPrefix: {
+        const QList<char32_t> first = text::scalars(text::graphemePrefix(trimmed, 1));
+        if (first.isEmpty() || text::numericType(first.first()) == text::NumericType::none)
+            return false;
+        const auto r = MatterMetadataParser::parse(name, pattern);
+        if (!r.matterNumber || text::graphemeCount(*r.matterNumber) < 3)
+            return false;
+        return trimmed.contains(MatterMetadataParser::separator()) || r.clientName.has_value();
+    }
+    case FolderDetectionMethod::anyParseable: {
+        const auto r = MatterMetadataParser::parse(name, pattern);
+        return MatterMetadataParser::isRecognised(r.matterNumber, r.clientName, pattern);
+    }
+    case FolderDetectionMethod::manual:
+        return false;
+    }
+    return false;
+}
+
+} // namespace quillane

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Vellumcraft/NewFileType.h"
+#include "Vellumcraft/Result.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace quillane {
+
+// Puts the application into the user's desktop: the desktop entries (the "quillane" link handler and
+// "Open With" for folders) and the file-manager actions that call the helper program ("New File
+// Note" and the new-file commands in Nautilus, Nemo, Thunar and Dolphin). Everything goes into the
+// user's own folders; files are rewritten only when their contents change.
+class DesktopIntegration
+{
+public:
+    static constexpr const char *kHelperName = "quillane-filemanager-helper";
+    static constexpr const char *kAppEntry = "com.quillane.Quillane.desktop";
+    static constexpr const char *kFolderEntry = "com.quillane.Quillane.Folder.desktop";
+    static constexpr const char *kThunarIdPrefix = "quillane-";
+
+    struct Locations
+    {
+        QString dataHome;    // $XDG_DATA_HOME
+        QString configHome;  // $XDG_CONFIG_HOME
+    };
+
+    // One file-manager command: its identifier, the helper's arguments and its menu label.
+    struct Action
+    {
+        QString id;
+        QStringList helperArguments;
+        QString name;
+        QString comment;
+    };
+
+    // Templates keyed by their path under data/ ("nemo/action.nemo_action", ...).
+    using Templates = QMap<QString, QByteArray>;
+
+    DesktopIntegration(Locations locations, QString applicationPath, QString helperPath);
+    // The user's XDG folders, this program and the helper next to it.
+    static DesktopIntegration forUser();
+    // Every template file under `directory` (the resource folder, or data/ of the source tree).
+    static Templates loadTemplates(const QString &directory);
+
+    // "New File Note", then a new-file command for each enabled kind when the New File menu is on.
+    static QList<Action> actions(bool newFileMenu, const QSet<NewFileType> &kinds);
+
+    // Writes both desktop entries; true when one of them changed.
+    Result<bool, QString> installDesktopEntries(const Templates &templates) const;
+    // Makes the application the handler of "quillane" links unless the user's list says so already;
+    // runs xdg-mime in the background.
+    void registerSchemeHandler() const;
+
+    // Installs the actions, removing ours that are no longer wanted. Thunar's shared action list is
+    // left untouched when it can't be read as XML. The error names the first file that failed.
+    Result<void, QString> installFileManagerActions(const Templates &templates, bool newFileMenu,
+                                                    const QSet<NewFileType> &kinds) const;
+    // "The extension is enabled": the "New File Note" action of every file manager is in place.
+    bool fileManagerActionsInstalled() const;
+
+    // Thunar keeps every custom action of the user in one file; ours are replaced in it and the
+    // user's own are kept as they are. Absent when `existing` is not a Thunar action list.
+    static std::optional<QString> mergeThunarActions(const QString &existing, const QStringList &ourActions);
+
+    // The paths the actions live at.
+    QString nautilusScriptPath(const Action &action) const;
+    QString nemoActionPath(const Action &action) const;
+    QString dolphinMenuPath(const Action &action) const;
+    QString thunarActionsPath() const;
+    QString applicationsPath() const;
+
+    static QString shellQuote(const QString &argument);
+
+private:
+    QString fill(QByteArray templ, const Action &action, const QString &helperCommand) const;
+
+    Locations m_locations;
+    QString m_applicationPath;
+    QString m_helperPath;
+};
+
+} // namespace quillane

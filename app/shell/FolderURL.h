@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/core/FileSystem.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace quillane {
+
+// Folder helpers shared by every road that brings a folder in from outside: the file manager, URLs,
+// the D-Bus service entry and the intents.
+namespace FolderURL {
+
+// The local path of a file URL with "." and ".." segments, doubled and trailing slashes removed;
+// empty for a URL that is not a local file.
+QString standardizedPath(const QUrl &url);
+
+// The folder a note for what the user pointed at belongs to: an existing folder stays as it is;
+// anything else (a file, a missing path) gives its parent folder, which is not tested.
+QUrl resolvedFolder(const QUrl &url, FileSystem &fs = FileSystem::real());
+
+// Whether `child` lies inside `parent` or is `parent` itself. When the child exists, the two paths
+// with every link resolved decide, so a link inside the matters folder can't lead out of it. Otherwise
+// the standardised paths are compared as text, with case ("/M/AB" is not inside "/M/A").
+bool isContained(const QUrl &child, const QUrl &parent, FileSystem &fs = FileSystem::real());
+
+// Paths that come from other programs: only an absolute path free of control characters (NUL
+// included) can name a folder the user chose.
+inline bool isAcceptableFolderPath(const QString &path)
+{
+    if (!path.startsWith(QLatin1Char('/')))
+        return false;
+    for (QChar c : path) {
+        if (c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+// The path with every link resolved, when it is acceptable and names an existing folder.
+std::optional<QString> canonicalExistingFolder(const QString &path, FileSystem &fs = FileSystem::real());
+
+} // namespace FolderURL
+
+} // namespace quillane

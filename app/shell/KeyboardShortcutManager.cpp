@@ -1,0 +1,189 @@
+#include "app/shell/KeyboardShortcutManager.h"
+
+#include "app/settings/AppSettings.h"
+#include "platform/desktop/X11HotKeyFacility.h"
+
+namespace quillane {
+
+namespace {
+constexpr int kControlBit = 1;
+constexpr int kOptionBit = 2;
+constexpr int kShiftBit = 4;
+constexpr int kCommandBit = 8;
+} // namespace
+
+KeyboardShortcutManager::KeyboardShortcutManager(AppSettings &settings, HotKeyFacility &facility, QObject *parent)
+    : QObject(parent), m_settings(settings), m_facility(facility)
+{
+}
+
+KeyboardShortcutManager::~KeyboardShortcutManager() = default;
+
+KeyboardShortcutManager &KeyboardShortcutManager::shared()
+{
+    static X11HotKeyFacility *facility = new X11HotKeyFacility;
+    static KeyboardShortcutManager *instance = new KeyboardShortcutManager(AppSettings::shared(), *facility);
+    return *instance;
+}
+
+std::optional<KeyboardShortcutManager::Key> KeyboardShortcutManager::keyNamed(const QString &name)
+{
+    const QString lower = name.toLower();
+    if (lower.size() != 1)
+        return std::nullopt;
+    const char16_t c = lower.front().unicode();
+    // Letters and digits of the main row: their keysyms are their ASCII codes.
+    if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
+        return Key{QChar(c), quint32(c)};
+    return std::nullopt;
+}
+
+int KeyboardShortcutManager::modifierBitmask(Qt::KeyboardModifiers flags)
+{
+    int mask = 0;
+    if (flags & Qt::ControlModifier)
+        mask |= kControlBit;
+    if (flags & Qt::AltModifier)
+        mask |= kOptionBit;
+    if (flags & Qt::ShiftModifier)
+        mask |= kShiftBit;
+    if (flags & Qt::MetaModifier)
+        mask |= kCommandBit;
+    return mask;
+}
+
+Qt::KeyboardModifiers KeyboardShortcutManager::modifierFlags(int bitmask)
+{
+    Qt::KeyboardModifiers flags;
+    if (bitmask & kControlBit)
+        flags |= Qt::ControlModifier;
+    if (bitmask & kOptionBit)
+        flags |= Qt::AltModifier;
+    if (bitmask & kShiftBit)
+        flags |= Qt::ShiftModifier;
+    if (bitmask & kCommandBit)
+        flags |= Qt::MetaModifier;
+    if (!flags)
+        flags = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    return flags;
+}
+
+bool KeyboardShortcutManager::isValidCombination(const std::optional<Key> &key, Qt::KeyboardModifiers flags)
+{
+    return key.has_value() && (flags & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+bool KeyboardShortcutManager::isReservedShortcut(const QString &name, Qt::KeyboardModifiers flags)
+{
+    const QString lower = name.toLower();
+    const Qt::KeyboardModifiers withoutShift = flags & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const Qt::KeyboardModifiers all = withoutShift | (flags & Qt::ShiftModifier);
+    if (lower == QLatin1String("q"))
+        return withoutShift == Qt::MetaModifier;
+    static const QStringList commandOnly{QStringLiteral("w"), QStringLiteral("h"), QStringLiteral("m"),
+                                         QStringLiteral(","), QStringLiteral(" ")};
+    if (commandOnly.contains(lower))
+        return all == Qt::MetaModifier;
+    return false;
+}
+
+QString KeyboardShortcutManager::displayString(const QString &name, Qt::KeyboardModifiers flags)
+{
+    QString text;
+    if (flags & Qt::ControlModifier)
+        text += QChar(0x2303);  // ⌃
+    if (flags & Qt::AltModifier)
+        text += QChar(0x2325);  // ⌥
+    if (flags & Qt::ShiftModifier)
+        text += QChar(0x21E7);  // ⇧
+    if (flags & Qt::MetaModifier)
+        text += QChar(0x2318);  // ⌘
+    text += name == QLatin1String(" ") ? QStringLiteral("Space") : name.toUpper();
+    return text;
+}
+
+HotKeyCombination KeyboardShortcutManager::hotKeyCombination(const Key &key, Qt::KeyboardModifiers flags)
+{
+    HotKeyModifiers modifiers;
+    if (flags & Qt::ControlModifier)
+        modifiers |= HotKeyModifier::Control;
+    if (flags & Qt::AltModifier)
+        modifiers |= HotKeyModifier::Alt;
+    if (flags & Qt::ShiftModifier)
+        modifiers |= HotKeyModifier::Shift;
+    if (flags & Qt::MetaModifier)
+        modifiers |= HotKeyModifier::Super;
+    return {key.keysym, modifiers};
+}
+
+KeyboardShortcutManager::Combination KeyboardShortcutManager::validatedOrRepaired(const QString &keyName, int bitmask)
+{
+    const Qt::KeyboardModifiers flags = modifierFlags(bitmask);
+    const auto key = keyNamed(keyName);
+    if (isValidCombination(key, flags))
+        return {*key, flags};
+    // A combination that can't work is quietly put back to the default, so the shortcut still works.
+    m_settings.setKeyboardShortcutKey(QString::fromLatin1(kDefaultKey));
+    m_settings.setKeyboardShortcutModifiers(kDefaultModifiers);
+    return {*keyNamed(QString::fromLatin1(kDefaultKey)), modifierFlags(kDefaultModifiers)};
+}
+
+KeyboardShortcutManager::Combination KeyboardShortcutManager::shortcutFromSettings()
+{
+    return validatedOrRepaired(m_settings.keyboardShortcutKey(), m_settings.keyboardShortcutModifiers());
+}
+
+void KeyboardShortcutManager::configure(std::function<void()> action)
+{
+    m_registration.reset();
+    m_onShortcutTriggered = std::move(action);
+    const Combination combination = shortcutFromSettings();
+    if (m_settings.globalShortcutEnabled())
+        registerCombination(combination, m_onShortcutTriggered);
+    else
+        setStatus(Status::disabled);
+}
+
+void KeyboardShortcutManager::updateShortcut(const QString &keyName, int modifierBitmask)
+{
+    if (!m_onShortcutTriggered)
+        return;
+    m_registration.reset();
+    const Combination combination = validatedOrRepaired(keyName, modifierBitmask);
+    if (m_settings.globalShortcutEnabled())
+        registerCombination(combination, m_onShortcutTriggered);
+    else
+        setStatus(Status::disabled);
+}
+
+void KeyboardShortcutManager::registerCombination(const Combination &combination, const std::function<void()> &action)
+{
+    const HotKeyCombination hotKey = hotKeyCombination(combination.key, combination.flags);
+    // The desktop's own shortcuts are grabbed by its shortcut daemon, so a refused test grab is the
+    // clash with a system shortcut as well as with any other program's.
+    if (m_facility.testRegistration(hotKey)) {
+        m_registration = m_facility.registerHotKey(hotKey, action);
+        if (m_registration) {
+            setStatus(Status::active);
+            return;
+        }
+    }
+    m_registration.reset();
+    setStatus(Status::unavailable);
+}
+
+void KeyboardShortcutManager::tearDown()
+{
+    m_registration.reset();
+    m_onShortcutTriggered = nullptr;
+}
+
+void KeyboardShortcutManager::setStatus(Status status)
+{
+    const bool changed = m_status != status;
+    m_status = status;
+    if (changed)
+        emit statusChanged(status);
+}
+
+} // namespace quillane

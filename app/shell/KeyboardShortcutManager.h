@@ -1,0 +1,99 @@
+#pragma once
+
+#include "platform/desktop/HotKeyFacility.h"
+
+#include <QChar>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillane {
+
+class AppSettings;
+
+// The one system-wide shortcut that starts a note from anywhere (by default ⌃⌥⌘N, which is
+// Control+Alt+Super+N here). Reads the combination from the settings, repairs one that can't work,
+// registers it with the hot-key facility and publishes whether it is live. The static functions are
+// the key rules that the settings window's recorder shares with it. Main thread only.
+//
+// Modifier flags are Qt's: Control ⌃, Alt ⌥, Shift ⇧ and Meta ⌘ (the Super key on Linux).
+class KeyboardShortcutManager : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(Status status READ status NOTIFY statusChanged)
+public:
+    enum class Status { active, disabled, unavailable };
+    Q_ENUM(Status)
+
+    // A key that the shortcut can use: a letter "a"-"z" or a digit "0"-"9" of the main row.
+    struct Key
+    {
+        QChar character;  // lower-case
+        quint32 keysym = 0;
+        bool operator==(const Key &) const = default;
+    };
+
+    static constexpr const char *kDefaultKey = "n";
+    static constexpr int kDefaultModifiers = 11;  // control, option and command
+
+    KeyboardShortcutManager(AppSettings &settings, HotKeyFacility &facility, QObject *parent = nullptr);
+    ~KeyboardShortcutManager() override;
+
+    // Made on first use with the shared settings and the X11 hot-key facility.
+    static KeyboardShortcutManager &shared();
+
+    // --- Key rules shared with the recorder -----------------------------------------------------
+    static std::optional<Key> keyNamed(const QString &name);
+    // 1 control, 2 option, 4 shift, 8 command; other flags are ignored.
+    static int modifierBitmask(Qt::KeyboardModifiers flags);
+    // The inverse; a mask without any of the four bits means control, option and command.
+    static Qt::KeyboardModifiers modifierFlags(int bitmask);
+    // At least one of control, option and command, and a key that exists.
+    static bool isValidCombination(const std::optional<Key> &key, Qt::KeyboardModifiers flags);
+    // Combinations that ordinary applications use for themselves (⌘Q, ⇧⌘Q, ⌘W, ⌘H, ⌘M, ⌘, and ⌘Space).
+    static bool isReservedShortcut(const QString &name, Qt::KeyboardModifiers flags);
+    // "⌃⌥⇧⌘" as set, then "Space" for a single space or the name upper-cased.
+    static QString displayString(const QString &name, Qt::KeyboardModifiers flags);
+    // The form the hot-key facility registers.
+    static HotKeyCombination hotKeyCombination(const Key &key, Qt::KeyboardModifiers flags);
+
+    // --- The registration -------------------------------------------------------------------------
+    // Stores the action and registers the combination from the settings (or shows `disabled`).
+    void configure(std::function<void()> action);
+    // Registers a newly recorded combination; does nothing before the first `configure`.
+    void updateShortcut(const QString &keyName, int modifierBitmask);
+
+    // `disabled` until the first `configure`, so nothing claims to be live before it is.
+    Status status() const { return m_status; }
+    bool hasRegistration() const { return m_registration != nullptr; }
+    // The recorder releases the live shortcut while it records, so the old one doesn't fire.
+    void releaseRegistration() { m_registration.reset(); }
+    const std::function<void()> &onShortcutTriggered() const { return m_onShortcutTriggered; }
+    // At quit: unregisters and forgets the action.
+    void tearDown();
+
+signals:
+    void statusChanged(quillane::KeyboardShortcutManager::Status status);
+
+private:
+    struct Combination
+    {
+        Key key;
+        Qt::KeyboardModifiers flags;
+    };
+    Combination shortcutFromSettings();
+    Combination validatedOrRepaired(const QString &keyName, int bitmask);
+    void registerCombination(const Combination &combination, const std::function<void()> &action);
+    void setStatus(Status status);
+
+    AppSettings &m_settings;
+    HotKeyFacility &m_facility;
+    Status m_status = Status::disabled;
+    std::unique_ptr<HotKeyRegistration> m_registration;
+    std::function<void()> m_onShortcutTriggered;
+};
+
+} // namespace quillane

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace quillane {
+
+// What a launch of the program was given on its command line: a "quillane" link (the desktop's
+// scheme handler), items to start a note for ("Open With" on a folder), or nothing.
+struct LaunchRequest
+{
+    enum class Kind { none, url, items };
+
+    Kind kind = Kind::none;
+    QString url;
+    QStringList items;  // absolute local paths, in the order given
+
+    // Qt's own options are already gone from `arguments` (the program's name comes first). Relative
+    // paths are taken against `workingDirectory`, as the running instance has another one; file
+    // URIs become paths and other URIs are dropped. A link wins over items.
+    static LaunchRequest fromArguments(const QStringList &arguments, const QString &workingDirectory);
+    // One argument naming a local item (a path, relative to `workingDirectory`, or a file URI) as an
+    // absolute clean path; empty for anything else.
+    static QString localPath(const QString &argument, const QString &workingDirectory);
+    bool operator==(const LaunchRequest &) const = default;
+};
+
+} // namespace quillane

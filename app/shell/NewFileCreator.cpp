@@ -1,0 +1,77 @@
+#include "app/shell/NewFileCreator.h"
+
+#include "Vellumcraft/Localization.h"
+#include "app/shell/FolderURL.h"
+
+#include <cerrno>
+
+namespace quillane {
+
+namespace {
+
+QString lastPathComponent(const QString &standardizedPath)
+{
+    if (standardizedPath == QLatin1String("/"))
+        return standardizedPath;
+    return standardizedPath.mid(standardizedPath.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace
+
+QString NewFileCreator::CreationError::description() const
+{
+    switch (kind) {
+    case Kind::folderMissing:
+        return formatLocalized(translate("Couldn't create the file: %@ no longer exists.",
+                                         "New file error; %@ is the folder's name"),
+                               {folderName});
+    case Kind::writeFailed:
+        return formatLocalized(translate("Couldn't create a file in %@. %@",
+                                         "New file error; the folder's name, then the system's reason"),
+                               {folderName, reason});
+    }
+    return {};
+}
+
+QString NewFileCreator::fileName(NewFileType kind, int counter)
+{
+    const QString extension = kind.storedValue();
+    if (counter == 0)
+        return QStringLiteral("Untitled.") + extension;
+    return QStringLiteral("Untitled %1.%2").arg(counter).arg(extension);
+}
+
+QByteArray NewFileCreator::contents(NewFileType kind)
+{
+    if (kind == NewFileType::richTextFile)
+        return QByteArrayLiteral("{\\rtf1\\ansi\\deff0 }");
+    return {};
+}
+
+Result<QUrl, NewFileCreator::CreationError> NewFileCreator::create(NewFileType kind, const QUrl &folder, FileSystem &fs)
+{
+    const QString folderPath = FolderURL::standardizedPath(folder);
+    const QString folderName = lastPathComponent(folderPath);
+    const FileInfo folderInfo = folderPath.isEmpty() ? FileInfo{} : fs.stat(folderPath, true);
+    if (!folderInfo.exists || !folderInfo.isDirectory)
+        return CreationError::folderMissing(folderName);
+
+    const QByteArray data = contents(kind);
+    const QString prefix = folderPath == QLatin1String("/") ? folderPath : folderPath + QLatin1Char('/');
+    for (int counter = 0; counter < maxNamesTried; ++counter) {
+        const QString candidate = prefix + fileName(kind, counter);
+        // Anything at the name counts as taken, a dangling link included.
+        if (fs.stat(candidate, false).exists)
+            continue;
+        const Result<void, FileError> written = fs.writeFile(candidate, data);
+        if (written)
+            return QUrl::fromLocalFile(candidate);
+        // Another program took the name between the look and the write: try the next one.
+        if (written.error().domain == FileError::Domain::Posix && written.error().code == EEXIST)
+            continue;
+        return CreationError::writeFailed(folderName, written.error().description);
+    }
+    return CreationError::writeFailed(folderName, FileError::posix(EEXIST).description);
+}
+
+} // namespace quillane

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace quillane {
+
+// What the request handling needs of the application around it: the one road to the note panel,
+// revealing a file and the failure toast. The application delegate provides it.
+class NotePanelFunnel
+{
+public:
+    virtual ~NotePanelFunnel() = default;
+
+    // Brings the application forward and opens (or fronts) a note for the folder; a folder that is
+    // gone by the time it is resolved ends in the funnel's own toast.
+    virtual void openNotePanelForFolder(const QUrl &folder) = 0;
+    // Shows the file selected in a file-manager window.
+    virtual void revealInFileManager(const QUrl &file) = 0;
+    // A failure toast that stays until closed, without buttons or anchor.
+    virtual void showFailureToast(const QString &message, const QString &detail) = 0;
+};
+
+} // namespace quillane

@@ -1,0 +1,97 @@
+#include "app/shell/RequestRouter.h"
+
+#include "Vellumcraft/JsonCoding.h"
+#include "Vellumcraft/Localization.h"
+#include "Vellumcraft/Logging.h"
+#include "app/shell/FolderURL.h"
+#include "app/shell/NewFileCreator.h"
+#include "app/shell/NotePanelFunnel.h"
+#include "app/shell/RequestDeduplicator.h"
+#include "platform/core/Clock.h"
+
+#include <QLoggingCategory>
+#include <QTimer>
+
+namespace quillane {
+
+namespace {
+Q_LOGGING_CATEGORY(lcRequests, "com.quillane.Requests", QtInfoMsg)
+}
+
+RequestRouter::RequestRouter(NotePanelFunnel &funnel, RequestDeduplicator &deduplicator,
+                             FileKindEnabled fileKindEnabled, const Clock &clock, FileSystem &fs, QObject *parent)
+    : QObject(parent)
+    , m_funnel(funnel)
+    , m_deduplicator(deduplicator)
+    , m_fileKindEnabled(std::move(fileKindEnabled))
+    , m_clock(clock)
+    , m_fs(fs)
+{
+}
+
+void RequestRouter::handleNewNoteURLRequest(const QUrl &folder, const std::optional<QUuid> &requestID)
+{
+    qCInfo(lcRequests, "Link request %s for %s",
+           requestID ? qUtf8Printable(json::uuidText(*requestID)) : "(no identifier)",
+           qUtf8Printable(logging::privatePath(folder.toLocalFile())));
+    if (requestID && !m_deduplicator.shouldProcess(*requestID, m_clock.monotonicMs()))
+        return;
+    m_funnel.openNotePanelForFolder(folder);
+}
+
+void RequestRouter::handleExtensionRequest(const NoteRequest &request)
+{
+    qCInfo(lcRequests, "Helper request %s (%s) for %s", qUtf8Printable(json::uuidText(request.requestID)),
+           request.newFileKind ? qUtf8Printable(request.newFileKind->storedValue()) : "note",
+           qUtf8Printable(logging::privatePath(request.folderPath)));
+    if (!m_deduplicator.shouldProcess(request.requestID, m_clock.monotonicMs()))
+        return;
+    // Any program of the user can write the app group: only a real folder, links resolved, is used.
+    const std::optional<QString> folderPath = FolderURL::canonicalExistingFolder(request.folderPath, m_fs);
+    if (!folderPath) {
+        qCDebug(lcRequests, "Dropped request for a missing folder");
+        return;
+    }
+    const QUrl folder = QUrl::fromLocalFile(*folderPath);
+    if (request.newFileKind)
+        createNewFile(*request.newFileKind, folder);
+    else
+        m_funnel.openNotePanelForFolder(folder);
+}
+
+void RequestRouter::createNewFile(NewFileType kind, const QUrl &folder)
+{
+    if (!m_fileKindEnabled || !m_fileKindEnabled(kind))
+        return;
+    const auto created = NewFileCreator::create(kind, folder, m_fs);
+    if (created) {
+        m_funnel.revealInFileManager(created.value());
+        return;
+    }
+    m_funnel.showFailureToast(created.error().description(),
+                              translate("Check that the folder is still there and that you can write to it.",
+                                        "Second line of the toast when an empty file could not be created"));
+}
+
+std::optional<QString> RequestRouter::createFileNoteFromService(const QList<QUrl> &items)
+{
+    std::optional<QUrl> first;
+    for (const QUrl &item : items) {
+        if (item.isLocalFile() && FolderURL::isAcceptableFolderPath(item.toLocalFile())) {
+            first = item;
+            break;
+        }
+    }
+    if (!first)
+        return translate("No folder selected", "Error returned to the service entry without a file or folder");
+
+    const QUrl resolved = FolderURL::resolvedFolder(*first, m_fs);
+    const std::optional<QString> canonical = FolderURL::canonicalExistingFolder(FolderURL::standardizedPath(resolved), m_fs);
+    // A folder that is gone still goes to the funnel, which tells the user so.
+    const QUrl folder = canonical ? QUrl::fromLocalFile(*canonical) : resolved;
+    qCInfo(lcRequests, "Service request for %s", qUtf8Printable(logging::privatePath(folder.toLocalFile())));
+    QTimer::singleShot(0, this, [this, folder] { m_funnel.openNotePanelForFolder(folder); });
+    return std::nullopt;
+}
+
+} // namespace quillane

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Vellumcraft/NewFileType.h"
+#include "app/shell/NoteRequest.h"
+
+#include <QList>
+#include <QObject>
+#include <QUrl>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace quillane {
+
+class Clock;
+class FileSystem;
+class NotePanelFunnel;
+class RequestDeduplicator;
+
+// Turns the requests of the outside channels (the URL scheme, the file-manager helper, the service
+// entry) into a note panel or an empty file: repeated requests are dropped by identifier, folders are
+// checked and resolved (links too), and each request is logged with its path kept private.
+// Main thread only.
+class RequestRouter : public QObject
+{
+    Q_OBJECT
+public:
+    // Whether the New File menu is on and the kind is among the enabled file types, read at the moment
+    // of the request (the helper may offer a kind that was turned off since it last looked).
+    using FileKindEnabled = std::function<bool(NewFileType kind)>;
+
+    RequestRouter(NotePanelFunnel &funnel, RequestDeduplicator &deduplicator, FileKindEnabled fileKindEnabled,
+                  const Clock &clock, FileSystem &fs, QObject *parent = nullptr);
+
+    // A folder that the URL handler has already checked, with the link's request identifier if any.
+    void handleNewNoteURLRequest(const QUrl &folder, const std::optional<QUuid> &requestID);
+    // A fresh request of the helper, from its notification or from a link naming it.
+    void handleExtensionRequest(const NoteRequest &request);
+    void createNewFile(NewFileType kind, const QUrl &folder);
+
+    // The service entry ("New File Note" from the file manager or "Open With"): the first local file
+    // or folder among `items` starts a note for its folder on the next turn of the event loop. Gives
+    // the error text for the caller when there is none.
+    std::optional<QString> createFileNoteFromService(const QList<QUrl> &items);
+
+private:
+    NotePanelFunnel &m_funnel;
+    RequestDeduplicator &m_deduplicator;
+    FileKindEnabled m_fileKindEnabled;
+    const Clock &m_clock;
+    FileSystem &m_fs;
+};
+
+} // namespace quillane

@@ -1,0 +1,230 @@
+#include "app/shell/URLHandler.h"
+
+#include "Vellumcraft/JsonCoding.h"
+#include "Vellumcraft/Logging.h"
+#include "Vellumcraft/TextUtils.h"
+#include "app/intents/IntentNoteService.h"
+#include "app/shell/FolderURL.h"
+#include "platform/core/Clock.h"
+#include "platform/core/FileSystem.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QThreadPool>
+#include <QUrlQuery>
+
+namespace quillane {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcURL, "com.quillane.URLHandler", QtInfoMsg)
+
+const QString kScheme = QStringLiteral("quillane");
+const QString kHostMatter = QStringLiteral("new");
+const QString kHostNote = QStringLiteral("new-note");
+const QString kHostFile = QStringLiteral("new-file");
+
+// The first item of that name, decoded; an item without "=" has an empty value. Later items of the
+// same name are ignored, so a second "path" can't override the first.
+std::optional<QString> firstQueryItem(const QUrl &url, const QString &name)
+{
+    const auto items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+    for (const auto &item : items) {
+        if (item.first == name)
+            return item.second;
+    }
+    return std::nullopt;
+}
+
+// The folder a text names, links resolved, when it is an absolute path to an existing folder.
+std::optional<QUrl> existingFolder(const QString &path, FileSystem &fs)
+{
+    const std::optional<QString> canonical = FolderURL::canonicalExistingFolder(path, fs);
+    if (!canonical)
+        return std::nullopt;
+    return QUrl::fromLocalFile(*canonical);
+}
+
+std::optional<QUrl> mattersRoot(const QString &mattersFolderPath)
+{
+    if (mattersFolderPath.isEmpty() || !FolderURL::isAcceptableFolderPath(mattersFolderPath))
+        return std::nullopt;
+    return QUrl::fromLocalFile(mattersFolderPath);
+}
+
+} // namespace
+
+URLHandler::URLHandler(PreferenceStore *sharedDefaults, std::function<QString()> mattersFolderPath,
+                       std::function<ParsingPattern::PatternType()> parsingPattern, const Clock &clock, FileSystem &fs,
+                       QObject *parent)
+    : QObject(parent)
+    , m_sharedDefaults(sharedDefaults)
+    , m_mattersFolderPath(std::move(mattersFolderPath))
+    , m_parsingPattern(std::move(parsingPattern))
+    , m_clock(clock)
+    , m_fs(fs)
+{
+}
+
+void URLHandler::configure(NewNoteAction onNewNoteRequest, ExtensionRequestAction onExtensionRequest)
+{
+    m_onNewNoteRequest = std::move(onNewNoteRequest);
+    m_onExtensionRequest = std::move(onExtensionRequest);
+}
+
+std::optional<QUrl> URLHandler::parse(const QString &urlText)
+{
+    const QUrl url(urlText, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return std::nullopt;
+    // QUrl lowers the scheme and the host; the links compare them with case, so the text must
+    // already be in the form QUrl gives back.
+    const QString schemePart = url.scheme() + QLatin1Char(':');
+    if (!urlText.startsWith(schemePart))
+        return std::nullopt;
+    if (!url.host().isEmpty()) {
+        const QStringView rest = QStringView(urlText).mid(schemePart.size());
+        if (!rest.startsWith(u"//"))
+            return std::nullopt;
+        const QStringView afterSlashes = rest.mid(2);
+        qsizetype end = 0;
+        while (end < afterSlashes.size() && afterSlashes[end] != u'/' && afterSlashes[end] != u'?'
+               && afterSlashes[end] != u'#')
+            ++end;
+        if (afterSlashes.left(end) != url.host())
+            return std::nullopt;
+    }
+    return url;
+}
+
+void URLHandler::handle(const QString &urlText)
+{
+    const std::optional<QUrl> url = parse(urlText);
+    if (!url)
+        return;
+    if (url->scheme() == kScheme && url->host() == kHostMatter) {
+        const QString mattersPath = m_mattersFolderPath ? m_mattersFolderPath() : QString();
+        const ParsingPattern::PatternType pattern = m_parsingPattern ? m_parsingPattern() : ParsingPattern::PatternType();
+        QPointer<URLHandler> self(this);
+        FileSystem *fs = &m_fs;
+        const QUrl link = *url;
+        QThreadPool::globalInstance()->start([self, fs, link, mattersPath, pattern] {
+            const Outcome outcome = resolveMatterLink(link, mattersPath, pattern, *fs);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, outcome, link] {
+                    if (self)
+                        self->dispatch(outcome, link);
+                },
+                Qt::QueuedConnection);
+        });
+        return;
+    }
+    dispatch(classify(*url), *url);
+}
+
+URLHandler::Outcome URLHandler::classify(const QString &urlText)
+{
+    const std::optional<QUrl> url = parse(urlText);
+    return url ? classify(*url) : Outcome::rejected();
+}
+
+URLHandler::Outcome URLHandler::classify(const QUrl &url)
+{
+    if (url.scheme() != kScheme)
+        return Outcome::rejected();
+    const QString host = url.host();
+    if (host == kHostMatter) {
+        return resolveMatterLink(url, m_mattersFolderPath ? m_mattersFolderPath() : QString(),
+                                 m_parsingPattern ? m_parsingPattern() : ParsingPattern::PatternType(), m_fs);
+    }
+    if (host != kHostNote && host != kHostFile)
+        return Outcome::rejected();
+
+    const std::optional<QUuid> id = requestID(url);
+    if (const std::optional<NoteRequest> pending = pendingRequest(id)) {
+        // The helper's own request names the folder the user acted in; it needs no matters folder.
+        if (existingFolder(pending->folderPath, m_fs))
+            return Outcome::extensionRequest(pending->requestID);
+        return Outcome::rejected();
+    }
+    if (host == kHostFile)
+        return Outcome::rejected();
+
+    const std::optional<QString> path = firstQueryItem(url, QStringLiteral("path"));
+    if (!path || path->isEmpty())
+        return Outcome::rejected();
+    const std::optional<QUrl> folder = existingFolder(*path, m_fs);
+    if (!folder)
+        return Outcome::rejected();
+    if (!isTrustedFolder(*folder)) {
+        qCDebug(lcURL, "Rejected new-note URL for untrusted path: %s", qUtf8Printable(logging::privatePath(*path)));
+        return Outcome::rejected();
+    }
+    return Outcome::newNote(*folder, id);
+}
+
+URLHandler::Outcome URLHandler::resolveMatterLink(const QUrl &url, const QString &mattersFolderPath,
+                                                  ParsingPattern::PatternType patternType, FileSystem &fs)
+{
+    const std::optional<QUrl> root = mattersRoot(mattersFolderPath);
+    if (!root)
+        return Outcome::rejected();
+    const std::optional<QString> matter = firstQueryItem(url, QStringLiteral("matter"));
+    if (!matter || text::trimmedBlanksAndTabs(*matter).isEmpty())
+        return Outcome::rejected();
+
+    if (const std::optional<MatterSearchResult> found = IntentNoteService::uniqueMatter(*matter, *root, patternType)) {
+        const std::optional<QUrl> folder = existingFolder(FolderURL::standardizedPath(found->url), fs);
+        if (folder && FolderURL::isContained(*folder, *root, fs))
+            return Outcome::newNote(*folder, std::nullopt);
+    }
+    qCDebug(lcURL, "No single matter for new-note link");
+    return Outcome::rejected();
+}
+
+std::optional<QUuid> URLHandler::requestID(const QUrl &url)
+{
+    const std::optional<QString> value = firstQueryItem(url, QStringLiteral("requestID"));
+    if (!value)
+        return std::nullopt;
+    return json::uuidFromText(*value);
+}
+
+std::optional<NoteRequest> URLHandler::pendingRequest(const std::optional<QUuid> &requestID) const
+{
+    return NoteRequest::pendingRequest(m_sharedDefaults, requestID, m_clock.now());
+}
+
+bool URLHandler::isTrustedFolder(const QUrl &folder) const
+{
+    const std::optional<QUrl> root = mattersRoot(m_mattersFolderPath ? m_mattersFolderPath() : QString());
+    return root && FolderURL::isContained(folder, *root, m_fs);
+}
+
+void URLHandler::dispatch(const Outcome &outcome, const QUrl &url)
+{
+    switch (outcome.kind) {
+    case Outcome::Kind::extensionRequest: {
+        if (!m_onExtensionRequest)
+            return;
+        const std::optional<QUuid> id = requestID(url);
+        if (!id)
+            return;
+        // Served through the link, the request is used up here; left stored, every repeat of the
+        // link within its 30 seconds would find it again.
+        if (const std::optional<NoteRequest> request = NoteRequest::takePendingRequest(m_sharedDefaults, *id, m_clock.now()))
+            m_onExtensionRequest(*request);
+        return;
+    }
+    case Outcome::Kind::newNote:
+        if (m_onNewNoteRequest)
+            m_onNewNoteRequest(outcome.folder, outcome.requestID);
+        return;
+    case Outcome::Kind::rejected:
+        return;
+    }
+}
+
+} // namespace quillane

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "app/settings/ParsingPattern.h"
+#include "app/shell/NoteRequest.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace quillane {
+
+class Clock;
+class FileSystem;
+class PreferenceStore;
+
+// Serves the links of the "quillane" scheme:
+//   quillane://new?matter=013456            a note for the one matter folder with that number
+//   quillane://new-note?path=/abs/folder     a note for a folder inside the granted matters folder
+//   quillane://new-note?requestID=<uuid>     the file-manager helper's pending request (also "new-file")
+// A link can name any folder, so a folder given by path is taken only inside the matters folder the
+// user granted, and a helper request only while it is pending and fresh. Every other link is
+// rejected without a word to the user. Main thread, except the matter search of a matter link.
+class URLHandler : public QObject
+{
+    Q_OBJECT
+public:
+    struct Outcome
+    {
+        enum class Kind { extensionRequest, newNote, rejected };
+        Kind kind = Kind::rejected;
+        QUrl folder;                      // newNote
+        std::optional<QUuid> requestID;   // extensionRequest (always), newNote (when the link had one)
+
+        static Outcome extensionRequest(const QUuid &id) { return {Kind::extensionRequest, {}, id}; }
+        static Outcome newNote(const QUrl &folder, const std::optional<QUuid> &id) { return {Kind::newNote, folder, id}; }
+        static Outcome rejected() { return {}; }
+        bool operator==(const Outcome &) const = default;
+    };
+
+    using NewNoteAction = std::function<void(const QUrl &folder, const std::optional<QUuid> &requestID)>;
+    using ExtensionRequestAction = std::function<void(const NoteRequest &request)>;
+
+    // `mattersFolderPath` and `parsingPattern` are read on the main thread each time a link needs
+    // them; an empty path means no matters folder was granted.
+    URLHandler(PreferenceStore *sharedDefaults, std::function<QString()> mattersFolderPath,
+               std::function<ParsingPattern::PatternType()> parsingPattern, const Clock &clock, FileSystem &fs,
+               QObject *parent = nullptr);
+
+    // The shared instance, reading the matters folder and the profile from the shared settings.
+    static URLHandler &shared();
+
+    // Keeps the two actions for the life of the handler.
+    void configure(NewNoteAction onNewNoteRequest, ExtensionRequestAction onExtensionRequest);
+
+    // A link as another program handed it over (a second launch, the desktop's scheme handler).
+    // A matter link is searched off the main thread and dispatched when the search is done;
+    // everything else is dispatched before this returns.
+    void handle(const QString &urlText);
+
+    // The link as a URL when it is well formed: strictly valid (no stray "%"), and with its scheme
+    // and host written exactly as they compare (URLs are otherwise read case-blind).
+    static std::optional<QUrl> parse(const QString &urlText);
+
+    Outcome classify(const QString &urlText);
+    Outcome classify(const QUrl &url);
+    void dispatch(const Outcome &outcome, const QUrl &url);
+
+    // The matter link's decision; reads only its arguments and the file system, on any thread.
+    static Outcome resolveMatterLink(const QUrl &url, const QString &mattersFolderPath,
+                                     ParsingPattern::PatternType patternType, FileSystem &fs);
+
+    // The first "requestID" item read as a UUID (either case).
+    static std::optional<QUuid> requestID(const QUrl &url);
+    // The pending helper request with that identifier, while it is fresh; it stays stored.
+    std::optional<NoteRequest> pendingRequest(const std::optional<QUuid> &requestID) const;
+    // Whether the folder lies inside the granted matters folder (links resolved).
+    bool isTrustedFolder(const QUrl &folder) const;
+
+private:
+    PreferenceStore *m_sharedDefaults;
+    std::function<QString()> m_mattersFolderPath;
+    std::function<ParsingPattern::PatternType()> m_parsingPattern;
+    const Clock &m_clock;
+    FileSystem &m_fs;
+    NewNoteAction m_onNewNoteRequest;
+    ExtensionRequestAction m_onExtensionRequest;
+};
+
+} // namespace quillane

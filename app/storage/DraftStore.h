@@ -1,0 +1,88 @@
+#pragma once
+
+#include "app/storage/NoteDraft.h"
+
+#include <QList>
+#include <QString>
+#include <QThreadPool>
+
+#include <optional>
+
+namespace quillane {
+
+class Clock;
+
+// The one store of unsaved note drafts: at most 20 in one JSON file ("drafts.json"), drafts
+// older than 30 days hidden. Every operation runs on the store's own worker thread, one at a
+// time in the order issued; the blocking forms wait for their turn, the queued forms return at
+// once. Nothing is kept in memory: each operation reads the file, and every change writes the
+// whole list back atomically.
+//
+// Drafts are the only copy of what the user typed, so a file that cannot be read whole is never
+// silently replaced: the readable drafts are kept, and the damaged file is moved aside as
+// "drafts.json.unreadable-<time>" before a new one is written.
+class DraftStore
+{
+public:
+    static constexpr int maxDrafts = 20;
+    static constexpr qint64 maxAgeSeconds = 2'592'000; // 30 days
+
+    // At the default location.
+    static DraftStore &shared();
+
+    // "drafts.json" in $XDG_DATA_HOME/quillane (made 0700). Without a data folder, a private
+    // folder of our own: $XDG_RUNTIME_DIR/quillane, else a fresh mkdtemp folder.
+    static QString defaultFilePath();
+
+    // The default location; its folder is made (0700) now.
+    explicit DraftStore(Clock *clock = nullptr);
+    // A location of the caller's choosing, used as given; no folder is made.
+    explicit DraftStore(const QString &filePath, Clock *clock = nullptr);
+    ~DraftStore(); // finishes the queued work first
+
+    QString filePath() const { return m_filePath; }
+
+    // Blocking.
+    std::optional<NoteDraft> findDraft(const QString &contextSavePath,
+                                       const std::optional<QUuid> &editingNoteID);
+    // Blocking; newest updatedAt first.
+    QList<NoteDraft> allDrafts();
+    // Queued.
+    void saveDraft(const NoteDraft &draft);
+    // Blocking; true when the file on disk now holds the draft (or, for an empty draft, no
+    // longer holds its key).
+    bool saveDraftNow(const NoteDraft &draft);
+    // Queued.
+    void clearDraft(const QString &contextSavePath, const std::optional<QUuid> &editingNoteID);
+    // Blocking; true when the file on disk no longer holds the key.
+    bool clearDraftNow(const QString &contextSavePath, const std::optional<QUuid> &editingNoteID);
+    // Blocking. Re-keys the first draft of the old key, replacing any draft of the new key.
+    void moveDraft(const QString &oldContextSavePath, const std::optional<QUuid> &oldEditingNoteID,
+                   const QString &newContextSavePath, const std::optional<QUuid> &newEditingNoteID);
+
+    // Waits until every queued operation has run.
+    void waitForQueuedWork();
+
+private:
+    struct Loaded
+    {
+        QList<NoteDraft> drafts; // unexpired, in stored order
+        bool damaged = false;     // the file exists but could not be read whole
+    };
+
+    // On the worker thread only.
+    Loaded loadAll() const;
+    bool persist(const QList<NoteDraft> &drafts, bool moveAsideFirst);
+    bool upsert(const NoteDraft &draft);
+    bool clear(const QString &contextSavePath, const std::optional<QUuid> &editingNoteID);
+    bool moveAside() const;
+
+    template <typename T, typename F> T runBlocking(F work);
+    template <typename F> void enqueue(F work);
+
+    QString m_filePath;
+    Clock &m_clock;
+    QThreadPool m_ioQueue;
+};
+
+} // namespace quillane

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "app/storage/ExistingNoteReplacement.h"
+#include "app/storage/NoteSaveRoles.h"
+#include "app/storage/SavePdfWriter.h"
+#include "app/storage/SaveResult.h"
+#include "platform/core/FileSystem.h"
+#include "Vellumcraft/DocumentSettingsSnapshot.h"
+#include "Vellumcraft/FileNote.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace quillane {
+
+class AppSettings;
+
+// Writes one note into its folder without a dialog, and never at the cost of another file: the
+// output is staged in a private hidden folder inside the save folder, every final name is checked
+// against what the folder holds, the files are moved into place without overwriting anything,
+// the files of an amended note are set aside rather than deleted until the new ones stand, and a
+// failed step puts everything back. One instance per save; it keeps nothing between saves and
+// may run on any thread.
+class FileNoteManager
+{
+public:
+    // A file written into the staging folder.
+    struct StagedFile
+    {
+        QUrl stagedURL;
+        QString ext; // "pdf" or "md"
+        bool isPrimary = false;
+    };
+    // A staged file with the place it is going to.
+    struct PlannedFile
+    {
+        QUrl stagedURL;
+        QUrl finalURL;
+        bool isPrimary = false;
+    };
+
+    // Hidden name prefix of staging folders; hidden entries never count for numbering.
+    static inline const QString stagingPrefix = QStringLiteral(".quillane-staging-");
+
+    // `settings` may be null: a save takes every setting it needs as an argument.
+    FileNoteManager(BookmarkStoring &bookmarkStore, AppSettings *settings, RecentNotesRecording &recentNotes,
+                    NoteSpotlightIndexing &spotlightIndexer, FileSystem &fileSystem = FileSystem::real(),
+                    SavePdfWriter pdfWriter = notePdfWriter());
+
+    // Makes the outputs, checks the folder, opens access to the matters folder around the write
+    // and classifies a failure against the folder.
+    SaveResult save(OutputFormat outputFormat, const DocumentSettingsSnapshot &documentSettings,
+                    const FileNote &note, const QUrl &saveFolder, const QString &grantedMattersFolderPath,
+                    const std::optional<ExistingNoteReplacement> &existingNote, bool indexInSpotlight);
+
+    // The core of the save: number, stage, check, move into place, replace, record.
+    SaveResult writeNote(const std::optional<QByteArray> &pdfData, const std::optional<QString> &markdownText,
+                         const FileNote &note, const QUrl &saveFolder, OutputFormat outputFormat,
+                         const std::optional<ExistingNoteReplacement> &existingNote, bool indexInSpotlight);
+
+    // The files an amended note consists of: its primary file, or for a note saved as both its
+    // PDF and its Markdown file.
+    static QSet<QUrl> replacementTargets(const ExistingNoteReplacement &existingNote);
+
+    // The next free number for the note's date in the folder, leaving out `leaveOut`; nothing
+    // (logged) when the folder can't be listed.
+    std::optional<int> nextNoteNumber(const FileNote &note, const QUrl &saveFolder, const QSet<QUrl> &leaveOut);
+
+    static QList<PlannedFile> planFiles(int number, const QList<StagedFile> &staged, const QUrl &saveFolder,
+                                        const FileNote &note);
+
+    // Whether a location names one of the files the save replaces, by standardised path or, for an
+    // existing item, by canonical path.
+    bool isReplacementTarget(const QUrl &location, const QSet<QString> &targetPaths, const QSet<QUrl> &targets);
+
+    // The path with links resolved as the volume stores it; nothing when it can't be read.
+    std::optional<QString> canonicalPath(const QUrl &location);
+
+    // Removes the staging folder; after a failed save the backups in it are rescued first, and a
+    // folder that still holds a backup is kept (and logged) for the next save to rescue.
+    void removeStagingDirectory(bool succeeded, const QUrl &stagingFolder, const QUrl &saveFolder);
+
+    // Moves every backup left in the staging folder into the save folder under a recovered name.
+    // True when no backup is left behind.
+    bool rescueBackups(const QUrl &stagingFolder, const QUrl &saveFolder);
+
+    // "<base> (recovered).<ext>", then "<base> (recovered) 2.<ext>" and so on.
+    static QString recoveredFileName(int counter, bool isFirstTry, const QString &ext, const QString &baseName);
+
+    // What a failed write means for the user, judged by looking at the folder itself.
+    static SaveError classifyFolderError(const std::optional<FileError> &error, const QUrl &saveFolder,
+                                         FileSystem &fileSystem);
+
+    // The POSIX error number found in an error or beneath it.
+    static std::optional<int> posixCode(const std::optional<FileError> &error);
+
+    // "." and ".." resolved, redundant separators removed; links are not followed.
+    static QString standardisedPath(const QUrl &location);
+
+private:
+    struct Backup
+    {
+        QString formerPath;
+        QString backupPath;
+    };
+
+    QSet<QUrl> acceptedReplacementTargets(const std::optional<ExistingNoteReplacement> &existingNote);
+    void rescueLeftoverStaging(const QString &saveFolder);
+    Result<void, FileError> setAside(const QString &path, const QString &stagingFolder, QList<Backup> &backups);
+    SaveResult rollBack(const FileError &cause, const QStringList &moved, const QList<Backup> &backups,
+                        const QUrl &stagingFolder, const QUrl &saveFolder);
+    void recordSavedNote(const FileNote &note, const QUrl &primaryURL, OutputFormat outputFormat,
+                         bool indexInSpotlight);
+
+    BookmarkStoring &m_bookmarkStore;
+    [[maybe_unused]] AppSettings *m_settings;
+    RecentNotesRecording &m_recentNotes;
+    NoteSpotlightIndexing &m_spotlightIndexer;
+    FileSystem &m_fs;
+    SavePdfWriter m_pdfWriter;
+};
+
+} // namespace quillane

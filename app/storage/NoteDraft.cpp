@@ -1,0 +1,112 @@
+#include "app/storage/NoteDraft.h"
+
+#include "Vellumcraft/TextUtils.h"
+
+#include <QRegularExpression>
+
+namespace quillane {
+
+namespace {
+
+bool blankLine(const std::optional<QString> &s)
+{
+    return !s || text::trimmedBlanksAndTabs(*s).isEmpty();
+}
+
+} // namespace
+
+bool NoteDraft::isEmpty() const
+{
+    // A description holding only a line break is something typed, so single-line fields lose
+    // blanks and tabs alone.
+    return text::trimmedWhitespaceAndNewlines(bodyText).isEmpty() && blankLine(noteDescription)
+           && blankLine(telephoneNumber) && blankLine(durationText) && blankLine(attendeesText)
+           && blankLine(counterparty);
+}
+
+QString NoteDraft::title() const
+{
+    static const QRegularExpression lineBreak(
+        QStringLiteral("\r\n|[\n\v\f\r\u0085\u2028\u2029]"));
+    QString title;
+    for (const QString &line : bodyText.split(lineBreak, Qt::SkipEmptyParts)) {
+        title = text::trimmedBlanksAndTabs(line);
+        if (!title.isEmpty())
+            break;
+    }
+    if (title.isEmpty())
+        title = text::trimmedBlanksAndTabs(noteDescription);
+    constexpr qsizetype maxLength = 60;
+    if (text::graphemeCount(title) > maxLength)
+        title = text::graphemePrefix(title, maxLength - 1) + QChar(0x2026);
+    return title;
+}
+
+bool NoteDraft::hasKey(const QString &savePath, const std::optional<QUuid> &noteID) const
+{
+    return editingNoteID == noteID && text::canonicallyEqual(contextSavePath, savePath);
+}
+
+QJsonObject NoteDraft::toJson() const
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("contextSavePath"), contextSavePath);
+    json::putOptional(o, QStringLiteral("editingNoteID"), editingNoteID, json::uuidToJson);
+    o.insert(QStringLiteral("noteTypeID"), json::uuidToJson(noteTypeID));
+    o.insert(QStringLiteral("noteDescription"), noteDescription);
+    o.insert(QStringLiteral("telephoneNumber"), telephoneNumber);
+    o.insert(QStringLiteral("durationText"), durationText);
+    o.insert(QStringLiteral("bodyText"), bodyText);
+    o.insert(QStringLiteral("customDate"), json::dateToJson(customDate));
+    o.insert(QStringLiteral("updatedAt"), json::dateToJson(updatedAt));
+    json::putOptional(o, QStringLiteral("attendeesText"), attendeesText);
+    json::putOptional(o, QStringLiteral("counterparty"), counterparty);
+    json::putOptional(o, QStringLiteral("callDirection"), callDirection,
+                      [](CallDirection d) { return d.toJson(); });
+    return o;
+}
+
+json::Decoded<NoteDraft> NoteDraft::fromJson(const QJsonValue &value)
+{
+    using json::DecodingError;
+    if (!value.isObject())
+        return DecodingError::typeMismatch({}, QStringLiteral("Expected a draft object."));
+    const QJsonObject o = value.toObject();
+    const auto str = std::function<json::Decoded<QString>(const QJsonValue &)>(json::stringFromJson);
+    const auto uuid = std::function<json::Decoded<QUuid>(const QJsonValue &)>(json::uuidFromJson);
+    const auto date = std::function<json::Decoded<QDateTime>(const QJsonValue &)>(json::dateFromJson);
+    const auto direction =
+        std::function<json::Decoded<CallDirection>(const QJsonValue &)>(CallDirection::fromJson);
+
+    auto path = json::requiredField(o, QStringLiteral("contextSavePath"), str);
+    if (!path) return path.error();
+    auto editing = json::optionalField(o, QStringLiteral("editingNoteID"), uuid);
+    if (!editing) return editing.error();
+    auto typeID = json::requiredField(o, QStringLiteral("noteTypeID"), uuid);
+    if (!typeID) return typeID.error();
+    auto description = json::requiredField(o, QStringLiteral("noteDescription"), str);
+    if (!description) return description.error();
+    auto telephone = json::requiredField(o, QStringLiteral("telephoneNumber"), str);
+    if (!telephone) return telephone.error();
+    auto duration = json::requiredField(o, QStringLiteral("durationText"), str);
+    if (!duration) return duration.error();
+    auto body = json::requiredField(o, QStringLiteral("bodyText"), str);
+    if (!body) return body.error();
+    auto customDate = json::requiredField(o, QStringLiteral("customDate"), date);
+    if (!customDate) return customDate.error();
+    auto updatedAt = json::requiredField(o, QStringLiteral("updatedAt"), date);
+    if (!updatedAt) return updatedAt.error();
+    auto attendees = json::optionalField(o, QStringLiteral("attendeesText"), str);
+    if (!attendees) return attendees.error();
+    auto counterparty = json::optionalField(o, QStringLiteral("counterparty"), str);
+    if (!counterparty) return counterparty.error();
+    auto callDirection = json::optionalField(o, QStringLiteral("callDirection"), direction);
+    if (!callDirection) return callDirection.error();
+
+    return NoteDraft{path.value(),        editing.value(),     typeID.value(),
+                     description.value(), telephone.value(),   duration.value(),
+                     body.value(),        customDate.value(),  updatedAt.value(),
+                     attendees.value(),   counterparty.value(), callDirection.value()};
+}
+
+} // namespace quillane

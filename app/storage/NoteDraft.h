@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Vellumcraft/CallDirection.h"
+#include "Vellumcraft/JsonCoding.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace quillane {
+
+// The unsaved content of one note panel. Its key is (contextSavePath, editingNoteID): paths are
+// compared as plain text, with no standardisation. Made with aggregate initialisation, fields in
+// this order.
+struct NoteDraft
+{
+    QString contextSavePath; // the save folder's path as the panel formed it
+    std::optional<QUuid> editingNoteID; // the recent note being amended; absent for a new note
+    QUuid noteTypeID;
+    QString noteDescription;
+    QString telephoneNumber;
+    QString durationText;
+    QString bodyText;
+    QDateTime customDate;
+    QDateTime updatedAt;
+    std::optional<QString> attendeesText;
+    std::optional<QString> counterparty;
+    std::optional<CallDirection> callDirection;
+
+    bool operator==(const NoteDraft &) const = default;
+
+    // Nothing typed: the body trimmed of white space and line breaks, the single-line fields
+    // trimmed of blanks and tabs, are all empty. Type, dates and call direction don't count.
+    bool isEmpty() const;
+    // The first non-blank body line, else the description, at most 60 characters ("…" ending).
+    QString title() const;
+
+    bool hasKey(const QString &savePath, const std::optional<QUuid> &noteID) const;
+
+    QJsonObject toJson() const;
+    static json::Decoded<NoteDraft> fromJson(const QJsonValue &value);
+};
+
+} // namespace quillane

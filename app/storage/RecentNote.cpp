@@ -1,0 +1,195 @@
+#include "app/storage/RecentNote.h"
+
+#include "Vellumcraft/DateFormatter.h"
+#include "Vellumcraft/TextUtils.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+
+#include <unicode/datefmt.h>
+#include <unicode/dtptngen.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+#include <memory>
+
+namespace quillane {
+
+namespace {
+
+QString fromIcu(const icu::UnicodeString &s)
+{
+    return QString(reinterpret_cast<const QChar *>(s.getBuffer()), s.length());
+}
+
+// Writes the date in the user's own locale (month names, order and punctuation are theirs) and
+// in the zone every note date is written in.
+QString formatInUserLocale(const QDateTime &date, std::unique_ptr<icu::DateFormat> format)
+{
+    if (!format || !date.isValid())
+        return {};
+    const QByteArray zone = DateFormatter::currentTimeZoneId();
+    format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.constData())));
+    icu::UnicodeString out;
+    format->format(UDate(date.toMSecsSinceEpoch()), out);
+    return fromIcu(out);
+}
+
+icu::Locale userLocale()
+{
+    return icu::Locale(LayoutConstants::currentRegionLocale().toUtf8().constData());
+}
+
+// The locale's own pattern for a skeleton ("dMMM", "dMMMjmm").
+QString formatSkeleton(const QDateTime &date, const char16_t *skeleton)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale = userLocale();
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
+    if (U_FAILURE(status))
+        return {};
+    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
+    auto format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+    if (U_FAILURE(status))
+        return {};
+    return formatInUserLocale(date, std::move(format));
+}
+
+QString formatStyle(const QDateTime &date, icu::DateFormat::EStyle dateStyle, icu::DateFormat::EStyle timeStyle)
+{
+    std::unique_ptr<icu::DateFormat> format(
+        timeStyle == icu::DateFormat::kNone ? icu::DateFormat::createDateInstance(dateStyle, userLocale())
+                                            : icu::DateFormat::createDateTimeInstance(dateStyle, timeStyle, userLocale()));
+    return formatInUserLocale(date, std::move(format));
+}
+
+template <typename T>
+using Reader = std::function<json::Decoded<T>(const QJsonValue &)>;
+
+} // namespace
+
+QString joinedMatterNumberAndClient(const std::optional<QString> &matterNumber,
+                                    const std::optional<QString> &clientName)
+{
+    QStringList parts;
+    for (const auto &part : {matterNumber, clientName}) {
+        if (!part)
+            continue;
+        const QString trimmed = text::trimmedBlanksAndTabs(*part);
+        if (!trimmed.isEmpty())
+            parts.append(trimmed);
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QString RecentNote::matterLabel() const
+{
+    const QString joined = joinedMatterNumberAndClient(matterNumber, clientName);
+    if (!joined.isEmpty())
+        return joined;
+    return QFileInfo(fileURL.path()).dir().dirName();
+}
+
+QString RecentNote::menuTitle(LayoutConstants::TimeFormat timeFormat) const
+{
+    QStringList parts{matterLabel(), noteTypeName};
+    if (noteDescription) {
+        const QString description = text::trimmedBlanksAndTabs(*noteDescription);
+        if (!description.isEmpty())
+            parts.append(description);
+    }
+    if (durationMinutes && *durationMinutes > 0)
+        parts.append(QString::number(*durationMinutes) + QStringLiteral(" min"));
+    if (timeFormat == LayoutConstants::TimeFormat::system)
+        parts.append(formatSkeleton(createdAt, u"dMMMjmm"));
+    else
+        parts.append(formatSkeleton(createdAt, u"dMMM") + QLatin1Char(' ')
+                     + LayoutConstants::formatTime(createdAt, timeFormat));
+    return parts.join(QStringLiteral(" \u2014 "));
+}
+
+QString RecentNote::dateText(LayoutConstants::TimeFormat timeFormat) const
+{
+    if (timeFormat == LayoutConstants::TimeFormat::system)
+        return formatStyle(createdAt, icu::DateFormat::kMedium, icu::DateFormat::kShort);
+    return formatStyle(createdAt, icu::DateFormat::kMedium, icu::DateFormat::kNone) + QStringLiteral(", ")
+           + LayoutConstants::formatTime(createdAt, timeFormat);
+}
+
+QJsonObject RecentNote::toJson() const
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("id"), json::uuidToJson(id));
+    o.insert(QStringLiteral("fileURL"), json::urlToJson(fileURL));
+    json::putOptional(o, QStringLiteral("matterNumber"), matterNumber);
+    json::putOptional(o, QStringLiteral("clientName"), clientName);
+    o.insert(QStringLiteral("noteTypeName"), noteTypeName);
+    json::putOptional(o, QStringLiteral("noteDescription"), noteDescription);
+    json::putOptional(o, QStringLiteral("telephoneNumber"), telephoneNumber);
+    json::putOptional(o, QStringLiteral("durationMinutes"), durationMinutes, [](int m) { return QJsonValue(m); });
+    o.insert(QStringLiteral("bodyText"), bodyText);
+    o.insert(QStringLiteral("outputFormat"), outputFormat);
+    o.insert(QStringLiteral("createdAt"), json::dateToJson(createdAt));
+    json::putOptional(o, QStringLiteral("bookmarkData"), bookmarkData, json::dataToJson);
+    json::putOptional(o, QStringLiteral("noteTypeID"), noteTypeID, json::uuidToJson);
+    json::putOptional(o, QStringLiteral("attendees"), attendees,
+                      [](const QStringList &l) { return QJsonArray::fromStringList(l); });
+    json::putOptional(o, QStringLiteral("counterparty"), counterparty);
+    json::putOptional(o, QStringLiteral("callDirection"), callDirection, [](CallDirection d) { return d.toJson(); });
+    return o;
+}
+
+json::Decoded<RecentNote> RecentNote::fromJson(const QJsonValue &value)
+{
+    using json::DecodingError;
+    if (!value.isObject())
+        return DecodingError::typeMismatch({}, QStringLiteral("Expected a recent note object."));
+    const QJsonObject o = value.toObject();
+    const Reader<QString> str = json::stringFromJson;
+    const Reader<QUuid> uuid = json::uuidFromJson;
+
+    auto id = json::requiredField(o, QStringLiteral("id"), uuid);
+    if (!id) return id.error();
+    auto fileURL = json::requiredField(o, QStringLiteral("fileURL"), Reader<QUrl>(json::urlFromJson));
+    if (!fileURL) return fileURL.error();
+    auto matterNumber = json::optionalField(o, QStringLiteral("matterNumber"), str);
+    if (!matterNumber) return matterNumber.error();
+    auto clientName = json::optionalField(o, QStringLiteral("clientName"), str);
+    if (!clientName) return clientName.error();
+    auto noteTypeName = json::requiredField(o, QStringLiteral("noteTypeName"), str);
+    if (!noteTypeName) return noteTypeName.error();
+    auto noteDescription = json::optionalField(o, QStringLiteral("noteDescription"), str);
+    if (!noteDescription) return noteDescription.error();
+    auto telephoneNumber = json::optionalField(o, QStringLiteral("telephoneNumber"), str);
+    if (!telephoneNumber) return telephoneNumber.error();
+    auto duration = json::optionalField(o, QStringLiteral("durationMinutes"), Reader<int>(json::intFromJson));
+    if (!duration) return duration.error();
+    auto bodyText = json::requiredField(o, QStringLiteral("bodyText"), str);
+    if (!bodyText) return bodyText.error();
+    auto outputFormat = json::requiredField(o, QStringLiteral("outputFormat"), str);
+    if (!outputFormat) return outputFormat.error();
+    auto createdAt = json::requiredField(o, QStringLiteral("createdAt"), Reader<QDateTime>(json::dateFromJson));
+    if (!createdAt) return createdAt.error();
+    auto bookmark = json::optionalField(o, QStringLiteral("bookmarkData"), Reader<QByteArray>(json::dataFromJson));
+    if (!bookmark) return bookmark.error();
+    auto noteTypeID = json::optionalField(o, QStringLiteral("noteTypeID"), uuid);
+    if (!noteTypeID) return noteTypeID.error();
+    auto attendees = json::optionalField(o, QStringLiteral("attendees"), Reader<QStringList>(json::stringListFromJson));
+    if (!attendees) return attendees.error();
+    auto counterparty = json::optionalField(o, QStringLiteral("counterparty"), str);
+    if (!counterparty) return counterparty.error();
+    auto direction = json::optionalField(o, QStringLiteral("callDirection"), Reader<CallDirection>(CallDirection::fromJson));
+    if (!direction) return direction.error();
+
+    return RecentNote{id.value(),           fileURL.value(),        matterNumber.value(),
+                      clientName.value(),   noteTypeName.value(),   noteDescription.value(),
+                      telephoneNumber.value(), duration.value(),    bodyText.value(),
+                      outputFormat.value(), createdAt.value(),      bookmark.value(),
+                      noteTypeID.value(),   attendees.value(),      counterparty.value(),
+                      direction.value()};
+}
+
+} // namespace quillane

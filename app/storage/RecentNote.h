@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Vellumcraft/CallDirection.h"
+#include "Vellumcraft/JsonCoding.h"
+#include "Vellumcraft/LayoutConstants.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QUuid>
+
+#include <optional>
+
+namespace quillane {
+
+// One of the last saved notes, as the recent-notes list keeps it. Made with aggregate
+// initialisation, fields in this order.
+struct RecentNote
+{
+    QUuid id;
+    QUrl fileURL; // the note's primary file
+    std::optional<QString> matterNumber;
+    std::optional<QString> clientName;
+    QString noteTypeName; // as written in the note (a custom type name when one was given)
+    std::optional<QString> noteDescription;
+    std::optional<QString> telephoneNumber;
+    std::optional<int> durationMinutes;
+    QString bodyText;
+    QString outputFormat; // "pdf", "markdown" or "both"
+    QDateTime createdAt;
+    std::optional<QByteArray> bookmarkData; // platform/core/Bookmark data of fileURL
+    std::optional<QUuid> noteTypeID;
+    std::optional<QStringList> attendees;
+    std::optional<QString> counterparty;
+    std::optional<CallDirection> callDirection;
+
+    bool operator==(const RecentNote &) const = default;
+
+    // "013456 SMITH John", or the name of the folder that holds the file.
+    QString matterLabel() const;
+    // Matter, type, description, duration and date joined with " — ", for the menu item.
+    QString menuTitle(LayoutConstants::TimeFormat timeFormat) const;
+    // The date and time for the menu item's tooltip.
+    QString dateText(LayoutConstants::TimeFormat timeFormat) const;
+
+    // The stored JSON object (absent optional fields left out).
+    QJsonObject toJson() const;
+    // Fails when a required member is missing, a member has the wrong type, the URL does not
+    // parse or the call direction is not one of the two; extra members are ignored.
+    static json::Decoded<RecentNote> fromJson(const QJsonValue &value);
+};
+
+// Matter number and client name, each trimmed of blanks and tabs, the empty ones left out,
+// joined with one space ("013456 SMITH John"); empty when neither is left. Menus and search
+// items name a note's matter this way.
+QString joinedMatterNumberAndClient(const std::optional<QString> &matterNumber,
+                                    const std::optional<QString> &clientName);
+
+} // namespace quillane
+
+Q_DECLARE_METATYPE(quillane::RecentNote)

@@ -1,0 +1,148 @@
+#include "app/storage/RecentNotesManager.h"
+
+#include "app/settings/AppSettings.h"
+#include "platform/core/Bookmark.h"
+#include "platform/core/PreferenceStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QLoggingCategory>
+#include <QMutexLocker>
+
+#include <unistd.h>
+
+namespace quillane {
+
+namespace {
+Q_LOGGING_CATEGORY(lcRecent, "com.quillane.RecentNotes", QtInfoMsg)
+}
+
+RecentNotesManager &RecentNotesManager::shared()
+{
+    static RecentNotesManager manager(AppSettings::shared().defaults());
+    return manager;
+}
+
+RecentNotesManager::RecentNotesManager(PreferenceStore &defaults, QString key)
+    : m_defaults(defaults), m_key(std::move(key))
+{
+}
+
+QList<RecentNote> RecentNotesManager::load() const
+{
+    const std::optional<QByteArray> data = m_defaults.data(m_key);
+    if (!data)
+        return {};
+    const auto parsed = json::parse(*data);
+    if (!parsed || !parsed.value().isArray()) {
+        const QString why = parsed ? QStringLiteral("Expected an array of recent notes.")
+                                   : parsed.error().toString();
+        qCCritical(lcRecent).noquote() << "Failed to decode recent notes:" << why;
+        return {};
+    }
+    // Entry by entry, so one damaged entry does not cost the others.
+    const QJsonArray array = parsed.value().toArray();
+    QList<RecentNote> notes;
+    std::optional<json::DecodingError> firstError;
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        auto note = RecentNote::fromJson(array.at(i));
+        if (note)
+            notes.append(std::move(note).value());
+        else if (!firstError)
+            firstError = note.error().prefixed(QString::number(i));
+    }
+    if (!firstError)
+        return notes;
+    if (notes.isEmpty())
+        qCCritical(lcRecent).noquote() << "Failed to decode recent notes:" << firstError->toString();
+    else
+        qCCritical(lcRecent, "Recent notes partially decoded: kept %ld of %ld", long(notes.size()),
+                   long(array.size()));
+    return notes;
+}
+
+void RecentNotesManager::save(const QList<RecentNote> &notes)
+{
+    QJsonArray array;
+    for (const RecentNote &note : notes)
+        array.append(note.toJson());
+    m_defaults.setData(m_key, json::encode(array));
+}
+
+void RecentNotesManager::record(const RecentNote &note)
+{
+    QMutexLocker locker(&m_lock);
+    QList<RecentNote> notes = load();
+    notes.removeIf([&](const RecentNote &n) { return n.fileURL == note.fileURL; });
+    notes.prepend(note);
+    if (notes.size() > maxNotes)
+        notes.resize(maxNotes);
+    save(notes);
+}
+
+void RecentNotesManager::updateNote(const QUuid &id, const QUrl &fileURL,
+                                    const std::optional<QByteArray> &bookmarkData,
+                                    const std::optional<QString> &noteDescription)
+{
+    QMutexLocker locker(&m_lock);
+    QList<RecentNote> notes = load();
+    const auto it = std::find_if(notes.begin(), notes.end(), [&](const RecentNote &n) { return n.id == id; });
+    if (it == notes.end())
+        return;
+    it->fileURL = fileURL;
+    it->bookmarkData = bookmarkData;
+    it->noteDescription = noteDescription;
+    save(notes);
+}
+
+void RecentNotesManager::removeNote(const QUuid &id)
+{
+    QMutexLocker locker(&m_lock);
+    QList<RecentNote> notes = load();
+    notes.removeIf([&](const RecentNote &n) { return n.id == id; });
+    save(notes);
+}
+
+void RecentNotesManager::removeNoteAtURL(const QUrl &url)
+{
+    QMutexLocker locker(&m_lock);
+    QList<RecentNote> notes = load();
+    notes.removeIf([&](const RecentNote &n) { return n.fileURL == url; });
+    save(notes);
+}
+
+void RecentNotesManager::clear()
+{
+    QMutexLocker locker(&m_lock);
+    m_defaults.remove(m_key);
+}
+
+std::optional<QUrl> RecentNotesManager::resolveBookmark(const RecentNote &note) const
+{
+    if (!note.bookmarkData)
+        return std::nullopt;
+    const auto resolved = Bookmark::resolve(*note.bookmarkData);
+    if (!resolved || isInTrash(resolved->path) || !QFileInfo::exists(resolved->path))
+        return std::nullopt;
+    return QUrl::fromLocalFile(resolved->path);
+}
+
+bool RecentNotesManager::isInTrash(const QString &path)
+{
+    const QString clean = QDir::cleanPath(path);
+    const QString trashPrefix = QStringLiteral(".Trash-") + QString::number(::getuid());
+    for (const QString &component : clean.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (component == QLatin1String(".Trash") || component == QLatin1String(".Trashes")
+            || component == trashPrefix)
+            return true;
+    }
+    // The user's own trash lives in the data folder, under a name with no leading dot.
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty() || !QDir::isAbsolutePath(data))
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    const QString homeTrash = QDir::cleanPath(data) + QStringLiteral("/Trash/");
+    return clean.startsWith(homeTrash);
+}
+
+} // namespace quillane

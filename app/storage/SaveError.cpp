@@ -1,0 +1,65 @@
+#include "app/storage/SaveError.h"
+
+namespace quillane {
+
+SaveError SaveError::pdfGenerationFailed(std::optional<QString> reason)
+{
+    SaveError e(Kind::pdfGenerationFailed);
+    e.m_reason = std::move(reason);
+    return e;
+}
+
+SaveError SaveError::fileWriteFailed(FileError error)
+{
+    SaveError e(Kind::fileWriteFailed);
+    e.m_error = std::move(error);
+    return e;
+}
+
+QString SaveError::errorDescription() const
+{
+    switch (m_kind) {
+    case Kind::pdfGenerationFailed:
+        return m_reason ? *m_reason : QStringLiteral("The PDF couldn't be created.");
+    case Kind::fileWriteFailed: {
+        const QString underlying = m_error ? m_error->description : QString();
+        if (underlying.contains(QLatin1Char('/')))
+            return QStringLiteral("The note couldn't be saved.");
+        return QStringLiteral("The note couldn't be saved: ") + underlying;
+    }
+    case Kind::invalidContext:
+        return QStringLiteral("There's no folder to save this note in.");
+    case Kind::folderMissing:
+        return QStringLiteral("The save folder is no longer there.");
+    case Kind::folderUnreadable:
+        return QStringLiteral("The save folder couldn't be read, so the note number can't be worked out.");
+    case Kind::readOnlyFolder:
+        return QStringLiteral("The save folder is read-only.");
+    case Kind::permissionDenied:
+        return QStringLiteral("The system didn't let Quillane save in this folder.");
+    }
+    return {};
+}
+
+QString SaveError::recoverySuggestion() const
+{
+    switch (m_kind) {
+    case Kind::pdfGenerationFailed:
+        return QStringLiteral("Try saving again, or save as Markdown. Very long notes or unusual formatting can cause this.");
+    case Kind::fileWriteFailed:
+        return QStringLiteral("Check that the folder is available and has free space, then save again.");
+    case Kind::invalidContext:
+        return QStringLiteral("Choose a folder for the note, then save again.");
+    case Kind::folderMissing:
+        return QStringLiteral("It may have been moved, renamed or deleted, or its drive disconnected. Save to another folder, or reconnect the drive and try again.");
+    case Kind::folderUnreadable:
+        return QStringLiteral("If it's on a network drive, check the connection, then save again.");
+    case Kind::readOnlyFolder:
+        return QStringLiteral("You don't have permission to add files there, or the drive is read-only. Save to another folder.");
+    case Kind::permissionDenied:
+        return QStringLiteral("Folders on network drives, or protected by the system's security settings, can refuse new files. Save to another folder, or ask for access to this one.");
+    }
+    return {};
+}
+
+} // namespace quillane

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/core/FileSystem.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace quillane {
+
+// Why a note was not saved, with the texts that explain it to the user. The texts are fixed
+// English: they name folders and drives, not anything a translator could phrase per note.
+class SaveError
+{
+public:
+    enum class Kind {
+        pdfGenerationFailed, // the PDF writer failed; carries its reason when it gave one
+        fileWriteFailed,     // writing, staging or moving failed; carries the file error
+        invalidContext,      // there is no folder to save in (reported by the note window)
+        folderMissing,       // the save folder does not exist or is not a folder
+        folderUnreadable,    // the save folder can't be listed to work out the note number
+        readOnlyFolder,      // the folder's volume is read-only, or the folder is not writable
+        permissionDenied,    // the system refused access to the folder
+    };
+
+    static SaveError pdfGenerationFailed(std::optional<QString> reason = std::nullopt);
+    static SaveError fileWriteFailed(FileError error);
+    static SaveError invalidContext() { return SaveError(Kind::invalidContext); }
+    static SaveError folderMissing() { return SaveError(Kind::folderMissing); }
+    static SaveError folderUnreadable() { return SaveError(Kind::folderUnreadable); }
+    static SaveError readOnlyFolder() { return SaveError(Kind::readOnlyFolder); }
+    static SaveError permissionDenied() { return SaveError(Kind::permissionDenied); }
+
+    Kind kind() const { return m_kind; }
+    // The PDF writer's reason (pdfGenerationFailed only).
+    const std::optional<QString> &reason() const { return m_reason; }
+    // The file error (fileWriteFailed only).
+    const std::optional<FileError> &error() const { return m_error; }
+
+    // Always present. A file error whose description names a path (holds a "/") is left out, so
+    // no folder of a client reaches a dialog or a log by way of it.
+    QString errorDescription() const;
+    // Always present.
+    QString recoverySuggestion() const;
+
+    bool operator==(const SaveError &other) const = default;
+
+private:
+    explicit SaveError(Kind kind) : m_kind(kind) {}
+
+    Kind m_kind;
+    std::optional<QString> m_reason;
+    std::optional<FileError> m_error;
+};
+
+} // namespace quillane

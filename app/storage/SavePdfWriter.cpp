@@ -1,0 +1,21 @@
+#include "app/storage/SavePdfWriter.h"
+
+#include "Vellumcraft/pdf/PDFGenerator.h"
+
+#include <memory>
+
+namespace quillane {
+
+SavePdfWriter notePdfWriter()
+{
+    return [](const DocumentSettingsSnapshot &settings, const FileNote &note)
+               -> Result<QByteArray, std::optional<QString>> {
+        const PDFGenerator generator(std::make_shared<DocumentSettingsSnapshot>(settings));
+        auto made = generator.generate(note); // document information taken from the note
+        if (!made)
+            return std::optional<QString>(made.error().description());
+        return made.value();
+    };
+}
+
+} // namespace quillane

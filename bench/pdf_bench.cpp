@@ -1,0 +1,114 @@
+// Time to write a PDF note of 1 and of 50 pages, and the peak memory of a 50-page save.
+//   pdf_bench                 Google Benchmark run of both sizes
+//   pdf_bench --peak-rss      writes one 50-page note in a fresh process and prints its peak RSS
+// Run through scripts/bench, which pins the fonts so page counts match between machines.
+#include "Vellumcraft/DocumentSettingsSnapshot.h"
+#include "Vellumcraft/FileNote.h"
+#include "Vellumcraft/pdf/PDFGenerator.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QUrl>
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstring>
+
+using namespace quillane;
+
+namespace {
+
+std::shared_ptr<DocumentSettingsSnapshot> settings()
+{
+    const QHash<PDFField, QString> labels{{PDFField::referenceNumber, QStringLiteral("Matter No.")},
+                                          {PDFField::primaryName, QStringLiteral("Client")},
+                                          {PDFField::secondaryName, QStringLiteral("Matter")},
+                                          {PDFField::category, QStringLiteral("Matter Type")},
+                                          {PDFField::date, QStringLiteral("Date")},
+                                          {PDFField::author, QStringLiteral("Author")},
+                                          {PDFField::telephone, QStringLiteral("Telephone")},
+                                          {PDFField::duration, QStringLiteral("Duration")}};
+    return std::make_shared<DocumentSettingsSnapshot>(
+        LayoutConstants::PageSize::a4, LayoutConstants::PageMargins::standard, std::nullopt,
+        LayoutConstants::DateFormatStyle::medium, labels, LayoutConstants::TimeFormat::twelveHour,
+        QStringLiteral("Attendees"), QStringLiteral("Call with"), 48, QStringLiteral("1 Example Street, Sydney"));
+}
+
+// One section is about a third of a page: a heading, two paragraphs with emphasis, a list.
+QString body(int sections)
+{
+    QStringList parts;
+    for (int i = 1; i <= sections; ++i) {
+        parts << QStringLiteral("## Section %1").arg(i)
+              << QStringLiteral("Spoke with the agent about the **sale** of the property and the *settlement* date. "
+                                "The client asked us to review `clause %1` before the contract is exchanged, and to "
+                                "confirm the deposit arrangements with the other side by the end of the week.")
+                     .arg(i)
+              << QStringLiteral("- Call the agent back\n- Send the contract with the special conditions\n"
+                                "- Diarise the cooling-off period")
+              << QStringLiteral("We discussed the costs estimate and the likely timetable; the client is content "
+                                "to proceed on that basis and will send the signed authority.")
+              << QString();
+    }
+    return parts.join(QLatin1Char('\n'));
+}
+
+FileNote note(int sections)
+{
+    const QUrl folder = QUrl::fromLocalFile(QStringLiteral("/matters/013456 - SMITH John - Estate of"));
+    return FileNote{MatterContext(folder, folder, QStringLiteral("013456"), QStringLiteral("SMITH John"),
+                                  QStringLiteral("Estate of")),
+                    NoteType::telephoneAttendance(), std::nullopt, QStringLiteral("Call with agent"),
+                    QStringLiteral("0400 000 000"), 12, body(sections), QDateTime::currentDateTime(),
+                    QStringLiteral("Sam Lawyer"), QStringLiteral("Citizen & Co"), std::nullopt, std::nullopt, {},
+                    std::nullopt, std::nullopt};
+}
+
+// Sections that fill about 1 and 50 pages of A4 with the pinned fonts.
+constexpr int kOnePage = 2;
+constexpr int kFiftyPages = 184;
+
+void generate(benchmark::State &state, int sections)
+{
+    const FileNote n = note(sections);
+    const auto s = settings();
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        PDFGenerator generator(s);
+        auto made = generator.generate(n);
+        if (!made.ok()) {
+            state.SkipWithError("PDF generation failed");
+            return;
+        }
+        bytes = made.value().size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["pdf_KB"] = double(bytes) / 1024.0;
+}
+
+void BM_OnePageNote(benchmark::State &state) { generate(state, kOnePage); }
+void BM_FiftyPageNote(benchmark::State &state) { generate(state, kFiftyPages); }
+
+BENCHMARK(BM_OnePageNote)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FiftyPageNote)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--peak-rss") == 0) {
+        auto made = PDFGenerator(settings()).generate(note(kFiftyPages));
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("50-page note: %lld bytes of PDF, peak RSS %.1f MB\n", made.ok() ? (long long)made.value().size() : -1LL,
+                    double(usage.ru_maxrss) / 1024.0);
+        return made.ok() ? 0 : 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

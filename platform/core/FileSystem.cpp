@@ -1,0 +1,413 @@
+#include "platform/core/FileSystem.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <functional>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace quillane {
+
+FileError FileError::posix(int errnoValue)
+{
+    char buffer[256];
+    // The GNU strerror_r, which returns the message rather than filling the buffer every time.
+    const char *message = strerror_r(errnoValue, buffer, sizeof buffer);
+    return FileError{Domain::Posix, errnoValue, QString::fromLocal8Bit(message), nullptr};
+}
+
+FileError FileError::internal(int code, const QString &description)
+{
+    return FileError{Domain::Internal, code, description, nullptr};
+}
+
+FileError FileError::permission(int fileCode, const QString &description, std::optional<FileError> underlying)
+{
+    FileError e{Domain::File, fileCode, description, nullptr};
+    if (underlying)
+        e.underlying = std::make_shared<const FileError>(std::move(*underlying));
+    return e;
+}
+
+QString FileError::domainName() const
+{
+    switch (domain) {
+    case Domain::Posix:
+        return QStringLiteral("POSIX");
+    case Domain::File:
+        return QStringLiteral("File");
+    case Domain::Internal:
+        return QStringLiteral("Quillane.FileNoteManager");
+    }
+    return {};
+}
+
+bool FileError::operator==(const FileError &other) const
+{
+    if (domain != other.domain || code != other.code || description != other.description)
+        return false;
+    if (!underlying || !other.underlying)
+        return !underlying && !other.underlying;
+    return *underlying == *other.underlying;
+}
+
+QString fileOpName(FileOp op)
+{
+    switch (op) {
+    case FileOp::Stat: return QStringLiteral("stat");
+    case FileOp::List: return QStringLiteral("list");
+    case FileOp::MakePrivateDirectory: return QStringLiteral("mkdtemp");
+    case FileOp::WriteFile: return QStringLiteral("write");
+    case FileOp::Move: return QStringLiteral("move");
+    case FileOp::Remove: return QStringLiteral("remove");
+    case FileOp::RemoveTree: return QStringLiteral("removeTree");
+    case FileOp::CanonicalPath: return QStringLiteral("realpath");
+    case FileOp::AccessWritable: return QStringLiteral("access");
+    case FileOp::VolumeReadOnly: return QStringLiteral("statvfs");
+    case FileOp::SyncDirectory: return QStringLiteral("syncDirectory");
+    case FileOp::LockDirectory: return QStringLiteral("lockDirectory");
+    }
+    return {};
+}
+
+DirectoryLock::~DirectoryLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd); // closing the descriptor releases the flock
+}
+
+FileSystem &FileSystem::real()
+{
+    static PosixFileSystem fs;
+    return fs;
+}
+
+namespace {
+
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+Result<void, FileError> failure(int errnoValue)
+{
+    return FileError::posix(errnoValue);
+}
+
+// Writes the whole buffer, retrying short writes and interruptions.
+bool writeAll(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// Copies an open file's contents into another open file.
+bool copyContents(int from, int to)
+{
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(from, buffer, sizeof buffer);
+        if (n == 0)
+            return true;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (!writeAll(to, buffer, n))
+            return false;
+    }
+}
+
+bool fsyncRetrying(int fd)
+{
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+QString parentOf(const QString &path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+// A copy made through a hidden temporary name beside the target, so the target's name appears
+// only once the copy is whole and on disk. `placeWithoutReplacing` puts the temporary file at its
+// final name; it must never overwrite.
+Result<void, FileError> copyIntoPlace(const QString &from, const QString &to,
+                                      const std::function<Result<void, FileError>(const QString &, const QString &)> &placeWithoutReplacing)
+{
+    const int in = ::open(native(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return failure(errno);
+    struct stat st {};
+    if (::fstat(in, &st) != 0) {
+        const int e = errno;
+        ::close(in);
+        return failure(e);
+    }
+    QByteArray tmpl = native(parentOf(to) + QStringLiteral("/.quillane-copy-XXXXXX"));
+    const int out = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (out < 0) {
+        const int e = errno;
+        ::close(in);
+        return failure(e);
+    }
+    bool ok = copyContents(in, out) && ::fchmod(out, st.st_mode & 07777) == 0 && fsyncRetrying(out);
+    int e = ok ? 0 : errno;
+    ::close(in);
+    if (::close(out) != 0 && ok) {
+        ok = false;
+        e = errno;
+    }
+    const QString temp = QFile::decodeName(tmpl);
+    if (!ok) {
+        ::unlink(tmpl.constData());
+        return failure(e);
+    }
+    auto placed = placeWithoutReplacing(temp, to);
+    if (!placed) {
+        ::unlink(tmpl.constData());
+        return placed;
+    }
+    return {};
+}
+
+// Without RENAME_NOREPLACE (older kernels, NFS, some FUSE volumes) a hard link claims the new
+// name atomically and fails when it is taken; the old name is then dropped.
+Result<void, FileError> linkThenUnlink(const QByteArray &from, const QByteArray &to)
+{
+    if (::link(from.constData(), to.constData()) != 0)
+        return failure(errno);
+    if (::unlink(from.constData()) != 0) {
+        const int e = errno;
+        ::unlink(to.constData());
+        return failure(e);
+    }
+    return {};
+}
+
+bool renameFlagUnsupported(int e)
+{
+    return e == EINVAL || e == ENOSYS || e == ENOTSUP || e == EOPNOTSUPP;
+}
+
+// Same-volume move that never replaces: renameat2 with RENAME_NOREPLACE, else link + unlink.
+Result<void, FileError> renameNoReplace(const QString &from, const QString &to)
+{
+    const QByteArray f = native(from), t = native(to);
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        return {};
+    const int e = errno;
+    if (!renameFlagUnsupported(e))
+        return failure(e);
+    return linkThenUnlink(f, t);
+}
+
+thread_local int t_removeTreeError = 0;
+
+int removeEntry(const char *path, const struct stat *, int typeflag, struct FTW *)
+{
+    const int rc = (typeflag == FTW_DP) ? ::rmdir(path) : ::unlink(path);
+    if (rc != 0 && t_removeTreeError == 0)
+        t_removeTreeError = errno;
+    return 0; // keep going: remove as much as possible
+}
+
+} // namespace
+
+FileInfo PosixFileSystem::stat(const QString &path, bool followLinks)
+{
+    struct stat st {};
+    const QByteArray p = native(path);
+    const int rc = followLinks ? ::stat(p.constData(), &st) : ::lstat(p.constData(), &st);
+    if (rc != 0)
+        return {};
+    FileInfo info;
+    info.exists = true;
+    info.isDirectory = S_ISDIR(st.st_mode);
+    info.isRegularFile = S_ISREG(st.st_mode);
+    info.isSymlink = S_ISLNK(st.st_mode);
+    return info;
+}
+
+namespace {
+
+// The folder's entries whose hiddenness is `hidden`; "." and ".." never.
+Result<QStringList, FileError> listNames(const QString &folder, bool hidden)
+{
+    DIR *dir = ::opendir(native(folder).constData());
+    if (!dir)
+        return FileError::posix(errno);
+    QStringList names;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry) {
+            const int e = errno;
+            ::closedir(dir);
+            if (e != 0)
+                return FileError::posix(e);
+            break;
+        }
+        const char *name = entry->d_name;
+        if ((name[0] == '.') != hidden)
+            continue;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        names.append(QFile::decodeName(name));
+    }
+    return names;
+}
+
+} // namespace
+
+Result<QStringList, FileError> PosixFileSystem::listVisible(const QString &folder)
+{
+    return listNames(folder, false);
+}
+
+Result<QStringList, FileError> PosixFileSystem::listHidden(const QString &folder)
+{
+    return listNames(folder, true);
+}
+
+Result<QString, FileError> PosixFileSystem::makePrivateDirectory(const QString &parent, const QString &prefix)
+{
+    QByteArray tmpl = native(parent + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX"));
+    if (!::mkdtemp(tmpl.data())) // mode 0700
+        return FileError::posix(errno);
+    return QFile::decodeName(tmpl);
+}
+
+Result<void, FileError> PosixFileSystem::writeFile(const QString &path, const QByteArray &data)
+{
+    const QByteArray p = native(path);
+    const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return failure(errno);
+    bool ok = writeAll(fd, data.constData(), data.size()) && fsyncRetrying(fd);
+    int e = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        e = errno;
+    }
+    if (!ok) {
+        ::unlink(p.constData());
+        return failure(e);
+    }
+    return {};
+}
+
+Result<void, FileError> PosixFileSystem::moveNoReplace(const QString &from, const QString &to)
+{
+    auto moved = renameNoReplace(from, to);
+    if (moved || moved.error().code != EXDEV)
+        return moved;
+    // Another volume: copy whole, then drop the original. Should the original refuse to go,
+    // the copy is taken back so the move either happened or did not.
+    auto copied = copyIntoPlace(from, to, renameNoReplace);
+    if (!copied)
+        return copied;
+    if (::unlink(native(from).constData()) != 0) {
+        const int e = errno;
+        ::unlink(native(to).constData());
+        return failure(e);
+    }
+    return {};
+}
+
+Result<void, FileError> PosixFileSystem::removeFile(const QString &path)
+{
+    if (::unlink(native(path).constData()) != 0)
+        return failure(errno);
+    return {};
+}
+
+Result<void, FileError> PosixFileSystem::removeTree(const QString &path)
+{
+    t_removeTreeError = 0;
+    if (::nftw(native(path).constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS) != 0 && t_removeTreeError == 0)
+        t_removeTreeError = errno;
+    if (t_removeTreeError != 0)
+        return failure(t_removeTreeError);
+    return {};
+}
+
+std::optional<QString> PosixFileSystem::canonicalPath(const QString &path)
+{
+    char *resolved = ::realpath(native(path).constData(), nullptr);
+    if (!resolved)
+        return std::nullopt;
+    const QString result = QFile::decodeName(resolved);
+    ::free(resolved);
+    return result;
+}
+
+std::optional<int> PosixFileSystem::accessWritableError(const QString &path)
+{
+    if (::access(native(path).constData(), W_OK) == 0)
+        return std::nullopt;
+    return errno;
+}
+
+std::optional<bool> PosixFileSystem::isVolumeReadOnly(const QString &path)
+{
+    struct statvfs st {};
+    if (::statvfs(native(path).constData(), &st) != 0)
+        return std::nullopt;
+    return (st.f_flag & ST_RDONLY) != 0;
+}
+
+Result<void, FileError> PosixFileSystem::syncDirectory(const QString &path)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return failure(errno);
+    const bool ok = fsyncRetrying(fd);
+    const int e = errno;
+    ::close(fd);
+    // Some volumes cannot sync a folder at all; that says nothing about the files in it.
+    if (!ok && e != EINVAL && e != ENOTSUP && e != EOPNOTSUPP)
+        return failure(e);
+    return {};
+}
+
+std::unique_ptr<DirectoryLock> PosixFileSystem::lockDirectory(const QString &path)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    int rc;
+    while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (rc != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<DirectoryLock>(fd);
+}
+
+} // namespace quillane

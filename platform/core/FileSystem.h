@@ -1,0 +1,142 @@
+#pragma once
+
+#include "Vellumcraft/Result.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace quillane {
+
+// A failed file operation. Errors nest: an outer error may carry the error that caused it, so a
+// caller can still find the POSIX code underneath (the folder check depends on it).
+struct FileError
+{
+    enum class Domain {
+        Posix,    // code is an errno value
+        File,     // a file operation refused for want of permission (codes below)
+        Internal, // raised by the note saver itself ("Quillane.FileNoteManager")
+    };
+    // Codes of the File domain.
+    static constexpr int readNoPermission = 257;
+    static constexpr int writeNoPermission = 513;
+
+    Domain domain = Domain::Posix;
+    int code = 0;
+    QString description;
+    std::shared_ptr<const FileError> underlying;
+
+    // An errno value described by the system's own message ("No space left on device").
+    static FileError posix(int errnoValue);
+    static FileError internal(int code, const QString &description);
+    // A permission refusal of the File domain, optionally carrying the POSIX error beneath it.
+    static FileError permission(int fileCode, const QString &description,
+                                std::optional<FileError> underlying = std::nullopt);
+
+    QString domainName() const;
+    bool operator==(const FileError &other) const;
+};
+
+// Which file operation ran; fault injection and call tracing name operations by these.
+enum class FileOp {
+    Stat,
+    List,
+    MakePrivateDirectory,
+    WriteFile,
+    Move,
+    Remove,
+    RemoveTree,
+    CanonicalPath,
+    AccessWritable,
+    VolumeReadOnly,
+    SyncDirectory,
+    LockDirectory,
+};
+QString fileOpName(FileOp op);
+
+struct FileInfo
+{
+    bool exists = false;
+    bool isDirectory = false;
+    bool isRegularFile = false;
+    bool isSymlink = false; // only ever true when links were not followed
+};
+
+// An advisory lock on a folder, held until the object goes away or the process dies (which is
+// what tells the leftovers of a crashed save from the work of a live one).
+class DirectoryLock
+{
+public:
+    explicit DirectoryLock(int fd) : m_fd(fd) {}
+    ~DirectoryLock();
+    DirectoryLock(const DirectoryLock &) = delete;
+    DirectoryLock &operator=(const DirectoryLock &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+// The few file-system operations the note saver needs, each with the guarantees it relies on.
+// Paths are absolute local paths. The real implementation talks to the kernel directly so every
+// failure keeps its errno; tests wrap it in FaultInjectingFileSystem to make any step fail.
+class FileSystem
+{
+public:
+    virtual ~FileSystem() = default;
+
+    // The real file system, shared.
+    static FileSystem &real();
+
+    virtual FileInfo stat(const QString &path, bool followLinks) = 0;
+    // The names of a folder's own entries, hidden ones (leading full stop) left out.
+    virtual Result<QStringList, FileError> listVisible(const QString &folder) = 0;
+    // The names of a folder's hidden entries (leading full stop), without "." and "..".
+    virtual Result<QStringList, FileError> listHidden(const QString &folder) = 0;
+    // A new, empty folder private to the caller (mode 0700), named prefix + random suffix, inside
+    // `parent` and so on its volume.
+    virtual Result<QString, FileError> makePrivateDirectory(const QString &parent, const QString &prefix) = 0;
+    // Creates a new file (never replacing one), writes all of `data` and flushes it to the disk
+    // before returning; a file that could not be written whole is removed again.
+    virtual Result<void, FileError> writeFile(const QString &path, const QByteArray &data) = 0;
+    // Moves a file to a name that must not exist yet; fails with EEXIST otherwise and never
+    // overwrites. Across volumes the file is copied (flushed, put in place without overwriting)
+    // and the original removed.
+    virtual Result<void, FileError> moveNoReplace(const QString &from, const QString &to) = 0;
+    virtual Result<void, FileError> removeFile(const QString &path) = 0;
+    // Removes a folder with everything in it; links are removed, never followed.
+    virtual Result<void, FileError> removeTree(const QString &path) = 0;
+    // The path with every link resolved, as the volume stores it; nothing when it can't be read.
+    virtual std::optional<QString> canonicalPath(const QString &path) = 0;
+    // The errno of access(path, W_OK), or nothing when the folder may be written.
+    virtual std::optional<int> accessWritableError(const QString &path) = 0;
+    // Whether the volume holding the path is mounted read-only; nothing when it can't be told.
+    virtual std::optional<bool> isVolumeReadOnly(const QString &path) = 0;
+    // Makes the entries of a folder (renames, new files) durable.
+    virtual Result<void, FileError> syncDirectory(const QString &path) = 0;
+    // Takes an exclusive lock on a folder, waiting while another holder has it; nothing when the
+    // folder can't be opened or its volume can't lock.
+    virtual std::unique_ptr<DirectoryLock> lockDirectory(const QString &path) = 0;
+};
+
+// The kernel-backed file system.
+class PosixFileSystem final : public FileSystem
+{
+public:
+    FileInfo stat(const QString &path, bool followLinks) override;
+    Result<QStringList, FileError> listVisible(const QString &folder) override;
+    Result<QStringList, FileError> listHidden(const QString &folder) override;
+    Result<QString, FileError> makePrivateDirectory(const QString &parent, const QString &prefix) override;
+    Result<void, FileError> writeFile(const QString &path, const QByteArray &data) override;
+    Result<void, FileError> moveNoReplace(const QString &from, const QString &to) override;
+    Result<void, FileError> removeFile(const QString &path) override;
+    Result<void, FileError> removeTree(const QString &path) override;
+    std::optional<QString> canonicalPath(const QString &path) override;
+    std::optional<int> accessWritableError(const QString &path) override;
+    std::optional<bool> isVolumeReadOnly(const QString &path) override;
+    Result<void, FileError> syncDirectory(const QString &path) override;
+    std::unique_ptr<DirectoryLock> lockDirectory(const QString &path) override;
+};
+
+} // namespace quillane

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/core/PreferenceStore.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QString>
+
+Q_DECLARE_LOGGING_CATEGORY(lcQuillanePreferences)
+
+namespace quillane {
+
+// The on-disk form shared by the application's preference file and the app-group file:
+// a JSON object whose members are the keys, each holding a one-member object that names the
+// value's kind, e.g. {"billingUnitMinutes":{"integer":6},"firmName":{"string":"Acme"}}.
+// Data is Base64 text.
+namespace PreferenceFile {
+
+struct Contents
+{
+    PreferenceMap values;
+    // Members that could not be read as a value; kept so that rewriting the file does not lose
+    // what a newer or older version wrote there.
+    QJsonObject unreadable;
+    // True when the file held something but not a JSON object (truncated, not JSON): nothing of
+    // it could be kept if it were rewritten.
+    bool damaged = false;
+};
+
+// Reads whatever is readable; a missing, empty, truncated or non-JSON file gives no values.
+Contents decode(const QByteArray &bytes);
+QByteArray encode(const PreferenceMap &values, const QJsonObject &unreadable = {});
+
+// $XDG_CONFIG_HOME/quillane, made (mode 0700) when missing; empty when it cannot be made.
+QString configDirectory();
+// Makes the folder (mode 0700) when missing; false when that fails.
+bool ensurePrivateDirectory(const QString &path);
+// Writes the file atomically (a temporary file renamed over it), mode 0600. False on failure,
+// which is logged.
+bool writeAtomically(const QString &path, const QByteArray &bytes);
+// The file's bytes; empty when it is missing or unreadable.
+QByteArray readAll(const QString &path);
+
+} // namespace PreferenceFile
+
+} // namespace quillane

@@ -1,0 +1,23 @@
+#include "platform/core/PreferenceStoreFake.h"
+
+namespace quillane {
+
+PreferenceMap PreferenceStoreFake::load() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_values;
+}
+
+bool PreferenceStoreFake::transact(const std::function<void(PreferenceMap &)> &change)
+{
+    QMutexLocker lock(&m_mutex);
+    PreferenceMap next = m_values;
+    change(next);
+    if (next != m_values) {
+        m_values = std::move(next);
+        ++m_writes;
+    }
+    return true;
+}
+
+} // namespace quillane

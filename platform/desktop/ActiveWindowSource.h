@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QMetaType>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+namespace quillane {
+
+// One top-level window as the window system describes it.
+struct DesktopWindow
+{
+    quint32 id = 0;          // 0: no window
+    QString instanceName;    // first text of WM_CLASS
+    QString className;       // second text of WM_CLASS
+    QString title;           // _NET_WM_NAME, else WM_NAME
+    // _GTK_WINDOW_OBJECT_PATH: where a GTK application publishes the window on D-Bus; it names the
+    // window in the file manager's own list of open windows.
+    QString objectPath;
+
+    bool isValid() const { return id != 0; }
+    bool operator==(const DesktopWindow &) const = default;
+};
+
+// Which window has the focus, and which windows are open front to back. On X11 these are the root
+// window's _NET_ACTIVE_WINDOW and _NET_CLIENT_LIST_STACKING, followed through property-change events.
+class ActiveWindowSource : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~ActiveWindowSource() override = default;
+
+    // The window that has the focus now, asked of the window system at the time of the call; an
+    // invalid window when none has it or the window system can't be reached. Safe from any thread.
+    virtual DesktopWindow activeWindow() const = 0;
+    // Every managed top-level window, the front one first. Safe from any thread.
+    virtual QList<DesktopWindow> windowsFrontToBack() const = 0;
+
+signals:
+    // Another window became active (main thread). The window is invalid when none is.
+    void activeWindowChanged(const quillane::DesktopWindow &window);
+};
+
+// A desktop that tests arrange by hand.
+class FakeActiveWindowSource final : public ActiveWindowSource
+{
+    Q_OBJECT
+public:
+    using ActiveWindowSource::ActiveWindowSource;
+
+    DesktopWindow activeWindow() const override;
+    QList<DesktopWindow> windowsFrontToBack() const override;
+
+    // Makes the window active (and the front one), announcing the change as the real source would.
+    void activate(const DesktopWindow &window);
+    // Sets the open windows, front first, without any announcement.
+    void setWindows(const QList<DesktopWindow> &frontToBack);
+
+private:
+    mutable QMutex m_mutex;  // lookups read from their worker thread
+    DesktopWindow m_active;
+    QList<DesktopWindow> m_windows;
+};
+
+} // namespace quillane
+
+Q_DECLARE_METATYPE(quillane::DesktopWindow)

@@ -1,0 +1,138 @@
+#include "platform/desktop/SingleInstance.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QLoggingCategory>
+
+namespace quillane {
+
+namespace {
+Q_LOGGING_CATEGORY(lcInstance, "com.quillane.SingleInstance", QtInfoMsg)
+}
+
+SingleInstanceService::SingleInstanceService(QDBusConnection bus, QString serviceName, QObject *parent)
+    : QObject(parent), m_bus(std::move(bus)), m_serviceName(std::move(serviceName))
+{
+}
+
+SingleInstanceService::~SingleInstanceService()
+{
+    release();
+}
+
+bool SingleInstanceService::claim()
+{
+    if (!m_bus.isConnected()) {
+        qCWarning(lcInstance, "No session bus: running without the single-instance service (%s)",
+                  qUtf8Printable(m_bus.lastError().message()));
+        return false;
+    }
+    if (!m_registered) {
+        m_registered = m_bus.registerObject(QString::fromLatin1(kObjectPath), this,
+                                            QDBusConnection::ExportScriptableSlots);
+        if (!m_registered) {
+            qCWarning(lcInstance, "Could not offer the single-instance object: %s",
+                      qUtf8Printable(m_bus.lastError().message()));
+            return false;
+        }
+    }
+    // Not queued: when another process has the name, that one is the application.
+    const auto reply = m_bus.interface()->registerService(m_serviceName, QDBusConnectionInterface::DontQueueService,
+                                                          QDBusConnectionInterface::DontAllowReplacement);
+    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered)
+        return true;
+    m_bus.unregisterObject(QString::fromLatin1(kObjectPath));
+    m_registered = false;
+    return false;
+}
+
+void SingleInstanceService::release()
+{
+    if (!m_registered)
+        return;
+    m_bus.unregisterObject(QString::fromLatin1(kObjectPath));
+    m_bus.unregisterService(m_serviceName);
+    m_registered = false;
+}
+
+void SingleInstanceService::HandleURL(const QString &url)
+{
+    if (url.size() > kMaxTextLength) {
+        sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("URL too long"));
+        return;
+    }
+    qCInfo(lcInstance, "Another launch forwarded a link");
+    if (m_handlers.handleURL)
+        m_handlers.handleURL(url);
+}
+
+void SingleInstanceService::Reopen()
+{
+    qCInfo(lcInstance, "Another launch asked to reopen");
+    if (m_handlers.reopen)
+        m_handlers.reopen();
+}
+
+void SingleInstanceService::NewNoteForItems(const QStringList &paths)
+{
+    if (paths.size() > kMaxItems) {
+        sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("Too many items"));
+        return;
+    }
+    for (const QString &path : paths) {
+        if (path.size() > kMaxTextLength) {
+            sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("Path too long"));
+            return;
+        }
+    }
+    qCInfo(lcInstance, "Another launch forwarded %lld item(s) for a note", qlonglong(paths.size()));
+    if (!m_handlers.newNoteForItems)
+        return;
+    if (const auto error = m_handlers.newNoteForItems(paths))
+        sendErrorReply(QDBusError::InvalidArgs, *error);
+}
+
+SingleInstanceClient::SingleInstanceClient(QDBusConnection bus, QString serviceName, int timeoutMs)
+    : m_bus(std::move(bus)), m_serviceName(std::move(serviceName)), m_timeoutMs(timeoutMs)
+{
+}
+
+bool SingleInstanceClient::instanceIsRunning() const
+{
+    if (!m_bus.isConnected())
+        return false;
+    const auto reply = m_bus.interface()->isServiceRegistered(m_serviceName);
+    return reply.isValid() && reply.value();
+}
+
+Result<void, QString> SingleInstanceClient::call(const QString &method, const QVariantList &arguments) const
+{
+    if (!m_bus.isConnected())
+        return m_bus.lastError().message();
+    QDBusMessage message = QDBusMessage::createMethodCall(m_serviceName, QString::fromLatin1(SingleInstanceService::kObjectPath),
+                                                          QString::fromLatin1(SingleInstanceService::kInterface), method);
+    // Only a running instance may answer; the bus must not start one.
+    message.setAutoStartService(false);
+    message.setArguments(arguments);
+    const QDBusMessage reply = m_bus.call(message, QDBus::Block, m_timeoutMs);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        return reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
+    return {};
+}
+
+Result<void, QString> SingleInstanceClient::handleURL(const QString &url) const
+{
+    return call(QStringLiteral("HandleURL"), {url});
+}
+
+Result<void, QString> SingleInstanceClient::reopen() const
+{
+    return call(QStringLiteral("Reopen"), {});
+}
+
+Result<void, QString> SingleInstanceClient::newNoteForItems(const QStringList &paths) const
+{
+    return call(QStringLiteral("NewNoteForItems"), {paths});
+}
+
+} // namespace quillane

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Vellumcraft/Result.h"
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace quillane {
+
+// The one running application. It owns the session-bus name "com.quillane.Quillane" and offers, on
+// "/com/quillane/Quillane", the interface "com.quillane.Quillane":
+//   HandleURL(s url)              a "quillane" link opened anywhere
+//   Reopen()                      the application was launched again without anything to open
+//   NewNoteForItems(as paths)     "start a note for these items" from the file manager's Open With;
+//                                 fails with "No folder selected" when the list holds no file
+// Every caller is another program of the same user; what it sends is checked by the handlers as
+// any outside input would be. A call with other argument types gets a D-Bus error.
+class SingleInstanceService : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.quillane.Quillane")
+public:
+    static constexpr const char *kServiceName = "com.quillane.Quillane";
+    static constexpr const char *kObjectPath = "/com/quillane/Quillane";
+    static constexpr const char *kInterface = "com.quillane.Quillane";
+    static constexpr int kMaxItems = 256;
+    static constexpr int kMaxTextLength = 64 * 1024;
+
+    struct Handlers
+    {
+        std::function<void(const QString &url)> handleURL;
+        std::function<void()> reopen;
+        // The error text for the caller, or nothing when the items were taken.
+        std::function<std::optional<QString>(const QStringList &paths)> newNoteForItems;
+    };
+
+    explicit SingleInstanceService(QDBusConnection bus = QDBusConnection::sessionBus(),
+                                   QString serviceName = QString::fromLatin1(kServiceName), QObject *parent = nullptr);
+    ~SingleInstanceService() override;
+
+    void setHandlers(Handlers handlers) { m_handlers = std::move(handlers); }
+
+    // Offers the object and asks for the name without waiting in line: true when this process is now
+    // the running instance. False when another process owns the name (or the bus can't be reached;
+    // `busAvailable` tells the two apart).
+    bool claim();
+    bool busAvailable() const { return m_bus.isConnected(); }
+    void release();
+
+public slots:
+    Q_SCRIPTABLE void HandleURL(const QString &url);
+    Q_SCRIPTABLE void Reopen();
+    Q_SCRIPTABLE void NewNoteForItems(const QStringList &paths);
+
+private:
+    QDBusConnection m_bus;
+    QString m_serviceName;
+    Handlers m_handlers;
+    bool m_registered = false;
+};
+
+// The side of a second launch: hands what it was given to the running instance.
+class SingleInstanceClient
+{
+public:
+    explicit SingleInstanceClient(QDBusConnection bus = QDBusConnection::sessionBus(),
+                                  QString serviceName = QString::fromLatin1(SingleInstanceService::kServiceName),
+                                  int timeoutMs = 5000);
+
+    bool instanceIsRunning() const;
+    // Each gives the bus's error message on failure.
+    Result<void, QString> handleURL(const QString &url) const;
+    Result<void, QString> reopen() const;
+    Result<void, QString> newNoteForItems(const QStringList &paths) const;
+
+private:
+    Result<void, QString> call(const QString &method, const QVariantList &arguments) const;
+
+    QDBusConnection m_bus;
+    QString m_serviceName;
+    int m_timeoutMs;
+};
+
+} // namespace quillane

@@ -1,0 +1,165 @@
+#include "platform/pdf/ArchivalFinisher.h"
+
+#include <lcms2.h>
+
+// qpdf 11 with std::shared_ptr throughout, not its old PointerHolder.
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <QTimeZone>
+
+#include <exception>
+
+namespace quillane::pdf {
+
+namespace {
+
+// Text for XML character data; characters XML 1.0 cannot carry are dropped.
+QString xmlText(const QString &s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        const char16_t u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            out += c;
+            out += s[++i];
+            continue;
+        }
+        if (c.isSurrogate() || u == 0xFFFE || u == 0xFFFF || (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D))
+            continue;
+        switch (u) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString xmpDate(const QDateTime &date)
+{
+    return date.toOffsetFromUtc(date.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+} // namespace
+
+QByteArray ArchivalFinisher::xmpPacket(const DocumentInfo &info, const QString &producer)
+{
+    QString x;
+    x += QString::fromUtf8("<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n");
+    x += QLatin1String("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+                       "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n");
+    x += QLatin1String("<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">\n"
+                       "<pdfaid:part>2</pdfaid:part>\n<pdfaid:conformance>B</pdfaid:conformance>\n"
+                       "</rdf:Description>\n");
+    x += QLatin1String("<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+                       "<dc:format>application/pdf</dc:format>\n");
+    x += QLatin1String("<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">") + xmlText(info.title)
+        + QLatin1String("</rdf:li></rdf:Alt></dc:title>\n");
+    if (info.author) {
+        x += QLatin1String("<dc:creator><rdf:Seq><rdf:li>") + xmlText(*info.author)
+            + QLatin1String("</rdf:li></rdf:Seq></dc:creator>\n");
+    }
+    if (info.subject) {
+        x += QLatin1String("<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">") + xmlText(*info.subject)
+            + QLatin1String("</rdf:li></rdf:Alt></dc:description>\n");
+    }
+    x += QLatin1String("</rdf:Description>\n");
+    x += QLatin1String("<rdf:Description rdf:about=\"\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n");
+    if (!info.keywords.isEmpty()) {
+        x += QLatin1String("<pdf:Keywords>") + xmlText(info.keywords.join(QStringLiteral(", ")))
+            + QLatin1String("</pdf:Keywords>\n");
+    }
+    if (!producer.isEmpty())
+        x += QLatin1String("<pdf:Producer>") + xmlText(producer) + QLatin1String("</pdf:Producer>\n");
+    x += QLatin1String("</rdf:Description>\n");
+    x += QLatin1String("<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n");
+    x += QLatin1String("<xmp:CreatorTool>") + xmlText(info.creator) + QLatin1String("</xmp:CreatorTool>\n");
+    if (info.creationDate.isValid()) {
+        const QString date = xmpDate(info.creationDate);
+        x += QLatin1String("<xmp:CreateDate>") + date + QLatin1String("</xmp:CreateDate>\n");
+        x += QLatin1String("<xmp:ModifyDate>") + date + QLatin1String("</xmp:ModifyDate>\n");
+    }
+    x += QLatin1String("</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>");
+    return x.toUtf8();
+}
+
+const QByteArray &ArchivalFinisher::srgbProfile()
+{
+    static const QByteArray profile = [] {
+        QByteArray bytes;
+        cmsHPROFILE h = cmsCreate_sRGBProfile();
+        if (!h)
+            return bytes;
+        cmsUInt32Number size = 0;
+        if (cmsSaveProfileToMem(h, nullptr, &size) && size > 0) {
+            bytes.resize(qsizetype(size));
+            if (!cmsSaveProfileToMem(h, bytes.data(), &size))
+                bytes.clear();
+        }
+        cmsCloseProfile(h);
+        return bytes;
+    }();
+    return profile;
+}
+
+std::optional<QByteArray> ArchivalFinisher::finish(const QByteArray &input, const DocumentInfo &info)
+{
+    const QByteArray &icc = srgbProfile();
+    if (icc.isEmpty())
+        return std::nullopt;
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processMemoryFile("note.pdf", input.constData(), size_t(input.size()));
+        // Damaged input can be "recovered" into an empty file; a note always has a page.
+        if (pdf.getAllPages().empty())
+            return std::nullopt;
+        QPDFObjectHandle root = pdf.getRoot();
+
+        QString producer;
+        QPDFObjectHandle docInfo = pdf.getTrailer().getKey("/Info");
+        if (docInfo.isDictionary() && docInfo.getKey("/Producer").isString())
+            producer = QString::fromStdString(docInfo.getKey("/Producer").getUTF8Value());
+
+        root.replaceKey("/MarkInfo", QPDFObjectHandle::parse("<< /Marked true >>"));
+
+        const QByteArray xmp = xmpPacket(info, producer);
+        QPDFObjectHandle metadata = QPDFObjectHandle::newStream(&pdf, std::string(xmp.constData(), size_t(xmp.size())));
+        metadata.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/Metadata"));
+        metadata.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/XML"));
+        root.replaceKey("/Metadata", metadata);
+
+        QPDFObjectHandle profile = QPDFObjectHandle::newStream(&pdf, std::string(icc.constData(), size_t(icc.size())));
+        profile.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(3));
+        QPDFObjectHandle intent = QPDFObjectHandle::newDictionary();
+        intent.replaceKey("/Type", QPDFObjectHandle::newName("/OutputIntent"));
+        intent.replaceKey("/S", QPDFObjectHandle::newName("/GTS_PDFA1"));
+        intent.replaceKey("/OutputConditionIdentifier", QPDFObjectHandle::newString("sRGB IEC61966-2.1"));
+        intent.replaceKey("/Info", QPDFObjectHandle::newString("sRGB IEC61966-2.1"));
+        intent.replaceKey("/RegistryName", QPDFObjectHandle::newString("http://www.color.org"));
+        intent.replaceKey("/DestOutputProfile", profile);
+        QPDFObjectHandle intents = QPDFObjectHandle::newArray();
+        intents.appendItem(pdf.makeIndirectObject(intent));
+        root.replaceKey("/OutputIntents", intents);
+
+        QPDFWriter writer(pdf);
+        writer.setOutputMemory();
+        // The /ID is a digest of the content, so the same document gives the same identifier.
+        writer.setDeterministicID(true);
+        writer.write();
+        std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+        return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace quillane::pdf

@@ -1,0 +1,81 @@
+#include "platform/pdf/TextEngine.h"
+
+#include <pango/pangocairo.h>
+
+namespace quillane::pdf {
+
+namespace {
+
+PangoWeight pangoWeight(FontWeight w)
+{
+    switch (w) {
+    case FontWeight::light: return PANGO_WEIGHT_LIGHT;
+    case FontWeight::regular: return PANGO_WEIGHT_NORMAL;
+    case FontWeight::medium: return PANGO_WEIGHT_MEDIUM;
+    case FontWeight::semibold: return PANGO_WEIGHT_SEMIBOLD;
+    case FontWeight::bold: return PANGO_WEIGHT_BOLD;
+    }
+    return PANGO_WEIGHT_NORMAL;
+}
+
+} // namespace
+
+TextEngine::TextEngine()
+{
+    // The default font map is per thread, so documents drawn on different threads never share it.
+    PangoFontMap *map = pango_cairo_font_map_get_default();
+    m_context = pango_font_map_create_context(map);
+    pango_cairo_context_set_resolution(m_context, 72.0);
+    cairo_font_options_t *options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(m_context, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(m_context, FALSE);
+    pango_context_set_base_dir(m_context, PANGO_DIRECTION_LTR);
+}
+
+TextEngine::~TextEngine()
+{
+    for (auto &entry : m_fonts)
+        pango_font_description_free(entry.second);
+    g_object_unref(m_context);
+}
+
+PangoFontDescription *TextEngine::fontDescription(const Font &font) const
+{
+    for (const auto &entry : m_fonts) {
+        if (entry.first == font)
+            return entry.second;
+    }
+    PangoFontDescription *desc = pango_font_description_new();
+    pango_font_description_set_family(desc, font.family == FontFamily::monospaced ? "monospace" : "system-ui");
+    pango_font_description_set_weight(desc, pangoWeight(font.weight));
+    pango_font_description_set_style(desc, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_font_description_set_absolute_size(desc, font.size * PANGO_SCALE);
+    m_fonts.append({font, desc});
+    return desc;
+}
+
+double TextEngine::ascender(const Font &font) const
+{
+    PangoFontMetrics *metrics = pango_context_get_metrics(m_context, fontDescription(font), nullptr);
+    const double ascent = double(pango_font_metrics_get_ascent(metrics)) / PANGO_SCALE;
+    pango_font_metrics_unref(metrics);
+    return ascent;
+}
+
+double TextEngine::width(const QString &text, const Font &font) const
+{
+    PangoLayout *layout = pango_layout_new(m_context);
+    pango_layout_set_font_description(layout, fontDescription(font));
+    const QByteArray utf8 = text.toUtf8();
+    pango_layout_set_text(layout, utf8.constData(), int(utf8.size()));
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    g_object_unref(layout);
+    return double(logical.width) / PANGO_SCALE;
+}
+
+} // namespace quillane::pdf

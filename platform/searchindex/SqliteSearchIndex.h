@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/searchindex/SearchIndex.h"
+
+#include <QThreadPool>
+
+#include <memory>
+
+struct sqlite3;
+
+namespace quillane {
+
+class Clock;
+
+// The search index in a SQLite database with an FTS5 table over title and text. Every operation
+// runs on one worker thread of its own, one at a time, in submission order. The folder is made
+// 0700 and the database 0600: the index holds the full text of confidential notes.
+class SqliteSearchIndex final : public SearchIndex
+{
+public:
+    // $XDG_DATA_HOME/quillane/search-index.sqlite
+    static QString defaultPath();
+
+    explicit SqliteSearchIndex(const QString &databasePath = defaultPath(), Clock *clock = nullptr);
+    ~SqliteSearchIndex() override; // finishes the submitted work first
+
+    void indexItems(const QList<SearchableItem> &items, Completion done) override;
+    void deleteItems(const QStringList &identifiers, Completion done) override;
+    void deleteAllItems(Completion done) override;
+    QList<SearchableItem> search(const QString &domainIdentifier, const QString &text,
+                                 int limit) override;
+    std::optional<SearchableItem> item(const QString &identifier) override;
+
+    // Turns user text into an FTS5 query of quoted words (public for its tests).
+    static QString ftsQuery(const QString &text);
+
+private:
+    struct Database;
+    void submit(std::function<void()> work);
+    template <typename T> T runBlocking(std::function<T()> work);
+
+    std::unique_ptr<Database> m_db; // touched on the worker thread only
+    QThreadPool m_worker;
+};
+
+} // namespace quillane

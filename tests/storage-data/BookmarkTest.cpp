@@ -1,0 +1,159 @@
+#include "app/storage/BookmarkStore.h"
+#include "app/storage/MattersFolderStatus.h"
+
+#include "LogCapture.h"
+#include "platform/core/Bookmark.h"
+#include "platform/core/FileSystemFaults.h"
+#include "platform/core/PreferenceStoreFake.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+using namespace quillane;
+
+namespace {
+
+TEST(Bookmark, FollowsARenameWithinTheFolderAndAReplacementInPlace)
+{
+    testsupport::TempDir dir;
+    const QString file = dir.writeFile(QStringLiteral("note.pdf"), "one");
+    const auto data = Bookmark::make(file);
+    ASSERT_TRUE(data);
+
+    auto resolved = Bookmark::resolve(*data);
+    ASSERT_TRUE(resolved);
+    EXPECT_EQ(resolved->path, file);
+    EXPECT_FALSE(resolved->stale);
+
+    ASSERT_TRUE(QFile::rename(file, dir.filePath(QStringLiteral("renamed.pdf"))));
+    dir.writeFile(QStringLiteral("note.pdf"), "an unrelated newcomer");
+    resolved = Bookmark::resolve(*data);
+    ASSERT_TRUE(resolved);
+    EXPECT_EQ(resolved->path, dir.filePath(QStringLiteral("renamed.pdf"))) << "the item itself wins over its old name";
+    EXPECT_TRUE(resolved->stale);
+
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("renamed.pdf"))));
+    resolved = Bookmark::resolve(*data);
+    ASSERT_TRUE(resolved) << "a note saved again under its name is still the note";
+    EXPECT_EQ(resolved->path, file);
+    EXPECT_TRUE(resolved->stale);
+
+    ASSERT_TRUE(QFile::remove(file));
+    dir.mkdir(QStringLiteral("note.pdf"));
+    EXPECT_FALSE(Bookmark::resolve(*data)) << "a folder does not stand in for a file";
+
+    QString error;
+    EXPECT_FALSE(Bookmark::make(dir.filePath(QStringLiteral("missing")), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(Bookmark::make(QStringLiteral("relative/path")));
+    for (const QByteArray &junk : {QByteArray(), QByteArray("garbage"), QByteArray("{\"v\":1,\"path\":\"x\"}")})
+        EXPECT_FALSE(Bookmark::resolve(junk)) << junk.constData();
+}
+
+class BookmarkStoreTest : public ::testing::Test
+{
+protected:
+    QUrl url(const QString &path) const { return QUrl::fromLocalFile(path); }
+
+    testsupport::TempDir dir;
+    QString matters = dir.mkdir(QStringLiteral("Matters"));
+    QString saveFolder = dir.mkdir(QStringLiteral("Matters/013456 - SMITH John/Correspondence"));
+    PreferenceStoreFake defaults;
+};
+
+TEST_F(BookmarkStoreTest, OverlappingSavesShareOneAccessUntilTheLastStops)
+{
+    defaults.setData(QStringLiteral("securityScopedBookmarks"), QByteArray("old"));
+    BookmarkStore store(defaults);
+    EXPECT_FALSE(defaults.contains(QStringLiteral("securityScopedBookmarks")));
+
+    EXPECT_FALSE(store.startAccessing(url(saveFolder), matters)) << "no bookmark yet";
+    ASSERT_TRUE(store.saveMattersRoot(url(matters)));
+    EXPECT_FALSE(store.startAccessing(url(saveFolder), QString())) << "no matters folder set";
+    EXPECT_FALSE(store.startAccessing(url(dir.mkdir(QStringLiteral("Matters 2"))), matters));
+
+    const auto first = store.startAccessing(url(saveFolder), matters);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, url(matters));
+    EXPECT_EQ(store.startAccessing(url(matters), matters), first);
+    EXPECT_EQ(store.activeAccessCount(), 2);
+
+    store.stopAccessing(url(saveFolder)); // not the open location
+    EXPECT_EQ(store.activeAccessCount(), 2);
+    store.stopAccessing(*first);
+    EXPECT_EQ(store.activeAccessCount(), 1);
+    store.stopAccessing(*first);
+    EXPECT_EQ(store.activeAccessCount(), 0);
+
+    store.startAccessing(url(saveFolder), matters);
+    store.startAccessing(url(saveFolder), matters);
+    store.stopAllAccess();
+    EXPECT_EQ(store.activeAccessCount(), 0);
+}
+
+TEST_F(BookmarkStoreTest, RenewsAStaleBookmarkAndForgetsOneThatCannotBeMade)
+{
+    BookmarkStore store(defaults);
+    ASSERT_TRUE(store.saveMattersRoot(url(matters)));
+    const QString moved = dir.filePath(QStringLiteral("Clients"));
+    ASSERT_TRUE(QDir().rename(matters, moved));
+
+    const auto open = store.startAccessing(url(moved + QStringLiteral("/013456 - SMITH John")), moved);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(*open, url(moved));
+    const auto renewed = Bookmark::resolve(*defaults.data(QStringLiteral("mattersRootBookmark")));
+    ASSERT_TRUE(renewed);
+    EXPECT_EQ(renewed->path, moved);
+    EXPECT_FALSE(renewed->stale);
+    store.stopAllAccess();
+
+    LogCapture log;
+    EXPECT_FALSE(store.saveMattersRoot(url(dir.filePath(QStringLiteral("gone")))));
+    EXPECT_FALSE(defaults.contains(QStringLiteral("mattersRootBookmark")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Couldn't bookmark the matters folder:")));
+}
+
+TEST(BookmarkStoreContainment, StandardisedPathsWithCase)
+{
+    struct Case
+    {
+        const char *path;
+        const char *granted;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"/Clients/Matters", "/Clients/Matters", true},
+        {"/Clients/Matters/", "/Clients/Matters", true},
+        {"/Clients/Matters/013456/Correspondence", "/Clients/Matters/", true},
+        {"/Clients/Matters/../Matters/013456", "/Clients//Matters", true},
+        {"/Clients/Matters 2", "/Clients/Matters", false},
+        {"/Clients/matters/013456", "/Clients/Matters", false},
+        {"/Clients/Matters/../Other", "/Clients/Matters", false},
+        {"/Clients", "/Clients/Matters", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(BookmarkStore::isInside(QString::fromLatin1(c.path), QString::fromLatin1(c.granted)), c.inside)
+            << c.path << " in " << c.granted;
+}
+
+TEST(MattersFolderStatusTest, TellsWhetherTheFolderCanBeUsed)
+{
+    testsupport::TempDir dir;
+    const QString folder = dir.mkdir(QStringLiteral("Matters"));
+    const QString file = dir.writeFile(QStringLiteral("file.txt"), "x");
+    FaultInjectingFileSystem readOnly;
+    readOnly.failAlways(FileOp::AccessWritable, FileError::posix(EROFS));
+
+    EXPECT_EQ(MattersFolderStatus::check(QString()), MattersFolderStatus::notSet);
+    EXPECT_EQ(MattersFolderStatus::check(dir.filePath(QStringLiteral("deleted"))), MattersFolderStatus::missing);
+    EXPECT_EQ(MattersFolderStatus::check(file), MattersFolderStatus::missing);
+    EXPECT_EQ(MattersFolderStatus::check(folder), MattersFolderStatus::available);
+    EXPECT_EQ(MattersFolderStatus::check(folder, &readOnly), MattersFolderStatus::readOnly);
+}
+
+} // namespace
