@@ -2,6 +2,48 @@
 
 set(QUILLANE_WARNINGS -Wall -Wextra)
 
+# Everything is built threaded. Several system libraries (glib under pango) add -pthread to their
+# users anyway; giving it to every target keeps one precompiled header valid for all of them.
+add_compile_options(-pthread)
+
+# Qt's headers dominate compile time; each target precompiles the ones nearly every file includes.
+option(QUILLANE_PCH "Precompile the common Qt and standard headers" ON)
+set(QUILLANE_PCH_HEADERS
+  <QtCore/QString> <QtCore/QStringList> <QtCore/QList> <QtCore/QByteArray> <QtCore/QDir>
+  <QtCore/QFile> <QtCore/QFileInfo> <QtCore/QUrl> <QtCore/QDateTime> <QtCore/QUuid>
+  <QtCore/QLoggingCategory> <QtCore/QObject> <QtCore/QJsonArray> <QtCore/QJsonObject>
+  <QtCore/QJsonDocument> <QtCore/QHash> <QtCore/QSet> <QtCore/QMap> <QtCore/QMutex>
+  <QtCore/QRegularExpression> <QtCore/QCoreApplication>
+  <optional> <memory> <functional> <algorithm> <vector>)
+
+# One precompiled header for all libraries and one (with GoogleTest) for all tests: building a
+# header per target would cost more than it saves. The headers are Qt Core and the standard library
+# only, so targets that differ in which Qt modules they link can still share them.
+if(QUILLANE_PCH)
+  file(WRITE ${CMAKE_BINARY_DIR}/quillane_pch_empty.cpp "// Carries the shared precompiled header.\n")
+  add_library(QuillanePch STATIC ${CMAKE_BINARY_DIR}/quillane_pch_empty.cpp)
+  target_link_libraries(QuillanePch PRIVATE Qt6::Core)
+  target_precompile_headers(QuillanePch PRIVATE ${QUILLANE_PCH_HEADERS})
+endif()
+
+# quillane_precompile(NAME [TEST]) — use the shared header of libraries, or of tests with TEST.
+function(quillane_precompile NAME)
+  if(NOT QUILLANE_PCH)
+    return()
+  endif()
+  if(ARGV1 STREQUAL "TEST")
+    if(NOT TARGET QuillaneTestPch)
+      file(WRITE ${CMAKE_BINARY_DIR}/quillane_test_pch_empty.cpp "// Carries the tests' precompiled header.\n")
+      add_library(QuillaneTestPch STATIC ${CMAKE_BINARY_DIR}/quillane_test_pch_empty.cpp)
+      target_link_libraries(QuillaneTestPch PRIVATE Qt6::Core GTest::gtest GTest::gmock)
+      target_precompile_headers(QuillaneTestPch PRIVATE ${QUILLANE_PCH_HEADERS} <gtest/gtest.h>)
+    endif()
+    target_precompile_headers(${NAME} REUSE_FROM QuillaneTestPch)
+  else()
+    target_precompile_headers(${NAME} REUSE_FROM QuillanePch)
+  endif()
+endfunction()
+
 # quillane_module(NAME DIR dir [GLOB_RECURSE] [DEPS targets...] [PRIVATE_DEPS targets...])
 # A static library made of every .cpp/.h in DIR (sub-folders only with GLOB_RECURSE).
 # Headers are included from the source root: #include "Vellumcraft/FileNote.h".
@@ -27,6 +69,7 @@ function(quillane_module NAME)
   add_library(${NAME} STATIC ${_src})
   target_include_directories(${NAME} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${NAME} PRIVATE ${QUILLANE_WARNINGS})
+  quillane_precompile(${NAME})
   if(M_DEPS)
     target_link_libraries(${NAME} PUBLIC ${M_DEPS})
   endif()
@@ -43,6 +86,7 @@ function(quillane_test NAME)
   add_executable(${NAME} ${T_SOURCES})
   target_compile_options(${NAME} PRIVATE ${QUILLANE_WARNINGS})
   target_link_libraries(${NAME} PRIVATE ${T_LIBS} QuillaneTestSupport GTest::gtest GTest::gmock)
+  quillane_precompile(${NAME} TEST)
   if(NOT T_NO_MAIN)
     target_link_libraries(${NAME} PRIVATE QuillaneTestMain)
   endif()

@@ -247,7 +247,10 @@ TEST_F(SaverCrash, KilledAtRandomMomentsLosesNoNote)
     clock.start();
     int killed = 0;
     for (int i = 0; i < kills && clock.elapsed() < 45'000 && !HasFailure(); ++i) {
-        if (runAndKill(random.generate(), int(random.bounded(1, window))))
+        // Every fourth run is long enough for several saves to finish, so that a busy machine, where
+        // the short runs rarely see a save through, still has notes reported saved to check.
+        const int runMs = i % 4 == 3 ? std::min(20 * window, 1000) : int(random.bounded(1, window));
+        if (runAndKill(random.generate(), runMs))
             ++killed;
         checkFolder(true);
     }
