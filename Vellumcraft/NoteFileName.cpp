@@ -36,14 +36,21 @@ public:
             return FolderListingError{error, folderPath, QString::fromLocal8Bit(std::strerror(error))};
         }
         QStringList names;
-        errno = 0;
-        while (const dirent *entry = ::readdir(dir)) {
+        int error = 0;
+        for (;;) {
+            // readdir reports failure only through errno, and the work done on each entry may
+            // leave errno set, so it is cleared right before every call.
+            errno = 0;
+            const dirent *entry = ::readdir(dir);
+            if (!entry) {
+                error = errno;
+                break;
+            }
             // Hidden entries (and "." and "..") start with a full stop.
             if (entry->d_name[0] == '.')
                 continue;
             names.append(QFile::decodeName(entry->d_name));
         }
-        const int error = errno;
         ::closedir(dir);
         if (error != 0)
             return FolderListingError{error, folderPath, QString::fromLocal8Bit(std::strerror(error))};

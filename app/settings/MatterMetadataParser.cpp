@@ -2,6 +2,8 @@
 
 #include "Vellumcraft/TextUtils.h"
 
+#include <algorithm>
+
 namespace quillane {
 
 namespace {
@@ -19,6 +21,24 @@ std::optional<QChar> separatorReplacement(char32_t c)
     default:
         return std::nullopt;
     }
+}
+
+bool isSeparatorReplacement(char16_t unit)
+{
+    // All of them lie in the BMP and outside the surrogate range, so a code unit is a code point.
+    return separatorReplacement(unit).has_value();
+}
+
+// In text of ASCII only, every character is a single code unit (CR LF, the one pair that forms a
+// character, holds no digit), so digits can be tested unit by unit without cutting characters.
+bool isAsciiOnly(QStringView s)
+{
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
 }
 
 std::optional<QString> partAt(const QStringList &parts, qsizetype i)
@@ -39,6 +59,9 @@ std::optional<QString> laterPartsJoined(const QStringList &parts)
 
 QString MatterMetadataParser::normalizeSeparators(const QString &text)
 {
+    // Most names hold none of these code points; they come back as they are, uncut.
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return isSeparatorReplacement(c.unicode()); }))
+        return text;
     QString out;
     out.reserve(text.size());
     for (const QString &character : text::graphemes(text)) {
@@ -75,6 +98,11 @@ QStringList MatterMetadataParser::splitComponents(const QString &text)
 std::optional<QString> MatterMetadataParser::leadingMatterNumber(const QString &text)
 {
     const QString trimmed = text::trimmedBlanksAndTabs(text);
+    if (isAsciiOnly(trimmed)) {
+        const auto end = std::find_if_not(trimmed.begin(), trimmed.end(), isAsciiDigit);
+        const qsizetype count = end - trimmed.begin();
+        return count >= 3 ? std::optional<QString>(trimmed.left(count)) : std::nullopt;
+    }
     QString run;
     qsizetype count = 0;
     for (const QString &character : text::graphemes(trimmed)) {
@@ -93,6 +121,11 @@ std::optional<QString> MatterMetadataParser::referenceIfHasDigit(const QString &
     const QString trimmed = text::trimmedBlanksAndTabs(text);
     if (trimmed.isEmpty())
         return std::nullopt;
+    if (isAsciiOnly(trimmed)) {
+        if (std::any_of(trimmed.begin(), trimmed.end(), isAsciiDigit))
+            return trimmed;
+        return std::nullopt;
+    }
     for (const QString &character : text::graphemes(trimmed)) {
         if (text::isAsciiDigitCharacter(character))
             return trimmed;
@@ -151,6 +184,8 @@ bool MatterMetadataParser::isRecognised(const std::optional<QString> &matterNumb
     if (!matterNumber && !clientName)
         return false;
     if (pattern == PT::legal && matterNumber) {
+        if (isAsciiOnly(*matterNumber))
+            return std::all_of(matterNumber->begin(), matterNumber->end(), isAsciiDigit);
         for (const QString &character : text::graphemes(*matterNumber)) {
             if (!text::isAsciiDigitCharacter(character))
                 return false;

@@ -25,14 +25,15 @@ const QStringList &fileManagerClasses()
     return names;
 }
 
+// Both sources are written by other programs: only an existing folder is taken, as the path it
+// really has (".." and links resolved), so a note is never filed under a path that merely passes
+// through the folder it names.
 std::optional<QUrl> existingFolder(const QString &path)
 {
-    if (!FolderURL::isAcceptableFolderPath(path))
+    const std::optional<QString> canonical = FolderURL::canonicalExistingFolder(path);
+    if (!canonical)
         return std::nullopt;
-    const QFileInfo info(path);
-    if (!info.isDir())
-        return std::nullopt;
-    return QUrl::fromLocalFile(path);
+    return QUrl::fromLocalFile(*canonical);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace quillane {
@@ -24,17 +25,40 @@ struct Identity
     quint64 device = 0;
     quint64 inode = 0;
     bool isDirectory = false;
+    // Creation time in nanoseconds, where the volume keeps one. Inode numbers of deleted files
+    // are handed out again, so without it a newer file could pass for a renamed one.
+    std::optional<qint64> birthNs;
 };
 
-std::optional<Identity> identityOf(const QString &path, int *err = nullptr)
+bool sameItem(const Identity &a, const Identity &b)
 {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+    if (a.device != b.device || a.inode != b.inode || a.isDirectory != b.isDirectory)
+        return false;
+    return !a.birthNs || !b.birthNs || *a.birthNs == *b.birthNs;
+}
+
+std::optional<Identity> identityAt(int dirFd, const char *path, int *err = nullptr)
+{
+    struct statx st {};
+    if (::statx(dirFd, path, 0, STATX_TYPE | STATX_INO | STATX_BTIME, &st) != 0) {
+        if (errno == ENOSYS) { // a kernel or sandbox without statx
+            struct stat plain {};
+            if (::fstatat(dirFd, path, &plain, 0) == 0)
+                return Identity{quint64(plain.st_dev), quint64(plain.st_ino), S_ISDIR(plain.st_mode), {}};
+        }
         if (err)
             *err = errno;
         return std::nullopt;
     }
-    return Identity{quint64(st.st_dev), quint64(st.st_ino), S_ISDIR(st.st_mode)};
+    Identity id{quint64(makedev(st.stx_dev_major, st.stx_dev_minor)), quint64(st.stx_ino), S_ISDIR(st.stx_mode), {}};
+    if (st.stx_mask & STATX_BTIME)
+        id.birthNs = qint64(st.stx_btime.tv_sec) * 1'000'000'000 + st.stx_btime.tv_nsec;
+    return id;
+}
+
+std::optional<Identity> identityOf(const QString &path, int *err = nullptr)
+{
+    return identityAt(AT_FDCWD, QFile::encodeName(path).constData(), err);
 }
 
 // The entry of `folder` that is the same item as `wanted`, if any.
@@ -48,11 +72,8 @@ std::optional<QString> findByIdentity(const QString &folder, const Identity &wan
     while (dirent *entry = ::readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
-        struct stat st {};
-        if (::fstatat(fd, entry->d_name, &st, 0) != 0)
-            continue;
-        if (quint64(st.st_dev) == wanted.device && quint64(st.st_ino) == wanted.inode
-            && S_ISDIR(st.st_mode) == wanted.isDirectory) {
+        const auto id = identityAt(fd, entry->d_name);
+        if (id && sameItem(*id, wanted)) {
             found = QDir(folder).filePath(QFile::decodeName(entry->d_name));
             break;
         }
@@ -85,6 +106,8 @@ std::optional<QByteArray> Bookmark::make(const QString &path, QString *error)
     o.insert(QStringLiteral("dev"), QString::number(id->device));
     o.insert(QStringLiteral("ino"), QString::number(id->inode));
     o.insert(QStringLiteral("dir"), id->isDirectory);
+    if (id->birthNs)
+        o.insert(QStringLiteral("born"), QString::number(*id->birthNs));
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -101,14 +124,16 @@ std::optional<Bookmark::Resolved> Bookmark::resolve(const QByteArray &data)
     stored.device = o.value(QStringLiteral("dev")).toString().toULongLong(&devOk);
     stored.inode = o.value(QStringLiteral("ino")).toString().toULongLong(&inoOk);
     stored.isDirectory = o.value(QStringLiteral("dir")).toBool();
+    bool bornOk = false;
+    if (const qint64 born = o.value(QStringLiteral("born")).toString().toLongLong(&bornOk); bornOk)
+        stored.birthNs = born; // absent in bookmarks made where the volume keeps no creation time
     if (o.value(QStringLiteral("v")).toInt() != formatVersion || !QDir::isAbsolutePath(path) || !devOk
         || !inoOk)
         return std::nullopt;
 
     const auto current = identityOf(path);
     // Inode numbers are reused, so the kind must match too.
-    if (current && current->device == stored.device && current->inode == stored.inode
-        && current->isDirectory == stored.isDirectory)
+    if (current && sameItem(*current, stored))
         return Resolved{path, false};
 
     // Renamed within its folder.

@@ -331,6 +331,12 @@ Result<void, FileError> PosixFileSystem::moveNoReplace(const QString &from, cons
     auto copied = copyIntoPlace(from, to, renameNoReplace);
     if (!copied)
         return copied;
+    // The two volumes keep separate journals: the copy's name must be on disk before the
+    // original goes, or a power cut could keep neither.
+    if (auto synced = PosixFileSystem::syncDirectory(parentOf(to)); !synced) {
+        ::unlink(native(to).constData());
+        return synced;
+    }
     if (::unlink(native(from).constData()) != 0) {
         const int e = errno;
         ::unlink(native(to).constData());

@@ -5,6 +5,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -25,8 +27,9 @@ class FinderIntegrationTest : public ::testing::Test
 protected:
     FinderIntegrationTest()
     {
-        matter = dir.mkdir("013456 - SMITH John - Estate of");
-        other = dir.mkdir("Other");
+        // Folders are handed on with their links resolved; a temporary folder may lie behind one.
+        matter = QFileInfo(dir.mkdir("013456 - SMITH John - Estate of")).canonicalFilePath();
+        other = QFileInfo(dir.mkdir("Other")).canonicalFilePath();
         deps.windows = &windows;
         deps.folders = &folders;
         deps.appGroup = &group;
@@ -132,16 +135,22 @@ TEST_F(FinderIntegrationTest, HelperHintIsUsedWhenNoWindowAnswersUntilItIsFiveMi
         QString path;
         double age;
         bool found;
+        QString folder = {};  // what is used when it differs from the path written
     };
+    const QString link = dir.filePath("MatterLink");
+    ASSERT_TRUE(QFile::link(matter, link));
     const Case cases[] = {{matter, 120, true},   {matter, 299.9, true}, {matter, 300, false},
                           {matter, -50, true},   {dir.writeFile("file.txt", "x"), 10, false},
-                          {dir.filePath("gone"), 10, false}, {"relative/path", 10, false}};
+                          {dir.filePath("gone"), 10, false}, {"relative/path", 10, false},
+                          {other + "/../013456 - SMITH John - Estate of", 10, true, matter},
+                          {link, 10, true, matter}};
     for (const Case &c : cases) {
         publishHint(c.path, c.age);
         const auto lookup = integration->currentFinderFolderNow(true);
         EXPECT_EQ(lookup.has_value(), c.found) << c.path.toStdString() << " " << c.age;
         if (lookup) {
-            EXPECT_EQ(*lookup, FinderFolderLookup::suggested(QUrl::fromLocalFile(c.path)));
+            const QString folder = c.folder.isEmpty() ? c.path : c.folder;
+            EXPECT_EQ(*lookup, FinderFolderLookup::suggested(QUrl::fromLocalFile(folder))) << c.path.toStdString();
         }
     }
     EXPECT_EQ(integration->automationStatus(), FinderAutomationStatus::unavailable);

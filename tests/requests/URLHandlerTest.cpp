@@ -50,6 +50,8 @@ protected:
 TEST_F(URLHandlerTest, PathLinksInsideTheMattersFolder)
 {
     const QUuid id = QUuid::createUuid();
+    const QString plus = dir.mkdir("Matters/A+B");
+    dir.mkdir("Matters/A B");
     struct Case
     {
         QString link;
@@ -66,6 +68,8 @@ TEST_F(URLHandlerTest, PathLinksInsideTheMattersFolder)
         // Only the first "path" counts, whichever way round.
         {"quillane://new-note?path=" + enc(smith) + "&path=" + enc(outside), Outcome::newNote(folder(smith), std::nullopt)},
         {"quillane://new-note?path=" + enc(outside) + "&path=" + enc(smith), Outcome::rejected()},
+        // A "+" in a link is a plus sign, not a space.
+        {"quillane://new-note?path=" + enc(matters) + "/A+B", Outcome::newNote(folder(plus), std::nullopt)},
         {"quillane://new-note?path=" + enc(smith + "/../../Elsewhere"), Outcome::rejected()},
         {"quillane://new-note?path=" + enc(outside), Outcome::rejected()},
         {"quillane://new-note?path=" + enc(smith + "/missing"), Outcome::rejected()},

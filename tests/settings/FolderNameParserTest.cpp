@@ -46,6 +46,12 @@ TEST(FolderNameParser, ReadsFolderNamesByPattern)
         // A dash carrying a combining mark is another character, not a separator.
         {PT::legal, "013456 \u2013\u0301 Jones", "013456", nullptr, nullptr, true},
         {PT::legal, "  013456   -   SMITH John  ", "013456", "SMITH John", nullptr, true},
+        // A digit carrying a combining mark is another character: it ends the number, or is no digit.
+        {PT::legal, "0123\u0301456 - Jones", "012", "Jones", nullptr, true},
+        {PT::generic, "REF-1\u0301 - Alpha", nullptr, "Alpha", nullptr, true},
+        {PT::legal, "013\r\n456 - Jones", "013", "Jones", nullptr, true},
+        {PT::legal, "M\u00FCller 2024 - Jones", nullptr, "Jones", nullptr, true},
+        {PT::medical, "\u00C9T\u00C92024 - Dupont", "\u00C9T\u00C92024", "Dupont", nullptr, true},
         {PT::medical, "PAT-2024-001 - DOE Jane - Cardiology", "PAT-2024-001", "DOE Jane", nullptr, true},
         {PT::generic, "Project Alpha - Planning", nullptr, "Planning", nullptr, true},
         {PT::generic, "REF-001", "REF-001", nullptr, nullptr, true},
@@ -73,6 +79,8 @@ TEST(FolderNameParser, LegalMatterNumberMustBeAsciiDigits)
     EXPECT_FALSE(MatterMetadataParser::isRecognised(QStringLiteral("12a4"), none, PT::legal));
     EXPECT_TRUE(MatterMetadataParser::isRecognised(QStringLiteral("12a4"), none, PT::generic));
     EXPECT_FALSE(MatterMetadataParser::isRecognised(QStringLiteral("123\n"), none, PT::legal));
+    EXPECT_FALSE(MatterMetadataParser::isRecognised(QStringLiteral("123\u0301"), none, PT::legal));
+    EXPECT_FALSE(MatterMetadataParser::isRecognised(QStringLiteral("\u0663\u0664\u0665"), none, PT::legal));
     EXPECT_TRUE(MatterMetadataParser::isRecognised(QString(), none, PT::legal));
     EXPECT_FALSE(MatterMetadataParser::isRecognised(none, none, PT::generic));
     EXPECT_TRUE(MatterMetadataParser::isRecognised(none, none, PT::simple));

@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +55,30 @@ TEST(Bookmark, FollowsARenameWithinTheFolderAndAReplacementInPlace)
     EXPECT_FALSE(Bookmark::make(QStringLiteral("relative/path")));
     for (const QByteArray &junk : {QByteArray(), QByteArray("garbage"), QByteArray("{\"v\":1,\"path\":\"x\"}")})
         EXPECT_FALSE(Bookmark::resolve(junk)) << junk.constData();
+}
+
+// A deleted file's inode number is handed to the next new file; that newcomer must not pass for
+// the deleted note renamed, or amending the note would replace an unrelated one.
+TEST(Bookmark, AReusedInodeNumberIsNotTheSameItem)
+{
+    testsupport::TempDir dir;
+    const QString newcomer = dir.writeFile(QStringLiteral("2026-01-08 04 Other note.pdf"), "other");
+    const auto data = Bookmark::make(newcomer);
+    ASSERT_TRUE(data);
+    QJsonObject o = QJsonDocument::fromJson(*data).object();
+    if (!o.contains(QStringLiteral("born")))
+        GTEST_SKIP() << "this volume keeps no creation times";
+
+    // The bookmark of a deleted note whose inode number the newcomer now has.
+    o.insert(QStringLiteral("path"), dir.filePath(QStringLiteral("2026-01-08 03 Deleted note.pdf")));
+    const QJsonObject renamed = o;
+    o.insert(QStringLiteral("born"), QString::number(o.value(QStringLiteral("born")).toString().toLongLong() - 1));
+    EXPECT_FALSE(Bookmark::resolve(QJsonDocument(o).toJson()));
+
+    const auto followed = Bookmark::resolve(QJsonDocument(renamed).toJson());
+    ASSERT_TRUE(followed) << "the same item under another name is still followed";
+    EXPECT_EQ(followed->path, newcomer);
+    EXPECT_TRUE(followed->stale);
 }
 
 class BookmarkStoreTest : public ::testing::Test
