@@ -1,6 +1,6 @@
 #include "Vellumcraft/DateFormatter.h"
 
-#include "Vellumcraft/ProcessOverride.h"
+#include "platform/core/ProcessOverride.h"
 
 #include <unicode/dtfmtsym.h>
 #include <unicode/gregocal.h>

@@ -4,7 +4,7 @@
 #include "Vellumcraft/MatterContext.h"
 #include "Vellumcraft/NoteFileName.h"
 #include "Vellumcraft/NoteType.h"
-#include "Vellumcraft/Result.h"
+#include "platform/core/Result.h"
 
 #include <QDateTime>
 #include <QSet>

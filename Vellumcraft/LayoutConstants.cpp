@@ -1,7 +1,7 @@
 #include "Vellumcraft/LayoutConstants.h"
 
 #include "Vellumcraft/DateFormatter.h"
-#include "Vellumcraft/ProcessOverride.h"
+#include "platform/core/ProcessOverride.h"
 
 #include <QHash>
 #include <QLocale>

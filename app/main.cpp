@@ -3,10 +3,10 @@
 
 #include "app/settings/AppSettings.h"
 #include "app/shell/DesktopIntegration.h"
-#include "app/shell/FolderURL.h"
-#include "app/shell/LaunchRequest.h"
+#include "app/requests/FolderURL.h"
+#include "app/requests/LaunchRequest.h"
 #include "app/shell/URLHandler.h"
-#include "Vellumcraft/Logging.h"
+#include "platform/core/Logging.h"
 #include "platform/desktop/SingleInstance.h"
 
 #include <QApplication>

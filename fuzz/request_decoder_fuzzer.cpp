@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the decoder of the helper's pending request, as any program of the user
 // could write them into the app group. A request that decodes must name an absolute, plain path and
 // must survive being written back unchanged.
-#include "app/shell/FolderURL.h"
-#include "app/shell/NoteRequest.h"
+#include "app/requests/FolderURL.h"
+#include "app/requests/NoteRequest.h"
 #include "platform/core/PreferenceStoreFake.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Feeds arbitrary text to the "quillane" link classifier as if another program had handed it over.
 // Whatever the text, a link may only ever open a note for an existing folder inside the matters
 // folder, or serve the one pending helper request.
-#include "app/shell/FolderURL.h"
+#include "app/requests/FolderURL.h"
 #include "app/shell/URLHandler.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileSystem.h"

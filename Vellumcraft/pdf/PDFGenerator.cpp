@@ -5,7 +5,7 @@
 #include "Vellumcraft/FileNote.h"
 #include "Vellumcraft/LayoutConstants.h"
 #include "Vellumcraft/Localization.h"
-#include "Vellumcraft/Logging.h"
+#include "platform/core/Logging.h"
 #include "Vellumcraft/MarkdownBodyParser.h"
 #include "Vellumcraft/TextUtils.h"
 #include "platform/pdf/CairoPdfContext.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Vellumcraft/DocumentSettingsProviding.h"
-#include "Vellumcraft/Result.h"
+#include "platform/core/Result.h"
 #include "Vellumcraft/pdf/PDFGenerationError.h"
 #include "Vellumcraft/pdf/PDFMetadata.h"
 

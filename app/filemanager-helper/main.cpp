@@ -10,9 +10,9 @@
 // is published as "currentFinderDirectory" with its timestamp. When the application is not running
 // it is started, and serves the request at its start.
 
-#include "app/shell/FolderURL.h"
-#include "app/shell/LaunchRequest.h"
-#include "app/shell/NoteRequest.h"
+#include "app/requests/FolderURL.h"
+#include "app/requests/LaunchRequest.h"
+#include "app/requests/NoteRequest.h"
 #include "platform/core/AppGroupStore.h"
 #include "platform/desktop/DistributedNotificationSessionBus.h"
 #include "platform/desktop/SingleInstance.h"

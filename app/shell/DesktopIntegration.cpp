@@ -1,7 +1,7 @@
 #include "app/shell/DesktopIntegration.h"
 
 #include "Vellumcraft/Localization.h"
-#include "Vellumcraft/Logging.h"
+#include "platform/core/Logging.h"
 #include "platform/desktop/DesktopEntry.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "app/settings/AppSettings.h"
 #include "app/shell/DesktopIntegration.h"
-#include "app/shell/FolderURL.h"
+#include "app/requests/FolderURL.h"
 #include "platform/core/Clock.h"
 #include "platform/core/PreferenceStore.h"
 #include "platform/desktop/FileManagerFolderSource.h"

@@ -1,10 +1,10 @@
 #include "app/shell/URLHandler.h"
 
 #include "Vellumcraft/JsonCoding.h"
-#include "Vellumcraft/Logging.h"
+#include "platform/core/Logging.h"
 #include "Vellumcraft/TextUtils.h"
 #include "app/intents/IntentNoteService.h"
-#include "app/shell/FolderURL.h"
+#include "app/requests/FolderURL.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileSystem.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/core/Clock.h"
 #include "Vellumcraft/JsonCoding.h"
-#include "Vellumcraft/Logging.h"
+#include "platform/core/Logging.h"
 #include "Vellumcraft/TextUtils.h"
 
 #include <QDir>

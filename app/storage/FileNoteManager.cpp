@@ -2,7 +2,7 @@
 
 #include "app/storage/RecentNote.h"
 #include "platform/core/Bookmark.h"
-#include "Vellumcraft/Logging.h"
+#include "platform/core/Logging.h"
 #include "Vellumcraft/MarkdownNoteGenerator.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "Vellumcraft/DocumentSettingsSnapshot.h"
 #include "Vellumcraft/FileNote.h"
-#include "Vellumcraft/Result.h"
+#include "platform/core/Result.h"
 
 #include <QByteArray>
 #include <QString>

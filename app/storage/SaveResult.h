@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/storage/SaveError.h"
-#include "Vellumcraft/Result.h"
+#include "platform/core/Result.h"
 
 #include <QUrl>
 

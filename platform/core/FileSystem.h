@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Vellumcraft/Result.h"
+#include "platform/core/Result.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "platform/core/PreferenceFile.h"
 
-#include "Vellumcraft/Logging.h"
+#include "platform/core/Logging.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "platform/desktop/LoginItemService.h"
 
-#include "Vellumcraft/Logging.h"
+#include "platform/core/Logging.h"
 #include "platform/desktop/DesktopEntry.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "platform/searchindex/SqliteSearchIndex.h"
 
 #include "platform/core/Clock.h"
-#include "Vellumcraft/Logging.h"
+#include "platform/core/Logging.h"
 
 #include <QDir>
 #include <QFile>

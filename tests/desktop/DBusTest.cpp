@@ -1,4 +1,4 @@
-#include "app/shell/NoteRequest.h"
+#include "app/requests/NoteRequest.h"
 #include "platform/core/AppGroupStore.h"
 #include "platform/desktop/DistributedNotificationSessionBus.h"
 #include "platform/desktop/FileManagerFolderSource.h"

@@ -1,6 +1,6 @@
 #include "app/settings/AppSettings.h"
 #include "app/shell/KeyboardShortcutManager.h"
-#include "app/shell/LaunchRequest.h"
+#include "app/requests/LaunchRequest.h"
 #include "platform/core/PreferenceStoreFake.h"
 #include "platform/desktop/DesktopEntry.h"
 

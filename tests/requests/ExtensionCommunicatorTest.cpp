@@ -1,6 +1,6 @@
 #include "RequestTestSupport.h"
 
-#include "app/shell/ExtensionCommunicator.h"
+#include "app/requests/ExtensionCommunicator.h"
 #include "platform/core/AppGroupStore.h"
 #include "platform/core/Clock.h"
 #include "platform/core/PreferenceStoreFake.h"

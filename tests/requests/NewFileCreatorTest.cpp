@@ -1,4 +1,4 @@
-#include "app/shell/NewFileCreator.h"
+#include "app/requests/NewFileCreator.h"
 #include "platform/core/FileSystemFaults.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "RequestTestSupport.h"
 
-#include "app/shell/NoteRequest.h"
+#include "app/requests/NoteRequest.h"
 #include "platform/core/PreferenceStoreFake.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "RequestTestSupport.h"
 
-#include "app/shell/NotePanelFunnel.h"
-#include "app/shell/RequestDeduplicator.h"
-#include "app/shell/RequestRouter.h"
+#include "app/requests/NotePanelFunnel.h"
+#include "app/requests/RequestDeduplicator.h"
+#include "app/requests/RequestRouter.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileSystemFaults.h"
 #include "tests/support/TestSupport.h"

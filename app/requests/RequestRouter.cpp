@@ -1,12 +1,12 @@
-#include "app/shell/RequestRouter.h"
+#include "app/requests/RequestRouter.h"
 
 #include "Vellumcraft/JsonCoding.h"
 #include "Vellumcraft/Localization.h"
-#include "Vellumcraft/Logging.h"
-#include "app/shell/FolderURL.h"
-#include "app/shell/NewFileCreator.h"
-#include "app/shell/NotePanelFunnel.h"
-#include "app/shell/RequestDeduplicator.h"
+#include "platform/core/Logging.h"
+#include "app/requests/FolderURL.h"
+#include "app/requests/NewFileCreator.h"
+#include "app/requests/NotePanelFunnel.h"
+#include "app/requests/RequestDeduplicator.h"
 #include "platform/core/Clock.h"
 
 #include <QLoggingCategory>

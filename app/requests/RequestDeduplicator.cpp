@@ -1,4 +1,4 @@
-#include "app/shell/RequestDeduplicator.h"
+#include "app/requests/RequestDeduplicator.h"
 
 #include <cmath>
 

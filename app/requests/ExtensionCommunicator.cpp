@@ -1,4 +1,4 @@
-#include "app/shell/ExtensionCommunicator.h"
+#include "app/requests/ExtensionCommunicator.h"
 
 #include "Vellumcraft/JsonCoding.h"
 #include "platform/core/Clock.h"

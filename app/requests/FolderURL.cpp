@@ -1,4 +1,4 @@
-#include "app/shell/FolderURL.h"
+#include "app/requests/FolderURL.h"
 
 #include <QDir>
 

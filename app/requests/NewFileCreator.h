@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Vellumcraft/NewFileType.h"
-#include "Vellumcraft/Result.h"
+#include "platform/core/Result.h"
 #include "platform/core/FileSystem.h"
 
 #include <QByteArray>

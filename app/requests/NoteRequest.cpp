@@ -1,6 +1,6 @@
-#include "app/shell/NoteRequest.h"
+#include "app/requests/NoteRequest.h"
 
-#include "app/shell/FolderURL.h"
+#include "app/requests/FolderURL.h"
 #include "platform/core/PreferenceStore.h"
 
 namespace quillane {

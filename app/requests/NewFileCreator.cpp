@@ -1,7 +1,7 @@
-#include "app/shell/NewFileCreator.h"
+#include "app/requests/NewFileCreator.h"
 
 #include "Vellumcraft/Localization.h"
-#include "app/shell/FolderURL.h"
+#include "app/requests/FolderURL.h"
 
 #include <cerrno>
 

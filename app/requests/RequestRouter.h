@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Vellumcraft/NewFileType.h"
-#include "app/shell/NoteRequest.h"
+#include "app/requests/NoteRequest.h"
 
 #include <QList>
 #include <QObject>

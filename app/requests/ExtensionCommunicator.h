@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/NoteRequest.h"
+#include "app/requests/NoteRequest.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "app/shell/LaunchRequest.h"
+#include "app/requests/LaunchRequest.h"
 
 #include <QDir>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "Vellumcraft/Logging.h"
+#include "platform/core/Logging.h"
 
 namespace quillane::logging {
 
