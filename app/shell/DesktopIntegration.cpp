@@ -21,28 +21,34 @@ Q_LOGGING_CATEGORY(lcIntegration, "com.quillane.DesktopIntegration", QtInfoMsg)
 
 constexpr qint64 kMaxThunarFile = 4 * 1024 * 1024;
 
-// Writes the file when its contents differ; true when it was written.
-Result<bool, QString> writeIfChanged(const QString &path, const QByteArray &contents, bool executable)
+enum class Mode { regular, executable, keep };
+
+// Writes the file when its contents differ; true when it was written. With `Mode::keep` an existing
+// file keeps its permissions (a user who made a file private meant it) and a new one is made 0644.
+Result<bool, QString> writeIfChanged(const QString &path, const QByteArray &contents, Mode kind)
 {
     const QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
         | QFileDevice::ReadOther
-        | (executable ? QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther
-                      : QFileDevice::Permissions());
+        | (kind == Mode::executable ? QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther
+                                    : QFileDevice::Permissions());
     QFile current(path);
+    const bool existed = current.exists();
     if (current.open(QIODevice::ReadOnly) && current.readAll() == contents) {
-        if (current.permissions() != mode)
+        if (kind != Mode::keep && current.permissions() != mode)
             current.setPermissions(mode);
         return false;
     }
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return QStringLiteral("Could not create the folder of %1").arg(path);
+    // QSaveFile carries an existing file's permissions over to the new one.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("%1: %2").arg(path, file.errorString());
     file.write(contents);
     if (!file.commit())
         return QStringLiteral("%1: %2").arg(path, file.errorString());
-    QFile::setPermissions(path, mode);
+    if (kind != Mode::keep || !existed)
+        QFile::setPermissions(path, mode);
     return true;
 }
 
@@ -156,7 +162,7 @@ Result<bool, QString> DesktopIntegration::installDesktopEntries(const Templates 
             return QStringLiteral("The template of %1 is missing").arg(name);
         QString text = QString::fromUtf8(templ);
         text.replace(QStringLiteral("@EXEC@"), DesktopEntry::quoteExecArgument(m_applicationPath));
-        const auto written = writeIfChanged(applicationsPath() + QLatin1Char('/') + name, text.toUtf8(), false);
+        const auto written = writeIfChanged(applicationsPath() + QLatin1Char('/') + name, text.toUtf8(), Mode::regular);
         if (!written.ok())
             return written.error();
         changed = changed || written.value();
@@ -219,7 +225,8 @@ Result<void, QString> DesktopIntegration::installFileManagerActions(const Templa
                 QFile::remove(path);
                 continue;
             }
-            const auto written = writeIfChanged(path, fill(templ, action, target.helper).toUtf8(), target.executable);
+            const auto written = writeIfChanged(path, fill(templ, action, target.helper).toUtf8(),
+                                                target.executable ? Mode::executable : Mode::regular);
             if (!written.ok() && !firstError)
                 firstError = written.error();
         }
@@ -246,7 +253,7 @@ Result<void, QString> DesktopIntegration::installFileManagerActions(const Templa
         qCWarning(lcIntegration, "Thunar's custom actions are not valid XML; leaving them as they are");
         return firstError ? Result<void, QString>(*firstError) : Result<void, QString>(QStringLiteral("uca.xml is not valid"));
     }
-    const auto written = writeIfChanged(thunarActionsPath(), merged->toUtf8(), false);
+    const auto written = writeIfChanged(thunarActionsPath(), merged->toUtf8(), Mode::keep);
     if (!written.ok() && !firstError)
         firstError = written.error();
     if (firstError) {
@@ -266,6 +273,9 @@ std::optional<QString> DesktopIntegration::mergeThunarActions(const QString &exi
     // Offsets of our <action> elements and of the closing </actions>, found while checking the file.
     QList<QPair<qint64, qint64>> remove;
     qint64 closing = -1;
+    // Where the root's start tag ends; an end at the same place means an empty-element root ("<actions/>").
+    qint64 rootOpenEnd = -1;
+    bool rootSelfClosing = false;
     QXmlStreamReader xml(existing);
     int depth = 0;
     qint64 actionStart = -1;
@@ -280,6 +290,8 @@ std::optional<QString> DesktopIntegration::mergeThunarActions(const QString &exi
             ++depth;
             if (depth == 1 && xml.name() != QLatin1String("actions"))
                 return std::nullopt;
+            if (depth == 1)
+                rootOpenEnd = end;
             if (depth == 2 && xml.name() == QLatin1String("action")) {
                 actionStart = tagStart(end);
                 actionIsOurs = false;
@@ -296,13 +308,24 @@ std::optional<QString> DesktopIntegration::mergeThunarActions(const QString &exi
                     ++after;
                 remove.append({actionStart, after});
             }
-            if (depth == 1)
+            if (depth == 1) {
+                rootSelfClosing = end == rootOpenEnd;
                 closing = tagStart(end);
+            }
             --depth;
         }
     }
     if (xml.hasError() || closing < 0)
         return std::nullopt;
+
+    if (rootSelfClosing) {
+        if (ours.isEmpty())
+            return existing;
+        // "<actions .../>" opens instead, and ours go before a closing tag of its own.
+        const qint64 slash = existing.lastIndexOf(QLatin1Char('/'), rootOpenEnd - 1);
+        return existing.left(slash) + QStringLiteral(">\n") + ours + QStringLiteral("</actions>")
+            + existing.mid(rootOpenEnd);
+    }
 
     QString result;
     qint64 position = 0;

@@ -10,9 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace quillane;
 
 namespace {
+
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
 
 QString readText(const QString &path)
 {
@@ -159,6 +167,33 @@ TEST_F(DesktopIntegrationTest, ThunarKeepsTheUsersOwnActions)
     EXPECT_EQ(commands.keys(), (QStringList{"1234-1", "quillane-note"}));
     EXPECT_EQ(commands.value("1234-1"), "exo-open --launch TerminalEmulator &");
     EXPECT_TRUE(once.startsWith(users.left(users.indexOf("</actions>"))));
+}
+
+// Thunar writes an empty list as a self-closing root; ours go inside it, and a private file stays private.
+TEST_F(DesktopIntegrationTest, ThunarListsWithAnEmptyRootStayValidAndKeepTheirMode)
+{
+    const DesktopIntegration di = integration();
+    const QString header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    for (const QString &empty : {header + "<actions/>\n", header + "<actions />", QString("<actions\n\tversion=\"1\"/>\n"),
+                                 header + "<!-- kept -->\n<actions></actions>\n"}) {
+        SCOPED_TRACE(empty.toStdString());
+        const QString path = home.writeFile("config/Thunar/uca.xml", empty.toUtf8());
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        ASSERT_TRUE(di.installFileManagerActions(templates, false, {}).ok());
+        const QString merged = readText(path);
+        QXmlStreamReader xml(merged);
+        while (!xml.atEnd())
+            xml.readNext();
+        EXPECT_FALSE(xml.hasError()) << merged.toStdString();
+        EXPECT_EQ(thunarCommands(merged).keys(), QStringList{"quillane-note"}) << merged.toStdString();
+        EXPECT_TRUE(merged.startsWith(empty.left(empty.indexOf("<actions"))));
+        EXPECT_EQ(modeOf(path), 0600);
+
+        // Unchanged on the next start, mode included.
+        ASSERT_TRUE(di.installFileManagerActions(templates, false, {}).ok());
+        EXPECT_EQ(readText(path), merged);
+        EXPECT_EQ(modeOf(path), 0600);
+    }
 }
 
 TEST_F(DesktopIntegrationTest, AnUnreadableThunarListIsLeftAlone)
