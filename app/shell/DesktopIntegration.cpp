@@ -203,14 +203,17 @@ Result<void, QString> DesktopIntegration::installFileManagerActions(const Templa
         std::function<QString(const Action &)> path;
         QString helper;
         bool executable;
+        // Nemo's and Dolphin's files carry our prefix in their names; Nautilus scripts don't.
+        bool checkMarker;
     };
     const QList<Target> targets{
-        {QStringLiteral("nautilus/script"), [this](const Action &a) { return nautilusScriptPath(a); }, shellHelper, true},
+        {QStringLiteral("nautilus/script"), [this](const Action &a) { return nautilusScriptPath(a); }, shellHelper, true,
+         true},
         {QStringLiteral("nemo/action.nemo_action"), [this](const Action &a) { return nemoActionPath(a); }, shellHelper,
-         false},
+         false, false},
         // Dolphin runs service menus from the user's folder only when they are executable.
         {QStringLiteral("dolphin/servicemenu.desktop"), [this](const Action &a) { return dolphinMenuPath(a); },
-         execHelper, true},
+         execHelper, true, false},
     };
 
     std::optional<QString> firstError;
@@ -221,6 +224,11 @@ Result<void, QString> DesktopIntegration::installFileManagerActions(const Templa
         for (const Action &action : every) {
             const QString path = target.path(action);
             const bool want = std::any_of(wanted.cbegin(), wanted.cend(), [&](const Action &w) { return w.id == action.id; });
+            if (target.checkMarker && !isOurNautilusScript(path)) {
+                qCInfo(lcIntegration, "The Nautilus script %s is not Quillane's; leaving it alone",
+                       qUtf8Printable(logging::privatePath(path)));
+                continue;
+            }
             if (!want) {
                 QFile::remove(path);
                 continue;
@@ -341,10 +349,22 @@ std::optional<QString> DesktopIntegration::mergeThunarActions(const QString &exi
     return result;
 }
 
+bool DesktopIntegration::isOurNautilusScript(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    QFile file(path);
+    // Ours are a few hundred bytes; the marker is near the top.
+    return info.isFile() && !info.isSymLink() && file.open(QIODevice::ReadOnly)
+        && file.read(4096).contains(kScriptMarker);
+}
+
 bool DesktopIntegration::fileManagerActionsInstalled() const
 {
     const Action note = actions(false, {}).first();
-    if (!QFileInfo(nautilusScriptPath(note)).isExecutable() || !QFileInfo::exists(nemoActionPath(note))
+    const QString script = nautilusScriptPath(note);
+    if (!QFileInfo(script).isExecutable() || !isOurNautilusScript(script) || !QFileInfo::exists(nemoActionPath(note))
         || !QFileInfo::exists(dolphinMenuPath(note)))
         return false;
     QFile thunar(thunarActionsPath());

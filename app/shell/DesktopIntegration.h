@@ -25,6 +25,9 @@ public:
     static constexpr const char *kAppEntry = "com.quillane.Quillane.desktop";
     static constexpr const char *kFolderEntry = "com.quillane.Quillane.Folder.desktop";
     static constexpr const char *kThunarIdPrefix = "quillane-";
+    // Nautilus scripts are named by their menu labels, which a user's own script can share; ours
+    // carry this line, and a script without it is never replaced or removed.
+    static constexpr const char *kScriptMarker = "\n# Written by Quillane (quillane-";
 
     struct Locations
     {
@@ -75,6 +78,8 @@ public:
     QString nemoActionPath(const Action &action) const;
     QString dolphinMenuPath(const Action &action) const;
     QString thunarActionsPath() const;
+    // True when the file at `path` is absent or is a Nautilus script that we wrote.
+    static bool isOurNautilusScript(const QString &path);
     QString applicationsPath() const;
 
     static QString shellQuote(const QString &argument);

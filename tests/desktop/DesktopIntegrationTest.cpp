@@ -169,6 +169,50 @@ TEST_F(DesktopIntegrationTest, ThunarKeepsTheUsersOwnActions)
     EXPECT_TRUE(once.startsWith(users.left(users.indexOf("</actions>"))));
 }
 
+QStringList &loggedMessages()
+{
+    static QStringList messages;
+    return messages;
+}
+
+// Nautilus shows scripts under their file names, so a user's own script can carry the name of one of
+// ours; only a script with our marker inside is ever replaced or removed.
+TEST_F(DesktopIntegrationTest, UsersOwnNautilusScriptsOfTheSameNameAreLeftAlone)
+{
+    const DesktopIntegration di = integration();
+    const auto all = DesktopIntegration::actions(true, allKinds);
+    const auto &note = all.at(0);
+    const auto &text = all.at(1);
+    const QByteArray users = "#!/bin/sh\n# my own\nexec gedit \"$@\"\n";
+    const QString userNote = home.writeFile("data/nautilus/scripts/" + note.name, users);
+    const QString userText = home.writeFile("data/nautilus/scripts/" + text.name, users);
+    ASSERT_EQ(userNote, di.nautilusScriptPath(note));
+
+    loggedMessages().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &message) { loggedMessages().append(message); });
+    ASSERT_TRUE(di.installFileManagerActions(templates, true, allKinds).ok());   // would replace both
+    ASSERT_TRUE(di.installFileManagerActions(templates, false, allKinds).ok());  // would remove the text one
+    qInstallMessageHandler(previous);
+
+    EXPECT_EQ(readText(userNote), QString::fromUtf8(users));
+    EXPECT_EQ(readText(userText), QString::fromUtf8(users));
+    EXPECT_TRUE(std::any_of(loggedMessages().cbegin(), loggedMessages().cend(),
+                            [](const QString &m) { return m.contains("not Quillane's"); }))
+        << loggedMessages().join('\n').toStdString();
+    EXPECT_FALSE(di.fileManagerActionsInstalled()) << "the user's script is not our action";
+
+    // Ours come and go by their marker.
+    QFile::remove(userNote);
+    ASSERT_TRUE(di.installFileManagerActions(templates, false, allKinds).ok());
+    EXPECT_TRUE(di.fileManagerActionsInstalled());
+    QFile::remove(userText);
+    ASSERT_TRUE(di.installFileManagerActions(templates, true, allKinds).ok());
+    ASSERT_TRUE(QFile::exists(userText));
+    ASSERT_TRUE(di.installFileManagerActions(templates, false, allKinds).ok());
+    EXPECT_FALSE(QFile::exists(userText));
+}
+
 // Thunar writes an empty list as a self-closing root; ours go inside it, and a private file stays private.
 TEST_F(DesktopIntegrationTest, ThunarListsWithAnEmptyRootStayValidAndKeepTheirMode)
 {
