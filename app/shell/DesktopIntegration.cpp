@@ -154,20 +154,39 @@ QString DesktopIntegration::fill(QByteArray templ, const Action &action, const Q
 
 Result<bool, QString> DesktopIntegration::installDesktopEntries(const Templates &templates) const
 {
-    bool changed = false;
-    for (const char *entry : {kAppEntry, kFolderEntry}) {
-        const QString name = QLatin1String(entry);
-        const QByteArray templ = templates.value(QStringLiteral("applications/") + name);
-        if (templ.isEmpty())
-            return QStringLiteral("The template of %1 is missing").arg(name);
-        QString text = QString::fromUtf8(templ);
-        text.replace(QStringLiteral("@EXEC@"), DesktopEntry::quoteExecArgument(m_applicationPath));
-        const auto written = writeIfChanged(applicationsPath() + QLatin1Char('/') + name, text.toUtf8(), Mode::regular);
-        if (!written.ok())
-            return written.error();
-        changed = changed || written.value();
+    const QString name = QLatin1String(kAppEntry);
+    const QByteArray templ = templates.value(QStringLiteral("applications/") + name);
+    if (templ.isEmpty())
+        return QStringLiteral("The template of %1 is missing").arg(name);
+    QString text = QString::fromUtf8(templ);
+    text.replace(QStringLiteral("@EXEC@"), DesktopEntry::quoteExecArgument(m_applicationPath));
+    const auto written = writeIfChanged(applicationsPath() + QLatin1Char('/') + name, text.toUtf8(), Mode::regular);
+    if (!written.ok())
+        return written.error();
+    const bool retired = removeRetiredFolderEntry();
+    return written.value() || retired;
+}
+
+bool DesktopIntegration::removeRetiredFolderEntry() const
+{
+    const QString entry = applicationsPath() + QLatin1Char('/') + QLatin1String(kRetiredFolderEntry);
+    const bool removed = QFile::exists(entry) && QFile::remove(entry);
+    // The index keeps naming a removed entry, and xdg-mime reads the index without checking it.
+    QFile cache(applicationsPath() + QStringLiteral("/mimeinfo.cache"));
+    if (!cache.open(QIODevice::ReadOnly) || !cache.read(kMaxThunarFile).contains(kRetiredFolderEntry))
+        return removed;
+    const QString indexer = QStandardPaths::findExecutable(QStringLiteral("update-desktop-database"));
+    if (indexer.isEmpty()) {
+        // Without the indexer, an index naming an entry that is gone is worse than none.
+        qCWarning(lcIntegration, "update-desktop-database is missing; removing the stale applications index");
+        cache.close();
+        return QFile::remove(cache.fileName()) || removed;
     }
-    return changed;
+    QProcess process;
+    process.start(indexer, {applicationsPath()});
+    if (!process.waitForFinished(10000) || process.exitCode() != 0)
+        qCWarning(lcIntegration, "Could not index the user's applications folder again");
+    return true;
 }
 
 void DesktopIntegration::registerSchemeHandler() const

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -265,11 +266,65 @@ TEST_F(DesktopIntegrationTest, DesktopEntriesStartThisProgram)
     ASSERT_TRUE(app);
     EXPECT_EQ(DesktopEntry::splitExec(app->value("Exec")), (QStringList{"/opt/Quillane App/quillane", "%u"}));
     EXPECT_EQ(app->value("MimeType"), "x-scheme-handler/quillane;");
-    const auto folder = DesktopEntry::readGroup(
-        readText(di.applicationsPath() + "/com.quillane.Quillane.Folder.desktop").toUtf8(), "Desktop Entry");
-    ASSERT_TRUE(folder);
-    EXPECT_EQ(folder->value("MimeType"), "inode/directory;");
-    EXPECT_EQ(DesktopEntry::splitExec(folder->value("Exec")), (QStringList{"/opt/Quillane App/quillane", "%F"}));
+}
+
+// The tools that pick the program for a folder take any entry in the user's applications folder that
+// declares folders before the file manager installed for the whole system, once that folder is
+// indexed. So no entry of ours may declare folders; an entry from an earlier start that did goes, and
+// the index that still names it is rebuilt.
+TEST_F(DesktopIntegrationTest, NeverBecomesTheProgramThatOpensFolders)
+{
+    const QString xdgMime = QStandardPaths::findExecutable("xdg-mime");
+    const QString gio = QStandardPaths::findExecutable("gio");
+    const QString indexer = QStandardPaths::findExecutable("update-desktop-database");
+    if (xdgMime.isEmpty() || gio.isEmpty() || indexer.isEmpty())
+        GTEST_SKIP() << "xdg-mime, gio or update-desktop-database is missing (xdg-utils, libglib2.0-bin, desktop-file-utils)";
+
+    // A stand-in file manager, installed for the whole system.
+    home.writeFile("system/applications/files.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Files\nExec=/bin/true %U\nMimeType=inode/directory;\n");
+    const DesktopIntegration di = integration();
+    const auto query = [&](const QString &program, const QStringList &args) {
+        QProcess process;
+        QProcessEnvironment env;
+        env.insert("PATH", qEnvironmentVariable("PATH"));
+        env.insert("HOME", home.path());
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("XDG_DATA_DIRS", home.filePath("system"));
+        process.setProcessEnvironment(env);
+        process.start(program, args);
+        EXPECT_TRUE(process.waitForFinished(10000));
+        return QString::fromUtf8(process.readAllStandardOutput());
+    };
+    const auto index = [&](const QString &folder) {
+        QProcess process;
+        process.start(indexer, {folder});
+        EXPECT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    };
+    index(home.filePath("system/applications"));
+
+    // An entry for folders left in place by an earlier start, already indexed.
+    home.writeFile("data/applications/com.quillane.Quillane.Folder.desktop",
+                   "[Desktop Entry]\nType=Application\nName=New File Note\nExec=quillane %F\nNoDisplay=true\n"
+                   "MimeType=inode/directory;\n");
+    index(di.applicationsPath());
+    ASSERT_TRUE(query(xdgMime, {"query", "default", "inode/directory"}).contains("Folder")) << "the fault shows";
+
+    ASSERT_TRUE(di.installDesktopEntries(templates).ok());
+    EXPECT_FALSE(QFile::exists(di.applicationsPath() + "/com.quillane.Quillane.Folder.desktop"));
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "as left by the start" : "after the user's applications folder is indexed again");
+        EXPECT_EQ(query(xdgMime, {"query", "default", "inode/directory"}).trimmed().toStdString(), "files.desktop");
+        const QString gioAnswer = query(gio, {"mime", "inode/directory"});
+        EXPECT_TRUE(gioAnswer.section('\n', 0, 0).endsWith(": files.desktop")) << gioAnswer.toStdString();
+        EXPECT_FALSE(gioAnswer.contains("Quillane")) << gioAnswer.toStdString();
+        index(di.applicationsPath());
+    }
+    // The link handler is still registered for its own scheme.
+    EXPECT_EQ(query(xdgMime, {"query", "default", "x-scheme-handler/quillane"}).trimmed().toStdString(),
+              "com.quillane.Quillane.desktop");
 }
 
 } // namespace
