@@ -256,7 +256,16 @@ void DraftStore::moveDraft(const QString &oldContextSavePath, const std::optiona
         loaded.drafts.erase(it);
         moved.contextSavePath = newContextSavePath;
         moved.editingNoteID = newEditingNoteID;
-        loaded.drafts.removeIf([&](const NoteDraft &d) { return d.hasKey(newContextSavePath, newEditingNoteID); });
+        // A draft already kept under the new key is the only copy of what was typed there: it stays
+        // where it is in the list, under a key of its own, so it is still listed among the drafts and
+        // can be opened again. An empty one holds nothing to keep.
+        loaded.drafts.removeIf([&](const NoteDraft &d) { return d.hasKey(newContextSavePath, newEditingNoteID) && d.isEmpty(); });
+        for (NoteDraft &kept : loaded.drafts) {
+            if (!kept.hasKey(newContextSavePath, newEditingNoteID))
+                continue;
+            kept.editingNoteID = QUuid::createUuid();
+            qCInfo(lcDrafts, "A draft moved onto the key of another; the other one is kept under a key of its own");
+        }
         loaded.drafts.prepend(moved);
         return persist(loaded.drafts, loaded.damaged);
     });

@@ -56,7 +56,8 @@ public:
     void clearDraft(const QString &contextSavePath, const std::optional<QUuid> &editingNoteID);
     // Blocking; true when the file on disk no longer holds the key.
     bool clearDraftNow(const QString &contextSavePath, const std::optional<QUuid> &editingNoteID);
-    // Blocking. Re-keys the first draft of the old key, replacing any draft of the new key.
+    // Blocking. Re-keys the first draft of the old key. A draft with content already under the new
+    // key is not replaced: it is kept for the same folder under a fresh editingNoteID of its own.
     void moveDraft(const QString &oldContextSavePath, const std::optional<QUuid> &oldEditingNoteID,
                    const QString &newContextSavePath, const std::optional<QUuid> &newEditingNoteID);
 

@@ -116,9 +116,8 @@ TEST_F(DraftStoreTest, ExpiredDraftsAreHiddenAtOnceAndLeaveTheFileAtTheNextWrite
     EXPECT_TRUE(asideFiles().isEmpty()) << "expired drafts are not damage";
 }
 
-TEST_F(DraftStoreTest, MoveDraftRekeysReplacesAndLeavesTheFileAloneWhenThereIsNothingToMove)
+TEST_F(DraftStoreTest, MoveDraftRekeysAndLeavesTheFileAloneWhenThereIsNothingToMove)
 {
-    ASSERT_TRUE(store.saveDraftNow(draft(QStringLiteral("/m/B"), std::nullopt, QStringLiteral("target"), 5)));
     ASSERT_TRUE(store.saveDraftNow(draft(QStringLiteral("/m/A"), noteA, QStringLiteral("moving"), 50)));
     ASSERT_TRUE(store.saveDraftNow(draft(QStringLiteral("/m/C"), std::nullopt, QStringLiteral("other"), 1)));
     const QByteArray before = readFile(path);
@@ -132,6 +131,53 @@ TEST_F(DraftStoreTest, MoveDraftRekeysReplacesAndLeavesTheFileAloneWhenThereIsNo
     const auto moved = store.findDraft(QStringLiteral("/m/B"), std::nullopt);
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->updatedAt, clock.now().addSecs(-50)) << "a move keeps the draft's date";
+    EXPECT_FALSE(store.findDraft(QStringLiteral("/m/A"), noteA));
+}
+
+// A panel that changes its matter to a folder that already has an unsaved draft must not wipe that
+// draft out: it is the only copy of what was typed there.
+TEST_F(DraftStoreTest, MovingOntoAKeptDraftSetsTheKeptOneAsideUnderAKeyOfItsOwn)
+{
+    ASSERT_TRUE(store.saveDraftNow(draft(QStringLiteral("/m/B"), std::nullopt, QStringLiteral("kept for B"), 5)));
+    ASSERT_TRUE(store.saveDraftNow(draft(QStringLiteral("/m/A"), std::nullopt, QStringLiteral("moving"), 50)));
+
+    store.moveDraft(QStringLiteral("/m/A"), std::nullopt, QStringLiteral("/m/B"), std::nullopt);
+    EXPECT_EQ(store.findDraft(QStringLiteral("/m/B"), std::nullopt)->bodyText, QStringLiteral("moving"));
+    const QList<NoteDraft> all = store.allDrafts();
+    ASSERT_EQ(all.size(), 2);
+    const NoteDraft &kept = all.first();  // the newer of the two
+    EXPECT_EQ(kept.bodyText, QStringLiteral("kept for B"));
+    EXPECT_EQ(kept.contextSavePath, QStringLiteral("/m/B")) << "still a draft for its own folder";
+    EXPECT_EQ(kept.updatedAt, clock.now().addSecs(-5));
+    ASSERT_TRUE(kept.editingNoteID);
+    EXPECT_EQ(store.findDraft(kept.contextSavePath, kept.editingNoteID)->bodyText, QStringLiteral("kept for B"));
+
+    // It survives the moved draft's own saves and clears, and the next move onto the same key too.
+    store.saveDraft(draft(QStringLiteral("/m/B"), std::nullopt, QStringLiteral("moving, typed on"), 0));
+    store.clearDraft(QStringLiteral("/m/B"), std::nullopt);
+    ASSERT_TRUE(store.saveDraftNow(draft(QStringLiteral("/m/A"), noteA, QStringLiteral("amending A"), 1)));
+    store.saveDraft(draft(QStringLiteral("/m/B"), noteA, QStringLiteral("amending A in B"), 2));
+    store.moveDraft(QStringLiteral("/m/A"), noteA, QStringLiteral("/m/B"), noteA);
+    QStringList bodies;
+    for (const NoteDraft &d : store.allDrafts())
+        bodies.append(d.bodyText);
+    EXPECT_EQ(bodies, (QStringList{QStringLiteral("amending A"), QStringLiteral("amending A in B"),
+                                   QStringLiteral("kept for B")}));
+    EXPECT_EQ(store.findDraft(QStringLiteral("/m/B"), noteA)->bodyText, QStringLiteral("amending A"));
+
+    // An empty draft in the way holds nothing to keep.
+    NoteDraft blank = draft(QStringLiteral("/m/D"), std::nullopt, QString());
+    blank.noteDescription = QStringLiteral("\n");
+    ASSERT_TRUE(store.saveDraftNow(blank));
+    ASSERT_TRUE(store.saveDraftNow(draft(QStringLiteral("/m/E"), std::nullopt, QStringLiteral("to D"))));
+    QJsonArray array = QJsonDocument::fromJson(readFile(path)).array();
+    QJsonObject o = array.at(1).toObject();
+    ASSERT_EQ(o.value(QStringLiteral("contextSavePath")).toString(), QStringLiteral("/m/D"));
+    o.insert(QStringLiteral("noteDescription"), QString());
+    array.replace(1, o);
+    dir.writeFile(QStringLiteral("drafts.json"), QJsonDocument(array).toJson());
+    store.moveDraft(QStringLiteral("/m/E"), std::nullopt, QStringLiteral("/m/D"), std::nullopt);
+    EXPECT_EQ(store.allDrafts().size(), 4);
 }
 
 TEST_F(DraftStoreTest, MovedEmptyDraftIsStillStored)
