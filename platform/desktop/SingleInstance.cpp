@@ -3,6 +3,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QLoggingCategory>
+#include <QUrl>
 
 namespace quillane {
 
@@ -88,8 +89,25 @@ void SingleInstanceService::NewNoteForItems(const QStringList &paths)
     qCInfo(lcInstance, "Another launch forwarded %lld item(s) for a note", qlonglong(paths.size()));
     if (!m_handlers.newNoteForItems)
         return;
-    if (const auto error = m_handlers.newNoteForItems(paths))
+    QStringList local;
+    for (const QString &item : paths) {
+        if (const auto path = localPathOfItem(item))
+            local.append(*path);
+    }
+    if (const auto error = m_handlers.newNoteForItems(local))
         sendErrorReply(QDBusError::InvalidArgs, *error);
+}
+
+std::optional<QString> SingleInstanceService::localPathOfItem(const QString &item)
+{
+    if (!item.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return item;
+    const QUrl url(item, QUrl::StrictMode);
+    // A file URI naming another host is not on this computer.
+    const QString host = url.host();
+    if (!url.isValid() || !url.isLocalFile() || !(host.isEmpty() || host == QLatin1String("localhost")))
+        return std::nullopt;
+    return url.toLocalFile();
 }
 
 SingleInstanceClient::SingleInstanceClient(QDBusConnection bus, QString serviceName, int timeoutMs)

@@ -118,6 +118,11 @@ public:
         EXPECT_TRUE(m_process.waitForFinished(10000));
         return m_process.exitCode();
     }
+    qsizetype count(const QString &line)
+    {
+        m_output += m_process.readAll();
+        return m_output.count(line.toUtf8());
+    }
     bool running() const { return m_process.state() == QProcess::Running; }
     QByteArray output() const { return m_output; }
 
@@ -173,6 +178,23 @@ TEST(SingleInstanceTest, ASecondLaunchHandsOverToTheRunningOneAndLeaves)
             EXPECT_EQ(reply.errorName(), c.error) << c.method.toStdString();
         }
         EXPECT_EQ(call("NewNoteForItems", {QStringList{}}).errorMessage(), "No folder selected");
+
+        // Most callers send file URIs: percent-encoded, with or without "localhost"; the same checks
+        // follow. A URI of another host, or one with a NUL in its path, is refused.
+        const QString odd = dir.mkdir("013456 - SMITH John/Sub folder #1 %20 é");
+        const QString encoded = QUrl::fromLocalFile(odd).toString(QUrl::FullyEncoded);
+        ASSERT_TRUE(encoded.contains("%25") && encoded.contains("%23")) << encoded.toStdString();
+        for (const QString &uri : {encoded, QString(encoded).replace("file://", "file://localhost")}) {
+            const qsizetype before = first.count("Note asked for folder");
+            const QDBusMessage reply = call("NewNoteForItems", {QStringList{uri}});
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << uri.toStdString() << reply.errorMessage().toStdString();
+            EXPECT_TRUE(testsupport::waitUntil([&] { return first.count("Note asked for folder") > before; }));
+        }
+        for (const QString &uri : {QString("file://server" + QUrl::fromLocalFile(odd).path(QUrl::FullyEncoded)),
+                                   QString("file:///tmp/%00")}) {
+            const QDBusMessage reply = call("NewNoteForItems", {QStringList{uri}});
+            EXPECT_EQ(reply.errorMessage(), "No folder selected") << uri.toStdString();
+        }
         EXPECT_TRUE(first.running());
     }
     ASSERT_TRUE(testsupport::waitUntil([] { return !nameOwned(); }, 10000));
