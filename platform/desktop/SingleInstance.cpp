@@ -2,6 +2,9 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <QEventLoop>
+#include <QTimer>
 #include <QLoggingCategory>
 #include <QUrl>
 
@@ -121,6 +124,21 @@ bool SingleInstanceClient::instanceIsRunning() const
         return false;
     const auto reply = m_bus.interface()->isServiceRegistered(m_serviceName);
     return reply.isValid() && reply.value();
+}
+
+bool SingleInstanceClient::waitForInstance(int timeoutMs) const
+{
+    if (!m_bus.isConnected())
+        return false;
+    QDBusServiceWatcher watcher(m_serviceName, m_bus, QDBusServiceWatcher::WatchForRegistration);
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    // Asked after the watcher is in place, so a name taken in between is not missed.
+    if (instanceIsRunning())
+        return true;
+    loop.exec();
+    return instanceIsRunning();
 }
 
 Result<void, QString> SingleInstanceClient::call(const QString &method, const QVariantList &arguments) const

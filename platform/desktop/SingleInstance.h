@@ -79,6 +79,10 @@ public:
                                   int timeoutMs = 5000);
 
     bool instanceIsRunning() const;
+    // Waits, serving events, until the running instance owns its name (it may still be starting);
+    // false when it doesn't within `timeoutMs`.
+    bool waitForInstance(int timeoutMs) const;
+    bool busAvailable() const { return m_bus.isConnected(); }
     // Each gives the bus's error message on failure.
     Result<void, QString> handleURL(const QString &url) const;
     Result<void, QString> reopen() const;
