@@ -15,8 +15,8 @@ class Clock;
 // The one store of unsaved note drafts: at most 20 in one JSON file ("drafts.json"), drafts
 // older than 30 days hidden. Every operation runs on the store's own worker thread, one at a
 // time in the order issued; the blocking forms wait for their turn, the queued forms return at
-// once. Nothing is kept in memory: each operation reads the file, and every change writes the
-// whole list back atomically.
+// once. With a file, nothing is kept in memory: each operation reads the file, and every change
+// writes the whole list back atomically.
 //
 // Drafts are the only copy of what the user typed, so a file that cannot be read whole is never
 // silently replaced: the readable drafts are kept, and the damaged file is moved aside as
