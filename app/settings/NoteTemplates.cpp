@@ -2,6 +2,10 @@
 
 #include "Vellumcraft/TextUtils.h"
 
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcNoteTemplates, "com.quillane.NoteTemplates")
+
 namespace quillane {
 
 std::optional<QString> NoteTemplates::lookup(const NoteTemplateMap &templates, const QUuid &noteTypeID)
@@ -36,10 +40,11 @@ json::Decoded<NoteTemplateMap> NoteTemplates::fromJson(const QJsonValue &value)
     const QJsonObject object = value.toObject();
     NoteTemplateMap templates;
     for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!it.value().isString())
-            return json::DecodingError::typeMismatch({it.key()}, QStringLiteral("Expected a string."));
-        if (const auto id = json::uuidFromText(it.key()))
+        const auto id = json::uuidFromText(it.key());
+        if (id && it.value().isString())
             templates.insert(*id, it.value().toString());
+        else
+            qCWarning(lcNoteTemplates) << "Dropped a damaged note template";
     }
     return templates;
 }

@@ -26,7 +26,9 @@ public:
 
     // {"<UUID>": "text", ...}.
     static QJsonObject toJson(const NoteTemplateMap &templates);
-    // A member whose key is no id is skipped; one whose value is no text fails the map.
+    // Read member by member: a member whose key is no id or whose value is no text is dropped
+    // (and logged), so one damaged template cannot take the others with it, nor the next edit
+    // erase them. Only a value that is not an object at all fails.
     static json::Decoded<NoteTemplateMap> fromJson(const QJsonValue &value);
 };
 

@@ -209,6 +209,21 @@ TEST_F(AppSettingsTest, ADamagedCustomTypeOrSnippetCostsOnlyItself)
     EXPECT_EQ(again->customNoteTypes().size(), 2);
 }
 
+TEST_F(AppSettingsTest, ADamagedTemplateCostsOnlyItself)
+{
+    const QString telephone = NoteType::telephoneAttendance().id().toString(QUuid::WithoutBraces).toUpper();
+    const QString fileNote = NoteType::fileNote().id().toString(QUuid::WithoutBraces).toUpper();
+    defaults.setData(QStringLiteral("noteTemplates"),
+                     QJsonDocument(QJsonObject{{telephone, "Called {client}"}, {fileNote, 42}, {"x", "y"}}).toJson());
+    auto s = launch();
+    EXPECT_EQ(s->noteTemplates(),
+              (NoteTemplateMap{{NoteType::telephoneAttendance().id(), QStringLiteral("Called {client}")}}));
+
+    // Editing another template keeps the one that loaded.
+    s->setTemplate(QStringLiteral("Met {client}"), NoteType::fileNote().id());
+    EXPECT_EQ(launch()->noteTemplate(NoteType::telephoneAttendance().id()), QStringLiteral("Called {client}"));
+}
+
 TEST_F(AppSettingsTest, DefaultNoteTypeMigrations)
 {
     // An id of a custom type that no longer exists, no legacy name: File Note.
