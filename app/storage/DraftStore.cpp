@@ -3,6 +3,7 @@
 #include "platform/core/Clock.h"
 #include "Vellumcraft/JsonCoding.h"
 #include "platform/core/Logging.h"
+#include "platform/core/PrivateFiles.h"
 #include "Vellumcraft/TextUtils.h"
 
 #include <QDir>
@@ -34,13 +35,18 @@ const QString fileName = QStringLiteral("drafts.json");
 // a link) owned by this user.
 bool makePrivateFolder(const QString &folder)
 {
-    if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || !QDir().mkpath(folder))
+    // A relative name would land in whatever folder the program was started from.
+    if (!QDir::isAbsolutePath(folder))
         return false;
-    const QByteArray name = QFile::encodeName(folder);
-    struct stat st {};
-    if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+    const auto isOurFolder = [name = QFile::encodeName(folder)] {
+        struct stat st {};
+        return ::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+    };
+    // Checked first too: a link in its place must not have its target's mode changed.
+    const QFileInfo info(folder);
+    if ((info.exists() || info.isSymLink()) && !isOurFolder())
         return false;
-    return (st.st_mode & 0777) == 0700 || ::chmod(name.constData(), 0700) == 0;
+    return PrivateFiles::makeFolder(folder) && isOurFolder();
 }
 
 // The runtime folder is the user's own (0700, removed at logout) and so a safe home for drafts
