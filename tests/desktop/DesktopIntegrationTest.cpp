@@ -307,10 +307,11 @@ TEST_F(DesktopIntegrationTest, NeverBecomesTheProgramThatOpensFolders)
 
     // An entry for folders left in place by an earlier start, already indexed.
     home.writeFile("data/applications/com.quillane.Quillane.Folder.desktop",
-                   "[Desktop Entry]\nType=Application\nName=New File Note\nExec=quillane %F\nNoDisplay=true\n"
+                   "[Desktop Entry]\nType=Application\nName=New File Note\nExec=/bin/true %F\nNoDisplay=true\n"
                    "MimeType=inode/directory;\n");
     index(di.applicationsPath());
     ASSERT_TRUE(query(xdgMime, {"query", "default", "inode/directory"}).contains("Folder")) << "the fault shows";
+    ASSERT_TRUE(query(gio, {"mime", "inode/directory"}).section('\n', 0, 0).endsWith("Folder.desktop"));
 
     ASSERT_TRUE(di.installDesktopEntries(templates).ok());
     EXPECT_FALSE(QFile::exists(di.applicationsPath() + "/com.quillane.Quillane.Folder.desktop"));
