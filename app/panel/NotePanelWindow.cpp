@@ -1,6 +1,7 @@
 #include "app/panel/NotePanelWindow.h"
 
 #include "app/panel/NotePanelGeometry.h"
+#include "app/panel/OpaqueWhenReducingTransparency.h"
 #include "platform/desktop/WindowTranslucency.h"
 
 #include <QCloseEvent>
@@ -19,6 +20,7 @@ NotePanelWindow::NotePanelWindow()
     setAttribute(Qt::WA_ShowWithoutActivating, false);
     m_translucent = WindowTranslucency::isAvailable();
     setAttribute(Qt::WA_TranslucentBackground, m_translucent);
+    m_opaque = new OpaqueWhenReducingTransparency(this);
     setMinimumSize(NotePanelGeometry::minimumWidth, NotePanelGeometry::minimumHeight);
     setMaximumSize(NotePanelGeometry::maximumWidth, QWIDGETSIZE_MAX);
     resize(NotePanelGeometry::defaultWidth, NotePanelGeometry::defaultHeight);
@@ -83,7 +85,11 @@ void NotePanelWindow::paintEvent(QPaintEvent *)
     // Square without a compositor: the corners outside a rounded shape would show black.
     const qreal radius = m_translucent ? cornerRadius : 0;
     shape.addRoundedRect(box, radius, radius);
-    p.fillPath(shape, palette().color(QPalette::Window));
+    QColor surface = palette().color(QPalette::Window);
+    // A faint see-through surface where the desktop composites, solid when asked to be.
+    if (m_translucent && !m_opaque->isOpaque())
+        surface.setAlphaF(0.94);
+    p.fillPath(shape, surface);
     QColor border = palette().color(QPalette::WindowText);
     border.setAlphaF(0.18);
     p.setPen(QPen(border, 1.0));
