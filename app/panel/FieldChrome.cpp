@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quillane {
 
 FieldChrome::Outline FieldChrome::outlineFor(bool isFocused, bool isInvalid, bool increasedContrast)
@@ -28,12 +30,17 @@ FieldChrome::FieldChrome(QWidget *field, int cornerRadius, QWidget *parent, Acce
     , m_accessibility(accessibility ? accessibility : &AccessibilitySettings::system())
 {
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(1, 1, 1, 1);
+    // Room for the outline and the rounding, so the field's text never runs into either.
+    const int inset = std::max(2, cornerRadius / 3);
+    layout->setContentsMargins(inset, 2, inset, 2);
     if (m_field) {
         layout->addWidget(m_field);
         m_field->installEventFilter(this);
         // The chrome draws the background and frame; the field's own would double them.
         m_field->setAutoFillBackground(false);
+        QPalette clear = m_field->palette();
+        clear.setColor(QPalette::Base, Qt::transparent);
+        m_field->setPalette(clear);
         m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
         setFocusProxy(m_field);
         m_isFocused = m_field->hasFocus();
