@@ -6,6 +6,7 @@
 #include "app/panel/NotePanelSession.h"
 #include "app/panel/NotePanelWindow.h"
 #include "app/panel/FieldChrome.h"
+#include "app/panel/QtPanelDialogs.h"
 #include "app/panel/RunningSaves.h"
 #include "app/panel/SaveToast.h"
 #include "app/panel/StatusLabel.h"
@@ -29,6 +30,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
@@ -210,6 +212,40 @@ TEST_F(NotePanelWindowX11Test, thePanelTakesTheKeyboardAndTheToastDoesNot)
     EXPECT_EQ(close->text(QAccessible::Name), QStringLiteral("Dismiss notification"));
     EXPECT_EQ(QApplication::activeWindow(), panel);
     screenshot(QStringLiteral("toast-failure.png"), toast->frameGeometry().united(panel->frameGeometry()).adjusted(-20, -20, 20, 20));
+
+    // The recovery alert comes up over the panel, not behind a window that stays on top.
+    std::optional<SaveFailureAlert::Button> answer;
+    QtPanelDialogs::shared().showAlert(panel, *SaveFailureAlert::forError(SaveError::permissionDenied(), true, true),
+                                       [&](SaveFailureAlert::Button b) { answer = b; });
+    auto *box = panel->findChild<QMessageBox *>();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    X11Connection *x11 = X11Connection::instance();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const auto stacking = x11->property(x11->root(), x11->atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+        if (!stacking)
+            return false;
+        const auto *ids = reinterpret_cast<const xcb_window_t *>(stacking->constData());
+        const int count = int(stacking->size() / sizeof(xcb_window_t));
+        int panelAt = -1, boxAt = -1;
+        for (int i = 0; i < count; ++i) {
+            if (ids[i] == xcb_window_t(panel->winId()))
+                panelAt = i;
+            if (ids[i] == xcb_window_t(box->winId()))
+                boxAt = i;
+        }
+        return panelAt >= 0 && boxAt > panelAt;
+    }));
+    screenshot(QStringLiteral("alert.png"), box->frameGeometry().united(panel->frameGeometry()).adjusted(-20, -20, 20, 20));
+    const QList<QAbstractButton *> buttons = box->buttons();
+    ASSERT_EQ(buttons.size(), 3);
+    EXPECT_EQ(box->text(), SaveError::permissionDenied().errorDescription());
+    for (QAbstractButton *button : buttons) {
+        if (button->text() == QStringLiteral("Save to Another Folder\u2026"))
+            button->click();
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, SaveFailureAlert::Button::saveElsewhere);
 
     // Without an anchor the toast goes near the top of the screen.
     toasts->show(QStringLiteral("Finish or cancel the open note first."), std::nullopt, false, {}, std::nullopt);
