@@ -315,7 +315,9 @@ TEST_F(NoteCreationWindowControllerTest, aSuccessfulSaveFinishesThePanel)
     NoteDraft draft;
     draft.contextSavePath = savePath;
     draft.bodyText = QStringLiteral("typed");
+    draft.updatedAt = QDateTime::currentDateTime();
     ASSERT_TRUE(drafts.saveDraftNow(draft));
+    ASSERT_TRUE(drafts.findDraft(savePath, std::nullopt).has_value());
     settings.setAuthorName(QStringLiteral("Jane Citizen"));
     settings.setFirmName(QString());
 
@@ -548,6 +550,33 @@ TEST_F(NoteCreationWindowControllerTest, quittingWaitsForARunningSave)
     saver.release();
     EXPECT_TRUE(RunningSaves::shared().waitForRunningSaves(QDeadlineTimer(5000)));
     EXPECT_EQ(RunningSaves::shared().count(), 0);
+}
+
+TEST_F(NoteCreationWindowControllerTest, quittingFlushesTheDraftThenAppliesTheSave)
+{
+    auto &c = shown();
+    int flushes = 0;
+    c.session()->setFlushDraft([&] {
+        ++flushes;
+        NoteDraft draft;
+        draft.contextSavePath = savePath;
+        draft.bodyText = QStringLiteral("typed");
+        draft.updatedAt = QDateTime::currentDateTime();
+        drafts.saveDraftNow(draft);
+    });
+    saver.hold();
+    callbacks.save(submission());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return saver.running() == 1; }));
+    // Still writing at the deadline: the draft is on disk all the same.
+    EXPECT_FALSE(c.prepareToQuit(QDeadlineTimer(0)));
+    EXPECT_EQ(flushes, 1);
+    EXPECT_TRUE(drafts.findDraft(savePath, std::nullopt).has_value());
+
+    saver.release();
+    EXPECT_TRUE(c.prepareToQuit(QDeadlineTimer(5000)));
+    // The save's result was applied before returning: saved, so the draft is gone.
+    EXPECT_EQ(completions.size(), 1);
+    EXPECT_FALSE(drafts.findDraft(savePath, std::nullopt).has_value());
 }
 
 TEST_F(NoteCreationWindowControllerTest, aResultForAGoneControllerIsDropped)
