@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -98,9 +99,20 @@ void NotePanelWindow::paintEvent(QPaintEvent *)
 
 void NotePanelWindow::mousePressEvent(QMouseEvent *event)
 {
-    const Qt::Edges edges = edgesAt(event->position().toPoint());
-    if (event->button() != Qt::LeftButton || !edges) {
+    if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
+        return;
+    }
+    const Qt::Edges edges = edgesAt(event->position().toPoint());
+    if (!edges) {
+        // A press that nothing inside took (labels, empty space) moves the window, as there is
+        // no title bar to drag.
+        event->accept();
+        if (windowHandle() && windowHandle()->startSystemMove())
+            return;
+        m_moving = true;
+        m_pressGlobal = event->globalPosition().toPoint();
+        m_pressGeometry = geometry();
         return;
     }
     // Resized here rather than by the window manager, so the end of the drag is known.
@@ -114,6 +126,11 @@ void NotePanelWindow::mousePressEvent(QMouseEvent *event)
 
 void NotePanelWindow::mouseMoveEvent(QMouseEvent *event)
 {
+    if (m_moving) {
+        move(m_pressGeometry.topLeft() + event->globalPosition().toPoint() - m_pressGlobal);
+        event->accept();
+        return;
+    }
     if (!m_resizeEdges) {
         const Qt::Edges edges = edgesAt(event->position().toPoint());
         if ((edges & (Qt::LeftEdge | Qt::RightEdge)) && (edges & (Qt::TopEdge | Qt::BottomEdge)))
@@ -151,6 +168,7 @@ void NotePanelWindow::mouseMoveEvent(QMouseEvent *event)
 
 void NotePanelWindow::mouseReleaseEvent(QMouseEvent *event)
 {
+    m_moving = false;
     if (!m_resizeEdges || event->button() != Qt::LeftButton) {
         QWidget::mouseReleaseEvent(event);
         return;

@@ -55,6 +55,7 @@ private:
     bool m_translucent = false;
     OpaqueWhenReducingTransparency *m_opaque = nullptr;
     Qt::Edges m_resizeEdges;
+    bool m_moving = false;
     QPoint m_pressGlobal;
     QRect m_pressGeometry;
 };

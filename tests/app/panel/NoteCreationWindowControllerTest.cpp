@@ -229,6 +229,24 @@ TEST_F(NoteCreationWindowControllerTest, resizesByDraggingAnEdge)
     EXPECT_EQ(defaults.real(NotePanelSizeStore::widthKey), 600.0);
 }
 
+TEST_F(NoteCreationWindowControllerTest, movesWhenItsBackgroundIsDragged)
+{
+    auto &c = shown();
+    NotePanelWindow *w = c.window();
+    const QPoint start = w->pos();
+    // The placeholder's label takes no clicks: the press reaches the window.
+    QWidget *label = c.panelContent()->findChild<QLabel *>();
+    const QPoint at = label->mapTo(w, QPoint(5, 5));
+    QTest::mousePress(w, Qt::LeftButton, {}, at);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(40, 25)), QPointF(w->mapToGlobal(at + QPoint(40, 25))),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(w, &move);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, at + QPoint(40, 25));
+    EXPECT_EQ(w->pos(), start + QPoint(40, 25));
+    EXPECT_EQ(w->size(), QSize(520, 380));
+    EXPECT_FALSE(c.userHasResized());
+}
+
 TEST_F(NoteCreationWindowControllerTest, liveResizeIsIgnoredWhileItsOwnAnimationRuns)
 {
     auto &c = shown();
