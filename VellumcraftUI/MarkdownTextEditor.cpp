@@ -50,7 +50,7 @@ MarkdownTextEditor::MarkdownTextEditor(Controller *controller, QWidget *parent)
     m_textView->setAccessibleDescription(tr("Enter the main content of your file note."));
 
     m_highlighter = new MarkdownHighlighter(m_textView->document());
-    m_highlighter->setMarkerColors(toned(m_textView->palette(), 0.55), toned(m_textView->palette(), 0.3));
+    updateMarkerColors();
 
     QPointer<MarkdownTextEditor> self(this);
     m_textView->onFocusChange = [self](bool focused) {
@@ -80,6 +80,19 @@ MarkdownTextEditor::MarkdownTextEditor(Controller *controller, QWidget *parent)
 }
 
 MarkdownTextEditor::~MarkdownTextEditor() = default;
+
+void MarkdownTextEditor::changeEvent(QEvent *e)
+{
+    // A light or dark theme switch changes the text colour the markers are toned from.
+    if (e->type() == QEvent::PaletteChange && m_highlighter)
+        updateMarkerColors();
+    QWidget::changeEvent(e);
+}
+
+void MarkdownTextEditor::updateMarkerColors()
+{
+    m_highlighter->setMarkerColors(toned(palette(), 0.6), toned(palette(), 0.4));
+}
 
 const QTextBlockFormat &MarkdownTextEditor::bodyParagraphStyle()
 {

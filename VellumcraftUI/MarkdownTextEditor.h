@@ -53,7 +53,11 @@ signals:
     void textChanged(const QString &text);
     void isFocusedChanged(bool isFocused);
 
+protected:
+    void changeEvent(QEvent *e) override;
+
 private:
+    void updateMarkerColors();
     void textDidChange();
     void updateCaretStyle();
     void focusChanged(bool focused);
