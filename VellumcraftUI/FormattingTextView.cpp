@@ -36,16 +36,20 @@ QString FormattingTextView::string() const
 void FormattingTextView::setString(const QString &text)
 {
     QTextDocument *doc = document();
-    // Turning undo off and on again empties the history, which no longer fits the new text; the
-    // paragraph style set meanwhile is part of loading, not a step to undo.
-    doc->setUndoRedoEnabled(false);
+    // One edit for the text and its paragraph style: the document then reports a single change
+    // of everything, which it lays out lazily (the part on screen first) and styles once.
+    // setPlainText also parks the caret at the start without laying out the text up to it, and
+    // empties the undo history, which no longer fits the new text.
+    QTextCursor all(doc);
+    all.beginEditBlock();
     setPlainText(text);
     if (m_paragraphStyle.isValid()) {
-        QTextCursor all(doc);
+        doc->setUndoRedoEnabled(false);
         all.select(QTextCursor::Document);
         all.mergeBlockFormat(m_paragraphStyle);
+        doc->setUndoRedoEnabled(true);
     }
-    doc->setUndoRedoEnabled(true);
+    all.endEditBlock();
     doc->setModified(false);
 }
 

@@ -120,7 +120,11 @@ void MarkdownTextEditor::setText(const QString &text)
     m_textView->setString(text);
     const qsizetype length = m_textView->document()->characterCount() - 1;
     const qsizetype location = std::min(old.location, length);
-    m_textView->setSelectedRange({location, std::min(old.length, length - location)});
+    const Range clamped{location, std::min(old.length, length - location)};
+    // The new text leaves the caret at its start; moving it makes the view lay out the text up
+    // to the caret at once, so only a caret elsewhere is moved.
+    if (m_textView->selectedRange() != clamped)
+        m_textView->setSelectedRange(clamped);
     textDidChange();
 }
 
