@@ -131,7 +131,7 @@ void FormattingTextView::makeFirstResponder()
 
 namespace {
 
-enum class KeyEquivalent { none, timestamp, bold, italic };
+enum class KeyEquivalent { none, timestamp, bold, italic, find };
 
 KeyEquivalent keyEquivalent(const QKeyEvent *e)
 {
@@ -143,6 +143,8 @@ KeyEquivalent keyEquivalent(const QKeyEvent *e)
         return KeyEquivalent::bold;
     if (mods == Qt::ControlModifier && e->key() == Qt::Key_I)
         return KeyEquivalent::italic;
+    if (mods == Qt::ControlModifier && e->key() == Qt::Key_F)
+        return KeyEquivalent::find;
     return KeyEquivalent::none;
 }
 
@@ -175,6 +177,7 @@ bool FormattingTextView::handleKeyEquivalent(QKeyEvent *e)
     case KeyEquivalent::timestamp: callback = &onInsertTimestamp; break;
     case KeyEquivalent::bold: callback = &onToggleBold; break;
     case KeyEquivalent::italic: callback = &onToggleItalic; break;
+    case KeyEquivalent::find: callback = &onShowFind; break;
     }
     if (*callback)
         (*callback)();

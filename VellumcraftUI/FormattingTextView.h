@@ -52,6 +52,7 @@ public:
     std::function<void()> onToggleBold;       // Ctrl+B
     std::function<void()> onToggleItalic;     // Ctrl+I
     std::function<void()> onInsertTimestamp; // Ctrl+Shift+T
+    std::function<void()> onShowFind;        // Ctrl+F
     // Return (or Shift+Return); answers true when it took care of the key.
     std::function<bool()> onInsertNewline;
 

@@ -1,5 +1,6 @@
 #include "VellumcraftUI/MarkdownTextEditor.h"
 
+#include "VellumcraftUI/FindBar.h"
 #include "VellumcraftUI/MarkdownHighlighter.h"
 
 #include <QEvent>
@@ -35,6 +36,8 @@ MarkdownTextEditor::MarkdownTextEditor(Controller *controller, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
 
     m_textView = new FormattingTextView(this);
+    m_findBar = new FindBar(m_textView, this);
+    layout->addWidget(m_findBar);
     layout->addWidget(m_textView);
     setFocusProxy(m_textView);
 
@@ -70,6 +73,10 @@ MarkdownTextEditor::MarkdownTextEditor(Controller *controller, QWidget *parent)
             self->m_controller->insertTimestamp();
     };
     m_textView->onInsertNewline = [self] { return self && self->insertNewline(); };
+    m_textView->onShowFind = [self] {
+        if (self)
+            self->m_findBar->activate();
+    };
 
     connect(m_textView, &QTextEdit::textChanged, this, &MarkdownTextEditor::textDidChange);
     connect(m_textView, &QTextEdit::cursorPositionChanged, this, &MarkdownTextEditor::updateCaretStyle);

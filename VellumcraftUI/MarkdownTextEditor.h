@@ -10,6 +10,7 @@
 
 namespace quillane {
 
+class FindBar;
 class MarkdownHighlighter;
 
 // The note body editor: plain text whose Markdown is styled as the user types, with the bold,
@@ -40,6 +41,8 @@ public:
 
     Controller *controller() const { return m_controller; }
     FormattingTextView *textView() const { return m_textView; }
+    // Shown above the text by Ctrl+F.
+    FindBar *findBar() const { return m_findBar; }
 
     // The one paragraph style of the body: line height 1.15 times, 6 points after each paragraph.
     static const QTextBlockFormat &bodyParagraphStyle();
@@ -66,6 +69,7 @@ private:
     QPointer<Controller> m_controller;
     FormattingTextView *m_textView = nullptr;
     MarkdownHighlighter *m_highlighter = nullptr;
+    FindBar *m_findBar = nullptr;
     QString m_text;
     bool m_isFocused = false;
 };
