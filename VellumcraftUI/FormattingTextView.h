@@ -37,6 +37,8 @@ public:
     bool hasMarkedText() const;
 
     // The next change starts an undo step of its own instead of joining the typing before it.
+    // It clears the document's modified flag to do so: that flag says nothing about unsaved work
+    // here (the bound text does).
     void breakUndoCoalescing();
     // Puts the text in place of the range as one undo step of its own, caret after the text;
     // the change notifications follow as for typing.

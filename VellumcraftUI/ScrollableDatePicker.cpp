@@ -45,6 +45,9 @@ ScrollableDatePicker::ScrollableDatePicker(const QDateTime &date, Elements eleme
     m_picker->setDisplayFormat(displayFormat(elements));
     m_picker->setDateTime(date);
     m_picker->setFrame(false);
+    // The edit inside takes the focus, so it carries the name a screen reader announces; the
+    // panel may give it a more specific one.
+    m_picker->setAccessibleName(elements & Element::hourMinute ? tr("Date and time") : tr("Date"));
     QPalette palette = m_picker->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     m_picker->setPalette(palette);

@@ -145,7 +145,7 @@ TEST_F(DatePickerFixture, UnfocusedTheWheelIsLeftToThePanel)
     EXPECT_TRUE(other->hasFocus());
 }
 
-TEST(ScrollableDatePicker, ShowsNoSeconds)
+TEST(ScrollableDatePicker, ShowsNoSecondsAndIsNamed)
 {
     ScrollableDatePicker picker(local(2026, 1, 8, 14, 59));
     EXPECT_FALSE(picker.picker()->displayFormat().contains(u's'));
@@ -154,6 +154,11 @@ TEST(ScrollableDatePicker, ShowsNoSeconds)
 
     ScrollableDatePicker dayOnly(local(2026, 1, 8, 14, 59), ScrollableDatePicker::Element::yearMonthDay);
     EXPECT_FALSE(dayOnly.picker()->displayFormat().contains(QStringLiteral("mm")));
+
+    // The focused part carries the name.
+    EXPECT_EQ(picker.focusProxy(), picker.picker());
+    EXPECT_EQ(picker.picker()->accessibleName(), QStringLiteral("Date and time"));
+    EXPECT_EQ(dayOnly.picker()->accessibleName(), QStringLiteral("Date"));
 }
 
 } // namespace
