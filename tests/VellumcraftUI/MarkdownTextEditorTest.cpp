@@ -340,6 +340,25 @@ TEST_F(EditorFixture, PreEditTextIsNeitherRestyledNorEditedByCommands)
     EXPECT_EQ(formatAt(10).fontWeight(), QFont::Bold);
 }
 
+TEST_F(EditorFixture, TextCommittedWhileStillComposingIsStyledWhenTheCompositionEnds)
+{
+    editor->setText(QStringLiteral("**a*"));
+    select(4);
+    // The input method commits the closing asterisk and goes on composing after it.
+    QInputMethodEvent partly(QStringLiteral("ka"), {});
+    partly.setCommitString(QStringLiteral("*"));
+    QApplication::sendEvent(view(), &partly);
+    ASSERT_TRUE(view()->hasMarkedText());
+    EXPECT_EQ(editor->text(), QStringLiteral("**a**"));
+    EXPECT_NE(formatAt(2).fontWeight(), QFont::Bold);
+
+    QInputMethodEvent done;
+    done.setCommitString(QStringLiteral("\u304B"));
+    QApplication::sendEvent(view(), &done);
+    EXPECT_EQ(editor->text(), QStringLiteral("**a**\u304B"));
+    EXPECT_EQ(formatAt(2).fontWeight(), QFont::Bold);
+}
+
 struct StampCase
 {
     const char16_t *text;
