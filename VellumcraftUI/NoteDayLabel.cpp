@@ -6,6 +6,8 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <QHash>
+
 #include <memory>
 
 namespace quillane::NoteDayLabel {
@@ -65,12 +67,22 @@ QString formatted(const QDateTime &date, const char *skeleton, const QTimeZone &
                   const icu::Locale &locale)
 {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status))
-        return {};
-    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
-    icu::SimpleDateFormat format(pattern, locale, status);
+    // Building a pattern generator loads the locale's data; the labels of a panel ask for the same
+    // two patterns over and over.
+    thread_local QHash<QString, QString> patterns;
+    const QString key = QString::fromLatin1(locale.getName()) + u'|' + QString::fromLatin1(skeleton);
+    auto cached = patterns.constFind(key);
+    if (cached == patterns.cend()) {
+        std::unique_ptr<icu::DateTimePatternGenerator> generator(
+            icu::DateTimePatternGenerator::createInstance(locale, status));
+        if (U_FAILURE(status))
+            return {};
+        const icu::UnicodeString best = generator->getBestPattern(icu::UnicodeString(skeleton), status);
+        if (U_FAILURE(status))
+            return {};
+        cached = patterns.insert(key, toQString(best));
+    }
+    icu::SimpleDateFormat format(toUnicode(*cached), locale, status);
     if (U_FAILURE(status))
         return {};
     format.adoptTimeZone(icu::TimeZone::createTimeZone(toUnicode(QString::fromUtf8(timeZone.id()))));
