@@ -195,6 +195,8 @@ public:
     // "New File Note" / "Edit File Note".
     QString title() const;
     static int countWords(const QString &text);
+    // The present moment on the panel's clock.
+    QDateTime currentTime() const { return now(); }
 
     // --- Lifecycle ----------------------------------------------------------------------------------
     // The panel is on screen: measures, scans, lists, hooks its draft flush into the session and
