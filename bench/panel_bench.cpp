@@ -4,6 +4,7 @@
 //
 // Run offscreen: QT_QPA_PLATFORM=offscreen bench/panel_bench
 
+#include "app/panel/BodyTextMeasurer.h"
 #include "app/panel/NoteCreationPanel.h"
 #include "app/panel/NoteCreationPanelView.h"
 #include "app/panel/NotePanelSession.h"
@@ -109,6 +110,17 @@ void BM_RequestToVisibleFocusedPanel(benchmark::State &state)
     }
 }
 BENCHMARK(BM_RequestToVisibleFocusedPanel)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// The height measurement that follows a pause in typing, on the largest bodies a user pastes.
+void BM_MeasureLongBody(benchmark::State &state)
+{
+    const QString body = state.range(0) == 0
+                             ? QString(QStringLiteral("word ")).repeated(10000)       // 50,000 characters
+                             : QString(QStringLiteral("x")).repeated(50000);         // one line, no spaces
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BodyTextMeasurer::measure(body, NoteCreationPanel::maximumHeight));
+}
+BENCHMARK(BM_MeasureLongBody)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

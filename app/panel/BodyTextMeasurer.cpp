@@ -9,7 +9,9 @@
 
 namespace quillane::BodyTextMeasurer {
 
-double measure(const QString &bodyText)
+namespace {
+
+double layoutHeight(const QString &bodyText)
 {
     QTextDocument document;
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
@@ -25,6 +27,21 @@ double measure(const QString &bodyText)
     cursor.select(QTextCursor::Document);
     cursor.mergeBlockFormat(paragraph);
     return document.documentLayout()->documentSize().height();
+}
+
+} // namespace
+
+double measure(const QString &bodyText, double enough)
+{
+    // Plain text never gets shorter as it grows, so a beginning that is already tall enough
+    // answers for the whole.
+    constexpr qsizetype prefixLength = 4000;
+    if (bodyText.size() > prefixLength) {
+        const double prefixHeight = layoutHeight(bodyText.left(prefixLength));
+        if (prefixHeight >= enough)
+            return prefixHeight;
+    }
+    return layoutHeight(bodyText);
 }
 
 } // namespace quillane::BodyTextMeasurer

@@ -11,8 +11,10 @@ namespace BodyTextMeasurer {
 
 inline constexpr double layoutWidth = 456.0;
 
-// Needs a GUI application (fonts).
-double measure(const QString &bodyText);
+// Needs a GUI application (fonts). Heights beyond `enough` are not told apart: a long body is
+// measured by its beginning once that alone is taller, so a pasted 50,000-character body costs
+// no more than a page.
+double measure(const QString &bodyText, double enough = 1e9);
 
 } // namespace BodyTextMeasurer
 } // namespace quillane

@@ -86,7 +86,9 @@ NoteCreationPanel::NoteCreationPanel(const std::optional<RecentNote> &editingNot
                                                : std::function<QList<QUrl>(const QUrl &)>(
                                                      [](const QUrl &folder) { return MatterFolderSearch::listSubfolders(folder); }))
     , m_measureBodyText(services.measureBodyText ? std::move(services.measureBodyText)
-                                                 : std::function<double(const QString &)>(&BodyTextMeasurer::measure))
+                                                 : std::function<double(const QString &)>([](const QString &body) {
+                                                       return BodyTextMeasurer::measure(body, maximumHeight);
+                                                   }))
 {
     const PanelTimerFactory timers = services.timers ? services.timers : QtPanelTimer::factory();
     m_draftTimer = timers();

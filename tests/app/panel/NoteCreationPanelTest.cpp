@@ -713,6 +713,38 @@ TEST_F(NoteCreationPanelTest, SnippetsExpandForThisNoteAndAppendOnALineOfTheirOw
     EXPECT_EQ(panel->bodyText(), u"First\nSMITH John {unknown}"_s);
 }
 
+TEST_F(NoteCreationPanelTest, HostileInputKeepsTheLimitsAndLosesNothing)
+{
+    session = std::make_unique<NotePanelSession>(context(), std::nullopt, NotePanelPrefill{}, store);
+    Panel::Services services;
+    services.settings = settings.get();
+    services.clock = &clock;
+    services.timers = timers.factory();
+    services.lister = lister;
+    services.listSubfolders = [](const QUrl &) { return QList<QUrl>{}; };
+    Panel panel(std::nullopt, {}, *session, services); // the real text measurement
+    panel.appear();
+    panel.setSelectedNoteType(NoteType::conferenceNote());
+    QStringList names;
+    for (int i = 0; i < 10000; ++i)
+        names.append(u"Name %1"_s.arg(i));
+    panel.setAttendeesText(names.join(u", "));
+    panel.setNoteDescription(u"اجتماع مع العميل 👋"_s);
+    panel.setDurationText(u"1e300"_s);
+    panel.setBodyText(QString(u"x"_s).repeated(50000));
+    timers.advanceMs(Panel::heightDelayMs);
+    EXPECT_EQ(panel.calculatedHeight(), Panel::maximumHeight);
+    EXPECT_TRUE(panel.previewFileName().contains(u"اجتماع مع العميل"_s));
+    EXPECT_EQ(panel.saveDisabledReason(), u"Fix the duration first"_s);
+    timers.advanceMs(Panel::draftSaveDelayMs);
+    const auto draft = storedDraft();
+    ASSERT_TRUE(draft);
+    EXPECT_EQ(draft->bodyText.size(), 50000);
+    EXPECT_EQ(draft->attendeesText, names.join(u", "));
+    panel.setDurationText(u"45"_s);
+    EXPECT_EQ(panel.makeSubmission().participants.attendees.size(), 10000);
+}
+
 TEST_F(NoteCreationPanelTest, WordCountSplitsAtEveryKindOfWhiteSpace)
 {
     EXPECT_EQ(Panel::countWords(u""_s), 0);
