@@ -1,4 +1,5 @@
 #include "app/panel/NoteCreationPanelView.h"
+#include "app/panel/NotePanelContent.h"
 
 #include "app/panel/NoteCreationPanel.h"
 #include "app/panel/NotePanelSession.h"
@@ -311,6 +312,28 @@ TEST_F(NoteCreationPanelViewTest, InsertMenuListsTimeSnippetsAndTheEditor)
     view->bodyTextView()->setFocus();
     snippet->trigger();
     EXPECT_EQ(panel->bodyText(), u"For SMITH John"_s);
+}
+
+TEST_F(NoteCreationPanelViewTest, ClosingTheContentWritesThePendingDraftFirst)
+{
+    settings->setDefaultNoteType(NoteType::fileNote());
+    const QString root = u"/matters/Other"_s;
+    session = std::make_unique<NotePanelSession>(
+        MatterContext(QUrl::fromLocalFile(root), QUrl::fromLocalFile(root)), std::nullopt, NotePanelPrefill{}, store);
+    Panel::Services services;
+    services.settings = settings.get();
+    services.clock = &clock;
+    services.timers = timers.factory();
+    services.lister = lister;
+    services.listSubfolders = [](const QUrl &) { return QList<QUrl>{}; };
+    auto content = std::make_unique<NotePanelContent>(std::make_unique<Panel>(std::nullopt, Panel::Callbacks{}, *session, services),
+                                                      NoteCreationPanelView::defaultControls());
+    content->show();
+    QTest::keyClicks(content->view().bodyTextView(), u"Half a thought"_s);
+    content.reset();
+    const auto draft = store.findDraft(root, std::nullopt);
+    ASSERT_TRUE(draft);
+    EXPECT_EQ(draft->bodyText, u"Half a thought"_s);
 }
 
 // Pictures of the panel for a person to look at; written only when asked for.
