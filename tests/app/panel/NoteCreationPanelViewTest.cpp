@@ -314,6 +314,42 @@ TEST_F(NoteCreationPanelViewTest, InsertMenuListsTimeSnippetsAndTheEditor)
     EXPECT_EQ(panel->bodyText(), u"For SMITH John"_s);
 }
 
+TEST_F(NoteCreationPanelViewTest, DestinationMenuMarksTheCurrentFolderAndOffersOther)
+{
+    open(NoteType::fileNote());
+    emit view->destinationMenu()->aboutToShow();
+    const QList<QAction *> actions = view->destinationMenu()->actions();
+    ASSERT_GE(actions.size(), 3);
+    EXPECT_EQ(actions.first()->text(), u"013456 - SMITH John - Estate of (matter folder)"_s);
+    EXPECT_TRUE(actions.first()->isChecked());
+    EXPECT_EQ(actions.last()->text(), u"Other…"_s);
+
+    session->setSaving(true);
+    bool changeDisabled = false;
+    for (QToolButton *b : view->findChildren<QToolButton *>())
+        if (b->accessibleName() == u"Change destination folder"_s)
+            changeDisabled = !b->isEnabled();
+    EXPECT_TRUE(changeDisabled);
+    EXPECT_EQ(view->saveButton()->text(), u"Saving…"_s);
+    EXPECT_FALSE(view->saveButton()->isEnabled());
+    session->setSaving(false);
+    EXPECT_EQ(view->saveButton()->toolTip(), u"Write a note or a description first"_s);
+    EXPECT_EQ(view->saveButton()->accessibleDescription(), u"unavailable: Write a note or a description first"_s);
+}
+
+TEST_F(NoteCreationPanelViewTest, ResetSizeShowsOnlyAfterTheUserResized)
+{
+    open(NoteType::fileNote());
+    QToolButton *reset = nullptr;
+    for (QToolButton *b : view->findChildren<QToolButton *>())
+        if (b->accessibleName() == u"Reset panel size"_s)
+            reset = b;
+    ASSERT_TRUE(reset);
+    EXPECT_FALSE(reset->isVisible());
+    session->setHasManualSize(true);
+    EXPECT_TRUE(reset->isVisible());
+}
+
 TEST_F(NoteCreationPanelViewTest, ClosingTheContentWritesThePendingDraftFirst)
 {
     settings->setDefaultNoteType(NoteType::fileNote());
