@@ -77,6 +77,7 @@ NoteCreationPanel::NoteCreationPanel(const std::optional<RecentNote> &editingNot
     , m_editingNote(editingNote)
     , m_callbacks(std::move(callbacks))
     , m_session(session)
+    , m_sessionAlive(&session)
     , m_settings(services.settings ? services.settings : &AppSettings::shared())
     , m_clock(services.clock ? services.clock : &Clock::system())
     , m_lister(services.lister ? std::move(services.lister)
@@ -689,6 +690,12 @@ void NoteCreationPanel::disappear()
         return;
     m_heightTimer->stop();
     m_focusTimer->stop();
+    if (!m_sessionAlive) {
+        // Nothing can be flushed without the session's folder and store.
+        m_draftTimer->stop();
+        m_disappeared = true;
+        return;
+    }
     const bool pending = m_draftTask == DraftTask::waiting || m_draftTask == DraftTask::ran;
     if (pending && !m_session.didFinishSave()) {
         cancelDraftSave();
@@ -814,6 +821,8 @@ NoteDraft NoteCreationPanel::makeDraft() const
 
 void NoteCreationPanel::saveDraft(bool now)
 {
+    if (!m_sessionAlive)
+        return;
     DraftStore &store = m_session.draftStore();
     if (hasUnsavedChanges()) {
         if (now)

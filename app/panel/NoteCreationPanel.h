@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -299,6 +300,7 @@ private:
     std::optional<RecentNote> m_editingNote;
     Callbacks m_callbacks;
     NotePanelSession &m_session;
+    QPointer<NotePanelSession> m_sessionAlive; // the window may end the session first
     AppSettings *m_settings;
     Clock *m_clock;
     std::shared_ptr<const NoteFolderLister> m_lister;

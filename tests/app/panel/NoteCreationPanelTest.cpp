@@ -475,6 +475,17 @@ TEST_F(NoteCreationPanelTest, AnswersForAClosedOrDeletedPanelAreDropped)
     QCoreApplication::processEvents(); // must not touch the deleted panel
 }
 
+TEST_F(NoteCreationPanelTest, SessionEndedFirstLeavesTheClosingPanelHarmless)
+{
+    auto panel = open();
+    panel->appear();
+    panel->setBodyText(u"Words"_s);
+    session.reset();
+    timers.advanceMs(Panel::draftSaveDelayMs);
+    panel.reset(); // must not reach the ended session
+    EXPECT_FALSE(storedDraft());
+}
+
 TEST_F(NoteCreationPanelTest, AmendedNoteKeepsItsOwnNumberOnItsOwnDay)
 {
     RecentNote note = savedNote();
