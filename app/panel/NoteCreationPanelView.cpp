@@ -4,8 +4,8 @@
 #include "app/panel/NotePanelLogic.h"
 #include "app/panel/NotePanelSession.h"
 #include "app/panel/PanelFieldFrame.h"
-#include "app/panel/StandInBodyEditor.h"
-#include "app/panel/StandInDateField.h"
+#include "app/panel/MarkdownBodyEditor.h"
+#include "app/panel/ScrollableDateField.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/Snippet.h"
 
@@ -79,7 +79,7 @@ QWidget *rowWidget(QWidget *parent, QHBoxLayout *layout)
 
 NoteCreationPanelView::Controls NoteCreationPanelView::defaultControls()
 {
-    return Controls{StandInBodyEditor::factory(), StandInDateField::factory(), &StandInDateField::dayLabel};
+    return Controls{MarkdownBodyEditor::factory(), ScrollableDateField::factory(), &ScrollableDateField::dayLabel};
 }
 
 NoteCreationPanelView::NoteCreationPanelView(NoteCreationPanel &panel, QWidget *parent)

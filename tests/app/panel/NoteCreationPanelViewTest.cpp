@@ -23,7 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -280,7 +280,7 @@ TEST_F(NoteCreationPanelViewTest, RestoredDraftShowsItsBannerUntilDiscarded)
     ASSERT_TRUE(store.saveDraftNow(draft));
     open(NoteType::fileNote());
     ASSERT_TRUE(view->restoredDraftBanner()->isVisible());
-    EXPECT_EQ(qobject_cast<QPlainTextEdit *>(view->bodyTextView())->toPlainText(), u"Recovered"_s);
+    EXPECT_EQ(qobject_cast<QTextEdit *>(view->bodyTextView())->toPlainText(), u"Recovered"_s);
     QPushButton *discard = nullptr;
     for (QPushButton *b : view->restoredDraftBanner()->findChildren<QPushButton *>())
         discard = b;
