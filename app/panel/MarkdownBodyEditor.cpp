@@ -5,6 +5,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QTextDocument>
 
 namespace quillane {
 
@@ -12,14 +13,16 @@ MarkdownBodyEditor::MarkdownBodyEditor(QWidget *parent)
     : m_container(new QWidget(parent))
     , m_controller(new MarkdownTextEditorController(m_container))
     , m_editor(new MarkdownTextEditor(m_controller, m_container))
-    , m_placeholder(new QLabel(QStringLiteral("Enter your note\u2026"), m_container))
+    , m_placeholder(new QLabel(QStringLiteral("Enter your note\u2026"), m_editor->textView()->viewport()))
 {
-    // The placeholder lies over the editor and lets every click through to it.
     auto *layout = new QGridLayout(m_container);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_editor, 0, 0);
-    layout->addWidget(m_placeholder, 0, 0, Qt::AlignTop | Qt::AlignLeft);
-    m_placeholder->setContentsMargins(16, 16, 16, 16);
+    // The placeholder lies where the first line of text starts and lets every click through.
+    const int inset = int(m_editor->textView()->document()->documentMargin());
+    m_placeholder->setFont(m_editor->textView()->font());
+    m_placeholder->move(inset + 2, inset);
+    m_placeholder->adjustSize();
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     QPalette palette = m_placeholder->palette();
     palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));

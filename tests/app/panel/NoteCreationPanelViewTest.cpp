@@ -399,6 +399,16 @@ TEST_F(NoteCreationPanelViewTest, Screenshots)
     view->resize(560, int(panel->calculatedHeight()));
     QTest::qWait(50);
     ASSERT_TRUE(view->grab().save(folder + u"/panel-meeting.png"_s));
+
+    // An empty File Note with a duration that can't be read.
+    panel->setSelectedNoteType(NoteType::fileNote());
+    panel->setBodyText({});
+    panel->setNoteDescription({});
+    panel->setDurationText(u"abc"_s);
+    timers.advanceMs(Panel::heightDelayMs);
+    view->resize(560, int(panel->calculatedHeight()));
+    QTest::qWait(50);
+    ASSERT_TRUE(view->grab().save(folder + u"/panel-empty.png"_s));
 }
 
 } // namespace
