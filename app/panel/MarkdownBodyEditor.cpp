@@ -3,11 +3,38 @@
 #include "VellumcraftUI/MarkdownTextEditor.h"
 #include "VellumcraftUI/MarkdownTextEditorController.h"
 
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QGridLayout>
+#include <QPointer>
 #include <QLabel>
 #include <QTextDocument>
 
 namespace quillane {
+
+namespace {
+
+// The frame around the body watches the widget it hosts, but the focus lands in the text view
+// inside it: the text view's focus changes are told to the hosting widget as its own.
+class FocusRelay : public QObject
+{
+public:
+    FocusRelay(QWidget *from, QWidget *to) : QObject(from), m_to(to) { from->installEventFilter(this); }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (m_to && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+            QFocusEvent relayed(event->type(), static_cast<QFocusEvent *>(event)->reason());
+            QCoreApplication::sendEvent(m_to, &relayed);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_to;
+};
+
+} // namespace
 
 MarkdownBodyEditor::MarkdownBodyEditor(QWidget *parent)
     : m_container(new QWidget(parent))
@@ -29,6 +56,7 @@ MarkdownBodyEditor::MarkdownBodyEditor(QWidget *parent)
     m_placeholder->setPalette(palette);
     m_placeholder->setFocusPolicy(Qt::NoFocus);
     m_container->setFocusProxy(m_editor->textView());
+    new FocusRelay(m_editor->textView(), m_container);
 
     QObject::connect(m_editor, &MarkdownTextEditor::textChanged, m_container, [this](const QString &text) {
         m_placeholder->setVisible(text.isEmpty());

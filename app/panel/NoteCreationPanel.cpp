@@ -16,6 +16,7 @@
 #include "app/storage/MatterFolderSearch.h"
 #include "app/storage/NoteDraft.h"
 #include "platform/core/Clock.h"
+#include "platform/core/TimerFactory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -80,6 +81,7 @@ NoteCreationPanel::NoteCreationPanel(const std::optional<RecentNote> &editingNot
     , m_sessionAlive(&session)
     , m_settings(services.settings ? services.settings : &AppSettings::shared())
     , m_clock(services.clock ? services.clock : &Clock::system())
+    , m_timers(services.timers ? services.timers : &TimerFactory::system())
     , m_lister(services.lister ? std::move(services.lister)
                                : std::shared_ptr<const NoteFolderLister>(&NoteFolderLister::system(),
                                                                          [](const NoteFolderLister *) {}))
@@ -91,19 +93,6 @@ NoteCreationPanel::NoteCreationPanel(const std::optional<RecentNote> &editingNot
                                                        return BodyTextMeasurer::measure(body, maximumHeight);
                                                    }))
 {
-    const PanelTimerFactory timers = services.timers ? services.timers : QtPanelTimer::factory();
-    m_draftTimer = timers();
-    m_heightTimer = timers();
-    m_focusTimer = timers();
-    m_draftTimer->setCallback([this] {
-        if (m_draftTask != DraftTask::waiting)
-            return;
-        m_draftTask = DraftTask::ran;
-        saveDraft(false);
-    });
-    m_heightTimer->setCallback([this] { recalculateHeight(); });
-    m_focusTimer->setCallback([this] { setBodyFocused(true); });
-
     seed();
 
     connect(&m_session, &NotePanelSession::contextChanged, this, [this] {
@@ -681,18 +670,18 @@ void NoteCreationPanel::appear()
     setWordCount(countWords(m_bodyText));
     loadMatterSubfolders();
     m_session.setFlushDraft([this] { flushDraft(); });
-    m_focusTimer->start(bodyFocusDelayMs);
+    m_focusTimer = m_timers->singleShot(bodyFocusDelayMs, [this] { setBodyFocused(true); });
 }
 
 void NoteCreationPanel::disappear()
 {
     if (m_disappeared)
         return;
-    m_heightTimer->stop();
-    m_focusTimer->stop();
+    m_heightTimer.reset();
+    m_focusTimer.reset();
     if (!m_sessionAlive) {
         // Nothing can be flushed without the session's folder and store.
-        m_draftTimer->stop();
+        m_draftTimer.reset();
         m_disappeared = true;
         return;
     }
@@ -726,7 +715,10 @@ void NoteCreationPanel::recalculateHeight()
 
 double NoteCreationPanel::measureBody() const { return m_measureBodyText(m_bodyText); }
 
-void NoteCreationPanel::scheduleHeightRecalculation() { m_heightTimer->start(heightDelayMs); }
+void NoteCreationPanel::scheduleHeightRecalculation()
+{
+    m_heightTimer = m_timers->singleShot(heightDelayMs, [this] { recalculateHeight(); });
+}
 
 void NoteCreationPanel::refreshNextNumberPreview()
 {
@@ -789,14 +781,19 @@ void NoteCreationPanel::scheduleDraftSave()
     if (m_disappeared)
         return;
     m_draftTask = DraftTask::waiting;
-    m_draftTimer->start(draftSaveDelayMs);
+    m_draftTimer = m_timers->singleShot(draftSaveDelayMs, [this] {
+        if (m_draftTask != DraftTask::waiting)
+            return;
+        m_draftTask = DraftTask::ran;
+        saveDraft(false);
+    });
 }
 
 bool NoteCreationPanel::isDraftSavePending() const { return m_draftTask == DraftTask::waiting; }
 
 void NoteCreationPanel::cancelDraftSave()
 {
-    m_draftTimer->stop();
+    m_draftTimer.reset();
     if (m_draftTask != DraftTask::none)
         m_draftTask = DraftTask::cancelled;
 }

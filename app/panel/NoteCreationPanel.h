@@ -5,7 +5,6 @@
 #include "Vellumcraft/NoteFileName.h"
 #include "Vellumcraft/NoteType.h"
 #include "app/panel/NotePanelSubmission.h"
-#include "app/panel/PanelTimer.h"
 #include "app/settings/FilingChoices.h"
 #include "app/settings/ParsingPattern.h"
 #include "app/storage/RecentNote.h"
@@ -26,6 +25,8 @@ namespace quillane {
 
 class AppSettings;
 class Clock;
+class OneShotTimer;
+class TimerFactory;
 class NotePanelSession;
 struct NoteDraft;
 struct Snippet;
@@ -62,7 +63,7 @@ public:
     {
         AppSettings *settings = nullptr; // the shared settings when null
         Clock *clock = nullptr;          // the system clock when null
-        PanelTimerFactory timers;        // real timers when empty
+        TimerFactory *timers = nullptr;  // the system's timers when null
         // Lists a folder for the next-number scan; used on a worker thread, so it is shared.
         std::shared_ptr<const NoteFolderLister> lister;
         // The matter folder's subfolders, sorted; runs on a worker thread.
@@ -206,6 +207,7 @@ public:
     // The panel is going away: flushes a pending draft, stops every timer, and from now on drops
     // every late answer of background work.
     void disappear();
+    bool hasAppeared() const { return m_appeared; }
     bool hasDisappeared() const { return m_disappeared; }
 
     void recalculateHeight();
@@ -303,12 +305,13 @@ private:
     QPointer<NotePanelSession> m_sessionAlive; // the window may end the session first
     AppSettings *m_settings;
     Clock *m_clock;
+    TimerFactory *m_timers;
     std::shared_ptr<const NoteFolderLister> m_lister;
     std::function<QList<QUrl>(const QUrl &)> m_listSubfolders;
     std::function<double(const QString &)> m_measureBodyText;
-    std::unique_ptr<PanelTimer> m_draftTimer;
-    std::unique_ptr<PanelTimer> m_heightTimer;
-    std::unique_ptr<PanelTimer> m_focusTimer;
+    std::unique_ptr<OneShotTimer> m_draftTimer;
+    std::unique_ptr<OneShotTimer> m_heightTimer;
+    std::unique_ptr<OneShotTimer> m_focusTimer;
 
     QUuid m_defaultTypeID;
     bool m_prefillChoseType = false;

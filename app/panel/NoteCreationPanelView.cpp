@@ -3,7 +3,8 @@
 #include "Vellumcraft/Localization.h"
 #include "app/panel/NotePanelLogic.h"
 #include "app/panel/NotePanelSession.h"
-#include "app/panel/PanelFieldFrame.h"
+#include "app/panel/FieldChrome.h"
+#include "app/panel/WindowDragArea.h"
 #include "app/panel/MarkdownBodyEditor.h"
 #include "app/panel/ScrollableDateField.h"
 #include "app/settings/AppSettings.h"
@@ -131,11 +132,10 @@ void NoteCreationPanelView::build()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto *dragStrip = new QWidget(this);
+    auto *dragStrip = new WindowDragArea(this);
     dragStrip->setFixedHeight(12);
     dragStrip->setToolTip(tr_("Drag to move. Double-click to reset the panel to automatic sizing."));
-    dragStrip->installEventFilter(this);
-    dragStrip->setObjectName(QStringLiteral("dragStrip"));
+    dragStrip->setOnDoubleClick([this] { m_panel.resetToAutomaticSize(); });
     layout->addWidget(dragStrip);
 
     auto *header = buildHeader();
@@ -321,7 +321,7 @@ QWidget *NoteCreationPanelView::buildForm()
         m_calendarButton->setFocusPolicy(Qt::StrongFocus);
         connect(m_calendarButton, &QToolButton::clicked, this, [this] { m_panel.toggleCalendarPopover(); });
         groupRow->addWidget(m_calendarButton);
-        dateRow->addWidget(new PanelFieldFrame(group, 8, form));
+        dateRow->addWidget(new FieldChrome(group, 8, form));
         m_dayLabel = new QLabel(form);
         m_dayLabel->setFont(scaledFont(font(), 12));
         setSecondary(m_dayLabel);
@@ -362,8 +362,7 @@ QWidget *NoteCreationPanelView::buildForm()
                                  NoteCreationPanel::FocusField::description);
         connect(m_description, &QLineEdit::textEdited, this, [this](const QString &t) { m_panel.setNoteDescription(t); });
         connect(m_description, &QLineEdit::returnPressed, this, [this] { m_panel.focusAfterDescription(); });
-        m_descriptionFrame = new PanelFieldFrame(m_description, 8, form);
-        m_fieldFrames.append({NoteCreationPanel::FocusField::description, m_descriptionFrame});
+        m_descriptionFrame = new FieldChrome(m_description, 8, form);
         descriptionRow->addWidget(m_descriptionFrame, 1);
         column->addLayout(descriptionRow);
         auto *previewRow = row(0);
@@ -391,8 +390,7 @@ QWidget *NoteCreationPanelView::buildForm()
         connect(m_attendees, &QLineEdit::textEdited, this, [this](const QString &t) { m_panel.setAttendeesText(t); });
         connect(m_attendees, &QLineEdit::returnPressed, this,
                 [this] { m_panel.moveFocus(NoteCreationPanel::FocusField::duration); });
-        auto *frame = new PanelFieldFrame(m_attendees, 8, form);
-        m_fieldFrames.append({NoteCreationPanel::FocusField::attendees, frame});
+        auto *frame = new FieldChrome(m_attendees, 8, form);
         attendeesRow->addWidget(frame, 1);
         m_attendeesRow = rowWidget(form, attendeesRow);
         layout->addWidget(m_attendeesRow);
@@ -407,8 +405,7 @@ QWidget *NoteCreationPanelView::buildForm()
         connect(m_telephone, &QLineEdit::textEdited, this, [this](const QString &t) { m_panel.setTelephoneNumber(t); });
         connect(m_telephone, &QLineEdit::returnPressed, this,
                 [this] { m_panel.moveFocus(NoteCreationPanel::FocusField::counterparty); });
-        auto *frame = new PanelFieldFrame(m_telephone, 8, form);
-        m_fieldFrames.append({NoteCreationPanel::FocusField::telephone, frame});
+        auto *frame = new FieldChrome(m_telephone, 8, form);
         telephoneRow->addWidget(frame, 1);
         // Two plain checkable buttons rather than a button group, so that Tab reaches both
         // segments; the model keeps one direction.
@@ -445,8 +442,7 @@ QWidget *NoteCreationPanelView::buildForm()
         connect(m_callWith, &QLineEdit::textEdited, this, [this](const QString &t) { m_panel.setCounterparty(t); });
         connect(m_callWith, &QLineEdit::returnPressed, this,
                 [this] { m_panel.moveFocus(NoteCreationPanel::FocusField::duration); });
-        auto *withFrame = new PanelFieldFrame(m_callWith, 8, form);
-        m_fieldFrames.append({NoteCreationPanel::FocusField::counterparty, withFrame});
+        auto *withFrame = new FieldChrome(m_callWith, 8, form);
         withRow->addWidget(withFrame, 1);
         m_callWithRow = rowWidget(form, withRow);
         layout->addWidget(m_callWithRow);
@@ -461,9 +457,8 @@ QWidget *NoteCreationPanelView::buildForm()
                               NoteCreationPanel::FocusField::duration);
         connect(m_duration, &QLineEdit::textEdited, this, [this](const QString &t) { m_panel.setDurationText(t); });
         connect(m_duration, &QLineEdit::returnPressed, this, [this] { m_panel.focusBodyFromDuration(); });
-        m_durationFrame = new PanelFieldFrame(m_duration, 8, form);
+        m_durationFrame = new FieldChrome(m_duration, 8, form);
         m_durationFrame->setFixedWidth(120);
-        m_fieldFrames.append({NoteCreationPanel::FocusField::duration, m_durationFrame});
         durationRow->addWidget(m_durationFrame);
         m_minSuffix = new QLabel(tr_("min"), form);
         m_minSuffix->setFont(scaledFont(font(), 12));
@@ -564,7 +559,7 @@ QWidget *NoteCreationPanelView::buildEditorSection()
     m_bodyEditor->onCaretStyleChange = [this](bool bold, bool italic) { m_panel.updateFormattingState(bold, italic); };
     m_bodyEditor->textView()->installEventFilter(this);
     m_bodyEditor->widget()->setMinimumHeight(64);
-    m_bodyFrame = new PanelFieldFrame(m_bodyEditor->widget(), 10, section);
+    m_bodyFrame = new FieldChrome(m_bodyEditor->widget(), 10, section);
     column->addWidget(m_bodyFrame, 1);
 
     // The formatting guide.
@@ -859,7 +854,7 @@ void NoteCreationPanelView::refreshDuration()
     m_durationCaption->setText(caption.value_or(QString()));
     m_durationCaption->setAccessibleName(m_panel.durationCaptionAccessibleText().value_or(QString()));
     const bool invalid = m_panel.isDurationInvalid();
-    m_durationFrame->setInvalidLook(invalid);
+    m_durationFrame->setInvalid(invalid);
     m_durationErrorRow->setVisible(invalid);
 }
 
@@ -991,9 +986,6 @@ QLineEdit *NoteCreationPanelView::fieldFor(NoteCreationPanel::FocusField field) 
 
 void NoteCreationPanelView::applyFocusFromModel()
 {
-    for (auto &[field, frame] : m_fieldFrames)
-        frame->setFocusedLook(m_panel.focusedField() == field);
-    m_bodyFrame->setFocusedLook(m_panel.isBodyFocused());
     if (m_syncing)
         return;
     if (const auto field = m_panel.focusedField()) {
@@ -1144,8 +1136,6 @@ bool NoteCreationPanelView::eventFilter(QObject *watched, QEvent *event)
         m_panel.setCalendarPopoverShown(false);
     if (watched == m_guidePopup && event->type() == QEvent::Hide)
         m_panel.setFormattingPopoverShown(false);
-    if (watched->objectName() == QLatin1String("dragStrip") && event->type() == QEvent::MouseButtonDblClick)
-        m_panel.resetToAutomaticSize();
     return QWidget::eventFilter(watched, event);
 }
 

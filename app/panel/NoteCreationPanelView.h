@@ -23,7 +23,7 @@ class QToolButton;
 
 namespace quillane {
 
-class PanelFieldFrame;
+class FieldChrome;
 
 // The note panel's widgets: a thin view over NoteCreationPanel. It shows the model's values,
 // hands every edit back to it, and carries the panel's keyboard shortcuts. It owns no rule of its
@@ -138,7 +138,7 @@ private:
     QToolButton *m_resetDate = nullptr;
     QFrame *m_calendarPopup = nullptr;
     QLineEdit *m_description = nullptr;
-    PanelFieldFrame *m_descriptionFrame = nullptr;
+    FieldChrome *m_descriptionFrame = nullptr;
     QLabel *m_preview = nullptr;
     QWidget *m_attendeesRow = nullptr;
     QLabel *m_attendeesLabel = nullptr;
@@ -149,12 +149,11 @@ private:
     QList<QToolButton *> m_directionButtons;
     QLineEdit *m_callWith = nullptr;
     QLineEdit *m_duration = nullptr;
-    PanelFieldFrame *m_durationFrame = nullptr;
+    FieldChrome *m_durationFrame = nullptr;
     QLabel *m_minSuffix = nullptr;
     QLabel *m_durationCaption = nullptr;
     QWidget *m_durationErrorRow = nullptr;
     QLabel *m_durationError = nullptr;
-    QList<std::pair<NoteCreationPanel::FocusField, PanelFieldFrame *>> m_fieldFrames;
     // Editor
     QLabel *m_wordCount = nullptr;
     QToolButton *m_dictation = nullptr;
@@ -166,7 +165,7 @@ private:
     QToolButton *m_assistant = nullptr;
     QToolButton *m_guideButton = nullptr;
     QFrame *m_guidePopup = nullptr;
-    PanelFieldFrame *m_bodyFrame = nullptr;
+    FieldChrome *m_bodyFrame = nullptr;
     // Footer
     QComboBox *m_formatPicker = nullptr;
     QPushButton *m_cancel = nullptr;

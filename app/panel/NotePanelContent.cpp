@@ -2,6 +2,8 @@
 
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace quillane {
 
 NotePanelContent::NotePanelContent(const std::optional<RecentNote> &editingNote,
@@ -21,6 +23,38 @@ NotePanelContent::NotePanelContent(std::unique_ptr<NoteCreationPanel> panel, Not
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
     setFocusProxy(m_view);
+}
+
+NotePanelFactory NotePanelContent::factory(NoteCreationPanel::Services services, NoteCreationPanelView::Controls controls)
+{
+    return [services, controls](const std::optional<RecentNote> &editingNote, const NotePanelCallbacks &callbacks,
+                                NotePanelSession &session) -> QWidget * {
+        NoteCreationPanel::Callbacks own;
+        own.onSave = callbacks.save;
+        own.onCancel = callbacks.cancel;
+        if (callbacks.heightChange) {
+            own.onHeightChange = [change = callbacks.heightChange](double height) {
+                change(int(std::lround(height)));
+            };
+        }
+        own.onResetSize = callbacks.resetSize;
+        own.onChooseOtherFolder = callbacks.chooseFolder;
+        return new NotePanelContent(std::make_unique<NoteCreationPanel>(editingNote, std::move(own), session, services),
+                                    controls);
+    };
+}
+
+NotePanelFactory NotePanelContent::factory()
+{
+    return factory(NoteCreationPanel::Services(), NoteCreationPanelView::defaultControls());
+}
+
+void NotePanelContent::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Hidden because its window closed (the panel window is never minimised).
+    if (window() && !window()->isVisible() && m_panel->hasAppeared())
+        m_panel->disappear();
 }
 
 NotePanelContent::~NotePanelContent()

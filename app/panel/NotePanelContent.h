@@ -2,6 +2,7 @@
 
 #include "app/panel/NoteCreationPanel.h"
 #include "app/panel/NoteCreationPanelView.h"
+#include "app/panel/NotePanelCallbacks.h"
 
 #include <QWidget>
 
@@ -22,8 +23,17 @@ public:
                      QWidget *parent = nullptr);
     ~NotePanelContent() override;
 
+    // What the panel window is given to make its content: the panel over the given services and
+    // controls (the shared ones and the editor library's when left empty).
+    static NotePanelFactory factory(NoteCreationPanel::Services services, NoteCreationPanelView::Controls controls);
+    static NotePanelFactory factory();
+
     NoteCreationPanel &panel() const { return *m_panel; }
     NoteCreationPanelView &view() const { return *m_view; }
+
+protected:
+    // The window closing ends the panel: its draft is flushed and late answers are dropped.
+    void hideEvent(QHideEvent *event) override;
 
 private:
     std::unique_ptr<NoteCreationPanel> m_panel;

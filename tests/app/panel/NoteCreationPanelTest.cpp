@@ -7,8 +7,8 @@
 #include "app/storage/NoteDraft.h"
 #include "platform/core/Clock.h"
 #include "platform/core/PreferenceStoreFake.h"
+#include "platform/core/TimerFactory.h"
 #include "tests/app/panel/FakeNoteFolderLister.h"
-#include "tests/app/panel/FakePanelTimers.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +51,7 @@ protected:
         Panel::Services services;
         services.settings = settings.get();
         services.clock = &clock;
-        services.timers = timers.factory();
+        services.timers = &timers;
         services.lister = lister;
         services.listSubfolders = [](const QUrl &) { return QList<QUrl>{}; };
         // Twenty pixels a line: heights follow from the text without fonts.
@@ -86,7 +86,7 @@ protected:
     DraftStore store{dir.filePath(u"drafts.json"_s), &clock};
     PreferenceStoreFake defaults;
     std::unique_ptr<AppSettings> settings = std::make_unique<AppSettings>(defaults, nullptr);
-    FakePanelTimers timers;
+    FakeTimerFactory timers{clock};
     std::shared_ptr<FakeNoteFolderLister> lister = std::make_shared<FakeNoteFolderLister>();
     std::unique_ptr<NotePanelSession> session;
     QList<NotePanelSubmission> submissions;
@@ -730,7 +730,7 @@ TEST_F(NoteCreationPanelTest, HostileInputKeepsTheLimitsAndLosesNothing)
     Panel::Services services;
     services.settings = settings.get();
     services.clock = &clock;
-    services.timers = timers.factory();
+    services.timers = &timers;
     services.lister = lister;
     services.listSubfolders = [](const QUrl &) { return QList<QUrl>{}; };
     Panel panel(std::nullopt, {}, *session, services); // the real text measurement

@@ -8,8 +8,8 @@
 #include "app/storage/NoteDraft.h"
 #include "platform/core/Clock.h"
 #include "platform/core/PreferenceStoreFake.h"
+#include "platform/core/TimerFactory.h"
 #include "tests/app/panel/FakeNoteFolderLister.h"
-#include "tests/app/panel/FakePanelTimers.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ protected:
         Panel::Services services;
         services.settings = settings.get();
         services.clock = &clock;
-        services.timers = timers.factory();
+        services.timers = &timers;
         services.lister = lister;
         services.listSubfolders = [](const QUrl &) { return QList<QUrl>{}; };
         panel = std::make_unique<Panel>(std::nullopt, callbacks, *session, services);
@@ -72,7 +72,7 @@ protected:
     DraftStore store{dir.filePath(u"drafts.json"_s), &clock};
     PreferenceStoreFake defaults;
     std::unique_ptr<AppSettings> settings = std::make_unique<AppSettings>(defaults, nullptr);
-    FakePanelTimers timers;
+    FakeTimerFactory timers{clock};
     std::shared_ptr<FakeNoteFolderLister> lister = std::make_shared<FakeNoteFolderLister>();
     std::unique_ptr<NotePanelSession> session;
     std::unique_ptr<Panel> panel;
@@ -359,7 +359,7 @@ TEST_F(NoteCreationPanelViewTest, ClosingTheContentWritesThePendingDraftFirst)
     Panel::Services services;
     services.settings = settings.get();
     services.clock = &clock;
-    services.timers = timers.factory();
+    services.timers = &timers;
     services.lister = lister;
     services.listSubfolders = [](const QUrl &) { return QList<QUrl>{}; };
     auto content = std::make_unique<NotePanelContent>(std::make_unique<Panel>(std::nullopt, Panel::Callbacks{}, *session, services),
