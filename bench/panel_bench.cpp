@@ -1,12 +1,15 @@
 // The note panel's costs as a user feels them: a keystroke in the description until the file-name
-// preview shows it, and a request until the panel is on screen with the body focused (this
-// includes the panel's own 0.1 s wait before it focuses the body).
+// preview shows it, and a request until the panel window is on screen with the body focused
+// (this includes the panel's own 0.1 s wait before it focuses the body).
 //
 // Run offscreen: QT_QPA_PLATFORM=offscreen bench/panel_bench
 
 #include "app/panel/BodyTextMeasurer.h"
 #include "app/panel/NoteCreationPanel.h"
 #include "app/panel/NoteCreationPanelView.h"
+#include "app/panel/NoteCreationWindowController.h"
+#include "app/panel/NotePanelContent.h"
+#include "app/panel/NotePanelWindow.h"
 #include "app/panel/NotePanelSession.h"
 #include "app/settings/AppSettings.h"
 #include "app/storage/DraftStore.h"
@@ -85,28 +88,35 @@ BENCHMARK(BM_DescriptionKeystrokeToPreview)->Unit(benchmark::kMicrosecond);
 void BM_RequestToVisibleFocusedPanel(benchmark::State &state)
 {
     Fixture f;
-    // Warm: one panel made and thrown away first.
-    for (int warm = 0; warm < 2; ++warm) {
-        NotePanelSession session(f.context(), std::nullopt, {}, f.store);
-        NoteCreationPanel panel(std::nullopt, {}, session, f.services());
-        NoteCreationPanelView view(panel);
-        view.show();
+    NoteCreationWindowController::Services services;
+    services.panelFactory = NotePanelContent::factory(f.services(), NoteCreationPanelView::defaultControls());
+    services.settings = &f.settings;
+    services.draftStore = &f.store;
+    auto open = [&](QElapsedTimer *clock) {
+        auto controller = std::make_unique<NoteCreationWindowController>(services);
+        controller->show(f.context(), std::nullopt, NotePanelPrefill{}, {});
+        NotePanelContent *content = qobject_cast<NotePanelContent *>(controller->panelContent());
+        while (!(controller->window()->isVisible()
+                 && QApplication::focusWidget() == content->view().bodyTextView())
+               && (!clock || clock->elapsed() < 2000))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        return controller;
+    };
+    // Warm: a panel opened and closed first.
+    {
+        QElapsedTimer clock;
+        clock.start();
+        auto controller = open(&clock);
+        controller->window()->close();
         QCoreApplication::processEvents();
-        panel.disappear();
     }
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        NotePanelSession session(f.context(), std::nullopt, {}, f.store);
-        NoteCreationPanel panel(std::nullopt, {}, session, f.services());
-        NoteCreationPanelView view(panel);
-        view.resize(560, int(panel.calculatedHeight()));
-        view.show();
-        view.activateWindow();
-        while (QApplication::focusWidget() != view.bodyTextView() && clock.elapsed() < 2000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        auto controller = open(&clock);
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        panel.disappear();
+        controller->window()->close();
+        QCoreApplication::processEvents();
     }
 }
 BENCHMARK(BM_RequestToVisibleFocusedPanel)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
