@@ -151,4 +151,32 @@ TEST_F(NotePanelContentTest, ClosingTheWindowFlushesThePendingDraft)
     EXPECT_TRUE(content().panel().hasDisappeared());
 }
 
+// Pictures of the panel in its window for a person to look at; written only when asked for.
+TEST_F(NotePanelContentTest, Screenshots)
+{
+    const QString folder = qEnvironmentVariable("QUILLANE_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set QUILLANE_SCREENSHOT_DIR to write screenshots";
+    settings.setOutputFormat(OutputFormat::both);
+    show(NoteType::telephoneAttendance());
+    NoteCreationPanel &panel = content().panel();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return panel.previewIncrement() == 3; }));
+    panel.setNoteDescription(u"Call with agent"_s);
+    panel.setTelephoneNumber(u"0400 123 456"_s);
+    panel.setCallDirection(CallDirection::outgoing);
+    panel.setCounterparty(u"Jane Smith (agent)"_s);
+    panel.setDurationText(u"14"_s);
+    panel.setBodyText(u"Agent rang about the **settlement** date.\n\n- Buyer wants *early* access\n- Keys on Friday"_s);
+    timers.advanceMs(NoteCreationPanel::heightDelayMs);
+    QTest::qWait(100);
+    ASSERT_TRUE(controller->window()->grab().save(folder + u"/window-telephone.png"_s));
+
+    panel.setSelectedNoteType(NoteType::conferenceNote());
+    panel.setNoteDescription(u"Conference re estate"_s);
+    panel.setAttendeesText(u"John Smith; Ann Lee; counsel"_s);
+    panel.setDurationText(u"1:05"_s);
+    QTest::qWait(100);
+    ASSERT_TRUE(controller->window()->grab().save(folder + u"/window-meeting.png"_s));
+}
+
 } // namespace
