@@ -756,6 +756,33 @@ TEST_F(NoteCreationPanelTest, HostileInputKeepsTheLimitsAndLosesNothing)
     EXPECT_EQ(panel.makeSubmission().participants.attendees.size(), 10000);
 }
 
+TEST_F(NoteCreationPanelTest, PickerKeepsAHiddenTypeFromADraftAtTheEnd)
+{
+    settings->setHiddenNoteTypeIDs({NoteType::siteInspection().id()});
+    NoteDraft draft;
+    draft.contextSavePath = root;
+    draft.noteTypeID = NoteType::siteInspection().id();
+    draft.noteDescription = u"Site"_s;
+    draft.customDate = clock.now();
+    draft.updatedAt = clock.now();
+    ASSERT_TRUE(store.saveDraftNow(draft));
+    auto panel = open();
+    EXPECT_EQ(panel->selectedNoteType(), NoteType::siteInspection());
+    EXPECT_EQ(panel->pickerNoteTypes().last(), NoteType::siteInspection());
+    EXPECT_FALSE(panel->visibleNoteTypes().contains(NoteType::siteInspection()));
+}
+
+TEST_F(NoteCreationPanelTest, AttendeesLabelFollowsTheOverrideButNeverGoesBlank)
+{
+    auto panel = open();
+    const QString profileLabel = panel->attendeesLabel();
+    EXPECT_FALSE(profileLabel.isEmpty());
+    settings->setAttendeesLabelOverride(u"Present"_s);
+    EXPECT_EQ(panel->attendeesLabel(), u"Present"_s);
+    settings->setAttendeesLabelOverride(QString());
+    EXPECT_EQ(panel->attendeesLabel(), u"Attendees"_s);
+}
+
 TEST_F(NoteCreationPanelTest, WordCountSplitsAtEveryKindOfWhiteSpace)
 {
     EXPECT_EQ(Panel::countWords(u""_s), 0);

@@ -18,6 +18,7 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -348,6 +349,45 @@ TEST_F(NoteCreationPanelViewTest, ResetSizeShowsOnlyAfterTheUserResized)
     EXPECT_FALSE(reset->isVisible());
     session->setHasManualSize(true);
     EXPECT_TRUE(reset->isVisible());
+}
+
+TEST_F(NoteCreationPanelViewTest, CalendarStaysOpenWhileADayIsPicked)
+{
+    open(NoteType::fileNote());
+    panel->toggleCalendarPopover();
+    auto *calendar = view->findChild<QCalendarWidget *>();
+    ASSERT_TRUE(calendar);
+    ASSERT_TRUE(calendar->isVisible());
+    emit calendar->clicked(QDate(2026, 1, 6));
+    EXPECT_EQ(panel->customDate(), QDateTime(QDate(2026, 1, 6), QTime(10, 42)));
+    EXPECT_TRUE(calendar->isVisible());
+    EXPECT_TRUE(panel->isDateChanged());
+    panel->toggleCalendarPopover();
+    EXPECT_FALSE(calendar->isVisible());
+}
+
+TEST_F(NoteCreationPanelViewTest, WordCountAndFormattingStateShowInTheEditorRow)
+{
+    open(NoteType::fileNote());
+    QLabel *count = nullptr;
+    for (QLabel *label : view->findChildren<QLabel *>())
+        if (label->text().endsWith(u"word"_s) || label->text().endsWith(u"words"_s) || label->text() == u"0 words"_s)
+            count = label;
+    ASSERT_TRUE(count);
+    EXPECT_FALSE(count->isVisible());
+    panel->setBodyText(u"one"_s);
+    EXPECT_EQ(count->text(), u"1 word"_s);
+    EXPECT_TRUE(count->isVisible());
+    panel->setBodyText(u"one\ttwo\nthree"_s);
+    EXPECT_EQ(count->text(), u"3 words"_s);
+
+    QToolButton *bold = nullptr;
+    for (QToolButton *b : view->findChildren<QToolButton *>())
+        if (b->accessibleName() == u"Bold"_s)
+            bold = b;
+    ASSERT_TRUE(bold);
+    panel->updateFormattingState(true, false);
+    EXPECT_TRUE(bold->isChecked());
 }
 
 TEST_F(NoteCreationPanelViewTest, ClosingTheContentWritesThePendingDraftFirst)
