@@ -635,7 +635,8 @@ QWidget *NoteCreationPanelView::buildFooter()
     m_save = new QPushButton(tr_("Save"), footer);
     m_save->setAccessibleName(tr_("Save file note"));
     m_save->setAutoDefault(false);
-    m_save->setDefault(false);
+    // Drawn as the prominent button; outside a dialog this changes only its look, never Return.
+    m_save->setDefault(true);
     connect(m_save, &QPushButton::clicked, this, [this] { m_panel.saveAction(); });
     layout->addWidget(m_save);
     return footer;

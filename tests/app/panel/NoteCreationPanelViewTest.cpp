@@ -132,6 +132,33 @@ TEST_F(NoteCreationPanelViewTest, CtrlDigitsPickATypeAndBeepBeyondTheList)
     EXPECT_EQ(beeps, 2);
     QTest::keyClick(focused(), Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(view->formatPicker()->currentData().toInt(), int(panel->noteOutputFormat()));
+    QTest::keyClick(focused(), Qt::Key_S, Qt::ControlModifier | Qt::AltModifier); // no assistant yet
+    EXPECT_EQ(beeps, 3);
+
+    view->descriptionField()->setFocus();
+    QTest::keyClick(focused(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(focused() == view->dateFocusTarget() || view->dateFocusTarget()->isAncestorOf(focused()));
+    EXPECT_FALSE(panel->focusedField());
+}
+
+TEST_F(NoteCreationPanelViewTest, FormattingGuideOpensAndClosesWithItsButton)
+{
+    open(NoteType::fileNote());
+    QToolButton *guide = nullptr;
+    for (QToolButton *b : view->findChildren<QToolButton *>())
+        if (b->accessibleName() == u"Formatting guide"_s)
+            guide = b;
+    ASSERT_TRUE(guide);
+    guide->click();
+    EXPECT_TRUE(panel->isFormattingPopoverShown());
+    QLabel *heading = nullptr;
+    for (QLabel *label : view->findChildren<QLabel *>())
+        if (label->text() == u"Formatting"_s)
+            heading = label;
+    ASSERT_TRUE(heading);
+    EXPECT_TRUE(heading->isVisible());
+    panel->setFormattingPopoverShown(false);
+    EXPECT_FALSE(heading->isVisible());
 }
 
 TEST_F(NoteCreationPanelViewTest, EscapeAndCtrlWAskBeforeDiscardingUnsavedText)
