@@ -769,11 +769,15 @@ void NoteCreationPanelView::connectModel()
 
 void NoteCreationPanelView::refreshAll()
 {
-    m_description->setText(m_panel.noteDescription());
-    m_telephone->setText(m_panel.telephoneNumber());
-    m_attendees->setText(m_panel.attendeesText());
-    m_callWith->setText(m_panel.counterparty());
-    m_duration->setText(m_panel.durationText());
+    // Only texts that differ are set, so a field being typed in keeps its caret.
+    for (auto [edit, text] : {std::pair{m_description, m_panel.noteDescription()},
+                              std::pair{m_telephone, m_panel.telephoneNumber()},
+                              std::pair{m_attendees, m_panel.attendeesText()},
+                              std::pair{m_callWith, m_panel.counterparty()},
+                              std::pair{m_duration, m_panel.durationText()}}) {
+        if (edit->text() != text)
+            edit->setText(text);
+    }
     m_formatPicker->setCurrentIndex(m_formatPicker->findData(int(m_panel.noteOutputFormat())));
     m_banner->setVisible(m_panel.isDraftRestored());
     refreshHeader();
