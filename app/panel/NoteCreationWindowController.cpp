@@ -217,6 +217,18 @@ void NoteCreationWindowController::setFrame(const QRect &frame)
 
 // --- Closing -------------------------------------------------------------------------------------
 
+bool NoteCreationWindowController::prepareToQuit(QDeadlineTimer deadline)
+{
+    if (m_session && m_session->flushDraft())
+        m_session->flushDraft()();
+    const bool finished = RunningSaves::shared().waitForRunningSaves(deadline);
+    // The save's result waits in the queue for the main thread: apply it now, so that a saved
+    // note's draft is cleared rather than offered again at the next start.
+    QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
+    m_services.draftStore->waitForQueuedWork();
+    return finished;
+}
+
 bool NoteCreationWindowController::windowShouldClose() const
 {
     if (!m_session)

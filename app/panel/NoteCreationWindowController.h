@@ -9,6 +9,7 @@
 #include "app/storage/RecentNote.h"
 #include "app/storage/SaveResult.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -81,6 +82,12 @@ public:
               const NotePanelPrefill &prefill, Completion completion);
     // Brings the open panel to the front and gives it the keyboard.
     void bringToFront();
+
+    // Before the application quits: writes the open panel's draft, then waits (until the
+    // deadline) for a save that is moving files, and applies its result. A save cut off
+    // between setting the amended note's old files aside and moving the new ones in would lose
+    // the note. False when a save was still running at the deadline.
+    bool prepareToQuit(QDeadlineTimer deadline = QDeadlineTimer(10'000));
 
     // Whether the window may close now: not while a save runs or is being prepared.
     bool windowShouldClose() const;

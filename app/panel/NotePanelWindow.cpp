@@ -1,6 +1,7 @@
 #include "app/panel/NotePanelWindow.h"
 
 #include "app/panel/NotePanelGeometry.h"
+#include "app/panel/OpaqueWhenReducingTransparency.h"
 #include "platform/desktop/WindowTranslucency.h"
 
 #include <QCloseEvent>
@@ -8,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -19,6 +21,7 @@ NotePanelWindow::NotePanelWindow()
     setAttribute(Qt::WA_ShowWithoutActivating, false);
     m_translucent = WindowTranslucency::isAvailable();
     setAttribute(Qt::WA_TranslucentBackground, m_translucent);
+    m_opaque = new OpaqueWhenReducingTransparency(this);
     setMinimumSize(NotePanelGeometry::minimumWidth, NotePanelGeometry::minimumHeight);
     setMaximumSize(NotePanelGeometry::maximumWidth, QWIDGETSIZE_MAX);
     resize(NotePanelGeometry::defaultWidth, NotePanelGeometry::defaultHeight);
@@ -83,7 +86,11 @@ void NotePanelWindow::paintEvent(QPaintEvent *)
     // Square without a compositor: the corners outside a rounded shape would show black.
     const qreal radius = m_translucent ? cornerRadius : 0;
     shape.addRoundedRect(box, radius, radius);
-    p.fillPath(shape, palette().color(QPalette::Window));
+    QColor surface = palette().color(QPalette::Window);
+    // A faint see-through surface where the desktop composites, solid when asked to be.
+    if (m_translucent && !m_opaque->isOpaque())
+        surface.setAlphaF(0.94);
+    p.fillPath(shape, surface);
     QColor border = palette().color(QPalette::WindowText);
     border.setAlphaF(0.18);
     p.setPen(QPen(border, 1.0));
@@ -92,9 +99,20 @@ void NotePanelWindow::paintEvent(QPaintEvent *)
 
 void NotePanelWindow::mousePressEvent(QMouseEvent *event)
 {
-    const Qt::Edges edges = edgesAt(event->position().toPoint());
-    if (event->button() != Qt::LeftButton || !edges) {
+    if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
+        return;
+    }
+    const Qt::Edges edges = edgesAt(event->position().toPoint());
+    if (!edges) {
+        // A press that nothing inside took (labels, empty space) moves the window, as there is
+        // no title bar to drag.
+        event->accept();
+        if (windowHandle() && windowHandle()->startSystemMove())
+            return;
+        m_moving = true;
+        m_pressGlobal = event->globalPosition().toPoint();
+        m_pressGeometry = geometry();
         return;
     }
     // Resized here rather than by the window manager, so the end of the drag is known.
@@ -108,6 +126,11 @@ void NotePanelWindow::mousePressEvent(QMouseEvent *event)
 
 void NotePanelWindow::mouseMoveEvent(QMouseEvent *event)
 {
+    if (m_moving) {
+        move(m_pressGeometry.topLeft() + event->globalPosition().toPoint() - m_pressGlobal);
+        event->accept();
+        return;
+    }
     if (!m_resizeEdges) {
         const Qt::Edges edges = edgesAt(event->position().toPoint());
         if ((edges & (Qt::LeftEdge | Qt::RightEdge)) && (edges & (Qt::TopEdge | Qt::BottomEdge)))
@@ -145,6 +168,7 @@ void NotePanelWindow::mouseMoveEvent(QMouseEvent *event)
 
 void NotePanelWindow::mouseReleaseEvent(QMouseEvent *event)
 {
+    m_moving = false;
     if (!m_resizeEdges || event->button() != Qt::LeftButton) {
         QWidget::mouseReleaseEvent(event);
         return;

@@ -8,6 +8,8 @@
 
 namespace quillane {
 
+class OpaqueWhenReducingTransparency;
+
 // The note panel's window: frameless, resizable from its edges, above other windows, and able to
 // take the keyboard. It reports the start and end of a resize the user drags, and asks before it
 // closes.
@@ -51,7 +53,9 @@ private:
     std::function<bool()> m_closeGuard;
     bool m_forceClose = false;
     bool m_translucent = false;
+    OpaqueWhenReducingTransparency *m_opaque = nullptr;
     Qt::Edges m_resizeEdges;
+    bool m_moving = false;
     QPoint m_pressGlobal;
     QRect m_pressGeometry;
 };

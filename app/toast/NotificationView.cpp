@@ -1,6 +1,7 @@
 #include "app/toast/NotificationView.h"
 
 #include "app/toast/StatusSymbol.h"
+#include "app/toast/ToastPlacement.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -93,8 +94,13 @@ NotificationView::NotificationView(const QString &message, const std::optional<Q
     auto *text = new QLabel(html, this);
     text->setTextFormat(Qt::RichText);
     text->setWordWrap(true);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setAccessibleName(m_accessibleText);
-    text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    // The card is always 340 wide, so the text's width is known here; the label's own size hints
+    // guess a width and would leave blank lines below the text or cut it.
+    const int closeColumn = isSuccess ? 0 : 24 + row->spacing();
+    const int textWidth = ToastPlacement::width - 16 - 16 - iconSize - row->spacing() - closeColumn;
+    text->setFixedSize(textWidth, text->heightForWidth(textWidth));
     column->addWidget(text);
 
     if (!actions.isEmpty()) {
@@ -142,7 +148,10 @@ void NotificationView::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
-    shape.addRoundedRect(box, cornerRadius, cornerRadius);
+    // Rounded only where the corners outside can be see-through; otherwise they'd show as
+    // patches of background around the border.
+    const qreal radius = window()->testAttribute(Qt::WA_TranslucentBackground) ? cornerRadius : 0;
+    shape.addRoundedRect(box, radius, radius);
     p.fillPath(shape, palette().color(QPalette::Window));
     QColor border = palette().color(QPalette::WindowText);
     border.setAlphaF(m_increasedContrast ? 1.0 : 0.2);

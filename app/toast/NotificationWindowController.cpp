@@ -93,12 +93,15 @@ void NotificationWindowController::show(const QString &message, const std::optio
     ++m_generation;
 
     QPointer<NotificationWindowController> self(this);
+    const int generation = m_generation;
     QList<NotificationAction> wrapped;
     for (const NotificationAction &action : actions) {
-        wrapped.append({action.label, [self, handler = action.handler] {
+        wrapped.append({action.label, [self, generation, handler = action.handler] {
                             if (handler)
                                 handler();
-                            if (self)
+                            // A handler that showed a toast of its own (say, why the file
+                            // wouldn't open) must not take that one away.
+                            if (self && self->m_generation == generation)
                                 self->dismiss();
                         }});
     }
