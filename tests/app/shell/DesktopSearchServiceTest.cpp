@@ -88,6 +88,10 @@ TEST_F(DesktopSearchServiceTest, GnomeShellFindsDescribesAndActivatesTheSavedNot
 
     gdbusCall("org.gnome.Shell.SearchProvider2.ActivateResult", {notePath, "['smith']", "0"});
     EXPECT_EQ(activated, QStringList{notePath});
+
+    // What activation may open: the notes the index holds, nothing else.
+    EXPECT_TRUE(indexer->isIndexedNote(QUrl::fromLocalFile(notePath)));
+    EXPECT_FALSE(indexer->isIndexedNote(QUrl::fromLocalFile("/etc/passwd")));
 }
 
 TEST_F(DesktopSearchServiceTest, KRunnerMatchesAndRunsTheSavedNote)
