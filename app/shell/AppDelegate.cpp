@@ -18,15 +18,12 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSysInfo>
 
 namespace quillane {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcDelegate, "com.quillane.AppDelegate", QtInfoMsg)
 
 QPointer<AppDelegate> g_shared;
 

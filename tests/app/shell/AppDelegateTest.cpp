@@ -247,13 +247,16 @@ TEST_F(AppDelegateTest, DraftsAndRecentMattersAreRefusedWhileAPanelIsOpen)
 {
     delegate->openNotePanelForFolder(matter);
     take();
-    NoteDraft draft{matter.toLocalFile()};
+    NoteDraft draft;
+    draft.contextSavePath = matter.toLocalFile();
     delegate->openDraft(draft);
     EXPECT_EQ(take(), (QStringList{"activate", "front", "toast- Finish or cancel the open note first."}));
 
     lastPanel->visible = false;
     // A draft whose folder is gone still opens, in its own folder.
-    delegate->openDraft(NoteDraft{"/m/gone/Correspondence"});
+    NoteDraft goneDraft;
+    goneDraft.contextSavePath = "/m/gone/Correspondence";
+    delegate->openDraft(goneDraft);
     EXPECT_EQ(take(), (QStringList{"panel /m/gone/Correspondence"}));
 }
 

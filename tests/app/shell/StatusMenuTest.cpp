@@ -92,8 +92,11 @@ TEST(StatusMenu, RecentNotesDraftsAndMattersFollowWhatIsStored)
     contents.recentNotes = {note("013456", "SMITH John", "Telephone Attendance"),
                             note("020001", "JONES Ann", "File Note"),
                             note("013456", "SMITH John", "Advice Note")};
-    NoteDraft fresh{"/m/013456 - SMITH John - Estate of", std::nullopt, {}, "Call", {}, {}, "Rang Jane", {},
-                    QDateTime(QDate(2026, 1, 8), QTime(12, 30))};
+    NoteDraft fresh;
+    fresh.contextSavePath = "/m/013456 - SMITH John - Estate of";
+    fresh.noteDescription = "Call";
+    fresh.bodyText = "Rang Jane";
+    fresh.updatedAt = QDateTime(QDate(2026, 1, 8), QTime(12, 30));
     NoteDraft amend = fresh;
     amend.editingNoteID = QUuid::createUuid();
     amend.contextSavePath = "/m/020001";
