@@ -4,6 +4,8 @@
 #include "platform/pdf/RecordingDrawingContext.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QImage>
 
@@ -352,6 +354,120 @@ TEST(PDFGeneratorFile, HostileInputStillGivesAValidPdf)
         ASSERT_TRUE(made.ok()) << c.name;
         const QString path = writeFile(QStringLiteral("hostile.pdf"), made.value());
         EXPECT_GE(pageCount(path), 1) << c.name;
+    }
+}
+
+
+// One section is about a third of a page: a heading, paragraphs with emphasis and code, a list.
+QString sections(int count)
+{
+    QStringList parts;
+    for (int i = 1; i <= count; ++i) {
+        parts << QStringLiteral("## Section %1").arg(i)
+              << QStringLiteral("Spoke with the agent about the **sale** of the property and the *settlement* date. "
+                                "The client asked us to review `clause %1` before the contract is exchanged, and to "
+                                "confirm the deposit arrangements with the other side by the end of the week.")
+                     .arg(i)
+              << QStringLiteral("- Call the agent back\n- Send the contract with the special conditions\n"
+                                "- Diarise the cooling-off period")
+              << QStringLiteral("We discussed the costs estimate and the likely timetable; the client is content "
+                                "to proceed on that basis and will send the signed authority.")
+              << QString();
+    }
+    return parts.join(QLatin1Char('\n'));
+}
+
+// A logo with edges and a gradient, so that any change in how it is scaled or filtered shows.
+QByteArray patternedPng(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool stripe = (x / 7 + y / 5) % 2 == 0;
+            const int alpha = x < width / 8 ? 255 * x / (width / 8) : 255;
+            image.setPixel(x, y, qRgba(stripe ? 20 : 200, (x * 255) / width, (y * 255) / height, alpha));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The notes whose pages are compared before and after a change to the PDF path: they are written
+// to $QUILLANE_PDF_PAGES_DIR when it is set (see tests/pdf/render-pages.sh).
+TEST(PDFGeneratorFile, AcceptanceNotes)
+{
+    struct Case
+    {
+        const char *name;
+        QString body;
+        std::function<void(FileNote &, SettingsBuilder &)> change;
+    };
+    const Case cases[] = {
+        {"short", QStringLiteral("Spoke with the agent. The client will call back on **Monday** about the *deposit*."),
+         [](FileNote &, SettingsBuilder &) {}},
+        {"one-page", sections(2),
+         [](FileNote &n, SettingsBuilder &s) {
+             n.firmName = QStringLiteral("Citizen & Co");
+             n.telephoneNumber = QStringLiteral("0400 000 000");
+             n.durationMinutes = 12;
+             s.letterheadDetail = QStringLiteral("1 Example Street, Sydney");
+         }},
+        {"fifty-pages", sections(184),
+         [](FileNote &n, SettingsBuilder &s) {
+             n.firmName = QStringLiteral("Citizen & Co");
+             s.letterheadDetail = QStringLiteral("1 Example Street, Sydney");
+         }},
+        {"letterhead-logo", QStringLiteral("Body under a letterhead with a logo."),
+         [](FileNote &n, SettingsBuilder &s) {
+             s.pageSize = LayoutConstants::PageSize::usLetter;
+             s.margins = LayoutConstants::PageMargins::narrow;
+             s.logo = patternedPng(360, 120);
+             s.logoMaxHeight = 60;
+             s.letterheadDetail = QStringLiteral("Level 4, 1 Example Street, Sydney NSW 2000 · (02) 9999 0000");
+             n.firmName = QStringLiteral("Citizen & Co Lawyers");
+             n.counterparty = QStringLiteral("Jane Citizen");
+             n.callDirection = CallDirection::incoming;
+             n.attendees = {QStringLiteral("Ann"), QStringLiteral("Bob")};
+         }},
+        {"lists",
+         QStringLiteral("Things to do:\n- First item\n- Second item that is long enough to wrap onto a second line of "
+                        "the list so the hanging indent shows\n  - Nested item\n    - Deeper item\n* Star item\n\n"
+                        "9. Ninth\n10. Tenth item that also wraps onto another line because it goes on and on about "
+                        "the matter\n11. Eleventh\n\n1. One\n2. Two\n-\tnot a list\n- "),
+         [](FileNote &, SettingsBuilder &) {}},
+        {"headings",
+         QStringLiteral("# First heading\nParagraph under it with ***bold italic*** and `code`.\n## Second *heading*\n"
+                        "Text.\n### Third `heading`\nMore text with **bold** and *italic*.\n#### Not a heading\n\n"
+                        "# Heading at the end"),
+         [](FileNote &, SettingsBuilder &) {}},
+        {"amended", sections(4),
+         [](FileNote &n, SettingsBuilder &s) {
+             n.amendedAt = QDateTime(QDate(2026, 1, 9), QTime(10, 0), Qt::UTC);
+             n.amendedBy = QStringLiteral(" Sam ");
+             s.dateStyle = LayoutConstants::DateFormatStyle::long_;
+         }},
+        {"hostile",
+         QStringLiteral("Smile \U0001F600\U0001F3FD \u05E9\u05DC\u05D5\u05DD \u0645\u0631\u062D\u0628\u0627\n")
+             + QString(3000, QLatin1Char('w')) + QStringLiteral("\n**bold *and ***more** ` *\n\u00A0\tTabbed\ttext"),
+         [](FileNote &, SettingsBuilder &) {}},
+    };
+    const QString folder = qEnvironmentVariable("QUILLANE_PDF_PAGES_DIR");
+    for (const Case &c : cases) {
+        FileNote note = sampleNote(c.body);
+        SettingsBuilder settings;
+        c.change(note, settings);
+        const auto made = PDFGenerator(settings.build()).generate(note);
+        ASSERT_TRUE(made.ok()) << c.name;
+        const QString name = QString::fromLatin1(c.name) + QStringLiteral(".pdf");
+        const QString path = writeFile(name, made.value());
+        EXPECT_GE(pageCount(path), 1) << c.name;
+        if (!folder.isEmpty()) {
+            QFile::remove(QDir(folder).filePath(name));
+            EXPECT_TRUE(QFile::copy(path, QDir(folder).filePath(name))) << c.name;
+        }
     }
 }
 
