@@ -183,18 +183,6 @@ bool isBlankLine(const QString &line)
 
 } // namespace
 
-const QString &MarkdownParser::roleKey()
-{
-    static const QString key = QStringLiteral("VellumcraftRole");
-    return key;
-}
-
-const QString &MarkdownParser::blockKey()
-{
-    static const QString key = QStringLiteral("VellumcraftBlock");
-    return key;
-}
-
 std::optional<std::pair<int, QString>> MarkdownParser::parseHeading(const QString &line)
 {
     if (!line.startsWith(QLatin1Char('#')))
@@ -281,22 +269,22 @@ QList<MarkdownParser::ParsedLine> MarkdownParser::parse(const QString &text)
     return lines;
 }
 
-MarkdownParser::Fonts MarkdownParser::font(const BodyFont &base)
+MarkdownParser::Fonts MarkdownParser::font(const pdf::Font &base)
 {
     Fonts fonts;
     fonts.plain = base;
-    fonts.bold = BodyFont{BodyFont::Family::system, base.size, BodyFont::Weight::bold, false};
+    fonts.bold = pdf::Font{pdf::FontFamily::userInterface, base.size, pdf::FontWeight::bold, false};
     fonts.italic = base;
     fonts.italic.italic = true;
     fonts.boldItalic = fonts.bold;
     fonts.boldItalic.italic = true;
-    fonts.code = BodyFont{BodyFont::Family::monospaced, base.size - 0.5, BodyFont::Weight::regular, false};
+    fonts.code = pdf::Font{pdf::FontFamily::monospaced, base.size - 0.5, pdf::FontWeight::regular, false};
     return fonts;
 }
 
-BodyParagraphStyle MarkdownParser::listParagraphStyle(double firstLineHeadIndent, double headIndent, double lineSpacing)
+pdf::ParagraphFormat MarkdownParser::listParagraphStyle(double firstLineHeadIndent, double headIndent, double lineSpacing)
 {
-    BodyParagraphStyle style;
+    pdf::ParagraphFormat style;
     style.lineSpacing = lineSpacing;
     style.firstLineHeadIndent = firstLineHeadIndent;
     style.headIndent = headIndent;
@@ -304,13 +292,14 @@ BodyParagraphStyle MarkdownParser::listParagraphStyle(double firstLineHeadIndent
     return style;
 }
 
-BodyText MarkdownParser::attributedString(const QList<ParsedLine> &lines, const BodyFont &font, double white,
-                                          double lineSpacing, const WidthMeasure &measure)
+pdf::AttributedText MarkdownParser::attributedString(const QList<ParsedLine> &lines, const pdf::Font &font,
+                                                     double white, double lineSpacing, const WidthMeasure &measure)
 {
     using Kind = LineType::Kind;
-    const BodyParagraphStyle base{lineSpacing, 0, 0, std::nullopt};
+    using pdf::TextRole;
+    const pdf::ParagraphFormat base{lineSpacing, 0, 0, std::nullopt};
     const Fonts bodyFonts = MarkdownParser::font(font);
-    auto bodyFont = [&bodyFonts](Style s) -> const BodyFont & {
+    auto bodyFont = [&bodyFonts](Style s) -> const pdf::Font & {
         switch (s) {
         case Style::plain: return bodyFonts.plain;
         case Style::bold: return bodyFonts.bold;
@@ -340,7 +329,7 @@ BodyText MarkdownParser::attributedString(const QList<ParsedLine> &lines, const 
         i = end;
     }
 
-    BodyText out;
+    pdf::AttributedText out;
     int block = -1;
     bool newBlock = true;
     bool afterHeading = false;
@@ -349,51 +338,51 @@ BodyText MarkdownParser::attributedString(const QList<ParsedLine> &lines, const 
         if (index > 0)
             out.append(QStringLiteral("\n"), font, white, base);
         const qsizetype lineStart = out.text.size();
-        int role = 0;
+        TextRole role = TextRole::paragraph;
         switch (line.lineType.kind) {
         case Kind::emptyLine:
             out.append(kSpace, font, white, base);
-            out.setRoleAndBlock(lineStart, -1, std::nullopt);
+            out.setRoleAndBlock(lineStart, TextRole::emptyLine, std::nullopt);
             newBlock = true;
             afterHeading = false;
             continue;
         case Kind::paragraph:
             for (const Span &s : line.spans)
                 out.append(s.text, bodyFont(s.style), white, base);
-            role = 0;
+            role = TextRole::paragraph;
             break;
         case Kind::heading: {
             const qint64 level = line.lineType.value;
             const double size = font.size + (level == 1 ? 3 : level == 2 ? 1.5 : 0);
-            const BodyFont bold{BodyFont::Family::system, size, BodyFont::Weight::bold, false};
-            BodyFont boldItalic = bold;
+            const pdf::Font bold{pdf::FontFamily::userInterface, size, pdf::FontWeight::bold, false};
+            pdf::Font boldItalic = bold;
             boldItalic.italic = true;
-            const BodyFont code{BodyFont::Family::monospaced, size - 0.5, BodyFont::Weight::bold, false};
+            const pdf::Font code{pdf::FontFamily::monospaced, size - 0.5, pdf::FontWeight::bold, false};
             for (const Span &s : line.spans) {
-                const BodyFont &f = s.style == Style::code ? code
+                const pdf::Font &f = s.style == Style::code ? code
                     : (s.style == Style::italic || s.style == Style::boldItalic) ? boldItalic
                                                                                  : bold;
                 out.append(s.text, f, white, base);
             }
-            role = level == 1 ? 1 : level == 2 ? 2 : 3;
+            role = level == 1 ? TextRole::heading1 : level == 2 ? TextRole::heading2 : TextRole::heading3;
             break;
         }
         case Kind::unorderedListItem: {
             const double level = double(line.lineType.value);
-            const BodyParagraphStyle style = listParagraphStyle(level * 16, level * 16 + 11, lineSpacing);
+            const pdf::ParagraphFormat style = listParagraphStyle(level * 16, level * 16 + 11, lineSpacing);
             out.append(QStringLiteral("\u2022\t"), font, white, style);
             for (const Span &s : line.spans)
                 out.append(s.text, bodyFont(s.style), white, style);
-            role = 4;
+            role = TextRole::listItem;
             break;
         }
         case Kind::orderedListItem: {
             const double indent = orderedIndents[index].value_or(18);
-            const BodyParagraphStyle style = listParagraphStyle(0, indent, lineSpacing);
+            const pdf::ParagraphFormat style = listParagraphStyle(0, indent, lineSpacing);
             out.append(QString::number(line.lineType.value) + QStringLiteral(".\t"), font, white, style);
             for (const Span &s : line.spans)
                 out.append(s.text, bodyFont(s.style), white, style);
-            role = 4;
+            role = TextRole::listItem;
             break;
         }
         }

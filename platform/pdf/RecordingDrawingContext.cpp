@@ -49,16 +49,6 @@ void RecordingDrawingContext::endPage()
     record(RecordedOp::Kind::endPage);
 }
 
-void RecordingDrawingContext::translate(double dx, double dy)
-{
-    record(RecordedOp::Kind::translate).point = QPointF(dx, dy);
-}
-
-void RecordingDrawingContext::scale(double sx, double sy)
-{
-    record(RecordedOp::Kind::scale).point = QPointF(sx, sy);
-}
-
 void RecordingDrawingContext::beginStructure(StructureType type)
 {
     record(RecordedOp::Kind::beginStructure).structure = type;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/pdf/AttributedText.h"
+#include "platform/core/AttributedText.h"
 
 #include <QString>
 

@@ -117,8 +117,8 @@ struct TextLayout::LineGlyphs
     double x = 0;                     // left edge of the line within the column
 };
 
-TextLayout::TextLayout(const TextEngine &engine, const AttributedText &text, std::optional<double> width)
-    : m_text(text)
+TextLayout::TextLayout(const TextEngine &engine, AttributedText text, std::optional<double> width)
+    : m_text(std::move(text))
 {
     const QString &s = m_text.text;
     if (s.isEmpty())

@@ -116,7 +116,9 @@ TEST(CairoPdfContext, FinishesATaggedArchivalFile)
     context->endStructure(StructureType::LI);
     context->endStructure(StructureType::L);
     context->endPage();
-    const auto bytes = context->finish();
+    const auto drawn = context->finish();
+    ASSERT_TRUE(drawn);
+    const auto bytes = ArchivalFinisher::finish(*drawn, sampleInfo());
     ASSERT_TRUE(bytes);
     const QString path = writeFile(QStringLiteral("layer.pdf"), *bytes);
     EXPECT_EQ(structureOrder(path), QStringList({"L", "L>LI"}));

@@ -1,6 +1,7 @@
 #include "PdfTestSupport.h"
 
 #include "Vellumcraft/pdf/PDFGenerator.h"
+#include "platform/pdf/ArchivalFinisher.h"
 #include "platform/pdf/RecordingDrawingContext.h"
 
 #include <QBuffer>
@@ -29,11 +30,14 @@ struct Recorded
 Recorded record(const SettingsBuilder &settings, const FileNote &note, int failAfterPages = -1)
 {
     Recorded out;
-    PDFGenerator generator(settings.build(), [rec = out.recording, failAfterPages](const pdf::DocumentInfo &) {
-        auto context = std::make_unique<pdf::RecordingDrawingContext>(rec);
-        context->failAfterPages(failAfterPages);
-        return context;
-    });
+    PDFGenerator generator(
+        settings.build(),
+        [rec = out.recording, failAfterPages](const pdf::DocumentInfo &) {
+            auto context = std::make_unique<pdf::RecordingDrawingContext>(rec);
+            context->failAfterPages(failAfterPages);
+            return context;
+        },
+        [](const QByteArray &drawn, const pdf::DocumentInfo &) { return std::optional<QByteArray>(drawn); });
     out.result = generator.generate(note);
     return out;
 }
@@ -112,10 +116,6 @@ TEST(PDFGeneratorLayout, FirstPageGeometry)
     const RecordedOp *footer = textOp(rec, 0, QStringLiteral("Page 1"));
     ASSERT_TRUE(footer);
     EXPECT_EQ(footer->point, QPointF(72, 842 - 72 + 20));
-    // The page is flipped so that y grows downward from the top-left corner.
-    const QList<RecordedOp> flips = opsOf(rec, Kind::scale, 0);
-    ASSERT_EQ(flips.size(), 1);
-    EXPECT_EQ(flips[0].point, QPointF(1, -1));
 }
 
 TEST(PDFGeneratorLayout, LetterheadWithLogo)
@@ -272,7 +272,8 @@ TEST(PDFGeneratorFailures, ABrokenDocumentFailsWithNoBytes)
     EXPECT_FALSE(broken.recording->finished);
     EXPECT_EQ(broken.recording->pages, 1);
 
-    PDFGenerator noContext(SettingsBuilder().build(), [](const pdf::DocumentInfo &) { return nullptr; });
+    PDFGenerator noContext(SettingsBuilder().build(), [](const pdf::DocumentInfo &) { return nullptr; },
+                           &pdf::ArchivalFinisher::finish);
     const auto result = noContext.generate(sampleNote(QString()));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().description(), QStringLiteral("The PDF could not be created."));
