@@ -86,7 +86,7 @@ SaveResult FileNoteManager::save(OutputFormat outputFormat, const DocumentSettin
     if (outputFormat.includesPDF()) {
         auto made = m_pdfWriter(documentSettings, note);
         if (!made)
-            return SaveError::pdfGenerationFailed(made.error());
+            return made.error();
         pdfData = made.value();
     }
     std::optional<QString> markdownText;

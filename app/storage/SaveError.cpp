@@ -9,6 +9,14 @@ SaveError SaveError::pdfGenerationFailed(std::optional<QString> reason)
     return e;
 }
 
+SaveError SaveError::pdfGenerationFailed(PDFGenerationError error)
+{
+    SaveError e(Kind::pdfGenerationFailed);
+    e.m_reason = error.description();
+    e.m_pdfError = error;
+    return e;
+}
+
 SaveError SaveError::fileWriteFailed(FileError error)
 {
     SaveError e(Kind::fileWriteFailed);

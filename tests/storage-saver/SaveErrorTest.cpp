@@ -58,6 +58,17 @@ TEST(SaveError, TextsOfEveryCase)
     }
 }
 
+TEST(SaveError, KeepsThePdfWritersOwnError)
+{
+    // The writer's error reaches the save as itself, not only as its text.
+    const SaveError fromWriter = SaveError::pdfGenerationFailed(PDFGenerationError::contextCreationFailed);
+    EXPECT_EQ(fromWriter.kind(), SaveError::Kind::pdfGenerationFailed);
+    EXPECT_EQ(fromWriter.pdfError(), PDFGenerationError::contextCreationFailed);
+    EXPECT_EQ(fromWriter.errorDescription(), QStringLiteral("The PDF could not be created."));
+    EXPECT_FALSE(SaveError::pdfGenerationFailed(QStringLiteral("Too long.")).pdfError().has_value());
+    EXPECT_NE(fromWriter, SaveError::pdfGenerationFailed(QStringLiteral("The PDF could not be created.")));
+}
+
 TEST(SaveError, PosixCodeIsFoundBeneathWrappingErrors)
 {
     const FileError eio = FileError::posix(EIO);

@@ -95,7 +95,7 @@ SaveResult saveOnce(FileNoteManager &manager, const QString &folder, QRandomGene
     RecordingRoles roles;
     FileNoteManager manager(roles, nullptr, roles, roles, FileSystem::real(),
                             [pdf](const DocumentSettingsSnapshot &, const FileNote &)
-                                -> Result<QByteArray, std::optional<QString>> { return pdf; });
+                                -> Result<QByteArray, SaveError> { return pdf; });
     QRandomGenerator random(seed);
     for (;;) {
         NoteVersion saved;

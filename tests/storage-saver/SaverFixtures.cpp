@@ -64,15 +64,15 @@ QByteArray minimalPdf(const QString &text)
 
 SavePdfWriter fakePdfWriter()
 {
-    return [](const DocumentSettingsSnapshot &, const FileNote &note) -> Result<QByteArray, std::optional<QString>> {
+    return [](const DocumentSettingsSnapshot &, const FileNote &note) -> Result<QByteArray, SaveError> {
         return minimalPdf(note.bodyText);
     };
 }
 
 SavePdfWriter failingPdfWriter(std::optional<QString> reason)
 {
-    return [reason](const DocumentSettingsSnapshot &, const FileNote &) -> Result<QByteArray, std::optional<QString>> {
-        return reason;
+    return [reason](const DocumentSettingsSnapshot &, const FileNote &) -> Result<QByteArray, SaveError> {
+        return SaveError::pdfGenerationFailed(reason);
     };
 }
 
