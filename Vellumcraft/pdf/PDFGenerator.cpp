@@ -37,14 +37,22 @@ Font uiFont(double size, FontWeight weight)
     return Font{pdf::FontFamily::userInterface, size, weight, false};
 }
 
-// Running header and footer are one line each: line breaks inside a value become spaces.
+// Running header and footer are one line each: line breaks and tabs inside a value become spaces.
 QString onOneLine(QString s)
 {
     for (QChar &c : s) {
         const char16_t u = c.unicode();
-        if (u == '\n' || u == '\r' || u == 0x2028 || u == 0x2029 || u == 0x85)
+        if (u == '\n' || u == '\r' || u == 0x2028 || u == 0x2029 || u == 0x85 || u == '\t')
             c = QLatin1Char(' ');
     }
+    return s;
+}
+
+// A tab in a header value would jump to the layout's tab grid and open a wide gap inside a name
+// or a number; it reads as the space it stands for.
+QString tabsAsSpaces(QString s)
+{
+    s.replace(QLatin1Char('\t'), QLatin1Char(' '));
     return s;
 }
 
@@ -287,10 +295,10 @@ Result<QByteArray, PDFGenerationError> PDFGenerator::generate(const FileNote &no
             const double textWidth = w - textOffset;
             std::unique_ptr<pdf::TextLayout> firmLayout, detailLayout;
             if (firm)
-                firmLayout = doc.layout(*firm, uiFont(LayoutConstants::PDFFontSize::letterhead, FontWeight::semibold), 0,
+                firmLayout = doc.layout(tabsAsSpaces(*firm), uiFont(LayoutConstants::PDFFontSize::letterhead, FontWeight::semibold), 0,
                                         spacedParagraph(4), textWidth);
             if (detail)
-                detailLayout = doc.layout(*detail, uiFont(LayoutConstants::PDFFontSize::footer, FontWeight::regular),
+                detailLayout = doc.layout(tabsAsSpaces(*detail), uiFont(LayoutConstants::PDFFontSize::footer, FontWeight::regular),
                                           0.4, spacedParagraph(2), textWidth);
             const double firmHeight = firmLayout ? firmLayout->height() : 0;
             const double detailHeight = detailLayout ? detailLayout->height() : 0;
@@ -325,13 +333,13 @@ Result<QByteArray, PDFGenerationError> PDFGenerator::generate(const FileNote &no
         const Font valueFont = uiFont(LayoutConstants::PDFFontSize::headerValue, FontWeight::regular);
         double widest = 0;
         for (const HeaderRow &row : rows)
-            widest = std::max(widest, std::ceil(doc.engine.width(row.label, labelFont)) + 14);
+            widest = std::max(widest, std::ceil(doc.engine.width(tabsAsSpaces(row.label), labelFont)) + 14);
         const double labelColumn = std::min(0.4 * w, std::max(LayoutConstants::PDFFontSize::labelColumnMinWidth, widest));
         // Labels are set smaller than values; moving them down puts both first lines on one baseline.
         const double offset = std::max(0.0, doc.engine.ascender(valueFont) - doc.engine.ascender(labelFont));
         for (const HeaderRow &row : rows) {
-            auto label = doc.layout(row.label, labelFont, 0.4, {}, labelColumn - 14);
-            auto value = doc.layout(row.value, valueFont, 0, {}, w - labelColumn);
+            auto label = doc.layout(tabsAsSpaces(row.label), labelFont, 0.4, {}, labelColumn - 14);
+            auto value = doc.layout(tabsAsSpaces(row.value), valueFont, 0, {}, w - labelColumn);
             const double rowHeight = std::ceil(std::max(label->height() + offset, value->height()));
             Document::HeaderItem item;
             item.structure = pdf::StructureType::P;

@@ -11,6 +11,7 @@
 
 #include <QTimeZone>
 
+#include <cstdlib>
 #include <exception>
 
 namespace quillane::pdf {
@@ -43,9 +44,61 @@ QString xmlText(const QString &s)
     return out;
 }
 
+// The date to the second in its own offset, as "2026-01-08T14:30:00+11:00" for the XMP and
+// "D:20260108143000+11'00'" for the document information, so that both name the same moment.
+struct DateParts
+{
+    QDateTime local;
+    QChar sign;
+    QString hours, minutes;
+
+    explicit DateParts(const QDateTime &date)
+    {
+        const int offset = date.offsetFromUtc();
+        local = date.toOffsetFromUtc(offset);
+        sign = offset < 0 ? QLatin1Char('-') : QLatin1Char('+');
+        const int minutesOff = std::abs(offset) / 60;
+        hours = QStringLiteral("%1").arg(minutesOff / 60, 2, 10, QLatin1Char('0'));
+        minutes = QStringLiteral("%1").arg(minutesOff % 60, 2, 10, QLatin1Char('0'));
+    }
+};
+
 QString xmpDate(const QDateTime &date)
 {
-    return date.toOffsetFromUtc(date.offsetFromUtc()).toString(Qt::ISODate);
+    const DateParts p(date);
+    return p.local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + p.sign + p.hours + QLatin1Char(':') + p.minutes;
+}
+
+std::string pdfDate(const QDateTime &date)
+{
+    const DateParts p(date);
+    const QString s = QStringLiteral("D:") + p.local.toString(QStringLiteral("yyyyMMddHHmmss")) + p.sign + p.hours
+        + QLatin1Char('\'') + p.minutes + QLatin1Char('\'');
+    return s.toStdString();
+}
+
+// The document information dictionary, written from the same texts and moment as the XMP.
+void writeDocumentInformation(QPDF &pdf, const DocumentInfo &info)
+{
+    QPDFObjectHandle trailer = pdf.getTrailer();
+    QPDFObjectHandle dict = trailer.getKey("/Info");
+    if (!dict.isDictionary()) {
+        dict = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        trailer.replaceKey("/Info", dict);
+    }
+    auto set = [&dict](const char *key, const std::optional<QString> &value) {
+        if (value)
+            dict.replaceKey(key, QPDFObjectHandle::newUnicodeString(value->toStdString()));
+        else
+            dict.removeKey(key);
+    };
+    set("/Title", info.title);
+    set("/Creator", info.creator);
+    set("/Author", info.author);
+    set("/Subject", info.subject);
+    set("/Keywords", info.keywords.isEmpty() ? std::nullopt : std::optional<QString>(info.keywords.join(QStringLiteral(", "))));
+    dict.replaceKey("/CreationDate", QPDFObjectHandle::newString(pdfDate(info.creationDate)));
+    dict.replaceKey("/ModDate", QPDFObjectHandle::newString(pdfDate(info.creationDate)));
 }
 
 } // namespace
@@ -110,8 +163,13 @@ const QByteArray &ArchivalFinisher::srgbProfile()
     return profile;
 }
 
-std::optional<QByteArray> ArchivalFinisher::finish(const QByteArray &input, const DocumentInfo &info)
+std::optional<QByteArray> ArchivalFinisher::finish(const QByteArray &input, const DocumentInfo &given)
 {
+    // PDF/A wants the document information and the XMP to agree: both are written here, from one
+    // cleaned copy of the texts and one moment.
+    DocumentInfo info = given.cleaned();
+    if (!info.creationDate.isValid())
+        info.creationDate = QDateTime::currentDateTime();
     const QByteArray &icc = srgbProfile();
     if (icc.isEmpty())
         return std::nullopt;
@@ -130,6 +188,13 @@ std::optional<QByteArray> ArchivalFinisher::finish(const QByteArray &input, cons
             producer = QString::fromStdString(docInfo.getKey("/Producer").getUTF8Value());
 
         root.replaceKey("/MarkInfo", QPDFObjectHandle::parse("<< /Marked true >>"));
+        writeDocumentInformation(pdf, info);
+        // cairo writes an interpolation flag on every image, false for the filter we draw logos
+        // with; PDF/A only forbids true, but a file that names no flag leaves nothing to question.
+        for (QPDFObjectHandle &object : pdf.getAllObjects()) {
+            if (object.isStream() && object.getDict().hasKey("/Interpolate"))
+                object.getDict().removeKey("/Interpolate");
+        }
 
         const QByteArray xmp = xmpPacket(info, producer);
         QPDFObjectHandle metadata = QPDFObjectHandle::newStream(&pdf, std::string(xmp.constData(), size_t(xmp.size())));

@@ -144,7 +144,9 @@ void CairoPdfContext::drawImage(const PdfImage &image, const QRectF &rect)
     cairo_translate(m_cr, rect.x(), rect.y());
     cairo_scale(m_cr, rect.width() / source.width(), rect.height() / source.height());
     cairo_set_source_surface(m_cr, surface, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(m_cr), CAIRO_FILTER_GOOD);
+    // PDF/A forbids interpolation, which cairo asks for with its smoothing filters; the image is
+    // already scaled to about 300 dpi at its drawn size, so viewers need not smooth it.
+    cairo_pattern_set_filter(cairo_get_source(m_cr), CAIRO_FILTER_FAST);
     cairo_rectangle(m_cr, 0, 0, source.width(), source.height());
     cairo_fill(m_cr);
     cairo_restore(m_cr);

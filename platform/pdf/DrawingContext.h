@@ -27,6 +27,11 @@ struct DocumentInfo
     std::optional<QString> subject;
     QStringList keywords;
     QDateTime creationDate;  // local time; the moment the document is made when not set
+
+    // The texts as an archival file can carry them alike in its document information and its XMP:
+    // tabs and line breaks become spaces; other control characters, noncharacters and unpaired
+    // surrogates are dropped.
+    DocumentInfo cleaned() const;
 };
 
 // Where pages are drawn. Coordinates are points, with the origin at the top-left corner of the

@@ -92,6 +92,25 @@ TEST(TextLayout, HostileTextStaysBounded)
     EXPECT_LE(cut.usedWidth(), 100.01);
 }
 
+TEST(TextLayout, CharactersWithNoVisibleFormAreNeitherDrawnNorMeasured)
+{
+    TextEngine engine;
+    const double plain = TextLayout(engine, AttributedText(QStringLiteral("ab"), kBody, 0), 300).usedWidth();
+    const QString hidden[] = {QStringLiteral("\u0007"), QString(QChar(0)), QStringLiteral("\u007F"), QStringLiteral("\u009B"),
+                              QStringLiteral("\uFFFF"), QStringLiteral("\uFDD0"), QStringLiteral("\U0001FFFE"),
+                              QStringLiteral("\u0001\u001B\u0008")};
+    for (const QString &h : hidden) {
+        const QString text = QStringLiteral("a") + h + QStringLiteral("b");
+        const TextLayout layout(engine, AttributedText(text, kBody, 0), 300);
+        EXPECT_NEAR(layout.usedWidth(), plain, 0.001) << qPrintable(text.toUtf8().toHex());
+        EXPECT_NEAR(engine.width(text, kBody), plain, 0.001) << qPrintable(text.toUtf8().toHex());
+        ASSERT_EQ(layout.lines().size(), 1);
+        EXPECT_EQ(layout.lines()[0].length, text.size());  // the lines still cover every character
+    }
+    // A tab still moves to the next stop.
+    EXPECT_GT(TextLayout(engine, AttributedText(QStringLiteral("a\tb"), kBody, 0), 300).usedWidth(), plain + 10);
+}
+
 DocumentInfo sampleInfo()
 {
     DocumentInfo info;
@@ -120,7 +139,7 @@ TEST(CairoPdfContext, FinishesATaggedArchivalFile)
     ASSERT_TRUE(drawn);
     const auto bytes = ArchivalFinisher::finish(*drawn, sampleInfo());
     ASSERT_TRUE(bytes);
-    const QString path = writeFile(QStringLiteral("layer.pdf"), *bytes);
+    const QString path = writePdf(QStringLiteral("layer.pdf"), *bytes);
     EXPECT_EQ(structureOrder(path), QStringList({"L", "L>LI"}));
 
     const QJsonObject objects = qpdfObjects(path);

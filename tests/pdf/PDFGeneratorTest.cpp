@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -286,7 +287,7 @@ TEST(PDFGeneratorFile, ReadsBackWithTheStandardTools)
     const QString body = QStringLiteral("Opening paragraph.\n\n## Details\n") + numberedLines(40) + QStringLiteral("\n- item one\n- item two\n");
     const auto made = PDFGenerator(SettingsBuilder().build()).generate(sampleNote(body));
     ASSERT_TRUE(made.ok());
-    const QString path = writeFile(QStringLiteral("note.pdf"), made.value());
+    const QString path = writePdf(QStringLiteral("note.pdf"), made.value());
     ASSERT_EQ(pageCount(path), 2);
 
     const QString page1 = pageText(path, 1);
@@ -353,7 +354,7 @@ TEST(PDFGeneratorFile, HostileInputStillGivesAValidPdf)
         const auto made = PDFGenerator(settings.build()).generate(sampleNote(c.body));
         EXPECT_LT(timer.elapsed(), 10000) << c.name;
         ASSERT_TRUE(made.ok()) << c.name;
-        const QString path = writeFile(QStringLiteral("hostile.pdf"), made.value());
+        const QString path = writePdf(QStringLiteral("hostile.pdf"), made.value());
         EXPECT_GE(pageCount(path), 1) << c.name;
     }
 }
@@ -463,13 +464,50 @@ TEST(PDFGeneratorFile, AcceptanceNotes)
         const auto made = PDFGenerator(settings.build()).generate(note);
         ASSERT_TRUE(made.ok()) << c.name;
         const QString name = QString::fromLatin1(c.name) + QStringLiteral(".pdf");
-        const QString path = writeFile(name, made.value());
+        const QString path = writePdf(name, made.value());
         EXPECT_GE(pageCount(path), 1) << c.name;
         if (!folder.isEmpty()) {
             QFile::remove(QDir(folder).filePath(name));
             EXPECT_TRUE(QFile::copy(path, QDir(folder).filePath(name))) << c.name;
         }
     }
+}
+
+TEST(PDFGeneratorFile, ArchivalWhateverTheNoteHolds)
+{
+    // Control characters and tabs in the texts the document information and the header are made
+    // from, and a logo: writePdf's archival check covers the file as a whole.
+    SettingsBuilder settings;
+    settings.logo = patternedPng(120, 40);
+    FileNote note = sampleNote(QStringLiteral("Ring \u0007the bell") + QChar(0) + QStringLiteral(".\n- item\u001Bone"));
+    note.noteDescription = QStringLiteral(" Call\u0007 with\tagent\nnow ");
+    note.context.clientName = QStringLiteral("SMITH\u0007 John");
+    note.author = QStringLiteral("Sam\u0001 Lawyer");
+    note.telephoneNumber = QStringLiteral("02\t9999");
+    const auto made = PDFGenerator(settings.build()).generate(note);
+    ASSERT_TRUE(made.ok());
+    const QString path = writePdf(QStringLiteral("control.pdf"), made.value());
+
+    // No interpolation flag at all on the logo.
+    const QByteArray raw = runTool(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), path, QStringLiteral("-")});
+    EXPECT_FALSE(raw.contains("/Interpolate"));
+
+    // One cleaned title, and dates in the standard form.
+    const QString info = QString::fromUtf8(runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-rawdates"), path}));
+    EXPECT_TRUE(info.contains(QStringLiteral("Title:           Telephone Attendance – SMITH John – Estate of – Call with agent now\n")))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("Author:          Sam Lawyer\n")));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("CreationDate: +D:\\d{14}[+-]\\d\\d'\\d\\d'\\n")).match(info).hasMatch())
+        << info.toStdString();
+
+    // Nothing drawn for the control characters; the tab in a one-line value reads as a space.
+    const QString page = pageText(path, 1);
+    EXPECT_TRUE(page.contains(QStringLiteral("02 9999"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("SMITH John")));
+    EXPECT_TRUE(page.contains(QStringLiteral("Ring the bell.")));
+    EXPECT_TRUE(page.contains(QStringLiteral("itemone")));
+    for (const char *hex : {"0007", "0000", "001B", "001b"})
+        EXPECT_FALSE(page.contains(QLatin1String(hex))) << hex;
 }
 
 } // namespace
