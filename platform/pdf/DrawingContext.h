@@ -18,7 +18,7 @@ class TextLayout;
 enum class StructureType : quint8 { P, H1, H2, H3, H4, L, LI };
 QString structureTypeName(StructureType type);
 
-// The document information a PDF carries, and its identification as an archival (PDF/A) file.
+// The document information a PDF carries.
 struct DocumentInfo
 {
     QString title;

@@ -282,6 +282,39 @@ TEST(PDFGeneratorFailures, ABrokenDocumentFailsWithNoBytes)
               QStringLiteral("Try saving again. If it keeps failing, save the note as Markdown instead."));
 }
 
+TEST(PDFGeneratorFailures, TheWriterFinishesWhatItDrew)
+{
+    // The finishing pass gets the drawn file and the document information the document was made
+    // with; what it returns is the note's PDF, and its failure is the note's failure.
+    std::optional<pdf::DocumentInfo> made, finished;
+    QByteArray drawn;
+    auto factory = [&made](const pdf::DocumentInfo &info) {
+        made = info;
+        return std::make_unique<pdf::RecordingDrawingContext>();
+    };
+    const PDFGenerator generator(SettingsBuilder().build(), factory,
+                                 [&](const QByteArray &bytes, const pdf::DocumentInfo &info) -> std::optional<QByteArray> {
+                                     drawn = bytes;
+                                     finished = info;
+                                     return QByteArray("finished");
+                                 });
+    const auto result = generator.generate(sampleNote(QStringLiteral("Body.")));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.value(), QByteArray("finished"));
+    EXPECT_EQ(drawn, QByteArray("%PDF-recorded"));
+    ASSERT_TRUE(made && finished);
+    EXPECT_EQ(finished->title, QStringLiteral("Telephone Attendance – SMITH John – Estate of – Call with agent"));
+    EXPECT_EQ(finished->title, made->title);
+    EXPECT_TRUE(finished->creationDate.isValid());
+    EXPECT_EQ(finished->creationDate, made->creationDate);
+
+    const PDFGenerator failing(SettingsBuilder().build(), factory,
+                               [](const QByteArray &, const pdf::DocumentInfo &) { return std::optional<QByteArray>(); });
+    const auto failed = failing.generate(sampleNote(QStringLiteral("Body.")));
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), PDFGenerationError::contextCreationFailed);
+}
+
 TEST(PDFGeneratorFile, ReadsBackWithTheStandardTools)
 {
     const QString body = QStringLiteral("Opening paragraph.\n\n## Details\n") + numberedLines(40) + QStringLiteral("\n- item one\n- item two\n");
