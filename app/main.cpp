@@ -6,6 +6,7 @@
 #include "app/requests/FolderURL.h"
 #include "app/requests/LaunchRequest.h"
 #include "app/shell/URLHandler.h"
+#include "platform/core/HeapTuning.h"
 #include "platform/core/Logging.h"
 #include "platform/desktop/SingleInstance.h"
 
@@ -85,6 +86,7 @@ int forward(const LaunchRequest &request, const SingleInstanceClient &client)
 
 int main(int argc, char **argv)
 {
+    keepHeapBetweenNotes();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Quillane"));
     QCoreApplication::setApplicationName(QStringLiteral("quillane"));

@@ -1,10 +1,13 @@
 // Time to write a PDF note of 1 and of 50 pages, and the peak memory of a 50-page save.
 //   pdf_bench                 Google Benchmark run of both sizes
 //   pdf_bench --peak-rss      writes one 50-page note in a fresh process and prints its peak RSS
+// QUILLANE_BENCH_DEFAULT_HEAP=1 runs with glibc's default heap policy instead of the application's.
 // Run through scripts/bench, which pins the fonts so page counts match between machines.
 #include "Vellumcraft/DocumentSettingsSnapshot.h"
 #include "Vellumcraft/FileNote.h"
 #include "Vellumcraft/pdf/PDFGenerator.h"
+
+#include "platform/core/HeapTuning.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -98,6 +101,8 @@ BENCHMARK(BM_FiftyPageNote)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    if (!qEnvironmentVariableIsSet("QUILLANE_BENCH_DEFAULT_HEAP"))
+        keepHeapBetweenNotes();
     QCoreApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--peak-rss") == 0) {
         auto made = PDFGenerator(settings()).generate(note(kFiftyPages));

@@ -1,8 +1,11 @@
 // The saver's costs: finding the next note number in a crowded folder, and a whole save of a
 // one-page note as PDF and Markdown (drawing, staging, flushing, moving into place).
+// QUILLANE_BENCH_DEFAULT_HEAP=1 runs with glibc's default heap policy instead of the application's.
 
 #include "app/storage/FileNoteManager.h"
 #include "app/storage/RecentNote.h"
+
+#include "platform/core/HeapTuning.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -108,6 +111,8 @@ BENCHMARK(BM_SaveOnePageNoteAsBoth)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    if (!qEnvironmentVariableIsSet("QUILLANE_BENCH_DEFAULT_HEAP"))
+        keepHeapBetweenNotes();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
