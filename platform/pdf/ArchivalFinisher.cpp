@@ -1,5 +1,7 @@
 #include "platform/pdf/ArchivalFinisher.h"
 
+#include "platform/pdf/PdfAppender.h"
+
 #include <lcms2.h>
 
 // qpdf 11 with std::shared_ptr throughout, not its old PointerHolder.
@@ -11,6 +13,7 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 
@@ -163,6 +166,95 @@ const QByteArray &ArchivalFinisher::srgbProfile()
     return profile;
 }
 
+namespace {
+
+// The sRGB profile as a Flate stream, compressed once.
+const QByteArray &compressedProfile()
+{
+    static const QByteArray compressed = [] {
+        const QByteArray &icc = ArchivalFinisher::srgbProfile();
+        // qCompress puts the length in four bytes before the zlib stream.
+        return icc.isEmpty() ? QByteArray() : qCompress(icc, 9).mid(4);
+    }();
+    return compressed;
+}
+
+QByteArray streamBody(const QByteArray &dictionaryEntries, const QByteArray &data)
+{
+    return "<< " + dictionaryEntries + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data
+        + "\nendstream";
+}
+
+// Appends the archival objects to the file as an incremental update: a new catalog with
+// /MarkInfo, the XMP and the output intent, and the document information. Nothing when the file
+// is not one cairo would write.
+std::optional<QByteArray> appendArchivalUpdate(const QByteArray &input, const DocumentInfo &info)
+{
+    std::optional<PdfAppender> pdf = PdfAppender::open(input);
+    const QByteArray &icc = compressedProfile();
+    if (!pdf || icc.isEmpty())
+        return std::nullopt;
+    const std::optional<QByteArray> catalog = pdf->dictionary(pdf->root());
+    if (!catalog || !catalog->endsWith(">>"))
+        return std::nullopt;
+    for (const char *key : {"/MarkInfo", "/Metadata", "/OutputIntents"}) {
+        if (PdfAppender::valueOf(*catalog, key) >= 0)
+            return std::nullopt;
+    }
+
+    QString producer;
+    if (pdf->info()) {
+        const std::optional<QByteArray> old = pdf->dictionary(*pdf->info());
+        if (!old)
+            return std::nullopt;
+        if (const qsizetype at = PdfAppender::valueOf(*old, "/Producer"); at >= 0) {
+            const std::optional<QByteArray> value = PdfAppender::literalString(*old, at);
+            if (!value || std::any_of(value->begin(), value->end(), [](char c) { return uchar(c) >= 0x80; }))
+                return std::nullopt;
+            producer = QString::fromLatin1(*value);
+        }
+    } else {
+        pdf->setInfo(pdf->reserve());
+    }
+
+    // cairo names an interpolation flag on every image; blanked out where it stands, no image is
+    // written twice.
+    for (int image : pdf->objectsWithKey("/Interpolate")) {
+        if (!pdf->blankOut(image, "/Interpolate"))
+            return std::nullopt;
+    }
+
+    QByteArray infoBody = "<< ";
+    if (!producer.isEmpty())
+        infoBody += "/Producer " + PdfAppender::textString(producer) + "\n   ";
+    infoBody += "/Title " + PdfAppender::textString(info.title) + "\n   /Creator " + PdfAppender::textString(info.creator);
+    if (info.author)
+        infoBody += "\n   /Author " + PdfAppender::textString(*info.author);
+    if (info.subject)
+        infoBody += "\n   /Subject " + PdfAppender::textString(*info.subject);
+    if (!info.keywords.isEmpty())
+        infoBody += "\n   /Keywords " + PdfAppender::textString(info.keywords.join(QStringLiteral(", ")));
+    const QByteArray date = PdfAppender::textString(QString::fromStdString(pdfDate(info.creationDate)));
+    infoBody += "\n   /CreationDate " + date + "\n   /ModDate " + date + "\n>>";
+    pdf->replace(*pdf->info(), infoBody);
+
+    const int metadata = pdf->reserve();
+    const int profile = pdf->reserve();
+    const int intent = pdf->reserve();
+    // The XMP stays unfiltered, as PDF/A asks, so that any tool can read it.
+    pdf->replace(metadata, streamBody("/Type /Metadata /Subtype /XML", ArchivalFinisher::xmpPacket(info, producer)));
+    pdf->replace(profile, streamBody("/N 3 /Filter /FlateDecode", icc));
+    pdf->replace(intent, "<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB IEC61966-2.1)\n"
+                         "   /Info (sRGB IEC61966-2.1) /RegistryName (http://www.color.org)\n"
+                         "   /DestOutputProfile " + QByteArray::number(profile) + " 0 R\n>>");
+    pdf->replace(pdf->root(), catalog->chopped(2) + "   /MarkInfo << /Marked true >>\n   /Metadata "
+                                  + QByteArray::number(metadata) + " 0 R\n   /OutputIntents [ "
+                                  + QByteArray::number(intent) + " 0 R ]\n>>");
+    return pdf->finish();
+}
+
+} // namespace
+
 std::optional<QByteArray> ArchivalFinisher::finish(const QByteArray &input, const DocumentInfo &given)
 {
     // PDF/A wants the document information and the XMP to agree: both are written here, from one
@@ -170,6 +262,10 @@ std::optional<QByteArray> ArchivalFinisher::finish(const QByteArray &input, cons
     DocumentInfo info = given.cleaned();
     if (!info.creationDate.isValid())
         info.creationDate = QDateTime::currentDateTime();
+    // cairo's file gets the archival objects appended, so it is neither parsed nor written again
+    // as a whole; anything else is rewritten by qpdf.
+    if (std::optional<QByteArray> appended = appendArchivalUpdate(input, info))
+        return appended;
     const QByteArray &icc = srgbProfile();
     if (icc.isEmpty())
         return std::nullopt;

@@ -181,6 +181,8 @@ QStringList archivalProblems(const QByteArray &bytes)
             problems.append(QStringLiteral("no XMP metadata stream"));
             return problems;
         }
+        if (metadata.getDict().hasKey("/Filter"))
+            problems.append(QStringLiteral("XMP metadata stream is filtered"));
         std::shared_ptr<Buffer> data = metadata.getStreamData(qpdf_dl_all);
         const QByteArray xmp(reinterpret_cast<const char *>(data->getBuffer()), qsizetype(data->getSize()));
         const QMap<QString, QString> props = xmpProperties(xmp, problems);
