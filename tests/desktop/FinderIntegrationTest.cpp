@@ -1,8 +1,11 @@
 #include "app/shell/FinderIntegration.h"
 #include "platform/core/Clock.h"
-#include "platform/core/PreferenceStoreFake.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 #include "platform/desktop/FileManagerFolderSource.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/fakes/FakeActiveWindowSource.h"
+#include "tests/support/fakes/FakeClock.h"
+#include "tests/support/fakes/FakeFileManagerFolderSource.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -52,8 +55,8 @@ protected:
     QString other;
     FakeActiveWindowSource windows;
     FakeFileManagerFolderSource folders;
-    PreferenceStoreFake group;
-    PreferenceStoreFake defaults;
+    FakePreferenceStore group;
+    FakePreferenceStore defaults;
     FakeClock clock;
     bool extensionInstalled = false;
     FinderIntegration::Dependencies deps;

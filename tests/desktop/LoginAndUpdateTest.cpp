@@ -2,6 +2,9 @@
 #include "app/shell/UpdateManager.h"
 #include "platform/core/Clock.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/fakes/FakeClock.h"
+#include "tests/support/fakes/FakeLoginItemService.h"
+#include "tests/support/fakes/FakeSoftwareUpdater.h"
 
 #include <QFile>
 #include <QLocale>

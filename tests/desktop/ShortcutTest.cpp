@@ -1,8 +1,9 @@
 #include "app/settings/AppSettings.h"
 #include "app/shell/KeyboardShortcutManager.h"
 #include "app/requests/LaunchRequest.h"
-#include "platform/core/PreferenceStoreFake.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 #include "platform/desktop/DesktopEntry.h"
+#include "tests/support/fakes/FakeHotKeyFacility.h"
 
 #include <QSignalSpy>
 
@@ -96,7 +97,7 @@ protected:
         return KSM::hotKeyCombination(*KSM::keyNamed(key), KSM::modifierFlags(mask));
     }
 
-    PreferenceStoreFake store;
+    FakePreferenceStore store;
     AppSettings settings{store, nullptr};
     FakeHotKeyFacility facility;
     KSM manager{settings, facility};

@@ -2,12 +2,14 @@
 #include "app/shell/FinderIntegration.h"
 #include "app/shell/KeyboardShortcutManager.h"
 #include "platform/core/Clock.h"
-#include "platform/core/PreferenceStoreFake.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 #include "platform/desktop/FileManagerFolderSource.h"
 #include "platform/desktop/X11ActiveWindowSource.h"
 #include "platform/desktop/X11Connection.h"
 #include "platform/desktop/X11HotKeyFacility.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/fakes/FakeClock.h"
+#include "tests/support/fakes/FakeFileManagerFolderSource.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -110,7 +112,7 @@ protected:
 class HotKeyTest : public X11Test
 {
 protected:
-    PreferenceStoreFake store;
+    FakePreferenceStore store;
     AppSettings settings{store, nullptr};
     X11HotKeyFacility facility;
     KeyboardShortcutManager manager{settings, facility};
@@ -169,7 +171,7 @@ TEST_F(X11Test, TheFileManagerInFrontIsFollowedThroughActivationEvents)
     FakeFileManagerFolderSource folders;
     folders.setLocations(FileManagerFolderSource::WindowLocations{
         {"/org/gnome/Nautilus/window/1", {QUrl::fromLocalFile(matter).toString(QUrl::FullyEncoded)}}});
-    PreferenceStoreFake defaults;
+    FakePreferenceStore defaults;
     FakeClock clock;
     FinderIntegration::Dependencies deps;
     deps.windows = &windows;

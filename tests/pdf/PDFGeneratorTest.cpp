@@ -1,7 +1,7 @@
 #include "PdfTestSupport.h"
 
 #include "Vellumcraft/pdf/PDFGenerator.h"
-#include "platform/pdf/RecordingDrawingContext.h"
+#include "tests/support/fakes/FakeDrawingContext.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -28,7 +28,7 @@ Recorded record(const SettingsBuilder &settings, const FileNote &note, int failA
 {
     Recorded out;
     PDFGenerator generator(settings.build(), [rec = out.recording, failAfterPages](const pdf::DocumentInfo &) {
-        auto context = std::make_unique<pdf::RecordingDrawingContext>(rec);
+        auto context = std::make_unique<pdf::FakeDrawingContext>(rec);
         context->failAfterPages(failAfterPages);
         return context;
     });

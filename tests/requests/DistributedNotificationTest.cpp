@@ -1,4 +1,4 @@
-#include "platform/desktop/DistributedNotificationFake.h"
+#include "tests/support/fakes/FakeDistributedNotificationCenter.h"
 #include "platform/desktop/DistributedNotificationSessionBus.h"
 #include "tests/support/TestSupport.h"
 
@@ -82,9 +82,9 @@ TEST_F(SessionBusTest, ObserverGoesWithItsContext)
     EXPECT_FALSE(center.post("not a name"));
 }
 
-TEST(DistributedNotificationFake, RunsMatchingObserversAndRemembersPosts)
+TEST(FakeDistributedNotificationCenter, RunsMatchingObserversAndRemembersPosts)
 {
-    DistributedNotificationFake center;
+    FakeDistributedNotificationCenter center;
     QObject context;
     int count = 0;
     const auto token = center.addObserver("com.quillane.a", &context, [&] { ++count; });

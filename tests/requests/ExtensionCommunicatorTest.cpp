@@ -3,9 +3,10 @@
 #include "app/requests/ExtensionCommunicator.h"
 #include "platform/core/AppGroupStore.h"
 #include "platform/core/Clock.h"
-#include "platform/core/PreferenceStoreFake.h"
-#include "platform/desktop/DistributedNotificationFake.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
+#include "tests/support/fakes/FakeDistributedNotificationCenter.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/fakes/FakeClock.h"
 
 #include <QSet>
 #include <QThread>
@@ -22,8 +23,8 @@ namespace {
 class ExtensionCommunicatorTest : public ::testing::Test
 {
 protected:
-    PreferenceStoreFake group;
-    DistributedNotificationFake center;
+    FakePreferenceStore group;
+    FakeDistributedNotificationCenter center;
     FakeClock clock;
     ExtensionCommunicator communicator{&group, center, clock};
     QList<NoteRequest> received;
@@ -111,7 +112,7 @@ TEST(ExtensionCommunicatorAppGroup, NoRequestIsLostToAConcurrentWriter)
     testsupport::TempDir dir;
     AppGroupStore appSide(dir.path());
     AppGroupStore helperSide(dir.path());
-    DistributedNotificationFake center;
+    FakeDistributedNotificationCenter center;
     ExtensionCommunicator communicator(&appSide, center, Clock::system());
 
     constexpr int kRequests = 80;

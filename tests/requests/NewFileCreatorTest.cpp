@@ -1,5 +1,5 @@
 #include "app/requests/NewFileCreator.h"
-#include "platform/core/FileSystemFaults.h"
+#include "tests/support/fakes/FakeFileSystem.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -86,7 +86,7 @@ class NewFileCreatorFaults : public ::testing::Test
 protected:
     testsupport::TempDir dir;
     QString folder = dir.mkdir("Clients");
-    FaultInjectingFileSystem fs;
+    FakeFileSystem fs;
 
     Result<QUrl, NewFileCreator::CreationError> create(NewFileType kind)
     {
@@ -107,7 +107,7 @@ TEST_F(NewFileCreatorFaults, WriteFailureNamesFolderAndReason)
 TEST_F(NewFileCreatorFaults, NameTakenBetweenLookAndWriteMovesOn)
 {
     // Another program creates the file after the existence test.
-    fs.setBeforeCall([&](const FaultInjectingFileSystem::Call &call) {
+    fs.setBeforeCall([&](const FakeFileSystem::Call &call) {
         if (call.op == FileOp::WriteFile && call.path.endsWith("/Untitled.txt"))
             QFile(call.path).open(QIODevice::WriteOnly);
     });

@@ -1,7 +1,7 @@
 #include "RequestTestSupport.h"
 
 #include "app/requests/NoteRequest.h"
-#include "platform/core/PreferenceStoreFake.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +123,7 @@ TEST(NoteRequestFreshness, ThirtySecondsEitherWay)
 class PendingRequestTest : public ::testing::Test
 {
 protected:
-    PreferenceStoreFake store;
+    FakePreferenceStore store;
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'767'000'000'000);
 
     NoteRequest store_(double age)

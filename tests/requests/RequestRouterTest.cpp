@@ -4,8 +4,9 @@
 #include "app/requests/RequestDeduplicator.h"
 #include "app/requests/RequestRouter.h"
 #include "platform/core/Clock.h"
-#include "platform/core/FileSystemFaults.h"
+#include "tests/support/fakes/FakeFileSystem.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/fakes/FakeClock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,7 +45,7 @@ protected:
     RequestDeduplicator dedup{30};
     bool newFileMenu = true;
     QSet<NewFileType> enabledKinds{NewFileType::textFile, NewFileType::richTextFile};
-    FaultInjectingFileSystem fs;
+    FakeFileSystem fs;
     RequestRouter router{funnel, dedup,
                          [this](NewFileType k) { return newFileMenu && enabledKinds.contains(k); }, clock, fs};
 

@@ -3,8 +3,9 @@
 #include "app/shell/URLHandler.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileSystem.h"
-#include "platform/core/PreferenceStoreFake.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/fakes/FakeClock.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,7 +28,7 @@ protected:
     QString outside = dir.mkdir("Elsewhere");
     QString mattersPath = matters;
     ParsingPattern::PatternType pattern = ParsingPattern::PatternType::legal;
-    PreferenceStoreFake group;
+    FakePreferenceStore group;
     FakeClock clock;
     URLHandler handler{&group, [this] { return mattersPath; }, [this] { return pattern; }, clock, FileSystem::real()};
 

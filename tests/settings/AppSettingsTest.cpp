@@ -2,7 +2,7 @@
 #include "app/settings/MatterContextResolver.h"
 
 #include "platform/core/PreferenceFileStore.h"
-#include "platform/core/PreferenceStoreFake.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -57,8 +57,8 @@ protected:
     {
         return std::make_unique<AppSettings>(defaults, withGroup ? &group : nullptr);
     }
-    PreferenceStoreFake defaults;
-    PreferenceStoreFake group;
+    FakePreferenceStore defaults;
+    FakePreferenceStore group;
 };
 
 TEST_F(AppSettingsTest, AnEmptyStoreGivesTheFallbacksAndWritesOnlyTheNewFileFlag)
@@ -161,7 +161,7 @@ TEST(AppSettingsFile, AnUnreadableFileIsLeftAloneUntilASettingChanges)
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
-    PreferenceStoreFake group;
+    FakePreferenceStore group;
     {
         PreferenceFileStore store(dir.path(), QStringLiteral("app"));
         AppSettings settings(store, &group);

@@ -1,6 +1,6 @@
 #include "platform/core/AppGroupStore.h"
 #include "platform/core/PreferenceFileStore.h"
-#include "platform/core/PreferenceStoreFake.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StoreKind{"fake",
                   [](const QString &) -> std::unique_ptr<PreferenceStore> {
-                      return std::make_unique<PreferenceStoreFake>();
+                      return std::make_unique<FakePreferenceStore>();
                   }},
         StoreKind{"applicationFile",
                   [](const QString &dir) -> std::unique_ptr<PreferenceStore> {
@@ -229,9 +229,9 @@ TEST(AppGroupStore, ReadModifyWriteFromTwoProcessesLosesNothing)
     EXPECT_EQ(store.integer(key), 2 * perProcess);
 }
 
-TEST(PreferenceStoreFake, CountsOnlyWritesThatChangeSomething)
+TEST(FakePreferenceStore, CountsOnlyWritesThatChangeSomething)
 {
-    PreferenceStoreFake store({{QStringLiteral("a"), true}});
+    FakePreferenceStore store({{QStringLiteral("a"), true}});
     store.setBool(QStringLiteral("a"), true);
     store.remove(QStringLiteral("missing"));
     EXPECT_EQ(store.writeCount(), 0);

@@ -3,8 +3,8 @@
 
 #include "LogCapture.h"
 #include "platform/core/Bookmark.h"
-#include "platform/core/FileSystemFaults.h"
-#include "platform/core/PreferenceStoreFake.h"
+#include "tests/support/fakes/FakeFileSystem.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -89,7 +89,7 @@ protected:
     testsupport::TempDir dir;
     QString matters = dir.mkdir(QStringLiteral("Matters"));
     QString saveFolder = dir.mkdir(QStringLiteral("Matters/013456 - SMITH John/Correspondence"));
-    PreferenceStoreFake defaults;
+    FakePreferenceStore defaults;
 };
 
 TEST_F(BookmarkStoreTest, OverlappingSavesShareOneAccessUntilTheLastStops)
@@ -172,7 +172,7 @@ TEST(MattersFolderStatusTest, TellsWhetherTheFolderCanBeUsed)
     testsupport::TempDir dir;
     const QString folder = dir.mkdir(QStringLiteral("Matters"));
     const QString file = dir.writeFile(QStringLiteral("file.txt"), "x");
-    FaultInjectingFileSystem readOnly;
+    FakeFileSystem readOnly;
     readOnly.failAlways(FileOp::AccessWritable, FileError::posix(EROFS));
 
     EXPECT_EQ(MattersFolderStatus::check(QString()), MattersFolderStatus::notSet);

@@ -3,6 +3,7 @@
 #include "platform/core/Clock.h"
 #include "tests/support/TestSupport.h"
 #include "Vellumcraft/JsonCoding.h"
+#include "tests/support/fakes/FakeClock.h"
 
 #include <QDir>
 #include <QFile>

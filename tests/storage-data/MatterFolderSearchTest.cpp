@@ -1,7 +1,7 @@
 #include "app/storage/MatterFolderSearch.h"
 #include "app/storage/RecentMatterFolders.h"
 
-#include "platform/core/PreferenceStoreFake.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/TestSupport.h"
 #include "Vellumcraft/JsonCoding.h"
 
@@ -168,7 +168,7 @@ TEST(MatterDisplayTexts, NamesOfResultsMattersAndFolders)
 
 TEST(RecentMatterFoldersTest, NewestFirstOnceEachAtMostEight)
 {
-    PreferenceStoreFake defaults;
+    FakePreferenceStore defaults;
     EXPECT_TRUE(RecentMatterFolders::load(defaults).isEmpty());
     for (int i = 1; i <= 9; ++i)
         RecentMatterFolders::remember(QUrl::fromLocalFile(QStringLiteral("/m/%1").arg(i)), defaults);
@@ -192,7 +192,7 @@ TEST(RecentMatterFoldersTest, NewestFirstOnceEachAtMostEight)
 
 TEST(RecentMatterFoldersTest, RememberingFromManyThreadsLosesNothing)
 {
-    PreferenceStoreFake defaults;
+    FakePreferenceStore defaults;
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&defaults, t] {

@@ -2,7 +2,7 @@
 
 #include "LogCapture.h"
 #include "platform/core/Bookmark.h"
-#include "platform/core/PreferenceStoreFake.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/TestSupport.h"
 #include "Vellumcraft/DateFormatter.h"
 #include "Vellumcraft/JsonCoding.h"
@@ -64,7 +64,7 @@ protected:
         store.resetWriteCount();
     }
 
-    PreferenceStoreFake store;
+    FakePreferenceStore store;
     RecentNotesManager manager{store};
 };
 
@@ -200,7 +200,7 @@ TEST_F(RecentNotesTest, ConcurrentChangesDoNotLoseEachOther)
 TEST(RecentNoteResolve, FindsTheFileUnlessItIsGoneOrInATrash)
 {
     testsupport::TempDir dir;
-    PreferenceStoreFake store;
+    FakePreferenceStore store;
     RecentNotesManager manager(store);
     const QString matter = dir.mkdir(QStringLiteral("013456 - SMITH John"));
     const QString file = dir.writeFile(QStringLiteral("013456 - SMITH John/01 Note.pdf"), "pdf");

@@ -1,7 +1,7 @@
 #include "tests/storage-saver/SaverFixtures.h"
 #include "tests/support/TestSupport.h"
 
-#include "platform/core/FileSystemFaults.h"
+#include "tests/support/fakes/FakeFileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -172,7 +172,7 @@ TEST_F(FileNoteManagerTest, ANameStillTakenAfterRenumberingIsRefusedAndNothingCh
     // Another writer takes the renumbered name between the listing and the check.
     const QString second = path(QStringLiteral("2026-01-08 02 Telephone Attendance - Call with agent.pdf"));
     bool relisted = false;
-    fs.setBeforeCall([&](const FaultInjectingFileSystem::Call &call) {
+    fs.setBeforeCall([&](const FakeFileSystem::Call &call) {
         if (call.op == FileOp::List && call.path == folder)
             relisted = true; // the numbering listing (the rescue look-up goes through listHidden first)
         if (call.op == FileOp::Stat && call.path == second && relisted) {

@@ -2,7 +2,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "platform/core/FileSystem.h"
-#include "platform/core/FileSystemFaults.h"
+#include "tests/support/fakes/FakeFileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,7 +125,7 @@ TEST_F(TwoVolumes, AmendedNoteOnAnotherVolumeIsReplaced)
 
     // The new PDF and Markdown go in (moves 0 and 1), the old PDF crosses over (move 2) and the
     // old Markdown fails to (move 3): the old PDF must cross back.
-    FaultInjectingFileSystem faulty;
+    FakeFileSystem faulty;
     faulty.failNext(FileOp::Move, FileError::posix(EIO), 3);
     {
         FileNoteManager manager = makeManager(roles, faulty);

@@ -1,7 +1,7 @@
 #include "tests/storage-saver/SaverFixtures.h"
 #include "tests/support/TestSupport.h"
 
-#include "platform/core/FileSystemFaults.h"
+#include "tests/support/fakes/FakeFileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,7 +96,7 @@ TEST(SaveError, FolderCheckDecidesInOrder)
     struct Case
     {
         const char *name;
-        std::function<void(FaultInjectingFileSystem &)> arrange;
+        std::function<void(FakeFileSystem &)> arrange;
         std::optional<FileError> error;
         QUrl folder;
         SaveError::Kind expected;
@@ -106,22 +106,22 @@ TEST(SaveError, FolderCheckDecidesInOrder)
         {"a file, not a folder", {}, enospc, QUrl::fromLocalFile(tmp.writeFile(QStringLiteral("file"), "x")),
          SaveError::Kind::folderMissing},
         {"read-only volume",
-         [](FaultInjectingFileSystem &fs) { fs.failAlways(FileOp::VolumeReadOnly, FileError::posix(EROFS)); }, enospc,
+         [](FakeFileSystem &fs) { fs.failAlways(FileOp::VolumeReadOnly, FileError::posix(EROFS)); }, enospc,
          folderURL, SaveError::Kind::readOnlyFolder},
         {"write test EACCES",
-         [](FaultInjectingFileSystem &fs) { fs.failAlways(FileOp::AccessWritable, FileError::posix(EACCES)); }, enospc,
+         [](FakeFileSystem &fs) { fs.failAlways(FileOp::AccessWritable, FileError::posix(EACCES)); }, enospc,
          folderURL, SaveError::Kind::readOnlyFolder},
         {"write test EROFS",
-         [](FaultInjectingFileSystem &fs) { fs.failAlways(FileOp::AccessWritable, FileError::posix(EROFS)); }, enospc,
+         [](FakeFileSystem &fs) { fs.failAlways(FileOp::AccessWritable, FileError::posix(EROFS)); }, enospc,
          folderURL, SaveError::Kind::readOnlyFolder},
         {"write test EPERM",
-         [](FaultInjectingFileSystem &fs) { fs.failAlways(FileOp::AccessWritable, FileError::posix(EPERM)); }, enospc,
+         [](FakeFileSystem &fs) { fs.failAlways(FileOp::AccessWritable, FileError::posix(EPERM)); }, enospc,
          folderURL, SaveError::Kind::permissionDenied},
         {"write test other errno passes on",
-         [](FaultInjectingFileSystem &fs) { fs.failAlways(FileOp::AccessWritable, FileError::posix(EIO)); }, enospc,
+         [](FakeFileSystem &fs) { fs.failAlways(FileOp::AccessWritable, FileError::posix(EIO)); }, enospc,
          folderURL, SaveError::Kind::fileWriteFailed},
         {"unreadable volume flag is passed over",
-         [](FaultInjectingFileSystem &fs) { fs.failAlways(FileOp::VolumeReadOnly, FileError::posix(EIO)); }, enospc,
+         [](FakeFileSystem &fs) { fs.failAlways(FileOp::VolumeReadOnly, FileError::posix(EIO)); }, enospc,
          folderURL, SaveError::Kind::fileWriteFailed},
         {"no write permission without cause", {},
          FileError::permission(FileError::writeNoPermission, QStringLiteral("You can't save here.")), folderURL,
@@ -132,7 +132,7 @@ TEST(SaveError, FolderCheckDecidesInOrder)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        FaultInjectingFileSystem fs;
+        FakeFileSystem fs;
         if (c.arrange)
             c.arrange(fs);
         const SaveError e = FileNoteManager::classifyFolderError(c.error, c.folder, fs);
@@ -160,54 +160,54 @@ TEST_F(SaveIntoBadFolder, EachFolderProblemGetsItsError)
     struct Case
     {
         const char *name;
-        std::function<void(FaultInjectingFileSystem &, const QString &)> arrange;
+        std::function<void(FakeFileSystem &, const QString &)> arrange;
         SaveError::Kind expected;
         QString description;
     };
     const QList<Case> cases = {
-        {"missing before the save", [](FaultInjectingFileSystem &, const QString &f) { QDir(f).removeRecursively(); },
+        {"missing before the save", [](FakeFileSystem &, const QString &f) { QDir(f).removeRecursively(); },
          SaveError::Kind::folderMissing, QStringLiteral("The save folder is no longer there.")},
         {"deleted while saving",
-         [](FaultInjectingFileSystem &fs, const QString &f) {
-             fs.setBeforeCall([f](const FaultInjectingFileSystem::Call &call) {
+         [](FakeFileSystem &fs, const QString &f) {
+             fs.setBeforeCall([f](const FakeFileSystem::Call &call) {
                  if (call.op == FileOp::MakePrivateDirectory)
                      QDir(f).removeRecursively();
              });
          },
          SaveError::Kind::folderMissing, QStringLiteral("The save folder is no longer there.")},
         {"read-only volume",
-         [](FaultInjectingFileSystem &fs, const QString &) {
+         [](FakeFileSystem &fs, const QString &) {
              fs.failAlways(FileOp::VolumeReadOnly, FileError::posix(EROFS));
              fs.failAlways(FileOp::MakePrivateDirectory, FileError::posix(EROFS));
          },
          SaveError::Kind::readOnlyFolder, QStringLiteral("The save folder is read-only.")},
         {"no write permission",
-         [](FaultInjectingFileSystem &fs, const QString &) {
+         [](FakeFileSystem &fs, const QString &) {
              fs.failAlways(FileOp::AccessWritable, FileError::posix(EACCES));
              fs.failAlways(FileOp::MakePrivateDirectory, FileError::posix(EACCES));
          },
          SaveError::Kind::readOnlyFolder, QStringLiteral("The save folder is read-only.")},
         {"refused by the system",
-         [](FaultInjectingFileSystem &fs, const QString &) {
+         [](FakeFileSystem &fs, const QString &) {
              fs.failAlways(FileOp::MakePrivateDirectory, FileError::posix(EPERM));
          },
          SaveError::Kind::permissionDenied, QStringLiteral("The system didn't let Quillane save in this folder.")},
         {"full disk",
-         [](FaultInjectingFileSystem &fs, const QString &) { fs.failNext(FileOp::WriteFile, FileError::posix(ENOSPC), 1); },
+         [](FakeFileSystem &fs, const QString &) { fs.failNext(FileOp::WriteFile, FileError::posix(ENOSPC), 1); },
          SaveError::Kind::fileWriteFailed, QStringLiteral("The note couldn't be saved: No space left on device")},
         {"unlistable folder",
-         [](FaultInjectingFileSystem &fs, const QString &) { fs.failAlways(FileOp::List, FileError::posix(EIO)); },
+         [](FakeFileSystem &fs, const QString &) { fs.failAlways(FileOp::List, FileError::posix(EIO)); },
          SaveError::Kind::folderUnreadable,
          QStringLiteral("The save folder couldn't be read, so the note number can't be worked out.")},
         {"unlistable and read-only stays unreadable",
-         [](FaultInjectingFileSystem &fs, const QString &) {
+         [](FakeFileSystem &fs, const QString &) {
              fs.failAlways(FileOp::List, FileError::posix(EIO));
              fs.failAlways(FileOp::VolumeReadOnly, FileError::posix(EROFS));
          },
          SaveError::Kind::folderUnreadable,
          QStringLiteral("The save folder couldn't be read, so the note number can't be worked out.")},
         {"unlistable for want of permission",
-         [](FaultInjectingFileSystem &fs, const QString &) {
+         [](FakeFileSystem &fs, const QString &) {
              fs.failAlways(FileOp::List, FileError::posix(EACCES));
              fs.failAlways(FileOp::AccessWritable, FileError::posix(EPERM));
          },

@@ -3,7 +3,7 @@
 #include "app/storage/FileNoteManager.h"
 #include "app/storage/NoteSaveRoles.h"
 #include "app/storage/RecentNote.h"
-#include "platform/core/FileSystemFaults.h"
+#include "tests/support/fakes/FakeFileSystem.h"
 #include "tests/support/TestSupport.h"
 
 #include <QList>
@@ -89,7 +89,7 @@ protected:
     testsupport::TempDir tmp;
     QString folder = tmp.mkdir(QStringLiteral("013456 - SMITH John - Estate of"));
     RecordingRoles roles;
-    FaultInjectingFileSystem fs;
+    FakeFileSystem fs;
 };
 
 // Every visible file of a folder (not hidden ones) with its contents.

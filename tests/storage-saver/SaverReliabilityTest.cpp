@@ -1,7 +1,7 @@
 #include "tests/storage-saver/SaverFixtures.h"
 #include "tests/support/TestSupport.h"
 
-#include "platform/core/FileSystemFaults.h"
+#include "tests/support/fakes/FakeFileSystem.h"
 
 #include <QDir>
 #include <QSet>
@@ -54,7 +54,7 @@ TEST(SaverReliability, EveryStepFailingOnceLosesNothing)
             const QSet<QString> oldNames{first.value().fileName(),
                                          QString(first.value().fileName()).replace(QStringLiteral(".pdf"), QStringLiteral(".md"))};
 
-            FaultInjectingFileSystem fs;
+            FakeFileSystem fs;
             if (failing >= 0)
                 fs.failCall(failing, FileError::posix(EIO));
             FileNoteManager manager = makeManager(roles, fs);

@@ -17,7 +17,7 @@ namespace quillane {
 // CanonicalPath gives nothing, AccessWritable reports the fault's code as its errno,
 // VolumeReadOnly reports a read-only volume for EROFS and an unreadable value otherwise, and
 // LockDirectory reports that the folder cannot be locked.
-class FaultInjectingFileSystem final : public FileSystem
+class FakeFileSystem final : public FileSystem
 {
 public:
     struct Call
@@ -26,7 +26,7 @@ public:
         QString path;
     };
 
-    explicit FaultInjectingFileSystem(FileSystem &base = FileSystem::real()) : m_base(base) {}
+    explicit FakeFileSystem(FileSystem &base = FileSystem::real()) : m_base(base) {}
 
     // The call with this zero-based index (counted over all operations) fails with `error`
     // without reaching the wrapped file system.

@@ -1,14 +1,14 @@
-#include "platform/core/PreferenceStoreFake.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 
 namespace quillane {
 
-PreferenceMap PreferenceStoreFake::load() const
+PreferenceMap FakePreferenceStore::load() const
 {
     QMutexLocker lock(&m_mutex);
     return m_values;
 }
 
-bool PreferenceStoreFake::transact(const std::function<void(PreferenceMap &)> &change)
+bool FakePreferenceStore::transact(const std::function<void(PreferenceMap &)> &change)
 {
     QMutexLocker lock(&m_mutex);
     PreferenceMap next = m_values;

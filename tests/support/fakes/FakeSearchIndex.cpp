@@ -1,4 +1,4 @@
-#include "platform/searchindex/FakeSearchIndex.h"
+#include "tests/support/fakes/FakeSearchIndex.h"
 
 namespace quillane {
 

@@ -28,7 +28,7 @@ struct RecordedOp
     double white = 0;              // line, fillGrey
 };
 
-// Everything a RecordingDrawingContext was asked to do; outlives the context so a test can read
+// Everything a FakeDrawingContext was asked to do; outlives the context so a test can read
 // it after the document is closed.
 struct Recording
 {
@@ -41,10 +41,10 @@ struct Recording
     QList<StructureType> structures(int page = -1) const;
 };
 
-class RecordingDrawingContext final : public DrawingContext
+class FakeDrawingContext final : public DrawingContext
 {
 public:
-    explicit RecordingDrawingContext(std::shared_ptr<Recording> recording = std::make_shared<Recording>());
+    explicit FakeDrawingContext(std::shared_ptr<Recording> recording = std::make_shared<Recording>());
 
     // Simulates a document that breaks once `pages` pages have been drawn.
     void failAfterPages(int pages) { m_failAfterPages = pages; }

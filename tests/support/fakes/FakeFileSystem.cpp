@@ -1,58 +1,58 @@
-#include "platform/core/FileSystemFaults.h"
+#include "tests/support/fakes/FakeFileSystem.h"
 
 #include <cerrno>
 
 namespace quillane {
 
-void FaultInjectingFileSystem::failCall(int index, FileError error)
+void FakeFileSystem::failCall(int index, FileError error)
 {
     std::lock_guard lock(m_mutex);
     m_faults.append(Fault{index, std::nullopt, 0, false, std::move(error)});
 }
 
-void FaultInjectingFileSystem::failNext(FileOp op, FileError error, int skip)
+void FakeFileSystem::failNext(FileOp op, FileError error, int skip)
 {
     std::lock_guard lock(m_mutex);
     m_faults.append(Fault{std::nullopt, op, skip, false, std::move(error)});
 }
 
-void FaultInjectingFileSystem::failAlways(FileOp op, FileError error)
+void FakeFileSystem::failAlways(FileOp op, FileError error)
 {
     std::lock_guard lock(m_mutex);
     m_faults.append(Fault{std::nullopt, op, 0, true, std::move(error)});
 }
 
-void FaultInjectingFileSystem::clearFaults()
+void FakeFileSystem::clearFaults()
 {
     std::lock_guard lock(m_mutex);
     m_faults.clear();
 }
 
-void FaultInjectingFileSystem::setBeforeCall(std::function<void(const Call &)> hook)
+void FakeFileSystem::setBeforeCall(std::function<void(const Call &)> hook)
 {
     std::lock_guard lock(m_mutex);
     m_beforeCall = std::move(hook);
 }
 
-QList<FaultInjectingFileSystem::Call> FaultInjectingFileSystem::calls() const
+QList<FakeFileSystem::Call> FakeFileSystem::calls() const
 {
     std::lock_guard lock(m_mutex);
     return m_calls;
 }
 
-int FaultInjectingFileSystem::callCount() const
+int FakeFileSystem::callCount() const
 {
     std::lock_guard lock(m_mutex);
     return int(m_calls.size());
 }
 
-void FaultInjectingFileSystem::resetTrace()
+void FakeFileSystem::resetTrace()
 {
     std::lock_guard lock(m_mutex);
     m_calls.clear();
 }
 
-std::optional<FileError> FaultInjectingFileSystem::enter(FileOp op, const QString &path)
+std::optional<FileError> FakeFileSystem::enter(FileOp op, const QString &path)
 {
     std::function<void(const Call &)> hook;
     std::optional<FileError> result;
@@ -90,77 +90,77 @@ std::optional<FileError> FaultInjectingFileSystem::enter(FileOp op, const QStrin
     return result;
 }
 
-FileInfo FaultInjectingFileSystem::stat(const QString &path, bool followLinks)
+FileInfo FakeFileSystem::stat(const QString &path, bool followLinks)
 {
     if (enter(FileOp::Stat, path))
         return {};
     return m_base.stat(path, followLinks);
 }
 
-Result<QStringList, FileError> FaultInjectingFileSystem::listVisible(const QString &folder)
+Result<QStringList, FileError> FakeFileSystem::listVisible(const QString &folder)
 {
     if (auto e = enter(FileOp::List, folder))
         return *e;
     return m_base.listVisible(folder);
 }
 
-Result<QStringList, FileError> FaultInjectingFileSystem::listHidden(const QString &folder)
+Result<QStringList, FileError> FakeFileSystem::listHidden(const QString &folder)
 {
     if (auto e = enter(FileOp::List, folder))
         return *e;
     return m_base.listHidden(folder);
 }
 
-Result<QString, FileError> FaultInjectingFileSystem::makePrivateDirectory(const QString &parent, const QString &prefix)
+Result<QString, FileError> FakeFileSystem::makePrivateDirectory(const QString &parent, const QString &prefix)
 {
     if (auto e = enter(FileOp::MakePrivateDirectory, parent))
         return *e;
     return m_base.makePrivateDirectory(parent, prefix);
 }
 
-Result<void, FileError> FaultInjectingFileSystem::writeFile(const QString &path, const QByteArray &data)
+Result<void, FileError> FakeFileSystem::writeFile(const QString &path, const QByteArray &data)
 {
     if (auto e = enter(FileOp::WriteFile, path))
         return *e;
     return m_base.writeFile(path, data);
 }
 
-Result<void, FileError> FaultInjectingFileSystem::moveNoReplace(const QString &from, const QString &to)
+Result<void, FileError> FakeFileSystem::moveNoReplace(const QString &from, const QString &to)
 {
     if (auto e = enter(FileOp::Move, from))
         return *e;
     return m_base.moveNoReplace(from, to);
 }
 
-Result<void, FileError> FaultInjectingFileSystem::removeFile(const QString &path)
+Result<void, FileError> FakeFileSystem::removeFile(const QString &path)
 {
     if (auto e = enter(FileOp::Remove, path))
         return *e;
     return m_base.removeFile(path);
 }
 
-Result<void, FileError> FaultInjectingFileSystem::removeTree(const QString &path)
+Result<void, FileError> FakeFileSystem::removeTree(const QString &path)
 {
     if (auto e = enter(FileOp::RemoveTree, path))
         return *e;
     return m_base.removeTree(path);
 }
 
-std::optional<QString> FaultInjectingFileSystem::canonicalPath(const QString &path)
+std::optional<QString> FakeFileSystem::canonicalPath(const QString &path)
 {
     if (enter(FileOp::CanonicalPath, path))
         return std::nullopt;
     return m_base.canonicalPath(path);
 }
 
-std::optional<int> FaultInjectingFileSystem::accessWritableError(const QString &path)
+std::optional<int> FakeFileSystem::accessWritableError(const QString &path)
 {
     if (auto e = enter(FileOp::AccessWritable, path))
         return e->code;
     return m_base.accessWritableError(path);
 }
 
-std::optional<bool> FaultInjectingFileSystem::isVolumeReadOnly(const QString &path)
+std::optional<bool> FakeFileSystem::isVolumeReadOnly(const QString &path)
 {
     if (auto e = enter(FileOp::VolumeReadOnly, path)) {
         if (e->domain == FileError::Domain::Posix && e->code == EROFS)
@@ -170,14 +170,14 @@ std::optional<bool> FaultInjectingFileSystem::isVolumeReadOnly(const QString &pa
     return m_base.isVolumeReadOnly(path);
 }
 
-Result<void, FileError> FaultInjectingFileSystem::syncDirectory(const QString &path)
+Result<void, FileError> FakeFileSystem::syncDirectory(const QString &path)
 {
     if (auto e = enter(FileOp::SyncDirectory, path))
         return *e;
     return m_base.syncDirectory(path);
 }
 
-std::unique_ptr<DirectoryLock> FaultInjectingFileSystem::lockDirectory(const QString &path)
+std::unique_ptr<DirectoryLock> FakeFileSystem::lockDirectory(const QString &path)
 {
     if (enter(FileOp::LockDirectory, path))
         return nullptr;

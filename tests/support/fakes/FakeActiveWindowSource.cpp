@@ -1,4 +1,4 @@
-#include "platform/desktop/ActiveWindowSource.h"
+#include "tests/support/fakes/FakeActiveWindowSource.h"
 
 namespace quillane {
 

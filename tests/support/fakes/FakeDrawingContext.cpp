@@ -1,4 +1,4 @@
-#include "platform/pdf/RecordingDrawingContext.h"
+#include "tests/support/fakes/FakeDrawingContext.h"
 
 #include "platform/pdf/TextLayout.h"
 
@@ -24,12 +24,12 @@ QList<StructureType> Recording::structures(int page) const
     return out;
 }
 
-RecordingDrawingContext::RecordingDrawingContext(std::shared_ptr<Recording> recording)
+FakeDrawingContext::FakeDrawingContext(std::shared_ptr<Recording> recording)
     : m_recording(std::move(recording))
 {
 }
 
-RecordedOp &RecordingDrawingContext::record(RecordedOp::Kind kind)
+RecordedOp &FakeDrawingContext::record(RecordedOp::Kind kind)
 {
     RecordedOp op;
     op.kind = kind;
@@ -38,34 +38,34 @@ RecordedOp &RecordingDrawingContext::record(RecordedOp::Kind kind)
     return m_recording->ops.last();
 }
 
-void RecordingDrawingContext::beginPage(double width, double height)
+void FakeDrawingContext::beginPage(double width, double height)
 {
     ++m_recording->pages;
     record(RecordedOp::Kind::beginPage).rect = QRectF(0, 0, width, height);
 }
 
-void RecordingDrawingContext::endPage()
+void FakeDrawingContext::endPage()
 {
     record(RecordedOp::Kind::endPage);
 }
 
-void RecordingDrawingContext::translate(double dx, double dy)
+void FakeDrawingContext::translate(double dx, double dy)
 {
     record(RecordedOp::Kind::translate).point = QPointF(dx, dy);
 }
 
-void RecordingDrawingContext::scale(double sx, double sy)
+void FakeDrawingContext::scale(double sx, double sy)
 {
     record(RecordedOp::Kind::scale).point = QPointF(sx, sy);
 }
 
-void RecordingDrawingContext::beginStructure(StructureType type)
+void FakeDrawingContext::beginStructure(StructureType type)
 {
     record(RecordedOp::Kind::beginStructure).structure = type;
     m_openStructures.append(type);
 }
 
-void RecordingDrawingContext::endStructure(StructureType type)
+void FakeDrawingContext::endStructure(StructureType type)
 {
     record(RecordedOp::Kind::endStructure).structure = type;
     if (m_openStructures.isEmpty() || m_openStructures.last() != type)
@@ -74,7 +74,7 @@ void RecordingDrawingContext::endStructure(StructureType type)
         m_openStructures.removeLast();
 }
 
-void RecordingDrawingContext::drawText(const TextLayout &layout, qsizetype first, qsizetype end, QPointF topLeft)
+void FakeDrawingContext::drawText(const TextLayout &layout, qsizetype first, qsizetype end, QPointF topLeft)
 {
     RecordedOp &op = record(RecordedOp::Kind::text);
     op.point = topLeft;
@@ -87,12 +87,12 @@ void RecordingDrawingContext::drawText(const TextLayout &layout, qsizetype first
     op.rect = QRectF(topLeft, QSizeF(layout.usedWidth(), height));
 }
 
-void RecordingDrawingContext::drawImage(const PdfImage &, const QRectF &rect)
+void FakeDrawingContext::drawImage(const PdfImage &, const QRectF &rect)
 {
     record(RecordedOp::Kind::image).rect = rect;
 }
 
-void RecordingDrawingContext::strokeLine(QPointF from, QPointF to, double lineWidth, double white)
+void FakeDrawingContext::strokeLine(QPointF from, QPointF to, double lineWidth, double white)
 {
     RecordedOp &op = record(RecordedOp::Kind::line);
     op.point = from;
@@ -101,17 +101,17 @@ void RecordingDrawingContext::strokeLine(QPointF from, QPointF to, double lineWi
     op.white = white;
 }
 
-void RecordingDrawingContext::setFillGrey(double white, double)
+void FakeDrawingContext::setFillGrey(double white, double)
 {
     record(RecordedOp::Kind::fillGrey).white = white;
 }
 
-bool RecordingDrawingContext::isHealthy() const
+bool FakeDrawingContext::isHealthy() const
 {
     return !m_badNesting && (m_failAfterPages < 0 || m_recording->pages < m_failAfterPages);
 }
 
-std::optional<QByteArray> RecordingDrawingContext::finish()
+std::optional<QByteArray> FakeDrawingContext::finish()
 {
     if (!isHealthy() || !m_openStructures.isEmpty())
         return std::nullopt;

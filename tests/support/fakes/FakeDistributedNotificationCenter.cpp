@@ -1,8 +1,8 @@
-#include "platform/desktop/DistributedNotificationFake.h"
+#include "tests/support/fakes/FakeDistributedNotificationCenter.h"
 
 namespace quillane {
 
-bool DistributedNotificationFake::post(const QString &name)
+bool FakeDistributedNotificationCenter::post(const QString &name)
 {
     if (!isValidName(name))
         return false;
@@ -17,7 +17,7 @@ bool DistributedNotificationFake::post(const QString &name)
 }
 
 DistributedNotificationCenter::ObserverToken
-DistributedNotificationFake::addObserver(const QString &name, QObject *context, std::function<void()> action)
+FakeDistributedNotificationCenter::addObserver(const QString &name, QObject *context, std::function<void()> action)
 {
     if (!isValidName(name) || !context)
         return 0;
@@ -26,12 +26,12 @@ DistributedNotificationFake::addObserver(const QString &name, QObject *context, 
     return token;
 }
 
-void DistributedNotificationFake::removeObserver(ObserverToken token)
+void FakeDistributedNotificationCenter::removeObserver(ObserverToken token)
 {
     m_observers.remove(token);
 }
 
-int DistributedNotificationFake::observerCount(const QString &name) const
+int FakeDistributedNotificationCenter::observerCount(const QString &name) const
 {
     int count = 0;
     for (const Observer &o : m_observers) {

@@ -1,4 +1,4 @@
-#include "platform/desktop/HotKeyFacility.h"
+#include "tests/support/fakes/FakeHotKeyFacility.h"
 
 namespace quillane {
 

@@ -10,7 +10,7 @@ namespace quillane {
 
 // An in-process centre for tests: post() runs the matching observers at once, in registration order,
 // and is remembered so tests can see what was sent.
-class DistributedNotificationFake final : public DistributedNotificationCenter
+class FakeDistributedNotificationCenter final : public DistributedNotificationCenter
 {
 public:
     bool post(const QString &name) override;

@@ -10,11 +10,11 @@ namespace quillane {
 
 // An in-memory store for tests; serves as either domain. It counts the writes that changed
 // something, so a test can tell that loading wrote nothing.
-class PreferenceStoreFake final : public PreferenceStore
+class FakePreferenceStore final : public PreferenceStore
 {
 public:
-    PreferenceStoreFake() = default;
-    explicit PreferenceStoreFake(const PreferenceMap &stored) : m_values(stored) {}
+    FakePreferenceStore() = default;
+    explicit FakePreferenceStore(const PreferenceMap &stored) : m_values(stored) {}
 
     int writeCount() const { return m_writes.load(); }
     void resetWriteCount() { m_writes = 0; }
