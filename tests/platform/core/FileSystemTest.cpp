@@ -1,4 +1,4 @@
-#include "tests/storage-saver/SaverFixtures.h"
+#include "tests/app/storage/SaverFixtures.h"
 #include "tests/support/TestSupport.h"
 
 #include "platform/core/FileSystem.h"

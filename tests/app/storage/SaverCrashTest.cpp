@@ -6,7 +6,7 @@
 // The child is forked from this process, which has the PDF writer warmed up, so a kill costs a
 // fork rather than a program start; the process runs no other thread, which keeps fork safe.
 
-#include "tests/storage-saver/SaverFixtures.h"
+#include "tests/app/storage/SaverFixtures.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
