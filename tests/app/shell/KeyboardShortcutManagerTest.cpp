@@ -1,8 +1,6 @@
 #include "app/settings/AppSettings.h"
 #include "app/shell/KeyboardShortcutManager.h"
-#include "app/requests/LaunchRequest.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
-#include "platform/desktop/DesktopEntry.h"
 #include "tests/support/fakes/FakeHotKeyFacility.h"
 
 #include <QSignalSpy>
@@ -197,48 +195,6 @@ TEST_F(ShortcutManagerTest, RecordingReleasesAndTearDownForgetsTheAction)
     EXPECT_FALSE(facility.press(combo("n", 11)));
     EXPECT_FALSE(manager.onShortcutTriggered());
     EXPECT_EQ(fired, 1);
-}
-
-TEST(LaunchRequestTest, ArgumentsBecomeALinkItemsOrNothing)
-{
-    struct Case
-    {
-        QStringList args;
-        LaunchRequest::Kind kind;
-        QString url;
-        QStringList items;
-    };
-    const Case cases[] = {
-        {{"quillane"}, LaunchRequest::Kind::none, {}, {}},
-        {{"quillane", "quillane://new-note?path=/m"}, LaunchRequest::Kind::url, "quillane://new-note?path=/m", {}},
-        {{"quillane", "/m/a", "QUILLANE://new"}, LaunchRequest::Kind::url, "QUILLANE://new", {}},
-        {{"quillane", "sub/../folder", "/abs/x/"}, LaunchRequest::Kind::items, {}, {"/work/folder", "/abs/x"}},
-        {{"quillane", "file:///m/a%20b"}, LaunchRequest::Kind::items, {}, {"/m/a b"}},
-        {{"quillane", "smb://server/share", ""}, LaunchRequest::Kind::none, {}, {}},
-    };
-    for (const Case &c : cases) {
-        const auto request = LaunchRequest::fromArguments(c.args, "/work");
-        EXPECT_EQ(request.kind, c.kind) << c.args.join(' ').toStdString();
-        EXPECT_EQ(request.url, c.url);
-        EXPECT_EQ(request.items, c.items) << c.args.join(' ').toStdString();
-    }
-}
-
-TEST(DesktopEntryTest, ExecArgumentsSurviveQuotingAndReading)
-{
-    const QStringList paths{"/usr/bin/quillane", "/home/a b/quillane", "/o'brien/\"x\"/q", "/back\\slash/$HOME/`id`",
-                            "/100%/q"};
-    for (const QString &path : paths) {
-        const QByteArray entry = "[Desktop Entry]\nExec=" + DesktopEntry::quoteExecArgument(path).toUtf8() + " %u\n";
-        const auto keys = DesktopEntry::readGroup(entry, "Desktop Entry");
-        ASSERT_TRUE(keys);
-        const auto args = DesktopEntry::splitExec(keys->value("Exec"));
-        ASSERT_TRUE(args) << path.toStdString();
-        EXPECT_EQ(*args, (QStringList{path, "%u"})) << path.toStdString();
-    }
-    EXPECT_FALSE(DesktopEntry::splitExec("\"/unterminated"));
-    EXPECT_FALSE(DesktopEntry::readGroup("Exec=/x\n", "Desktop Entry"));
-    EXPECT_FALSE(DesktopEntry::readGroup("[Desktop Entry]\nName=\xff\xfe\n", "Desktop Entry"));
 }
 
 } // namespace

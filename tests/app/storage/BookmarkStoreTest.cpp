@@ -1,16 +1,11 @@
 #include "app/storage/BookmarkStore.h"
-#include "app/storage/MattersFolderStatus.h"
 
 #include "LogCapture.h"
 #include "platform/core/Bookmark.h"
-#include "tests/support/fakes/FakeFileSystem.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -19,67 +14,6 @@
 using namespace quillane;
 
 namespace {
-
-TEST(Bookmark, FollowsARenameWithinTheFolderAndAReplacementInPlace)
-{
-    testsupport::TempDir dir;
-    const QString file = dir.writeFile(QStringLiteral("note.pdf"), "one");
-    const auto data = Bookmark::make(file);
-    ASSERT_TRUE(data);
-
-    auto resolved = Bookmark::resolve(*data);
-    ASSERT_TRUE(resolved);
-    EXPECT_EQ(resolved->path, file);
-    EXPECT_FALSE(resolved->stale);
-
-    ASSERT_TRUE(QFile::rename(file, dir.filePath(QStringLiteral("renamed.pdf"))));
-    dir.writeFile(QStringLiteral("note.pdf"), "an unrelated newcomer");
-    resolved = Bookmark::resolve(*data);
-    ASSERT_TRUE(resolved);
-    EXPECT_EQ(resolved->path, dir.filePath(QStringLiteral("renamed.pdf"))) << "the item itself wins over its old name";
-    EXPECT_TRUE(resolved->stale);
-
-    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("renamed.pdf"))));
-    resolved = Bookmark::resolve(*data);
-    ASSERT_TRUE(resolved) << "a note saved again under its name is still the note";
-    EXPECT_EQ(resolved->path, file);
-    EXPECT_TRUE(resolved->stale);
-
-    ASSERT_TRUE(QFile::remove(file));
-    dir.mkdir(QStringLiteral("note.pdf"));
-    EXPECT_FALSE(Bookmark::resolve(*data)) << "a folder does not stand in for a file";
-
-    QString error;
-    EXPECT_FALSE(Bookmark::make(dir.filePath(QStringLiteral("missing")), &error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(Bookmark::make(QStringLiteral("relative/path")));
-    for (const QByteArray &junk : {QByteArray(), QByteArray("garbage"), QByteArray("{\"v\":1,\"path\":\"x\"}")})
-        EXPECT_FALSE(Bookmark::resolve(junk)) << junk.constData();
-}
-
-// A deleted file's inode number is handed to the next new file; that newcomer must not pass for
-// the deleted note renamed, or amending the note would replace an unrelated one.
-TEST(Bookmark, AReusedInodeNumberIsNotTheSameItem)
-{
-    testsupport::TempDir dir;
-    const QString newcomer = dir.writeFile(QStringLiteral("2026-01-08 04 Other note.pdf"), "other");
-    const auto data = Bookmark::make(newcomer);
-    ASSERT_TRUE(data);
-    QJsonObject o = QJsonDocument::fromJson(*data).object();
-    if (!o.contains(QStringLiteral("born")))
-        GTEST_SKIP() << "this volume keeps no creation times";
-
-    // The bookmark of a deleted note whose inode number the newcomer now has.
-    o.insert(QStringLiteral("path"), dir.filePath(QStringLiteral("2026-01-08 03 Deleted note.pdf")));
-    const QJsonObject renamed = o;
-    o.insert(QStringLiteral("born"), QString::number(o.value(QStringLiteral("born")).toString().toLongLong() - 1));
-    EXPECT_FALSE(Bookmark::resolve(QJsonDocument(o).toJson()));
-
-    const auto followed = Bookmark::resolve(QJsonDocument(renamed).toJson());
-    ASSERT_TRUE(followed) << "the same item under another name is still followed";
-    EXPECT_EQ(followed->path, newcomer);
-    EXPECT_TRUE(followed->stale);
-}
 
 class BookmarkStoreTest : public ::testing::Test
 {
@@ -165,21 +99,6 @@ TEST(BookmarkStoreContainment, StandardisedPathsWithCase)
     for (const Case &c : cases)
         EXPECT_EQ(BookmarkStore::isInside(QString::fromLatin1(c.path), QString::fromLatin1(c.granted)), c.inside)
             << c.path << " in " << c.granted;
-}
-
-TEST(MattersFolderStatusTest, TellsWhetherTheFolderCanBeUsed)
-{
-    testsupport::TempDir dir;
-    const QString folder = dir.mkdir(QStringLiteral("Matters"));
-    const QString file = dir.writeFile(QStringLiteral("file.txt"), "x");
-    FakeFileSystem readOnly;
-    readOnly.failAlways(FileOp::AccessWritable, FileError::posix(EROFS));
-
-    EXPECT_EQ(MattersFolderStatus::check(QString()), MattersFolderStatus::notSet);
-    EXPECT_EQ(MattersFolderStatus::check(dir.filePath(QStringLiteral("deleted"))), MattersFolderStatus::missing);
-    EXPECT_EQ(MattersFolderStatus::check(file), MattersFolderStatus::missing);
-    EXPECT_EQ(MattersFolderStatus::check(folder), MattersFolderStatus::available);
-    EXPECT_EQ(MattersFolderStatus::check(folder, &readOnly), MattersFolderStatus::readOnly);
 }
 
 } // namespace

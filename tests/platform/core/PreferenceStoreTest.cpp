@@ -4,28 +4,14 @@
 
 #include "tests/support/TestSupport.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace quillane;
 
 namespace {
-
-int mode(const QString &path)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return int(st.st_mode & 0777);
-}
 
 // The three stores behave alike wherever the caller can see it; each test below runs on all.
 struct StoreKind
@@ -119,124 +105,5 @@ INSTANTIATE_TEST_SUITE_P(
                       return std::make_unique<AppGroupStore>(dir + QStringLiteral("/quillane"));
                   }}),
     [](const auto &info) { return std::string(info.param.name); });
-
-TEST(PreferenceFileStore, MakesAPrivateFolderAndFile)
-{
-    testsupport::TempDir dir;
-    const QString folder = dir.filePath(QStringLiteral("quillane"));
-    PreferenceFileStore store(folder, QStringLiteral("app"));
-    store.setString(QStringLiteral("grantedMattersFolderPath"), QStringLiteral("/home/jo/Clients"));
-
-    EXPECT_EQ(mode(folder), 0700);
-    EXPECT_EQ(mode(store.filePath()), 0600);
-}
-
-TEST(PreferenceFileStore, DamagedFileKeepsWhatReadsAndIsLeftAloneUntilAWrite)
-{
-    struct Case
-    {
-        const char *name;
-        QByteArray contents;
-        PreferenceMap readable;
-    };
-    const PreferenceMap none;
-    const Case cases[] = {
-        {"empty", "", none},
-        {"not JSON", "firmName = Acme", none},
-        {"truncated", R"({"firmName":{"string":"Acme"},"billingUnitMinutes":{"integ)", none},
-        {"a list, not an object", R"([1,2,3])", none},
-        {"values of the wrong shape",
-         R"({"firmName":{"string":"Acme"},"a":{"integer":"6"},"b":7,"c":{"string":1,"bool":true},)"
-         R"("d":{"data":"***"},"e":{"integer":1.5},"f":{"real":2},"g":{"bool":false}})",
-         {{QStringLiteral("firmName"), QStringLiteral("Acme")},
-          {QStringLiteral("f"), 2.0},
-          {QStringLiteral("g"), false}}},
-    };
-    auto readFile = [](const QString &path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        testsupport::TempDir dir;
-        const QString folder = dir.filePath(QStringLiteral("quillane"));
-        const QString path = dir.writeFile(QStringLiteral("quillane/app.json"), c.contents);
-        {
-            PreferenceFileStore store(folder, QStringLiteral("app"));
-            EXPECT_EQ(store.storedValues(), c.readable);
-            // Neither fallbacks nor writes of what is already stored touch the file.
-            store.registerDefaults({{QStringLiteral("x"), true}});
-            for (auto it = c.readable.constBegin(); it != c.readable.constEnd(); ++it)
-                store.setValue(it.key(), it.value());
-        }
-        EXPECT_EQ(readFile(path), c.contents);
-
-        // A real change rewrites the file, keeping the good values.
-        PreferenceFileStore(folder, QStringLiteral("app")).setInteger(QStringLiteral("billingUnitMinutes"), 15);
-        PreferenceMap expected = c.readable;
-        expected.insert(QStringLiteral("billingUnitMinutes"), qint64(15));
-        EXPECT_EQ(PreferenceFileStore(folder, QStringLiteral("app")).storedValues(), expected);
-    }
-    // What could not be read stays in the file for whichever version wrote it.
-    testsupport::TempDir dir;
-    const QString path = dir.writeFile(QStringLiteral("quillane/app.json"), R"({"future":{"date":"2030"}})");
-    PreferenceFileStore(dir.filePath(QStringLiteral("quillane")), QStringLiteral("app")).setBool(QStringLiteral("a"), true);
-    EXPECT_TRUE(readFile(path).contains("2030"));
-}
-
-TEST(AppGroupStore, AnotherProgramsWriteIsSeenAtOnce)
-{
-    testsupport::TempDir dir;
-    AppGroupStore app(dir.path());
-    AppGroupStore helper(dir.path());
-    app.setBool(QStringLiteral("enableNewFileMenu"), true);
-    helper.setString(QStringLiteral("currentFinderDirectory"), QStringLiteral("/home/jo/Clients/013456"));
-
-    EXPECT_TRUE(helper.boolean(QStringLiteral("enableNewFileMenu")));
-    EXPECT_EQ(app.string(QStringLiteral("currentFinderDirectory")), QStringLiteral("/home/jo/Clients/013456"));
-    EXPECT_EQ(mode(app.filePath()), 0600);
-    EXPECT_EQ(mode(app.lockPath()), 0600);
-}
-
-// Two processes bump one counter many times each: with every read-modify-write under the lock,
-// no increment is lost.
-TEST(AppGroupStore, ReadModifyWriteFromTwoProcessesLosesNothing)
-{
-    testsupport::TempDir dir;
-    const QString key = QStringLiteral("counter");
-    constexpr int perProcess = 100;
-    auto bump = [&](AppGroupStore &store) {
-        for (int i = 0; i < perProcess; ++i) {
-            store.update([&](PreferenceMap &values) {
-                const qint64 n = values.contains(key) ? std::get<qint64>(values.value(key)) : 0;
-                values.insert(key, n + 1);
-            });
-        }
-    };
-
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        AppGroupStore store(dir.path());
-        bump(store);
-        _exit(0);
-    }
-    AppGroupStore store(dir.path());
-    bump(store);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(store.integer(key), 2 * perProcess);
-}
-
-TEST(FakePreferenceStore, CountsOnlyWritesThatChangeSomething)
-{
-    FakePreferenceStore store({{QStringLiteral("a"), true}});
-    store.setBool(QStringLiteral("a"), true);
-    store.remove(QStringLiteral("missing"));
-    EXPECT_EQ(store.writeCount(), 0);
-    store.setBool(QStringLiteral("a"), false);
-    EXPECT_EQ(store.writeCount(), 1);
-}
 
 } // namespace

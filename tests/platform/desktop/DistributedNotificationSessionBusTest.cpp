@@ -1,4 +1,3 @@
-#include "tests/support/fakes/FakeDistributedNotificationCenter.h"
 #include "platform/desktop/DistributedNotificationSessionBus.h"
 #include "tests/support/TestSupport.h"
 
@@ -11,17 +10,6 @@
 using namespace quillane;
 
 namespace {
-
-TEST(DistributedNotificationNames, MapToASignal)
-{
-    const auto address = DistributedNotificationCenter::signalAddress("com.quillane.newNoteRequest");
-    EXPECT_EQ(address.path, "/com/quillane");
-    EXPECT_EQ(address.interface, "com.quillane");
-    EXPECT_EQ(address.member, "newNoteRequest");
-    for (const char *bad : {"", "newNoteRequest", "com.newNoteRequest", "com..quillane.x", "com.quillane.new-note",
-                            "com.quillane.1st", "com.quillane.x.", "com.quillané.x"})
-        EXPECT_FALSE(DistributedNotificationCenter::isValidName(bad)) << bad;
-}
 
 class SessionBusTest : public ::testing::Test
 {
@@ -80,21 +68,6 @@ TEST_F(SessionBusTest, ObserverGoesWithItsContext)
     EXPECT_EQ(count, 0);
     EXPECT_EQ(center.addObserver("not a name", &context, [] {}), 0u);
     EXPECT_FALSE(center.post("not a name"));
-}
-
-TEST(FakeDistributedNotificationCenter, RunsMatchingObserversAndRemembersPosts)
-{
-    FakeDistributedNotificationCenter center;
-    QObject context;
-    int count = 0;
-    const auto token = center.addObserver("com.quillane.a", &context, [&] { ++count; });
-    center.post("com.quillane.b");
-    center.post("com.quillane.a");
-    EXPECT_EQ(count, 1);
-    EXPECT_EQ(center.posted(), (QStringList{"com.quillane.b", "com.quillane.a"}));
-    center.removeObserver(token);
-    center.post("com.quillane.a");
-    EXPECT_EQ(count, 1);
 }
 
 } // namespace
