@@ -1,12 +1,12 @@
 #include "RequestTestSupport.h"
 
-#include "app/requests/NotePanelFunnel.h"
 #include "app/requests/RequestDeduplicator.h"
 #include "app/requests/RequestRouter.h"
 #include "platform/core/Clock.h"
 #include "tests/support/fakes/FakeFileSystem.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/fakes/FakeClock.h"
+#include "tests/support/fakes/FakeNotePanelFunnel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,25 +22,13 @@ using namespace quillane;
 
 namespace {
 
-class FunnelFake final : public NotePanelFunnel
-{
-public:
-    QList<QUrl> opened;
-    QList<QUrl> revealed;
-    QList<QPair<QString, QString>> toasts;
-
-    void openNotePanelForFolder(const QUrl &folder) override { opened.append(folder); }
-    void revealInFileManager(const QUrl &file) override { revealed.append(file); }
-    void showFailureToast(const QString &message, const QString &detail) override { toasts.append({message, detail}); }
-};
-
 class RequestRouterTest : public ::testing::Test
 {
 protected:
     testsupport::TempDir dir;
     QString folderPath = dir.mkdir("Clients");
     QUrl folder = QUrl::fromLocalFile(QFileInfo(folderPath).canonicalFilePath());
-    FunnelFake funnel;
+    FakeNotePanelFunnel funnel;
     FakeClock clock;
     RequestDeduplicator dedup{30};
     bool newFileMenu = true;
