@@ -27,6 +27,10 @@ protected:
         group = AppGroupStore::openShared();
         ASSERT_TRUE(group);
         group->remove(NoteRequest::pendingKey());
+        // The home folder outlives a run, and a test below turns the New File menu on; each test
+        // starts with the menu as a fresh install has it.
+        group->remove(QStringLiteral("enableNewFileMenu"));
+        group->remove(QStringLiteral("enabledFileTypes"));
         observer = center.addObserver("com.quillane.newNoteRequest", &context, [this] { ++signalCount; });
         ASSERT_NE(observer, 0u);
     }
