@@ -8,6 +8,11 @@ add_compile_options(-pthread)
 
 # Qt's headers dominate compile time; each target precompiles the ones nearly every file includes.
 option(QUILLANE_PCH "Precompile the common Qt and standard headers" ON)
+# With gcc, ccache can only see which precompiled header a compile used when the header's name is
+# kept in the preprocessed output.
+if(QUILLANE_PCH AND CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fpch-preprocess>)
+endif()
 set(QUILLANE_PCH_HEADERS
   <QtCore/QString> <QtCore/QStringList> <QtCore/QList> <QtCore/QByteArray> <QtCore/QDir>
   <QtCore/QFile> <QtCore/QFileInfo> <QtCore/QUrl> <QtCore/QDateTime> <QtCore/QUuid>
