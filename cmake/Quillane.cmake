@@ -2,6 +2,18 @@
 
 set(QUILLANE_WARNINGS -Wall -Wextra)
 
+# CI (CI=true) turns warnings in our own code into errors; headers of Qt, GoogleTest and the
+# system libraries come in as system headers and are not affected.
+if("$ENV{CI}" STREQUAL "true")
+  set(_quillane_werror_default ON)
+else()
+  set(_quillane_werror_default OFF)
+endif()
+option(QUILLANE_WERROR "Treat warnings in Quillane's own code as errors" ${_quillane_werror_default})
+if(QUILLANE_WERROR)
+  list(APPEND QUILLANE_WARNINGS -Werror)
+endif()
+
 # Everything is built threaded. Several system libraries (glib under pango) add -pthread to their
 # users anyway; giving it to every target keeps one precompiled header valid for all of them.
 add_compile_options(-pthread)
