@@ -1,5 +1,6 @@
 #include "platform/core/FileSystem.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -18,6 +19,16 @@
 #include <unistd.h>
 
 namespace quillane {
+
+QString standardizedPath(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return {};
+    const QString path = url.toLocalFile();
+    if (path.isEmpty())
+        return {};
+    return QDir::cleanPath(path);
+}
 
 FileError FileError::posix(int errnoValue)
 {

@@ -4,11 +4,17 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
 
 namespace quillane {
+
+// The local path of a file URL with "." and ".." segments resolved and doubled and trailing
+// separators removed (links are not followed); empty for a URL that is not a local file. Locations
+// that arrive as URLs become the paths FileSystem takes through this, once, where they arrive.
+QString standardizedPath(const QUrl &url);
 
 // A failed file operation. Errors nest: an outer error may carry the error that caused it, so a
 // caller can still find the POSIX code underneath (the folder check depends on it).
