@@ -65,11 +65,10 @@ private:
 
 } // namespace
 
-FileNoteManager::FileNoteManager(BookmarkStoring &bookmarkStore, AppSettings *settings,
-                                 RecentNotesRecording &recentNotes, NoteSpotlightIndexing &spotlightIndexer,
-                                 FileSystem &fileSystem, SavePdfWriter pdfWriter)
+FileNoteManager::FileNoteManager(BookmarkStoring &bookmarkStore, RecentNotesRecording &recentNotes,
+                                 NoteSpotlightIndexing &spotlightIndexer, FileSystem &fileSystem,
+                                 SavePdfWriter pdfWriter)
     : m_bookmarkStore(bookmarkStore)
-    , m_settings(settings)
     , m_recentNotes(recentNotes)
     , m_spotlightIndexer(spotlightIndexer)
     , m_fs(fileSystem)
@@ -95,20 +94,23 @@ SaveResult FileNoteManager::save(OutputFormat outputFormat, const DocumentSettin
         markdownText = generator.generate(note);
     }
 
-    const QString folderPath = standardisedPath(saveFolder);
+    const QString folderPath = standardizedPath(saveFolder);
     const FileInfo folderInfo = m_fs.stat(folderPath, true);
-    if (!folderInfo.exists || !folderInfo.isDirectory)
+    if (folderPath.isEmpty() || !folderInfo.exists || !folderInfo.isDirectory)
         return SaveError::folderMissing();
+    std::optional<AmendedNote> amended;
+    if (existingNote)
+        amended = AmendedNote{standardizedPath(existingNote->primaryFileURL), existingNote->outputFormat};
 
     const std::optional<QUrl> access = m_bookmarkStore.startAccessing(saveFolder, grantedMattersFolderPath);
 
-    SaveResult result = writeNote(pdfData, markdownText, note, saveFolder, outputFormat, existingNote, indexInSpotlight);
+    SaveResult result = writeNote(pdfData, markdownText, note, folderPath, outputFormat, amended, indexInSpotlight);
     if (!result) {
         const SaveError &error = result.error();
         if (error.kind() == SaveError::Kind::fileWriteFailed) {
-            result = classifyFolderError(error.error(), saveFolder, m_fs);
+            result = classifyFolderError(error.error(), folderPath, m_fs);
         } else if (error.kind() == SaveError::Kind::folderUnreadable) {
-            const SaveError classified = classifyFolderError(std::nullopt, saveFolder, m_fs);
+            const SaveError classified = classifyFolderError(std::nullopt, folderPath, m_fs);
             if (classified.kind() == SaveError::Kind::folderMissing
                 || classified.kind() == SaveError::Kind::permissionDenied)
                 result = classified;
@@ -122,17 +124,14 @@ SaveResult FileNoteManager::save(OutputFormat outputFormat, const DocumentSettin
 
 SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
                                       const std::optional<QString> &markdownText, const FileNote &note,
-                                      const QUrl &saveFolder, OutputFormat outputFormat,
-                                      const std::optional<ExistingNoteReplacement> &existingNote,
-                                      bool indexInSpotlight)
+                                      const QString &folderPath, OutputFormat outputFormat,
+                                      const std::optional<AmendedNote> &amended, bool indexInSpotlight)
 {
     // Checked before anything is staged or set aside: with nothing to put in their place, the
     // amended note's files must stay exactly where they are.
     if (!pdfData && !markdownText)
         return SaveError::fileWriteFailed(
             FileError::internal(noOutputCode, QStringLiteral("No note output was generated to save.")));
-
-    const QString folderPath = standardisedPath(saveFolder);
 
     // Saves into one folder take turns, across threads and processes: two notes started at the
     // same moment then never pick the same number. Holding the folder also means no other save
@@ -143,17 +142,16 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
     if (turn)
         rescueLeftoverStaging(folderPath);
 
-    const QSet<QUrl> targets = acceptedReplacementTargets(existingNote);
-    QSet<QString> targetPaths;
-    for (const QUrl &t : targets)
-        targetPaths.insert(standardisedPath(t));
+    const QSet<QString> targets =
+        amended ? acceptedReplacementTargets(replacementTargetPaths(amended->primaryPath, amended->format))
+                : QSet<QString>();
 
     const QString prefix = note.datePrefix();
     std::optional<int> number;
-    if (existingNote)
-        number = FileNote::parseNoteNumber(fileNameOf(standardisedPath(existingNote->primaryFileURL)), prefix);
+    if (amended)
+        number = FileNote::parseNoteNumber(fileNameOf(amended->primaryPath), prefix);
     if (!number) {
-        number = nextNoteNumber(note, saveFolder, targets);
+        number = nextNoteNumber(note, folderPath, targets);
         if (!number)
             return SaveError::folderUnreadable();
     }
@@ -162,10 +160,9 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
     if (!made)
         return SaveError::fileWriteFailed(made.error());
     const QString stagingPath = made.value();
-    const QUrl stagingURL = QUrl::fromLocalFile(stagingPath);
 
     auto failWithoutMoves = [&](const SaveError &error) -> SaveResult {
-        removeStagingDirectory(false, stagingURL, saveFolder);
+        removeStagingDirectory(false, stagingPath, folderPath);
         return error;
     };
 
@@ -175,35 +172,34 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
         auto written = m_fs.writeFile(path, *pdfData);
         if (!written)
             return failWithoutMoves(SaveError::fileWriteFailed(written.error()));
-        staged.append({QUrl::fromLocalFile(path), QStringLiteral("pdf"), true});
+        staged.append({path, QStringLiteral("pdf"), true});
     }
     if (markdownText) {
         const QString path = joined(stagingPath, newUuidText() + QStringLiteral(".md"));
         auto written = m_fs.writeFile(path, markdownText->toUtf8());
         if (!written)
             return failWithoutMoves(SaveError::fileWriteFailed(written.error()));
-        staged.append({QUrl::fromLocalFile(path), QStringLiteral("md"), !pdfData.has_value()});
+        staged.append({path, QStringLiteral("md"), !pdfData.has_value()});
     }
 
     // Conflict check, renumbering at most once.
     QList<PlannedFile> planned;
     bool renumbered = false;
     for (;;) {
-        planned = planFiles(*number, staged, saveFolder, note);
+        planned = planFiles(*number, staged, folderPath, note);
         std::optional<PlannedFile> conflict;
         for (const PlannedFile &p : planned) {
-            if (m_fs.stat(standardisedPath(p.finalURL), false).exists
-                && !isReplacementTarget(p.finalURL, targetPaths, targets)) {
+            if (m_fs.stat(p.finalPath, false).exists && !isReplacementTarget(p.finalPath, targets)) {
                 conflict = p;
                 break;
             }
         }
         if (!conflict)
             break;
-        const QString conflictName = fileNameOf(standardisedPath(conflict->finalURL));
+        const QString conflictName = fileNameOf(conflict->finalPath);
         if (!renumbered && FileNote::parseNoteNumber(conflictName, prefix)) {
             renumbered = true;
-            number = nextNoteNumber(note, saveFolder, targets);
+            number = nextNoteNumber(note, folderPath, targets);
             if (!number)
                 return failWithoutMoves(SaveError::folderUnreadable());
             continue;
@@ -219,17 +215,16 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
 
     // Set aside what the new files replace in place.
     for (const PlannedFile &p : planned) {
-        const QString finalPath = standardisedPath(p.finalURL);
-        if (!isReplacementTarget(p.finalURL, targetPaths, targets) || !m_fs.stat(finalPath, false).exists)
+        if (!isReplacementTarget(p.finalPath, targets) || !m_fs.stat(p.finalPath, false).exists)
             continue;
         // The target named by this very path wins; otherwise the target that is the same file by
         // its canonical path. A path whose canonical form can't be read matches nothing.
-        QString toSetAside = finalPath;
-        if (!targetPaths.contains(finalPath)) {
-            if (const auto finalCanonical = canonicalPath(p.finalURL)) {
-                for (const QUrl &t : targets) {
-                    if (canonicalPath(t) == finalCanonical) {
-                        toSetAside = standardisedPath(t);
+        QString toSetAside = p.finalPath;
+        if (!targets.contains(p.finalPath)) {
+            if (const auto finalCanonical = m_fs.canonicalPath(p.finalPath)) {
+                for (const QString &t : targets) {
+                    if (m_fs.canonicalPath(t) == finalCanonical) {
+                        toSetAside = t;
                         break;
                     }
                 }
@@ -237,15 +232,14 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
         }
         auto setAsideResult = setAside(toSetAside, stagingPath, backups);
         if (!setAsideResult)
-            return rollBack(setAsideResult.error(), moved, backups, stagingURL, saveFolder);
+            return rollBack(setAsideResult.error(), moved, backups, stagingPath, folderPath);
     }
 
     for (const PlannedFile &p : planned) {
-        const QString finalPath = standardisedPath(p.finalURL);
-        auto placed = m_fs.moveNoReplace(standardisedPath(p.stagedURL), finalPath);
+        auto placed = m_fs.moveNoReplace(p.stagedPath, p.finalPath);
         if (!placed)
-            return rollBack(placed.error(), moved, backups, stagingURL, saveFolder);
-        moved.append(finalPath);
+            return rollBack(placed.error(), moved, backups, stagingPath, folderPath);
+        moved.append(p.finalPath);
     }
 
     // Set aside the amended note's files that the new ones did not replace: its old name after a
@@ -253,59 +247,64 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
     QSet<QString> finalPaths;
     QSet<QString> finalCanonicals;
     for (const PlannedFile &p : planned) {
-        finalPaths.insert(standardisedPath(p.finalURL));
-        if (const auto c = canonicalPath(p.finalURL))
+        finalPaths.insert(p.finalPath);
+        if (const auto c = m_fs.canonicalPath(p.finalPath))
             finalCanonicals.insert(*c);
     }
-    for (const QUrl &t : targets) {
-        const QString targetPath = standardisedPath(t);
+    for (const QString &targetPath : targets) {
         if (finalPaths.contains(targetPath) || !m_fs.stat(targetPath, false).exists)
             continue;
-        if (const auto c = canonicalPath(t); c && finalCanonicals.contains(*c))
+        if (const auto c = m_fs.canonicalPath(targetPath); c && finalCanonicals.contains(*c))
             continue;
         auto setAsideResult = setAside(targetPath, stagingPath, backups);
         if (!setAsideResult)
-            return rollBack(setAsideResult.error(), moved, backups, stagingURL, saveFolder);
+            return rollBack(setAsideResult.error(), moved, backups, stagingPath, folderPath);
     }
 
     // The names are in place; make them durable before the replaced files are let go.
     if (auto synced = m_fs.syncDirectory(folderPath); !synced)
         qCWarning(lcSaver, "Could not flush the save folder: %s", qUtf8Printable(synced.error().description));
 
-    QUrl primaryURL;
+    QString primaryPath;
     for (const PlannedFile &p : planned) {
         if (p.isPrimary) {
-            primaryURL = QUrl::fromLocalFile(standardisedPath(p.finalURL));
+            primaryPath = p.finalPath;
             break;
         }
     }
 
-    recordSavedNote(note, primaryURL, outputFormat, indexInSpotlight);
-    removeStagingDirectory(true, stagingURL, saveFolder);
-    return primaryURL;
+    recordSavedNote(note, primaryPath, outputFormat, indexInSpotlight);
+    removeStagingDirectory(true, stagingPath, folderPath);
+    return QUrl::fromLocalFile(primaryPath);
 }
 
 QSet<QUrl> FileNoteManager::replacementTargets(const ExistingNoteReplacement &existingNote)
 {
     if (existingNote.outputFormat != OutputFormat::both)
         return {existingNote.primaryFileURL};
-    const QString path = standardisedPath(existingNote.primaryFileURL);
-    const QString name = fileNameOf(path);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot < 0 ? path : path.left(path.size() - (name.size() - dot));
-    return {QUrl::fromLocalFile(stem + QStringLiteral(".pdf")), QUrl::fromLocalFile(stem + QStringLiteral(".md"))};
+    QSet<QUrl> targets;
+    for (const QString &path : replacementTargetPaths(standardizedPath(existingNote.primaryFileURL), OutputFormat::both))
+        targets.insert(QUrl::fromLocalFile(path));
+    return targets;
 }
 
-QSet<QUrl> FileNoteManager::acceptedReplacementTargets(const std::optional<ExistingNoteReplacement> &existingNote)
+QSet<QString> FileNoteManager::replacementTargetPaths(const QString &primaryPath, OutputFormat format)
+{
+    if (format != OutputFormat::both)
+        return {primaryPath};
+    const QString name = fileNameOf(primaryPath);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot < 0 ? primaryPath : primaryPath.left(primaryPath.size() - (name.size() - dot));
+    return {stem + QStringLiteral(".pdf"), stem + QStringLiteral(".md")};
+}
+
+QSet<QString> FileNoteManager::acceptedReplacementTargets(const QSet<QString> &targets)
 {
     // The targets come from the stored recent notes, which may be stale or edited by hand. Only an
     // existing regular file whose name carries a note number may be moved aside and replaced.
     static const QRegularExpression datedName(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})"));
-    QSet<QUrl> accepted;
-    if (!existingNote)
-        return accepted;
-    for (const QUrl &t : replacementTargets(*existingNote)) {
-        const QString path = standardisedPath(t);
+    QSet<QString> accepted;
+    for (const QString &path : targets) {
         const FileInfo info = m_fs.stat(path, false);
         if (!info.exists) {
             qCDebug(lcSaver, "Amended note's file is not there: %s", qUtf8Printable(privatePath(path)));
@@ -318,17 +317,20 @@ QSet<QUrl> FileNoteManager::acceptedReplacementTargets(const std::optional<Exist
             qCWarning(lcSaver, "Not replacing %s: not a note file", qUtf8Printable(privatePath(path)));
             continue;
         }
-        accepted.insert(QUrl::fromLocalFile(path));
+        accepted.insert(path);
     }
     return accepted;
 }
 
-std::optional<int> FileNoteManager::nextNoteNumber(const FileNote &note, const QUrl &saveFolder,
-                                                   const QSet<QUrl> &leaveOut)
+std::optional<int> FileNoteManager::nextNoteNumber(const FileNote &note, const QString &folderPath,
+                                                   const QSet<QString> &leaveOut)
 {
+    // The numbering rule belongs to the note library, which speaks URLs.
+    QSet<QUrl> leaveOutURLs;
+    for (const QString &path : leaveOut)
+        leaveOutURLs.insert(QUrl::fromLocalFile(path));
     const SaverFolderLister lister(m_fs);
-    auto next = FileNote::nextNoteNumber(note.datePrefix(), QUrl::fromLocalFile(standardisedPath(saveFolder)),
-                                         leaveOut, lister);
+    auto next = FileNote::nextNoteNumber(note.datePrefix(), QUrl::fromLocalFile(folderPath), leaveOutURLs, lister);
     if (!next) {
         qCCritical(lcSaver, "Could not list save folder for numbering: %s", qUtf8Printable(next.error().message));
         return std::nullopt;
@@ -337,42 +339,34 @@ std::optional<int> FileNoteManager::nextNoteNumber(const FileNote &note, const Q
 }
 
 QList<FileNoteManager::PlannedFile> FileNoteManager::planFiles(int number, const QList<StagedFile> &staged,
-                                                               const QUrl &saveFolder, const FileNote &note)
+                                                               const QString &folderPath, const FileNote &note)
 {
-    const QString folder = standardisedPath(saveFolder);
     QList<PlannedFile> planned;
     for (const StagedFile &s : staged)
-        planned.append({s.stagedURL, QUrl::fromLocalFile(joined(folder, note.fileName(number, s.ext))), s.isPrimary});
+        planned.append({s.stagedPath, joined(folderPath, note.fileName(number, s.ext)), s.isPrimary});
     return planned;
 }
 
-bool FileNoteManager::isReplacementTarget(const QUrl &location, const QSet<QString> &targetPaths,
-                                          const QSet<QUrl> &targets)
+bool FileNoteManager::isReplacementTarget(const QString &path, const QSet<QString> &targets)
 {
-    const QString path = standardisedPath(location);
-    if (targetPaths.contains(path))
+    if (targets.contains(path))
         return true;
     if (!m_fs.stat(path, false).exists)
         return false;
-    const auto canonical = canonicalPath(location);
+    const auto canonical = m_fs.canonicalPath(path);
     if (!canonical)
         return false;
-    for (const QUrl &t : targets) {
-        if (const auto c = canonicalPath(t); c && *c == *canonical)
+    for (const QString &t : targets) {
+        if (const auto c = m_fs.canonicalPath(t); c && *c == *canonical)
             return true;
     }
     return false;
 }
 
-std::optional<QString> FileNoteManager::canonicalPath(const QUrl &location)
-{
-    return m_fs.canonicalPath(standardisedPath(location));
-}
-
-Result<void, FileError> FileNoteManager::setAside(const QString &path, const QString &stagingFolder,
+Result<void, FileError> FileNoteManager::setAside(const QString &path, const QString &stagingPath,
                                                   QList<Backup> &backups)
 {
-    const QString backupPath = joined(stagingFolder, fileNameOf(path) + backupMarker + newUuidText());
+    const QString backupPath = joined(stagingPath, fileNameOf(path) + backupMarker + newUuidText());
     auto movedAside = m_fs.moveNoReplace(path, backupPath);
     if (!movedAside)
         return movedAside.error();
@@ -381,7 +375,7 @@ Result<void, FileError> FileNoteManager::setAside(const QString &path, const QSt
 }
 
 SaveResult FileNoteManager::rollBack(const FileError &cause, const QStringList &moved, const QList<Backup> &backups,
-                                     const QUrl &stagingFolder, const QUrl &saveFolder)
+                                     const QString &stagingPath, const QString &folderPath)
 {
     for (const QString &path : moved) {
         if (auto removed = m_fs.removeFile(path); !removed)
@@ -394,13 +388,14 @@ SaveResult FileNoteManager::rollBack(const FileError &cause, const QStringList &
                        qUtf8Printable(privatePath(fileNameOf(it->formerPath))),
                        qUtf8Printable(restored.error().description));
     }
-    removeStagingDirectory(false, stagingFolder, saveFolder);
+    removeStagingDirectory(false, stagingPath, folderPath);
     return SaveError::fileWriteFailed(cause);
 }
 
-void FileNoteManager::recordSavedNote(const FileNote &note, const QUrl &primaryURL, OutputFormat outputFormat,
+void FileNoteManager::recordSavedNote(const FileNote &note, const QString &primaryPath, OutputFormat outputFormat,
                                       bool indexInSpotlight)
 {
+    const QUrl primaryURL = QUrl::fromLocalFile(primaryPath);
     RecentNote recent;
     recent.id = QUuid::createUuid();
     recent.fileURL = primaryURL;
@@ -413,7 +408,7 @@ void FileNoteManager::recordSavedNote(const FileNote &note, const QUrl &primaryU
     recent.bodyText = note.bodyText;
     recent.outputFormat = outputFormat.storedValue();
     recent.createdAt = note.createdAt;
-    recent.bookmarkData = Bookmark::make(primaryURL.toLocalFile());
+    recent.bookmarkData = Bookmark::make(primaryPath);
     recent.noteTypeID = note.noteType.id();
     const QStringList attendees = note.trimmedAttendees();
     if (!attendees.isEmpty())
@@ -429,24 +424,21 @@ void FileNoteManager::recordSavedNote(const FileNote &note, const QUrl &primaryU
     }
 }
 
-void FileNoteManager::removeStagingDirectory(bool succeeded, const QUrl &stagingFolder, const QUrl &saveFolder)
+void FileNoteManager::removeStagingDirectory(bool succeeded, const QString &stagingPath, const QString &folderPath)
 {
-    const QString path = standardisedPath(stagingFolder);
-    if (!succeeded && !rescueBackups(stagingFolder, saveFolder)) {
+    if (!succeeded && !rescueBackups(stagingPath, folderPath)) {
         // Removing it now would destroy the only copy of a replaced note.
         qCCritical(lcSaver, "Keeping staging folder %s: it holds a backup that could be neither put back nor "
                             "rescued; the next save into the folder rescues it",
-                   qUtf8Printable(privatePath(path)));
+                   qUtf8Printable(privatePath(stagingPath)));
         return;
     }
-    if (auto removed = m_fs.removeTree(path); !removed)
+    if (auto removed = m_fs.removeTree(stagingPath); !removed)
         qCDebug(lcSaver, "Could not remove staging folder: %s", qUtf8Printable(removed.error().description));
 }
 
-bool FileNoteManager::rescueBackups(const QUrl &stagingFolder, const QUrl &saveFolder)
+bool FileNoteManager::rescueBackups(const QString &stagingPath, const QString &folderPath)
 {
-    const QString stagingPath = standardisedPath(stagingFolder);
-    const QString folderPath = standardisedPath(saveFolder);
     auto listed = m_fs.listVisible(stagingPath);
     if (!listed) {
         // Nothing can be rescued, and whether a backup is in there can't be told.
@@ -486,17 +478,17 @@ bool FileNoteManager::rescueBackups(const QUrl &stagingFolder, const QUrl &saveF
     return allRescued;
 }
 
-void FileNoteManager::rescueLeftoverStaging(const QString &saveFolder)
+void FileNoteManager::rescueLeftoverStaging(const QString &folderPath)
 {
-    auto hidden = m_fs.listHidden(saveFolder);
+    auto hidden = m_fs.listHidden(folderPath);
     if (!hidden)
         return;
     for (const QString &name : hidden.value()) {
-        const QString path = joined(saveFolder, name);
+        const QString path = joined(folderPath, name);
         if (!name.startsWith(stagingPrefix) || !m_fs.stat(path, false).isDirectory)
             continue;
         qCWarning(lcSaver, "Found the staging folder of an unfinished save: %s", qUtf8Printable(privatePath(path)));
-        removeStagingDirectory(false, QUrl::fromLocalFile(path), QUrl::fromLocalFile(saveFolder));
+        removeStagingDirectory(false, path, folderPath);
     }
 }
 
@@ -510,10 +502,10 @@ QString FileNoteManager::recoveredFileName(int counter, bool isFirstTry, const Q
     return name;
 }
 
-SaveError FileNoteManager::classifyFolderError(const std::optional<FileError> &error, const QUrl &saveFolder,
+SaveError FileNoteManager::classifyFolderError(const std::optional<FileError> &error, const QString &saveFolderPath,
                                                FileSystem &fileSystem)
 {
-    const QString path = standardisedPath(saveFolder);
+    const QString &path = saveFolderPath;
     const FileInfo info = fileSystem.stat(path, true);
     if (!info.exists || !info.isDirectory)
         return SaveError::folderMissing();
@@ -552,11 +544,6 @@ std::optional<int> FileNoteManager::posixCode(const std::optional<FileError> &er
     if (!error->underlying)
         return std::nullopt;
     return posixCode(*error->underlying);
-}
-
-QString FileNoteManager::standardisedPath(const QUrl &location)
-{
-    return QDir::cleanPath(location.isLocalFile() ? location.toLocalFile() : location.path());
 }
 
 } // namespace quillane

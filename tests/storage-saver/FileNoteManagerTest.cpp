@@ -200,7 +200,7 @@ TEST_F(FileNoteManagerTest, ANameStillTakenAfterRenumberingIsRefusedAndNothingCh
 TEST_F(FileNoteManagerTest, PdfFailureWritesNothingEvenForBoth)
 {
     for (const std::optional<QString> &reason : {std::optional<QString>(), std::optional<QString>(QStringLiteral("Too long."))}) {
-        FileNoteManager manager(roles, nullptr, roles, roles, fs, failingPdfWriter(reason));
+        FileNoteManager manager(roles, roles, roles, fs, failingPdfWriter(reason));
         const SaveResult r = manager.save(OutputFormat::both, documentSettings(), makeNote(folder),
                                           QUrl::fromLocalFile(folder), QString(), std::nullopt, true);
         ASSERT_FALSE(r.ok());
@@ -216,8 +216,8 @@ TEST_F(FileNoteManagerTest, NoOutputFailsWithoutTouchingTheAmendedNote)
     const ExistingNoteReplacement existing = saved(makeNote(folder), OutputFormat::pdf);
     const auto before = folderContents(folder);
     FileNoteManager manager = makeManager(roles, fs);
-    const SaveResult r = manager.writeNote(std::nullopt, std::nullopt, makeNote(folder), QUrl::fromLocalFile(folder),
-                                           OutputFormat::pdf, existing, false);
+    const SaveResult r = FileNoteManagerProbe::writeNote(manager, std::nullopt, std::nullopt, makeNote(folder), folder,
+                                                         OutputFormat::pdf, existing, false);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().errorDescription(), QStringLiteral("The note couldn't be saved: No note output was generated to save."));
     EXPECT_EQ(folderContents(folder), before);

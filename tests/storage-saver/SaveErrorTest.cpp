@@ -90,7 +90,6 @@ TEST(SaveError, FolderCheckDecidesInOrder)
 {
     testsupport::TempDir tmp;
     const QString folder = tmp.mkdir(QStringLiteral("Matter"));
-    const QUrl folderURL = QUrl::fromLocalFile(folder);
     const FileError enospc = FileError::posix(ENOSPC);
 
     struct Case
@@ -98,37 +97,37 @@ TEST(SaveError, FolderCheckDecidesInOrder)
         const char *name;
         std::function<void(FaultInjectingFileSystem &)> arrange;
         std::optional<FileError> error;
-        QUrl folder;
+        QString folder;
         SaveError::Kind expected;
     };
     const QList<Case> cases = {
-        {"missing folder", {}, enospc, QUrl::fromLocalFile(tmp.filePath(QStringLiteral("Gone"))), SaveError::Kind::folderMissing},
-        {"a file, not a folder", {}, enospc, QUrl::fromLocalFile(tmp.writeFile(QStringLiteral("file"), "x")),
+        {"missing folder", {}, enospc, tmp.filePath(QStringLiteral("Gone")), SaveError::Kind::folderMissing},
+        {"a file, not a folder", {}, enospc, tmp.writeFile(QStringLiteral("file"), "x"),
          SaveError::Kind::folderMissing},
         {"read-only volume",
          [](FaultInjectingFileSystem &fs) { fs.failAlways(FileOp::VolumeReadOnly, FileError::posix(EROFS)); }, enospc,
-         folderURL, SaveError::Kind::readOnlyFolder},
+         folder, SaveError::Kind::readOnlyFolder},
         {"write test EACCES",
          [](FaultInjectingFileSystem &fs) { fs.failAlways(FileOp::AccessWritable, FileError::posix(EACCES)); }, enospc,
-         folderURL, SaveError::Kind::readOnlyFolder},
+         folder, SaveError::Kind::readOnlyFolder},
         {"write test EROFS",
          [](FaultInjectingFileSystem &fs) { fs.failAlways(FileOp::AccessWritable, FileError::posix(EROFS)); }, enospc,
-         folderURL, SaveError::Kind::readOnlyFolder},
+         folder, SaveError::Kind::readOnlyFolder},
         {"write test EPERM",
          [](FaultInjectingFileSystem &fs) { fs.failAlways(FileOp::AccessWritable, FileError::posix(EPERM)); }, enospc,
-         folderURL, SaveError::Kind::permissionDenied},
+         folder, SaveError::Kind::permissionDenied},
         {"write test other errno passes on",
          [](FaultInjectingFileSystem &fs) { fs.failAlways(FileOp::AccessWritable, FileError::posix(EIO)); }, enospc,
-         folderURL, SaveError::Kind::fileWriteFailed},
+         folder, SaveError::Kind::fileWriteFailed},
         {"unreadable volume flag is passed over",
          [](FaultInjectingFileSystem &fs) { fs.failAlways(FileOp::VolumeReadOnly, FileError::posix(EIO)); }, enospc,
-         folderURL, SaveError::Kind::fileWriteFailed},
+         folder, SaveError::Kind::fileWriteFailed},
         {"no write permission without cause", {},
-         FileError::permission(FileError::writeNoPermission, QStringLiteral("You can't save here.")), folderURL,
+         FileError::permission(FileError::writeNoPermission, QStringLiteral("You can't save here.")), folder,
          SaveError::Kind::permissionDenied},
-        {"EACCES in the error", {}, FileError::posix(EACCES), folderURL, SaveError::Kind::permissionDenied},
-        {"other error stays", {}, enospc, folderURL, SaveError::Kind::fileWriteFailed},
-        {"no error: unreadable", {}, std::nullopt, folderURL, SaveError::Kind::folderUnreadable},
+        {"EACCES in the error", {}, FileError::posix(EACCES), folder, SaveError::Kind::permissionDenied},
+        {"other error stays", {}, enospc, folder, SaveError::Kind::fileWriteFailed},
+        {"no error: unreadable", {}, std::nullopt, folder, SaveError::Kind::folderUnreadable},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

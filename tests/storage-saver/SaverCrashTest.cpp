@@ -93,7 +93,7 @@ SaveResult saveOnce(FileNoteManager &manager, const QString &folder, QRandomGene
 [[noreturn]] void runChild(const QString &folder, quint32 seed, int reportFd, const QByteArray &pdf)
 {
     RecordingRoles roles;
-    FileNoteManager manager(roles, nullptr, roles, roles, FileSystem::real(),
+    FileNoteManager manager(roles, roles, roles, FileSystem::real(),
                             [pdf](const DocumentSettingsSnapshot &, const FileNote &)
                                 -> Result<QByteArray, std::optional<QString>> { return pdf; });
     QRandomGenerator random(seed);
@@ -233,7 +233,7 @@ TEST_F(SaverCrash, KilledAtRandomMomentsLosesNoNote)
     {
         testsupport::TempDir scratch;
         RecordingRoles roles;
-        FileNoteManager manager(roles, nullptr, roles, roles);
+        FileNoteManager manager(roles, roles, roles);
         ASSERT_TRUE(manager.save(OutputFormat::markdown, documentSettings(), makeNote(scratch.path()),
                                  QUrl::fromLocalFile(scratch.path()), QString(), std::nullopt, false).ok());
     }
@@ -259,7 +259,7 @@ TEST_F(SaverCrash, KilledAtRandomMomentsLosesNoNote)
 
     // The next save finishes the work of the killed ones: backups rescued, staging cleared.
     RecordingRoles roles;
-    FileNoteManager manager(roles, nullptr, roles, roles);
+    FileNoteManager manager(roles, roles, roles);
     QRandomGenerator lastRandom(1);
     NoteVersion saved;
     ASSERT_TRUE(saveOnce(manager, folder, lastRandom, saved).ok());
