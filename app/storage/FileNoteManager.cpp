@@ -4,6 +4,7 @@
 #include "platform/core/Bookmark.h"
 #include "platform/core/Logging.h"
 #include "Vellumcraft/MarkdownNoteGenerator.h"
+#include "Vellumcraft/TextUtils.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,7 +25,25 @@ using logging::privatePath;
 
 constexpr int unrelatedFileExistsCode = 1;
 constexpr int noOutputCode = 2;
-const QString backupMarker = QStringLiteral(".bak.");
+// A file set aside keeps its own name inside a folder of its own in the staging folder, so that
+// no name the saver makes grows with the note's name.
+const QString backupFolderPrefix = QStringLiteral("bak-");
+// The form older saves gave a set-aside file: "<name>.bak.<UUID>", still rescued.
+const QString legacyBackupMarker = QStringLiteral(".bak.");
+// A staging folder whose save finished: what it still holds was replaced and may go.
+const QString committedSuffix = QStringLiteral(".done");
+constexpr qsizetype maxNameBytes = 255;
+
+bool isPosix(const FileError &e, int code)
+{
+    return e.domain == FileError::Domain::Posix && e.code == code;
+}
+
+bool isUnsupported(const FileError &e)
+{
+    return e.domain == FileError::Domain::Posix
+        && (e.code == EINVAL || e.code == ENOSYS || e.code == ENOTSUP || e.code == EOPNOTSUPP);
+}
 
 QString newUuidText()
 {
@@ -34,6 +53,11 @@ QString newUuidText()
 QString fileNameOf(const QString &path)
 {
     return QFileInfo(path).fileName();
+}
+
+QString parentOf(const QString &path)
+{
+    return QFileInfo(path).path();
 }
 
 QString joined(const QString &folder, const QString &name)
@@ -138,9 +162,15 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
     // is half-way through in it, so any staging folder found now was left by one that died
     // (or kept for a backup it could not put back), and its backups are rescued first. On a
     // volume that cannot lock, saves go ahead as they are and leave staging folders alone.
-    const auto turn = m_fs.lockDirectory(folderPath);
-    if (turn)
-        rescueLeftoverStaging(folderPath);
+    // A save waits only so long: a hung network volume or a stopped process holding the folder
+    // must not hold every later save for ever.
+    const auto turn = m_fs.lockDirectory(folderPath, m_lockTimeout);
+    if (!turn) {
+        qCWarning(lcSaver, "Save folder stayed busy: %s", qUtf8Printable(privatePath(folderPath)));
+        return SaveError::folderBusy();
+    }
+    if (turn.value())
+        rescueLeftoverStaging(m_fs, folderPath);
 
     const QSet<QString> targets =
         amended ? acceptedReplacementTargets(replacementTargetPaths(amended->primaryPath, amended->format))
@@ -148,8 +178,18 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
 
     const QString prefix = note.datePrefix();
     std::optional<int> number;
-    if (amended)
+    if (amended) {
+        // An amended note keeps its number where no other note of its date holds it: amended
+        // into another folder, it takes that folder's next number rather than share one.
         number = FileNote::parseNoteNumber(fileNameOf(amended->primaryPath), prefix);
+        if (number && !isSameFolder(parentOf(amended->primaryPath), folderPath)) {
+            const std::optional<bool> free = isNumberFree(*number, prefix, folderPath, targets);
+            if (!free)
+                return SaveError::folderUnreadable();
+            if (!*free)
+                number.reset();
+        }
+    }
     if (!number) {
         number = nextNoteNumber(note, folderPath, targets);
         if (!number)
@@ -162,7 +202,7 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
     const QString stagingPath = made.value();
 
     auto failWithoutMoves = [&](const SaveError &error) -> SaveResult {
-        removeStagingDirectory(false, stagingPath, folderPath);
+        removeStagingDirectory(m_fs, false, stagingPath, folderPath);
         return error;
     };
 
@@ -210,36 +250,14 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
                 + QStringLiteral(". Refusing to overwrite."))));
     }
 
-    QList<Backup> backups;
-    QStringList moved;
-
-    // Set aside what the new files replace in place.
+    // From here on the folder shows the amended note at every moment, in its old form or its new
+    // one: files of the same name are swapped in one step, and files under another name are set
+    // aside only once the new ones stand.
+    QList<Change> changes;
     for (const PlannedFile &p : planned) {
-        if (!isReplacementTarget(p.finalPath, targets) || !m_fs.stat(p.finalPath, false).exists)
-            continue;
-        // The target named by this very path wins; otherwise the target that is the same file by
-        // its canonical path. A path whose canonical form can't be read matches nothing.
-        QString toSetAside = p.finalPath;
-        if (!targets.contains(p.finalPath)) {
-            if (const auto finalCanonical = m_fs.canonicalPath(p.finalPath)) {
-                for (const QString &t : targets) {
-                    if (m_fs.canonicalPath(t) == finalCanonical) {
-                        toSetAside = t;
-                        break;
-                    }
-                }
-            }
-        }
-        auto setAsideResult = setAside(toSetAside, stagingPath, backups);
-        if (!setAsideResult)
-            return rollBack(setAsideResult.error(), moved, backups, stagingPath, folderPath);
-    }
-
-    for (const PlannedFile &p : planned) {
-        auto placed = m_fs.moveNoReplace(p.stagedPath, p.finalPath);
+        auto placed = place(p, targets, stagingPath, changes);
         if (!placed)
-            return rollBack(placed.error(), moved, backups, stagingPath, folderPath);
-        moved.append(p.finalPath);
+            return rollBack(placed.error(), changes, stagingPath, folderPath);
     }
 
     // Set aside the amended note's files that the new ones did not replace: its old name after a
@@ -251,14 +269,16 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
         if (const auto c = m_fs.canonicalPath(p.finalPath))
             finalCanonicals.insert(*c);
     }
-    for (const QString &targetPath : targets) {
+    QStringList orderedTargets(targets.cbegin(), targets.cend());
+    orderedTargets.sort(); // the same order every time, for the log and the tests
+    for (const QString &targetPath : std::as_const(orderedTargets)) {
         if (finalPaths.contains(targetPath) || !m_fs.stat(targetPath, false).exists)
             continue;
         if (const auto c = m_fs.canonicalPath(targetPath); c && finalCanonicals.contains(*c))
             continue;
-        auto setAsideResult = setAside(targetPath, stagingPath, backups);
+        auto setAsideResult = setAside(targetPath, stagingPath, changes);
         if (!setAsideResult)
-            return rollBack(setAsideResult.error(), moved, backups, stagingPath, folderPath);
+            return rollBack(setAsideResult.error(), changes, stagingPath, folderPath);
     }
 
     // The names are in place; make them durable before the replaced files are let go.
@@ -274,7 +294,13 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
     }
 
     recordSavedNote(note, primaryPath, outputFormat, indexInSpotlight);
-    removeStagingDirectory(true, stagingPath, folderPath);
+    // Marked finished first: should the removal be cut short, what is left was replaced and is
+    // not brought back.
+    const QString committedPath = stagingPath + committedSuffix;
+    if (m_fs.moveNoReplace(stagingPath, committedPath))
+        removeStagingDirectory(m_fs, true, committedPath, folderPath);
+    else
+        removeStagingDirectory(m_fs, true, stagingPath, folderPath);
     return QUrl::fromLocalFile(primaryPath);
 }
 
@@ -338,6 +364,31 @@ std::optional<int> FileNoteManager::nextNoteNumber(const FileNote &note, const Q
     return next.value();
 }
 
+bool FileNoteManager::isSameFolder(const QString &a, const QString &b)
+{
+    if (a == b)
+        return true;
+    const auto canonicalA = m_fs.canonicalPath(a);
+    return canonicalA && canonicalA == m_fs.canonicalPath(b);
+}
+
+std::optional<bool> FileNoteManager::isNumberFree(int number, const QString &datePrefix, const QString &folderPath,
+                                                  const QSet<QString> &targets)
+{
+    auto listed = m_fs.listVisible(folderPath);
+    if (!listed) {
+        qCCritical(lcSaver, "Could not list save folder for numbering: %s",
+                   qUtf8Printable(listed.error().description));
+        return std::nullopt;
+    }
+    for (const QString &name : listed.value()) {
+        if (FileNote::parseNoteNumber(name, datePrefix) == number
+            && !isReplacementTarget(joined(folderPath, name), targets))
+            return false;
+    }
+    return true;
+}
+
 QList<FileNoteManager::PlannedFile> FileNoteManager::planFiles(int number, const QList<StagedFile> &staged,
                                                                const QString &folderPath, const FileNote &note)
 {
@@ -363,32 +414,98 @@ bool FileNoteManager::isReplacementTarget(const QString &path, const QSet<QStrin
     return false;
 }
 
-Result<void, FileError> FileNoteManager::setAside(const QString &path, const QString &stagingPath,
-                                                  QList<Backup> &backups)
+Result<void, FileError> FileNoteManager::place(const PlannedFile &planned, const QSet<QString> &targets,
+                                               const QString &stagingPath, QList<Change> &changes)
 {
-    const QString backupPath = joined(stagingPath, fileNameOf(path) + backupMarker + newUuidText());
-    auto movedAside = m_fs.moveNoReplace(path, backupPath);
-    if (!movedAside)
-        return movedAside.error();
-    backups.append({path, backupPath});
+    const FileInfo existing = m_fs.stat(planned.finalPath, false);
+    if (existing.exists && isReplacementTarget(planned.finalPath, targets)) {
+        if (existing.isRegularFile) {
+            // The same name: swapped in one step, so the note is never missing from the folder. The
+            // old file is left at the staged name, where a save that dies now leaves it to go with
+            // the staging folder: the new one stands.
+            auto swapped = m_fs.exchange(planned.stagedPath, planned.finalPath);
+            if (swapped) {
+                changes.append({Change::Kind::exchanged, planned.finalPath, planned.stagedPath});
+                return {};
+            }
+            if (!isUnsupported(swapped.error()))
+                return swapped.error();
+            qCDebug(lcSaver, "The volume can't swap files; replacing in two steps");
+        }
+        // The target named by this very path wins; otherwise the target that is the same file by
+        // its canonical path. A path whose canonical form can't be read matches nothing.
+        QString toSetAside = planned.finalPath;
+        if (!targets.contains(planned.finalPath)) {
+            if (const auto finalCanonical = m_fs.canonicalPath(planned.finalPath)) {
+                for (const QString &t : targets) {
+                    if (m_fs.canonicalPath(t) == finalCanonical) {
+                        toSetAside = t;
+                        break;
+                    }
+                }
+            }
+        }
+        if (auto setAsideResult = setAside(toSetAside, stagingPath, changes); !setAsideResult)
+            return setAsideResult;
+    }
+    if (auto moved = m_fs.moveNoReplace(planned.stagedPath, planned.finalPath); !moved)
+        return moved;
+    changes.append({Change::Kind::placed, planned.finalPath, planned.stagedPath});
     return {};
 }
 
-SaveResult FileNoteManager::rollBack(const FileError &cause, const QStringList &moved, const QList<Backup> &backups,
+Result<void, FileError> FileNoteManager::setAside(const QString &path, const QString &stagingPath,
+                                                  QList<Change> &changes)
+{
+    auto folder = m_fs.makePrivateDirectory(stagingPath, backupFolderPrefix);
+    if (!folder)
+        return folder.error();
+    const QString backupPath = joined(folder.value(), fileNameOf(path));
+    auto movedAside = m_fs.moveNoReplace(path, backupPath);
+    if (!movedAside)
+        return movedAside.error();
+    changes.append({Change::Kind::setAside, path, backupPath});
+    return {};
+}
+
+SaveResult FileNoteManager::rollBack(const FileError &cause, const QList<Change> &changes,
                                      const QString &stagingPath, const QString &folderPath)
 {
-    for (const QString &path : moved) {
-        if (auto removed = m_fs.removeFile(path); !removed)
-            qCCritical(lcSaver, "Rollback: failed to remove moved final at %s: %s",
-                       qUtf8Printable(privatePath(fileNameOf(path))), qUtf8Printable(removed.error().description));
+    // Undone last first, so each step finds the folder as it left it.
+    bool keepStaging = false;
+    for (auto it = changes.crbegin(); it != changes.crend(); ++it) {
+        switch (it->kind) {
+        case Change::Kind::placed:
+            if (auto removed = m_fs.removeFile(it->finalPath); !removed)
+                qCCritical(lcSaver, "Rollback: failed to remove moved final at %s: %s",
+                           qUtf8Printable(privatePath(fileNameOf(it->finalPath))),
+                           qUtf8Printable(removed.error().description));
+            break;
+        case Change::Kind::exchanged:
+            if (auto swapped = m_fs.exchange(it->otherPath, it->finalPath); swapped) {
+                m_fs.removeFile(it->otherPath); // the new file, back in staging
+            } else {
+                qCCritical(lcSaver, "Rollback: failed to restore backup to %s: %s",
+                           qUtf8Printable(privatePath(fileNameOf(it->finalPath))),
+                           qUtf8Printable(swapped.error().description));
+                // The old file lies under a staged name, which no rescue looks for.
+                if (!rescueFile(m_fs, it->otherPath, fileNameOf(it->finalPath), folderPath))
+                    keepStaging = true;
+            }
+            break;
+        case Change::Kind::setAside:
+            if (auto restored = m_fs.moveNoReplace(it->otherPath, it->finalPath); !restored)
+                qCCritical(lcSaver, "Rollback: failed to restore backup to %s: %s",
+                           qUtf8Printable(privatePath(fileNameOf(it->finalPath))),
+                           qUtf8Printable(restored.error().description));
+            break;
+        }
     }
-    for (auto it = backups.crbegin(); it != backups.crend(); ++it) {
-        if (auto restored = m_fs.moveNoReplace(it->backupPath, it->formerPath); !restored)
-            qCCritical(lcSaver, "Rollback: failed to restore backup to %s: %s",
-                       qUtf8Printable(privatePath(fileNameOf(it->formerPath))),
-                       qUtf8Printable(restored.error().description));
-    }
-    removeStagingDirectory(false, stagingPath, folderPath);
+    if (keepStaging)
+        qCCritical(lcSaver, "Keeping staging folder %s: it holds a replaced note that could not be put back",
+                   qUtf8Printable(privatePath(stagingPath)));
+    else
+        removeStagingDirectory(m_fs, false, stagingPath, folderPath);
     return SaveError::fileWriteFailed(cause);
 }
 
@@ -424,82 +541,134 @@ void FileNoteManager::recordSavedNote(const FileNote &note, const QString &prima
     }
 }
 
-void FileNoteManager::removeStagingDirectory(bool succeeded, const QString &stagingPath, const QString &folderPath)
+void FileNoteManager::removeStagingDirectory(FileSystem &fs, bool succeeded, const QString &stagingPath,
+                                             const QString &folderPath)
 {
-    if (!succeeded && !rescueBackups(stagingPath, folderPath)) {
+    if (!succeeded && !rescueBackups(fs, stagingPath, folderPath)) {
         // Removing it now would destroy the only copy of a replaced note.
         qCCritical(lcSaver, "Keeping staging folder %s: it holds a backup that could be neither put back nor "
                             "rescued; the next save into the folder rescues it",
                    qUtf8Printable(privatePath(stagingPath)));
         return;
     }
-    if (auto removed = m_fs.removeTree(stagingPath); !removed)
+    if (auto removed = fs.removeTree(stagingPath); !removed)
         qCDebug(lcSaver, "Could not remove staging folder: %s", qUtf8Printable(removed.error().description));
 }
 
-bool FileNoteManager::rescueBackups(const QString &stagingPath, const QString &folderPath)
+bool FileNoteManager::rescueBackups(FileSystem &fs, const QString &stagingPath, const QString &folderPath)
 {
-    auto listed = m_fs.listVisible(stagingPath);
+    auto listed = fs.listVisible(stagingPath);
     if (!listed) {
         // Nothing can be rescued, and whether a backup is in there can't be told.
-        return !m_fs.stat(stagingPath, false).exists;
+        return !fs.stat(stagingPath, false).exists;
     }
     bool allRescued = true;
     for (const QString &entry : listed.value()) {
-        const qsizetype marker = entry.lastIndexOf(backupMarker);
-        if (marker < 0)
-            continue;
-        const QString formerName = entry.left(marker);
-        const qsizetype dot = formerName.lastIndexOf(QLatin1Char('.'));
-        const QString base = dot < 0 ? formerName : formerName.left(dot);
-        const QString ext = dot < 0 ? QString() : formerName.mid(dot + 1);
-
-        int counter = 1;
-        QString rescueName = recoveredFileName(counter, true, ext, base);
-        for (;;) {
-            while (m_fs.stat(joined(folderPath, rescueName), false).exists)
-                rescueName = recoveredFileName(++counter, false, ext, base);
-            auto movedOut = m_fs.moveNoReplace(joined(stagingPath, entry), joined(folderPath, rescueName));
-            if (movedOut) {
-                qCCritical(lcSaver, "Rollback could not restore %s; rescued as %s",
-                           qUtf8Printable(privatePath(formerName)), qUtf8Printable(privatePath(rescueName)));
-                break;
-            }
-            if (movedOut.error().domain == FileError::Domain::Posix && movedOut.error().code == EEXIST) {
-                rescueName = recoveredFileName(++counter, false, ext, base); // taken since we looked
+        const QString entryPath = joined(stagingPath, entry);
+        if (entry.startsWith(backupFolderPrefix)) {
+            auto inside = fs.listVisible(entryPath);
+            if (!inside) {
+                allRescued = false;
                 continue;
             }
-            qCCritical(lcSaver, "Failed to rescue backup %s: %s", qUtf8Printable(privatePath(formerName)),
-                       qUtf8Printable(movedOut.error().description));
-            allRescued = false;
-            break;
+            for (const QString &formerName : inside.value())
+                allRescued = rescueFile(fs, joined(entryPath, formerName), formerName, folderPath) && allRescued;
+            continue;
         }
+        const qsizetype marker = entry.lastIndexOf(legacyBackupMarker);
+        if (marker < 0)
+            continue; // a staged output
+        allRescued = rescueFile(fs, entryPath, entry.left(marker), folderPath) && allRescued;
     }
     return allRescued;
 }
 
-void FileNoteManager::rescueLeftoverStaging(const QString &folderPath)
+bool FileNoteManager::rescueFile(FileSystem &fs, const QString &path, const QString &formerName,
+                                 const QString &folderPath)
 {
-    auto hidden = m_fs.listHidden(folderPath);
+    // Its own name first: a note that comes back as itself is the note, not a copy of it.
+    auto home = fs.moveNoReplace(path, joined(folderPath, formerName));
+    if (home) {
+        qCWarning(lcSaver, "Put back %s, set aside by a save that did not finish",
+                  qUtf8Printable(privatePath(formerName)));
+        return true;
+    }
+    if (!isPosix(home.error(), EEXIST)) {
+        qCCritical(lcSaver, "Failed to rescue backup %s: %s", qUtf8Printable(privatePath(formerName)),
+                   qUtf8Printable(home.error().description));
+        return false;
+    }
+
+    const qsizetype dot = formerName.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot < 0 ? formerName : formerName.left(dot);
+    const QString ext = dot < 0 ? QString() : formerName.mid(dot + 1);
+    int counter = 1;
+    QString rescueName = recoveredFileName(counter, true, ext, base);
+    for (;;) {
+        while (fs.stat(joined(folderPath, rescueName), false).exists)
+            rescueName = recoveredFileName(++counter, false, ext, base);
+        auto movedOut = fs.moveNoReplace(path, joined(folderPath, rescueName));
+        if (movedOut) {
+            qCCritical(lcSaver, "Rollback could not restore %s; rescued as %s",
+                       qUtf8Printable(privatePath(formerName)), qUtf8Printable(privatePath(rescueName)));
+            return true;
+        }
+        if (isPosix(movedOut.error(), EEXIST)) {
+            rescueName = recoveredFileName(++counter, false, ext, base); // taken since we looked
+            continue;
+        }
+        qCCritical(lcSaver, "Failed to rescue backup %s: %s", qUtf8Printable(privatePath(formerName)),
+                   qUtf8Printable(movedOut.error().description));
+        return false;
+    }
+}
+
+void FileNoteManager::rescueLeftoverStaging(FileSystem &fs, const QString &folderPath)
+{
+    auto hidden = fs.listHidden(folderPath);
     if (!hidden)
         return;
     for (const QString &name : hidden.value()) {
         const QString path = joined(folderPath, name);
-        if (!name.startsWith(stagingPrefix) || !m_fs.stat(path, false).isDirectory)
+        if (!name.startsWith(stagingPrefix) || !fs.stat(path, false).isDirectory)
             continue;
+        if (name.endsWith(committedSuffix)) {
+            // A save that finished and died while tidying up: everything in it was replaced.
+            removeStagingDirectory(fs, true, path, folderPath);
+            continue;
+        }
         qCWarning(lcSaver, "Found the staging folder of an unfinished save: %s", qUtf8Printable(privatePath(path)));
-        removeStagingDirectory(false, path, folderPath);
+        removeStagingDirectory(fs, false, path, folderPath);
+    }
+}
+
+void FileNoteManager::rescueUnfinishedSaves(const QList<QUrl> &folders, FileSystem &fileSystem,
+                                            std::chrono::milliseconds lockTimeout)
+{
+    QSet<QString> seen;
+    for (const QUrl &folder : folders) {
+        const QString path = standardizedPath(folder);
+        if (path.isEmpty() || seen.contains(path))
+            continue;
+        seen.insert(path);
+        if (!fileSystem.stat(path, true).isDirectory)
+            continue;
+        // Only the folder's lock tells a dead save's staging folder from a live one's.
+        const auto turn = fileSystem.lockDirectory(path, lockTimeout);
+        if (!turn || !turn.value())
+            continue;
+        rescueLeftoverStaging(fileSystem, path);
     }
 }
 
 QString FileNoteManager::recoveredFileName(int counter, bool isFirstTry, const QString &ext, const QString &baseName)
 {
-    QString name = baseName + QStringLiteral(" (recovered)");
+    QString suffix = QStringLiteral(" (recovered)");
     if (!isFirstTry)
-        name += QLatin1Char(' ') + QString::number(counter);
+        suffix += QLatin1Char(' ') + QString::number(counter);
     if (!ext.isEmpty())
-        name += QLatin1Char('.') + ext;
-    return name;
+        suffix += QLatin1Char('.') + ext;
+    return truncatedToUTF8Bytes(baseName, maxNameBytes - text::utf8Length(suffix)) + suffix;
 }
 
 SaveError FileNoteManager::classifyFolderError(const std::optional<FileError> &error, const QString &saveFolderPath,

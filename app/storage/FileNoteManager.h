@@ -13,6 +13,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <optional>
 
 namespace quillane {
@@ -31,10 +32,15 @@ class FileNoteManager
 public:
     // Hidden name prefix of staging folders; hidden entries never count for numbering.
     static inline const QString stagingPrefix = QStringLiteral(".quillane-staging-");
+    // The longest a save waits for another save into the same folder (or for a hung volume).
+    static constexpr std::chrono::milliseconds folderLockTimeout{10'000};
 
     FileNoteManager(BookmarkStoring &bookmarkStore, RecentNotesRecording &recentNotes,
                     NoteSpotlightIndexing &spotlightIndexer, FileSystem &fileSystem = FileSystem::real(),
                     SavePdfWriter pdfWriter = notePdfWriter());
+
+    // How long this saver waits for a folder another save holds; folderLockTimeout unless set.
+    void setFolderLockTimeout(std::chrono::milliseconds timeout) { m_lockTimeout = timeout; }
 
     // Makes the outputs, checks the folder, opens access to the matters folder around the write
     // and classifies a failure against the folder.
@@ -46,7 +52,15 @@ public:
     // PDF and its Markdown file.
     static QSet<QUrl> replacementTargets(const ExistingNoteReplacement &existingNote);
 
-    // "<base> (recovered).<ext>", then "<base> (recovered) 2.<ext>" and so on.
+    // Finishes the saves that died in these folders (at start, with the folders of the recent notes
+    // and the last save folder): set-aside files of a save that never completed come back, under
+    // their own name when it is free, and the staging folders go. A folder another save holds,
+    // or whose volume can't lock, is left alone. Blocks on slow volumes: call it off the main thread.
+    static void rescueUnfinishedSaves(const QList<QUrl> &folders, FileSystem &fileSystem = FileSystem::real(),
+                                      std::chrono::milliseconds lockTimeout = folderLockTimeout);
+
+    // "<base> (recovered).<ext>", then "<base> (recovered) 2.<ext>" and so on; the base is cut at
+    // whole characters so the name fits in 255 bytes.
     static QString recoveredFileName(int counter, bool isFirstTry, const QString &ext, const QString &baseName);
 
     // What a failed write means for the user, judged by looking at the save folder itself.
@@ -80,10 +94,17 @@ private:
         QString primaryPath;
         OutputFormat format;
     };
-    struct Backup
+    // One change to the save folder, and so one step for the rollback to undo.
+    struct Change
     {
-        QString formerPath;
-        QString backupPath;
+        enum class Kind {
+            placed,    // a new file moved to finalPath
+            exchanged, // a new file swapped in at finalPath; the old one is at otherPath
+            setAside,  // the file at finalPath moved to the backup otherPath
+        };
+        Kind kind;
+        QString finalPath;
+        QString otherPath;
     };
 
     // The core of the save on standardised paths: number, stage, check, move into place,
@@ -106,17 +127,30 @@ private:
     // item, by canonical path.
     bool isReplacementTarget(const QString &path, const QSet<QString> &targets);
 
+    // Whether two folder paths name one folder, as written or by canonical path.
+    bool isSameFolder(const QString &a, const QString &b);
+    // Whether no visible entry of the folder other than the amended note's files holds `number`.
+    std::optional<bool> isNumberFree(int number, const QString &datePrefix, const QString &folderPath,
+                                     const QSet<QString> &targets);
+
+    // Puts a staged file at its final place: swapped in where it replaces a file of the same name,
+    // moved in otherwise.
+    Result<void, FileError> place(const PlannedFile &planned, const QSet<QString> &targets,
+                                  const QString &stagingPath, QList<Change> &changes);
+    Result<void, FileError> setAside(const QString &path, const QString &stagingPath, QList<Change> &changes);
+    SaveResult rollBack(const FileError &cause, const QList<Change> &changes, const QString &stagingPath,
+                        const QString &folderPath);
+
     // Removes the staging folder; after a failed save the backups in it are rescued first, and a
     // folder that still holds a backup is kept (and logged) for the next save to rescue.
-    void removeStagingDirectory(bool succeeded, const QString &stagingPath, const QString &folderPath);
-    // Moves every backup left in the staging folder into the save folder under a recovered name.
-    // True when no backup is left behind.
-    bool rescueBackups(const QString &stagingPath, const QString &folderPath);
-    void rescueLeftoverStaging(const QString &folderPath);
-
-    Result<void, FileError> setAside(const QString &path, const QString &stagingPath, QList<Backup> &backups);
-    SaveResult rollBack(const FileError &cause, const QStringList &moved, const QList<Backup> &backups,
-                        const QString &stagingPath, const QString &folderPath);
+    static void removeStagingDirectory(FileSystem &fs, bool succeeded, const QString &stagingPath,
+                                       const QString &folderPath);
+    // Moves every backup left in the staging folder into the save folder, under its own name when
+    // that is free. True when no backup is left behind.
+    static bool rescueBackups(FileSystem &fs, const QString &stagingPath, const QString &folderPath);
+    static bool rescueFile(FileSystem &fs, const QString &path, const QString &formerName, const QString &folderPath);
+    // The staging folders of saves that died in the folder; the caller holds the folder's lock.
+    static void rescueLeftoverStaging(FileSystem &fs, const QString &folderPath);
     void recordSavedNote(const FileNote &note, const QString &primaryPath, OutputFormat outputFormat,
                          bool indexInSpotlight);
 
@@ -125,6 +159,7 @@ private:
     NoteSpotlightIndexing &m_spotlightIndexer;
     FileSystem &m_fs;
     SavePdfWriter m_pdfWriter;
+    std::chrono::milliseconds m_lockTimeout = folderLockTimeout;
 };
 
 } // namespace quillane

@@ -50,6 +50,8 @@ TEST(SaveError, TextsOfEveryCase)
         {SaveError::permissionDenied(), QStringLiteral("The system didn't let Quillane save in this folder."),
          QStringLiteral("Folders on network drives, or protected by the system's security settings, can refuse new "
                         "files. Save to another folder, or ask for access to this one.")},
+        {SaveError::folderBusy(), QStringLiteral("The save folder is busy: another save into it hasn't finished."),
+         QStringLiteral("If it's on a network drive, check the connection. Wait a moment, then save again.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.description.toStdString());

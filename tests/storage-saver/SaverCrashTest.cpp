@@ -1,7 +1,7 @@
 // A child process saves and amends notes into one folder in a loop and is killed with SIGKILL at
 // random moments. After every kill the folder must hold no partial note, and every note the child
-// reported saved must still be there: in the version reported or a later one, or as a backup in a
-// staging folder that the next save rescues. A last save must then leave nothing in staging.
+// reported saved must still be visible in it, in the version reported or a later one. A last save
+// must then leave nothing in staging.
 //
 // The child is forked from this process, which has the PDF writer warmed up, so a kill costs a
 // fork rather than a program start; the process runs no other thread, which keeps fork safe.
@@ -166,19 +166,13 @@ protected:
                 ADD_FAILURE() << "unexpected entry " << name;
             }
         }
-        const QStringList hidden = hiddenEntries(folder);
         if (!stagingAllowed) {
-            EXPECT_TRUE(hidden.isEmpty()) << "staging left after a completed save";
+            EXPECT_TRUE(hiddenEntries(folder).isEmpty()) << "staging left after a completed save";
         }
-        for (const QString &entry : hidden) {
-            const QDir staging(QDir(folder).filePath(entry));
-            for (const QString &name : staging.entryList(QDir::Files)) {
-                if (name.contains(QStringLiteral(".md.bak.")))
-                    note(readFile(staging.filePath(name)));
-            }
-        }
+        // What the user sees counts, not what a later save could bring back: a copy that is only
+        // in a hidden staging folder is a note missing from the matter.
         for (auto it = reported.cbegin(); it != reported.cend(); ++it)
-            EXPECT_GE(found.value(it.key()), it.value()) << "note " << it.key() << " lost";
+            EXPECT_GE(found.value(it.key()), it.value()) << "note " << it.key() << " not in the folder";
     }
 
     // Forks the child, lets it work for `runMs`, kills it and collects what it reported.
