@@ -9,6 +9,8 @@
 #include "tests/storage-saver/SaverFixtures.h"
 #include "tests/support/TestSupport.h"
 
+#include "platform/core/FileSystemFaults.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -262,6 +264,82 @@ TEST_F(SaverCrash, KilledAtRandomMomentsLosesNoNote)
     std::printf("%d kills in %lld ms (runs of up to %d ms); %lld notes reported saved, %lld files in the folder\n",
                 killed, qlonglong(clock.elapsed()), window, qlonglong(reported.size()),
                 qlonglong(folderContents(folder).size()));
+}
+
+// The random kills rarely land between two neighbouring steps, so an amendment is also killed at
+// each of its steps in turn: the folder shows the note after every kill, and start-up puts back what
+// the dead save had set aside under the note's own name.
+TEST_F(SaverCrash, KilledAtEachStepOfAnAmendmentTheFolderShowsTheNote)
+{
+    pdf = fakePdfWriter()(documentSettings(), makeNote(folder)).value();
+    struct Scenario
+    {
+        const char *name;
+        QString newDescription;
+    };
+    const QList<Scenario> scenarios = {
+        {"same name", QStringLiteral("Note 1")},
+        {"new name", QStringLiteral("Note 1 renamed")},
+    };
+    for (const Scenario &sc : scenarios) {
+        SCOPED_TRACE(sc.name);
+        bool finished = false;
+        int steps = 0;
+        for (int step = 0; !finished && step < 200 && !HasFailure(); ++step) {
+            SCOPED_TRACE(step);
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+            RecordingRoles roles;
+            FileNoteManager first(roles, roles, roles, FileSystem::real(), fakePdfWriter());
+            const SaveResult original = first.save(OutputFormat::both, documentSettings(),
+                                                   makeNote(folder, QStringLiteral("Note 1"), body(1, 1)),
+                                                   QUrl::fromLocalFile(folder), QString(), std::nullopt, false);
+            ASSERT_TRUE(original.ok());
+            reported = {{1, 1}};
+
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                FaultInjectingFileSystem fs;
+                int calls = 0;
+                fs.setBeforeCall([&calls, step](const FaultInjectingFileSystem::Call &) {
+                    if (calls++ == step)
+                        ::kill(::getpid(), SIGKILL);
+                });
+                RecordingRoles childRoles;
+                FileNoteManager manager(childRoles, childRoles, childRoles, fs, fakePdfWriter());
+                const bool ok = manager
+                                    .save(OutputFormat::both, documentSettings(),
+                                          makeNote(folder, sc.newDescription, body(1, 2)), QUrl::fromLocalFile(folder),
+                                          QString(), ExistingNoteReplacement{original.value(), OutputFormat::both},
+                                          false)
+                                    .ok();
+                ::_exit(ok ? 0 : 1);
+            }
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            if (WIFEXITED(status)) {
+                ASSERT_EQ(WEXITSTATUS(status), 0) << "the amendment failed without a kill";
+                finished = true;
+            } else {
+                ASSERT_TRUE(WIFSIGNALED(status));
+                ++steps;
+            }
+
+            checkFolder(true);
+            // Both of the note's files, each in one form or the other.
+            const QStringList visible = folderContents(folder).keys();
+            EXPECT_FALSE(visible.filter(QRegularExpression(QStringLiteral("\\.pdf$"))).isEmpty());
+            EXPECT_FALSE(visible.filter(QRegularExpression(QStringLiteral("\\.md$"))).isEmpty());
+            FileNoteManager::rescueUnfinishedSaves({QUrl::fromLocalFile(folder)});
+            checkFolder(false);
+            for (const QString &name : folderContents(folder).keys())
+                EXPECT_FALSE(name.contains(QStringLiteral("(recovered)"))) << name.toStdString();
+        }
+        EXPECT_TRUE(finished);
+        EXPECT_GT(steps, 10);
+    }
 }
 
 } // namespace
