@@ -4,22 +4,6 @@
 
 namespace quillane {
 
-const QList<CallDirection> &CallDirection::allCases()
-{
-    static const QList<CallDirection> all{incoming, outgoing};
-    return all;
-}
-
-QString CallDirection::storedValue() const
-{
-    return m_value == incoming ? QStringLiteral("incoming") : QStringLiteral("outgoing");
-}
-
-std::optional<CallDirection> CallDirection::fromStoredValue(QStringView stored)
-{
-    return json::caseWithStoredValue<CallDirection>(stored);
-}
-
 QString CallDirection::displayText() const
 {
     if (m_value == incoming)

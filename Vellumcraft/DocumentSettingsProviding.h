@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Vellumcraft/LayoutConstants.h"
+#include "Vellumcraft/StoredEnum.h"
 
 #include <QByteArray>
 #include <QHashFunctions>
@@ -12,22 +13,21 @@
 namespace quillane {
 
 // The labelled header values of a note; the active industry profile gives each its label.
-class PDFField
+class PDFField : public StoredEnum<PDFField>
 {
 public:
     enum Value : quint8 { referenceNumber, primaryName, secondaryName, category, date, author, telephone, duration };
+    static constexpr EnumCase<Value> cases[] = {
+        {referenceNumber, "referenceNumber"}, {primaryName, "primaryName"}, {secondaryName, "secondaryName"},
+        {category, "category"}, {date, "date"}, {author, "author"}, {telephone, "telephone"},
+        {duration, "duration"}};
 
     constexpr PDFField(Value v = referenceNumber) : m_value(v) {}
     constexpr operator Value() const { return m_value; }
 
-    // The eight fields, referenceNumber first and duration last.
-    static const QList<PDFField> &allCases();
-
 private:
     Value m_value;
 };
-
-inline size_t qHash(PDFField f, size_t seed = 0) { return ::qHash(int(PDFField::Value(f)), seed); }
 
 // The default headings over the people present and the other party of a call.
 inline QString defaultAttendeesLabel() { return QStringLiteral("Attendees"); }

@@ -78,36 +78,6 @@ Decoded<QJsonObject> objectFromJson(const QJsonValue &value);
 Decoded<QJsonArray> arrayFromJson(const QJsonValue &value);
 Decoded<QStringList> stringListFromJson(const QJsonValue &value);
 
-// --- Enumerations stored as fixed strings ---------------------------------------------------------
-// The case of E::allCases() whose storedValue() is exactly `stored`, if any.
-template <typename E>
-std::optional<E> caseWithStoredValue(QStringView stored)
-{
-    for (const E &e : E::allCases()) {
-        if (e.storedValue() == stored)
-            return e;
-    }
-    return std::nullopt;
-}
-
-// E needs `QString storedValue() const` and `static std::optional<E> fromStoredValue(QStringView)`.
-template <typename E>
-QJsonValue enumToJson(E value)
-{
-    return QJsonValue(value.storedValue());
-}
-
-template <typename E>
-Decoded<E> enumFromJson(const QJsonValue &value)
-{
-    if (!value.isString())
-        return DecodingError::typeMismatch({}, QStringLiteral("Expected a string."));
-    if (auto e = E::fromStoredValue(value.toString()))
-        return *e;
-    return DecodingError::dataCorrupted(
-        {}, QStringLiteral("Cannot initialize from invalid String value %1").arg(value.toString()));
-}
-
 // A list read as a whole: one bad element fails the list.
 template <typename T>
 Decoded<QList<T>> listFromJson(const QJsonValue &value,

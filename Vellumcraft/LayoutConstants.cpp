@@ -20,43 +20,10 @@ using TimeFormat = LayoutConstants::TimeFormat;
 
 // --- PageSize -------------------------------------------------------------------------------------
 
-const QList<PageSize> &PageSize::allCases()
-{
-    static const QList<PageSize> all{usLetter, a4};
-    return all;
-}
-
-QString PageSize::storedValue() const { return m_value == usLetter ? QStringLiteral("usLetter") : QStringLiteral("a4"); }
-std::optional<PageSize> PageSize::fromStoredValue(QStringView stored) { return json::caseWithStoredValue<PageSize>(stored); }
-QString PageSize::displayName() const { return m_value == usLetter ? QStringLiteral("US Letter") : QStringLiteral("A4"); }
 double PageSize::width() const { return m_value == usLetter ? 612 : 595; }
 double PageSize::height() const { return m_value == usLetter ? 792 : 842; }
 
 // --- PageMargins ----------------------------------------------------------------------------------
-
-const QList<PageMargins> &PageMargins::allCases()
-{
-    static const QList<PageMargins> all{narrow, standard, wide};
-    return all;
-}
-
-QString PageMargins::storedValue() const
-{
-    switch (m_value) {
-    case narrow:
-        return QStringLiteral("narrow");
-    case standard:
-        return QStringLiteral("standard");
-    case wide:
-        return QStringLiteral("wide");
-    }
-    return {};
-}
-
-std::optional<PageMargins> PageMargins::fromStoredValue(QStringView caseName)
-{
-    return json::caseWithStoredValue<PageMargins>(caseName);
-}
 
 double PageMargins::points() const
 {
@@ -78,19 +45,6 @@ std::optional<PageMargins> PageMargins::fromPoints(double points)
             return m;
     }
     return std::nullopt;
-}
-
-QString PageMargins::displayName() const
-{
-    switch (m_value) {
-    case narrow:
-        return QStringLiteral("Narrow (0.75\")");
-    case standard:
-        return QStringLiteral("Standard (1\")");
-    case wide:
-        return QStringLiteral("Wide (1.25\")");
-    }
-    return {};
 }
 
 QJsonObject PageMargins::toJson() const { return QJsonObject{{storedValue(), QJsonObject()}}; }
@@ -118,43 +72,6 @@ json::Decoded<PageMargins> PageMargins::fromJson(const QJsonValue &v)
 
 // --- DateFormatStyle ------------------------------------------------------------------------------
 
-const QList<DateFormatStyle> &DateFormatStyle::allCases()
-{
-    static const QList<DateFormatStyle> all{medium, long_, iso};
-    return all;
-}
-
-QString DateFormatStyle::storedValue() const
-{
-    switch (m_value) {
-    case medium:
-        return QStringLiteral("medium");
-    case long_:
-        return QStringLiteral("long");
-    case iso:
-        return QStringLiteral("iso");
-    }
-    return {};
-}
-
-std::optional<DateFormatStyle> DateFormatStyle::fromStoredValue(QStringView stored)
-{
-    return json::caseWithStoredValue<DateFormatStyle>(stored);
-}
-
-QString DateFormatStyle::displayName() const
-{
-    switch (m_value) {
-    case medium:
-        return QStringLiteral("Medium");
-    case long_:
-        return QStringLiteral("Long");
-    case iso:
-        return QStringLiteral("ISO 8601");
-    }
-    return {};
-}
-
 QString DateFormatStyle::example() const { return example(TimeFormat::twelveHour); }
 
 QString DateFormatStyle::example(TimeFormat timeFormat) const
@@ -167,45 +84,6 @@ QString DateFormatStyle::example(TimeFormat timeFormat) const
         return h24 ? QStringLiteral("8 January 2026 at 14:30") : QStringLiteral("8 January 2026 at 2:30 pm");
     case iso:
         return QStringLiteral("2026-01-08T14:30:00");
-    }
-    return {};
-}
-
-// --- TimeFormat -----------------------------------------------------------------------------------
-
-const QList<TimeFormat> &TimeFormat::allCases()
-{
-    static const QList<TimeFormat> all{twelveHour, twentyFourHour, system};
-    return all;
-}
-
-QString TimeFormat::storedValue() const
-{
-    switch (m_value) {
-    case twelveHour:
-        return QStringLiteral("twelveHour");
-    case twentyFourHour:
-        return QStringLiteral("twentyFourHour");
-    case system:
-        return QStringLiteral("system");
-    }
-    return {};
-}
-
-std::optional<TimeFormat> TimeFormat::fromStoredValue(QStringView stored)
-{
-    return json::caseWithStoredValue<TimeFormat>(stored);
-}
-
-QString TimeFormat::displayName() const
-{
-    switch (m_value) {
-    case twelveHour:
-        return QStringLiteral("12-hour (2:30 pm)");
-    case twentyFourHour:
-        return QStringLiteral("24-hour (14:30)");
-    case system:
-        return QStringLiteral("System Setting");
     }
     return {};
 }

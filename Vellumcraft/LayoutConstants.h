@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Vellumcraft/JsonCoding.h"
+#include "Vellumcraft/StoredEnum.h"
 
 #include <QDateTime>
 #include <QHashFunctions>
@@ -37,44 +37,37 @@ public:
     };
 
     // Paper of the PDF note, portrait, in points.
-    class PageSize
+    class PageSize : public StoredEnum<PageSize>
     {
     public:
         enum Value : quint8 { usLetter, a4 };
+        static constexpr EnumCase<Value> cases[] = {{usLetter, "usLetter", "US Letter"}, {a4, "a4", "A4"}};
         constexpr PageSize(Value v = a4) : m_value(v) {}
         constexpr operator Value() const { return m_value; }
 
-        static const QList<PageSize> &allCases();  // usLetter, a4
         QString id() const { return storedValue(); }
-        QString storedValue() const;               // "usLetter", "a4"
-        static std::optional<PageSize> fromStoredValue(QStringView stored);
-        QString displayName() const;               // "US Letter", "A4"
         double width() const;                      // 612, 595
         double height() const;                     // 792, 842
-
-        QJsonValue toJson() const { return json::enumToJson(*this); }
-        static json::Decoded<PageSize> fromJson(const QJsonValue &v) { return json::enumFromJson<PageSize>(v); }
 
     private:
         Value m_value;
     };
 
     // One margin on all four sides of every page.
-    class PageMargins
+    class PageMargins : public StoredEnum<PageMargins>
     {
     public:
         enum Value : quint8 { narrow, standard, wide };
+        static constexpr EnumCase<Value> cases[] = {{narrow, "narrow", "Narrow (0.75\")"},
+                                                    {standard, "standard", "Standard (1\")"},
+                                                    {wide, "wide", "Wide (1.25\")"}};
         constexpr PageMargins(Value v = standard) : m_value(v) {}
         constexpr operator Value() const { return m_value; }
 
-        static const QList<PageMargins> &allCases();  // narrow, standard, wide
         QString id() const { return storedValue(); }
-        QString storedValue() const;                  // the case name
-        static std::optional<PageMargins> fromStoredValue(QStringView caseName);
         double points() const;                        // 54, 72, 90
         // Exact match of 54, 72 or 90, else none.
         static std::optional<PageMargins> fromPoints(double points);
-        QString displayName() const;                  // "Narrow (0.75\")", ...
 
         // {"narrow":{}}: an object whose only member is the case name, with an empty object.
         QJsonObject toJson() const;
@@ -86,46 +79,37 @@ public:
         Value m_value;
     };
 
-    class DateFormatStyle
+    class DateFormatStyle : public StoredEnum<DateFormatStyle>
     {
     public:
         // `long_` is the "long" style ("long" is a C++ keyword); it is stored as "long".
         enum Value : quint8 { medium, long_, iso };
+        static constexpr EnumCase<Value> cases[] = {
+            {medium, "medium", "Medium"}, {long_, "long", "Long"}, {iso, "iso", "ISO 8601"}};
         constexpr DateFormatStyle(Value v = medium) : m_value(v) {}
         constexpr operator Value() const { return m_value; }
 
-        static const QList<DateFormatStyle> &allCases();  // medium, long, iso
         QString id() const { return storedValue(); }
-        QString storedValue() const;                      // "medium", "long", "iso"
-        static std::optional<DateFormatStyle> fromStoredValue(QStringView stored);
-        QString displayName() const;                      // "Medium", "Long", "ISO 8601"
         // Fixed samples at 12-hour time: "8 Jan 2026 at 2:30 pm", ...
         QString example() const;
         // The same sample with the 24-hour test applied for the user's current region.
         QString example(TimeFormat timeFormat) const;
 
-        QJsonValue toJson() const { return json::enumToJson(*this); }
-        static json::Decoded<DateFormatStyle> fromJson(const QJsonValue &v) { return json::enumFromJson<DateFormatStyle>(v); }
-
     private:
         Value m_value;
     };
 
-    class TimeFormat
+    class TimeFormat : public StoredEnum<TimeFormat>
     {
     public:
         enum Value : quint8 { twelveHour, twentyFourHour, system };
+        static constexpr EnumCase<Value> cases[] = {{twelveHour, "twelveHour", "12-hour (2:30 pm)"},
+                                                    {twentyFourHour, "twentyFourHour", "24-hour (14:30)"},
+                                                    {system, "system", "System Setting"}};
         constexpr TimeFormat(Value v = system) : m_value(v) {}
         constexpr operator Value() const { return m_value; }
 
-        static const QList<TimeFormat> &allCases();  // twelveHour, twentyFourHour, system
         QString id() const { return storedValue(); }
-        QString storedValue() const;                 // "twelveHour", "twentyFourHour", "system"
-        static std::optional<TimeFormat> fromStoredValue(QStringView stored);
-        QString displayName() const;                 // "12-hour (2:30 pm)", "24-hour (14:30)", "System Setting"
-
-        QJsonValue toJson() const { return json::enumToJson(*this); }
-        static json::Decoded<TimeFormat> fromJson(const QJsonValue &v) { return json::enumFromJson<TimeFormat>(v); }
 
     private:
         Value m_value;
@@ -168,10 +152,5 @@ public:
     // "2:30 pm" or "14:30".
     static QString formatTime(const QDateTime &date, TimeFormat timeFormat);
 };
-
-inline size_t qHash(LayoutConstants::PageSize v, size_t seed = 0) { return ::qHash(int(LayoutConstants::PageSize::Value(v)), seed); }
-inline size_t qHash(LayoutConstants::PageMargins v, size_t seed = 0) { return ::qHash(int(LayoutConstants::PageMargins::Value(v)), seed); }
-inline size_t qHash(LayoutConstants::DateFormatStyle v, size_t seed = 0) { return ::qHash(int(LayoutConstants::DateFormatStyle::Value(v)), seed); }
-inline size_t qHash(LayoutConstants::TimeFormat v, size_t seed = 0) { return ::qHash(int(LayoutConstants::TimeFormat::Value(v)), seed); }
 
 } // namespace quillane

@@ -11,38 +11,6 @@ namespace {
 constexpr qsizetype kLongestTokenName = 10;
 } // namespace
 
-const QList<TemplateExpander::Token> &TemplateExpander::Token::allCases()
-{
-    static const QList<Token> all{client, matter, matterType, date, time, author, noteType};
-    return all;
-}
-
-QString TemplateExpander::Token::storedValue() const
-{
-    switch (m_value) {
-    case client:
-        return QStringLiteral("client");
-    case matter:
-        return QStringLiteral("matter");
-    case matterType:
-        return QStringLiteral("matterType");
-    case date:
-        return QStringLiteral("date");
-    case time:
-        return QStringLiteral("time");
-    case author:
-        return QStringLiteral("author");
-    case noteType:
-        return QStringLiteral("noteType");
-    }
-    return {};
-}
-
-std::optional<TemplateExpander::Token> TemplateExpander::Token::fromStoredValue(QStringView name)
-{
-    return json::caseWithStoredValue<Token>(name);
-}
-
 QString TemplateExpander::Token::placeholder() const { return u'{' + storedValue() + u'}'; }
 
 QString TemplateExpander::expand(const QString &templateText, const std::optional<MatterContext> &context,

@@ -2,6 +2,7 @@
 
 #include "Vellumcraft/LayoutConstants.h"
 #include "Vellumcraft/MatterContext.h"
+#include "Vellumcraft/StoredEnum.h"
 
 #include <QDateTime>
 #include <QList>
@@ -18,18 +19,18 @@ class TemplateExpander
 public:
     TemplateExpander() = delete;
 
-    class Token
+    // Stored by the name written between braces; "Client" is no token.
+    class Token : public StoredEnum<Token>
     {
     public:
         enum Value : quint8 { client, matter, matterType, date, time, author, noteType };
+        static constexpr EnumCase<Value> cases[] = {{client, "client"}, {matter, "matter"},
+                                                    {matterType, "matterType"}, {date, "date"},
+                                                    {time, "time"}, {author, "author"},
+                                                    {noteType, "noteType"}};
         constexpr Token(Value v = client) : m_value(v) {}
         constexpr operator Value() const { return m_value; }
 
-        static const QList<Token> &allCases();  // in the order above
-        // The name written between braces: "client", "matterType", ...
-        QString storedValue() const;
-        // Exact comparison: "Client" is no token.
-        static std::optional<Token> fromStoredValue(QStringView name);
         // "{client}".
         QString placeholder() const;
 

@@ -164,15 +164,37 @@ std::optional<QString> durationCaption(const QString &text, int unitMinutes)
 QStringList parseAttendees(const QString &text)
 {
     QStringList names;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !isAttendeeSeparator(text.at(i)))
-            continue;
-        const QString name = text::trimmedBlanksAndTabs(text.mid(start, i - start));
+    auto addName = [&](QStringView piece) {
+        const QString name = text::trimmedBlanksAndTabs(piece.toString());
         if (!name.isEmpty())
             names << name;
-        start = i + 1;
+    };
+    const bool asciiOnly = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (asciiOnly) {
+        // Every ASCII character is one code unit (CR LF splits twice, leaving an empty piece).
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            if (i < text.size() && !isAttendeeSeparator(text.at(i)))
+                continue;
+            addName(QStringView(text).mid(start, i - start));
+            start = i + 1;
+        }
+        return names;
     }
+    // A comma or semicolon is a separator only as a character of its own: with a combining
+    // mark it is another character. A line break is one whatever follows (a mark after it
+    // forms a character of its own).
+    qsizetype start = 0;
+    qsizetype at = 0;
+    for (const QString &character : text::graphemes(text)) {
+        const QChar first = character.at(0);
+        if (isAttendeeSeparator(first) && (character.size() == 1 || (first != u',' && first != u';'))) {
+            addName(QStringView(text).mid(start, at - start));
+            start = at + character.size();
+        }
+        at += character.size();
+    }
+    addName(QStringView(text).mid(start));
     return names;
 }
 

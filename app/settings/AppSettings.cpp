@@ -1,5 +1,8 @@
 #include "app/settings/AppSettings.h"
 
+#include "app/settings/NoteTypeRules.h"
+#include "app/settings/ProfileDefaults.h"
+
 #include "platform/core/AppGroupStore.h"
 #include "platform/core/PreferenceFileStore.h"
 #include "platform/core/PreferenceStore.h"
@@ -22,53 +25,28 @@ namespace quillane {
 
 namespace {
 
-namespace key {
-const QString logoImageData = QStringLiteral("logoImageData");
-const QString firmName = QStringLiteral("firmName");
-const QString logoMaxHeight = QStringLiteral("logoMaxHeight");
-const QString letterheadDetail = QStringLiteral("letterheadDetail");
-const QString authorName = QStringLiteral("authorName");
-const QString defaultNoteTypeID = QStringLiteral("defaultNoteTypeID");
-const QString legacyDefaultNoteType = QStringLiteral("defaultNoteType");
-const QString customNoteTypes = QStringLiteral("customNoteTypes");
-const QString correspondenceFolderName = QStringLiteral("correspondenceFolderName");
-const QString enableMatterParsing = QStringLiteral("enableMatterParsing");
-const QString keyboardShortcutKey = QStringLiteral("keyboardShortcutKey");
-const QString keyboardShortcutModifiers = QStringLiteral("keyboardShortcutModifiers");
-const QString globalShortcutEnabled = QStringLiteral("globalShortcutEnabled");
-const QString hasCompletedOnboarding = QStringLiteral("hasCompletedOnboarding");
-const QString grantedMattersFolderPath = QStringLiteral("grantedMattersFolderPath");
-const QString showDockIcon = QStringLiteral("showDockIcon");
-const QString industryProfileID = QStringLiteral("industryProfileID");
-const QString folderDetectionMethod = QStringLiteral("folderDetectionMethod");
-const QString subfolderMode = QStringLiteral("subfolderMode");
-const QString subfolderNames = QStringLiteral("subfolderNames");
-const QString hiddenNoteTypeIDs = QStringLiteral("hiddenNoteTypeIDs");
-const QString hiddenNoteTypesIncludeAdditional = QStringLiteral("hiddenNoteTypesIncludeAdditional");
-const QString noteTypesCustomised = QStringLiteral("noteTypesCustomised");
-const QString outputFormat = QStringLiteral("outputFormat");
-const QString enableNewFileMenu = QStringLiteral("enableNewFileMenu");
-const QString enabledFileTypes = QStringLiteral("enabledFileTypes");
-const QString pageSize = QStringLiteral("pageSize");
-const QString pageMargins = QStringLiteral("pageMargins");
-const QString dateFormatStyle = QStringLiteral("dateFormatStyle");
-const QString timeFormat = QStringLiteral("timeFormat");
-const QString attendeesLabelOverride = QStringLiteral("attendeesLabelOverride");
-const QString callWithLabelOverride = QStringLiteral("callWithLabelOverride");
-const QString snippets = QStringLiteral("snippets");
-const QString billingUnitMinutes = QStringLiteral("billingUnitMinutes");
-const QString noteTemplates = QStringLiteral("noteTemplates");
-const QString spotlightIndexingEnabled = QStringLiteral("spotlightIndexingEnabled");
-const QString aiEnabled = QStringLiteral("aiEnabled");
-const QString aiComputePolicy = QStringLiteral("aiComputePolicy");
-const QString autoFillDescription = QStringLiteral("autoFillDescription");
-const QString tidyAfterDictation = QStringLiteral("tidyAfterDictation");
-} // namespace key
+// --- Fallbacks the table names ----------------------------------------------------------------------
 
 const QString kCorrespondence = QStringLiteral("Correspondence");
-constexpr double kLogoMaxHeight = 30.0;
 constexpr int kShortcutModifiers = 11;  // Control, Option, Command
-constexpr int kBillingUnitMinutes = 6;
+
+QSet<NewFileType> allFileTypes()
+{
+    const QList<NewFileType> &all = NewFileType::allCases();
+    return QSet<NewFileType>(all.begin(), all.end());
+}
+
+LayoutConstants::PageSize localePageSize()
+{
+    return QLocale().measurementSystem() == QLocale::ImperialUSSystem ? LayoutConstants::PageSize::usLetter
+                                                                     : LayoutConstants::PageSize::a4;
+}
+
+// Keys that belong to a setting's stored form without being settings themselves.
+const QString kLegacyDefaultNoteType = QStringLiteral("defaultNoteType");
+const QString kHiddenNoteTypesIncludeAdditional = QStringLiteral("hiddenNoteTypesIncludeAdditional");
+const QString kHasCompletedOnboarding = QStringLiteral("hasCompletedOnboarding");
+const QString kHiddenNoteTypeIDs = QStringLiteral("hiddenNoteTypeIDs");
 
 // --- Reading stored values ------------------------------------------------------------------------
 
@@ -78,23 +56,6 @@ std::optional<T> storedAs(const std::optional<PreferenceValue> &v)
     if (v && std::holds_alternative<T>(*v))
         return std::get<T>(*v);
     return std::nullopt;
-}
-
-// A whole number, stored as an integer (or a real without a fraction) that fits an int.
-std::optional<int> wholeNumber(const std::optional<PreferenceValue> &v)
-{
-    if (!v)
-        return std::nullopt;
-    double d;
-    if (const qint64 *i = std::get_if<qint64>(&*v))
-        d = double(*i);
-    else if (const double *r = std::get_if<double>(&*v))
-        d = *r;
-    else
-        return std::nullopt;
-    if (!(d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max()) || std::trunc(d) != d)
-        return std::nullopt;
-    return int(d);
 }
 
 // The JSON document stored as data under the key, if any.
@@ -109,32 +70,9 @@ std::optional<QJsonValue> storedJSON(const PreferenceStore &store, const QString
     return parsed.value();
 }
 
-template <typename E>
-std::optional<E> storedCase(const PreferenceStore &store, const QString &k)
+void saveJSON(PreferenceStore &store, const QString &k, const QJsonValue &value)
 {
-    if (const auto s = storedAs<QString>(store.value(k)))
-        return E::fromStoredValue(*s);
-    return std::nullopt;
-}
-
-// A list read element by element: one damaged element is dropped, not the whole list, so the
-// next save cannot erase what the user made.
-template <typename T>
-QList<T> decodeElements(const std::optional<QJsonValue> &json, json::Decoded<T> (*decode)(const QJsonValue &),
-                        const QString &k)
-{
-    QList<T> out;
-    if (!json || !json->isArray())
-        return out;
-    const QJsonArray array = json->toArray();
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        auto element = decode(array.at(i));
-        if (element)
-            out.append(std::move(element).value());
-        else
-            qCWarning(lcAppSettings) << "Dropped a damaged entry of" << k << ":" << element.error().toString();
-    }
-    return out;
+    store.setData(k, json::encode(value));
 }
 
 QJsonArray uuidArray(const QSet<QUuid> &ids)
@@ -144,15 +82,6 @@ QJsonArray uuidArray(const QSet<QUuid> &ids)
     QJsonArray array;
     for (const QUuid &id : sorted)
         array.append(json::uuidToJson(id));
-    return array;
-}
-
-template <typename T>
-QJsonArray toJsonArray(const QList<T> &items)
-{
-    QJsonArray array;
-    for (const T &item : items)
-        array.append(item.toJson());
     return array;
 }
 
@@ -166,44 +95,105 @@ QList<NewFileType> inFixedOrder(const QSet<NewFileType> &kinds)
     return out;
 }
 
-QSet<NewFileType> allFileTypes()
-{
-    const QList<NewFileType> &all = NewFileType::allCases();
-    return QSet<NewFileType>(all.begin(), all.end());
-}
-
-LayoutConstants::PageSize localePageSize()
-{
-    return QLocale().measurementSystem() == QLocale::ImperialUSSystem ? LayoutConstants::PageSize::usLetter
-                                                                     : LayoutConstants::PageSize::a4;
-}
-
-// Note types compare by id alone; a rename must still count as a change for observers.
-bool sameValue(const NoteType &a, const NoteType &b)
-{
-    return a.id() == b.id() && a.name() == b.name() && a.isBuiltIn() == b.isBuiltIn();
-}
-
-bool sameValue(const QList<NoteType> &a, const QList<NoteType> &b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const NoteType &x, const NoteType &y) { return sameValue(x, y); });
-}
+// --- JSON codecs of the settings stored as JSON -------------------------------------------------------
 
 template <typename T>
-bool sameValue(const T &a, const T &b)
-{
-    return a == b;
-}
+struct JsonCodec;
 
-// Stores the value in memory; true when it differs from what was there.
-template <typename T>
-bool assign(T &field, const T &value)
+// A list read element by element: one damaged element is dropped, not the whole list, so the
+// next save cannot erase what the user made.
+template <typename E>
+struct JsonCodec<QList<E>>
 {
-    const bool changed = !sameValue(field, value);
-    field = value;
-    return changed;
-}
+    static QJsonValue encode(const QList<E> &items)
+    {
+        QJsonArray array;
+        for (const E &item : items)
+            array.append(item.toJson());
+        return array;
+    }
+    static std::optional<QList<E>> decode(const QJsonValue &json, const QString &k)
+    {
+        QList<E> out;
+        if (!json.isArray())
+            return out;
+        const QJsonArray array = json.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            auto element = E::fromJson(array.at(i));
+            if (element)
+                out.append(std::move(element).value());
+            else
+                qCWarning(lcAppSettings) << "Dropped a damaged entry of" << k << ":" << element.error().toString();
+        }
+        return out;
+    }
+};
+
+template <>
+struct JsonCodec<QStringList>
+{
+    static QJsonValue encode(const QStringList &names) { return QJsonArray::fromStringList(names); }
+    static std::optional<QStringList> decode(const QJsonValue &json, const QString &)
+    {
+        if (auto names = json::stringListFromJson(json))
+            return names.value();
+        return std::nullopt;
+    }
+};
+
+// Only the profile's id is stored; an unknown id reads as the fallback.
+template <>
+struct JsonCodec<IndustryProfile>
+{
+    static QJsonValue encode(const IndustryProfile &profile) { return json::uuidToJson(profile.id); }
+    static std::optional<IndustryProfile> decode(const QJsonValue &json, const QString &)
+    {
+        if (auto id = json::uuidFromJson(json)) {
+            for (const IndustryProfile &p : IndustryProfile::builtIns()) {
+                if (p.id == id.value())
+                    return p;
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+// Always written in the order of NewFileType::allCases; one unknown kind fails the set.
+template <>
+struct JsonCodec<QSet<NewFileType>>
+{
+    static QJsonValue encode(const QSet<NewFileType> &kinds) { return NewFileType::listToJson(inFixedOrder(kinds)); }
+    static std::optional<QSet<NewFileType>> decode(const QJsonValue &json, const QString &)
+    {
+        if (auto kinds = NewFileType::listFromJson(json))
+            return QSet<NewFileType>(kinds.value().begin(), kinds.value().end());
+        return std::nullopt;
+    }
+};
+
+template <>
+struct JsonCodec<LayoutConstants::PageMargins>
+{
+    static QJsonValue encode(LayoutConstants::PageMargins margins) { return margins.toJson(); }
+    static std::optional<LayoutConstants::PageMargins> decode(const QJsonValue &json, const QString &)
+    {
+        if (auto m = LayoutConstants::PageMargins::fromJson(json))
+            return m.value();
+        return std::nullopt;
+    }
+};
+
+template <>
+struct JsonCodec<NoteTemplateMap>
+{
+    static QJsonValue encode(const NoteTemplateMap &templates) { return NoteTemplates::toJson(templates); }
+    static std::optional<NoteTemplateMap> decode(const QJsonValue &json, const QString &)
+    {
+        if (auto templates = NoteTemplates::fromJson(json))
+            return templates.value();
+        return std::nullopt;
+    }
+};
 
 } // namespace
 
@@ -211,45 +201,233 @@ bool assign(T &field, const T &value)
 
 struct AppSettings::Values
 {
-    std::optional<QByteArray> logoImageData;
-    QString firmName;
-    double logoMaxHeight = kLogoMaxHeight;
-    QString letterheadDetail;
-    QString authorName;
-    NoteType defaultNoteType = NoteType::fileNote();
-    QList<NoteType> customNoteTypes;
-    QString correspondenceFolderName = kCorrespondence;
-    bool enableMatterParsing = true;
-    QString keyboardShortcutKey = QStringLiteral("n");
-    int keyboardShortcutModifiers = kShortcutModifiers;
-    bool globalShortcutEnabled = true;
-    bool hasCompletedOnboarding = false;
-    QString grantedMattersFolderPath;
-    bool showDockIcon = false;
-    IndustryProfile industryProfile = IndustryProfile::defaultProfile();
-    FolderDetectionMethod folderDetectionMethod = FolderDetectionMethod::numericPrefix;
-    SubfolderMode subfolderMode = SubfolderMode::searchSubfolders;
-    QStringList subfolderNames{kCorrespondence};
-    QSet<QUuid> hiddenNoteTypeIDs;
-    bool noteTypesCustomised = false;
-    OutputFormat outputFormat = OutputFormat::pdf;
-    bool enableNewFileMenu = false;
-    QSet<NewFileType> enabledFileTypes = allFileTypes();
-    LayoutConstants::PageSize pageSize = LayoutConstants::PageSize::a4;
-    LayoutConstants::PageMargins pageMargins = LayoutConstants::PageMargins::standard;
-    LayoutConstants::DateFormatStyle dateFormatStyle = LayoutConstants::DateFormatStyle::long_;
-    LayoutConstants::TimeFormat timeFormat = LayoutConstants::TimeFormat::system;
-    std::optional<QString> attendeesLabelOverride;
-    std::optional<QString> callWithLabelOverride;
-    QList<Snippet> snippets;
-    int billingUnitMinutes = kBillingUnitMinutes;
-    QMap<QUuid, QString> noteTemplates;
-    bool spotlightIndexingEnabled = true;
-    bool aiEnabled = true;
-    AIComputePolicy aiComputePolicy = AIComputePolicy::preferOnDevice;
-    bool autoFillDescription = false;
-    bool tidyAfterDictation = true;
+#define QUILLANE_SETTING_FIELD(Type, name, Setter, key, Form, fallback, ...) Type name = fallback;
+    QUILLANE_APP_SETTINGS(QUILLANE_SETTING_FIELD)
+#undef QUILLANE_SETTING_FIELD
 };
+
+namespace {
+
+// What a form's read sees: the store, the rows loaded so far, and whether it may write the
+// migrations of old stored data.
+struct Loading
+{
+    PreferenceStore &store;
+    const AppSettings::Values &loaded;
+    // A settings file that could not be read stays as it is until the user changes a setting;
+    // the migrations run again at the next launch.
+    bool writeMigrations;
+};
+
+// --- Stored forms -------------------------------------------------------------------------------------
+// Each reads the stored value (nothing when it is missing or of the wrong kind, which then reads
+// as the row's fallback), writes a value, and names the value registered as the store's fallback
+// for the key, if any.
+namespace form {
+
+template <typename T, typename Stored>
+struct Scalar
+{
+    static std::optional<T> read(const Loading &l, const QString &k) { return storedAs<Stored>(l.store.value(k)); }
+    static void write(PreferenceStore &store, const QString &k, const T &value) { store.setValue(k, Stored(value)); }
+    static std::optional<PreferenceValue> registered(const T &fallback) { return PreferenceValue(Stored(fallback)); }
+};
+
+template <typename T>
+struct Text : Scalar<T, QString> {};
+template <typename T>
+struct Flag : Scalar<T, bool> {};
+
+// A real, stored as a real or an integer.
+template <typename T>
+struct Real : Scalar<T, double>
+{
+    static std::optional<T> read(const Loading &l, const QString &k)
+    {
+        const auto stored = l.store.value(k);
+        if (const auto d = storedAs<double>(stored))
+            return *d;
+        if (const auto i = storedAs<qint64>(stored))
+            return double(*i);
+        return std::nullopt;
+    }
+};
+
+// A whole number, stored as an integer (or a real without a fraction) that fits an int.
+template <typename T>
+struct Whole : Scalar<T, qint64>
+{
+    static std::optional<T> read(const Loading &l, const QString &k)
+    {
+        const auto v = l.store.value(k);
+        if (!v)
+            return std::nullopt;
+        double d;
+        if (const qint64 *i = std::get_if<qint64>(&*v))
+            d = double(*i);
+        else if (const double *r = std::get_if<double>(&*v))
+            d = *r;
+        else
+            return std::nullopt;
+        if (!(d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max()) || std::trunc(d) != d)
+            return std::nullopt;
+        return int(d);
+    }
+};
+
+// A value that may be absent: absence removes the key.
+template <typename T>
+struct Optional
+{
+    using Inner = typename T::value_type;
+    static std::optional<T> read(const Loading &l, const QString &k) { return T(storedAs<Inner>(l.store.value(k))); }
+    static void write(PreferenceStore &store, const QString &k, const T &value)
+    {
+        if (value)
+            store.setValue(k, *value);
+        else
+            store.remove(k);
+    }
+    static std::optional<PreferenceValue> registered(const T &) { return std::nullopt; }
+};
+
+// A StoredEnum, stored as its name.
+template <typename T>
+struct Case
+{
+    static std::optional<T> read(const Loading &l, const QString &k)
+    {
+        if (const auto s = storedAs<QString>(l.store.value(k)))
+            return T::fromStoredValue(*s);
+        return std::nullopt;
+    }
+    static void write(PreferenceStore &store, const QString &k, const T &value) { store.setString(k, value.storedValue()); }
+    static std::optional<PreferenceValue> registered(const T &) { return std::nullopt; }
+};
+
+// A JSON document kept as data.
+template <typename T>
+struct Json
+{
+    static std::optional<T> read(const Loading &l, const QString &k)
+    {
+        if (const auto j = storedJSON(l.store, k))
+            return JsonCodec<T>::decode(*j, k);
+        return std::nullopt;
+    }
+    static void write(PreferenceStore &store, const QString &k, const T &value)
+    {
+        saveJSON(store, k, JsonCodec<T>::encode(value));
+    }
+    static std::optional<PreferenceValue> registered(const T &) { return std::nullopt; }
+};
+
+// The default note type, stored by id: found among the built-ins and the custom types, else by
+// the name older versions stored (then written by id).
+template <typename T>
+struct DefaultNoteTypeID
+{
+    static std::optional<NoteType> read(const Loading &l, const QString &k)
+    {
+        if (const auto j = storedJSON(l.store, k)) {
+            if (auto id = json::uuidFromJson(*j)) {
+                if (auto builtIn = NoteType::builtIn(id.value()))
+                    return *builtIn;
+                for (const NoteType &t : l.loaded.customNoteTypes) {
+                    if (t.id() == id.value())
+                        return t;
+                }
+            }
+        }
+        if (const auto legacy = storedAs<QString>(l.store.value(kLegacyDefaultNoteType))) {
+            if (auto t = NoteType::fromLegacyName(*legacy)) {
+                if (l.writeMigrations)
+                    write(l.store, k, *t);
+                return *t;
+            }
+        }
+        return std::nullopt;
+    }
+    static void write(PreferenceStore &store, const QString &k, const NoteType &value)
+    {
+        saveJSON(store, k, json::uuidToJson(value.id()));
+    }
+    static std::optional<PreferenceValue> registered(const T &) { return std::nullopt; }
+};
+
+// Whether the user chose the visible note types; before the flag existed, a stored selection
+// said so.
+template <typename T>
+struct NoteTypesCustomised : Flag<T>
+{
+    static std::optional<T> read(const Loading &l, const QString &k)
+    {
+        return storedAs<bool>(l.store.value(k)).value_or(storedAs<QByteArray>(l.store.value(kHiddenNoteTypeIDs)).has_value());
+    }
+    static std::optional<PreferenceValue> registered(const T &) { return std::nullopt; }
+};
+
+// The hidden note types: the profile's unless the user customised them. A selection made before
+// types 07 to 0F existed hides them, since the user has not chosen them.
+template <typename T>
+struct HiddenNoteTypeIDs
+{
+    static std::optional<T> read(const Loading &l, const QString &k)
+    {
+        if (!l.loaded.noteTypesCustomised)
+            return l.loaded.industryProfile.hiddenBuiltInNoteTypeIDs();
+        QSet<QUuid> hidden;
+        if (const auto j = storedJSON(l.store, k)) {
+            auto ids = json::listFromJson<QUuid>(*j, json::uuidFromJson);
+            if (ids)
+                hidden = QSet<QUuid>(ids.value().begin(), ids.value().end());
+        }
+        if (!l.store.boolean(kHiddenNoteTypesIncludeAdditional)) {
+            for (const NoteType &t : NoteType::additionalBuiltIns())
+                hidden.insert(t.id());
+            if (l.writeMigrations)
+                write(l.store, k, hidden);
+        }
+        return hidden;
+    }
+    static void write(PreferenceStore &store, const QString &k, const QSet<QUuid> &value)
+    {
+        saveJSON(store, k, uuidArray(value));
+        store.setBool(kHiddenNoteTypesIncludeAdditional, true);
+    }
+    static std::optional<PreferenceValue> registered(const T &) { return std::nullopt; }
+};
+
+// Installations that had finished the welcome guide before this setting existed get the menu;
+// the choice is written at once.
+template <typename T>
+struct NewFileMenuFlag : Flag<T>
+{
+    static std::optional<T> read(const Loading &l, const QString &k)
+    {
+        if (const auto b = storedAs<bool>(l.store.value(k)))
+            return *b;
+        const bool enabled = l.store.contains(kHasCompletedOnboarding)
+            && storedAs<bool>(l.store.value(kHasCompletedOnboarding)).value_or(false);
+        if (l.writeMigrations)
+            l.store.setBool(k, enabled);
+        return enabled;
+    }
+    static std::optional<PreferenceValue> registered(const T &) { return std::nullopt; }
+};
+
+} // namespace form
+
+template <typename T>
+bool sameValue(const T &a, const T &b)
+{
+    if constexpr (std::is_same_v<T, NoteType> || std::is_same_v<T, QList<NoteType>>)
+        return NoteTypeRules::sameValue(a, b);
+    else
+        return a == b;
+}
+
+} // namespace
 
 // --- Construction -------------------------------------------------------------------------------------
 
@@ -267,25 +445,30 @@ AppSettings::AppSettings(PreferenceStore &defaults, PreferenceStore *sharedDefau
     , m_sharedDefaults(sharedDefaults)
     , m_v(std::make_unique<Values>())
 {
-    m_defaults.registerDefaults({
-        {key::firmName, QString()},
-        {key::letterheadDetail, QString()},
-        {key::authorName, QString()},
-        {key::grantedMattersFolderPath, QString()},
-        {key::logoMaxHeight, kLogoMaxHeight},
-        {key::correspondenceFolderName, kCorrespondence},
-        {key::keyboardShortcutKey, QStringLiteral("n")},
-        {key::keyboardShortcutModifiers, qint64(kShortcutModifiers)},
-        {key::enableMatterParsing, true},
-        {key::hasCompletedOnboarding, false},
-        {key::showDockIcon, false},
-    });
+    PreferenceMap fallbacks;
+#define QUILLANE_SETTING_FALLBACK(Type, name, Setter, key, Form, fallback, ...)        \
+    if (const auto registered = form::Form<Type>::registered(fallback))               \
+        fallbacks.insert(QStringLiteral(key), *registered);
+    QUILLANE_APP_SETTINGS(QUILLANE_SETTING_FALLBACK)
+#undef QUILLANE_SETTING_FALLBACK
+    m_defaults.registerDefaults(fallbacks);
     loadAll();
     mirrorNewFileMenuSettings();
     mirrorGrantedMattersFolderPath();
 }
 
 AppSettings::~AppSettings() = default;
+
+QString AppSettings::storedKey(Key k)
+{
+    switch (k) {
+#define QUILLANE_SETTING_STORED_KEY(Type, name, Setter, key, ...) \
+    case Key::name: return QStringLiteral(key);
+        QUILLANE_APP_SETTINGS(QUILLANE_SETTING_STORED_KEY)
+#undef QUILLANE_SETTING_STORED_KEY
+    }
+    return {};
+}
 
 void AppSettings::assertMainThread() const
 {
@@ -294,169 +477,67 @@ void AppSettings::assertMainThread() const
 
 void AppSettings::loadAll()
 {
-    const PreferenceStore &s = m_defaults;
-    Values &v = *m_v;
-    // A value of the wrong kind reads as the fallback (the registered one where there is one).
-    auto string = [&](const QString &k, const QString &fallback) {
-        return storedAs<QString>(s.value(k)).value_or(fallback);
-    };
-    auto boolean = [&](const QString &k, bool fallback) { return storedAs<bool>(s.value(k)).value_or(fallback); };
-    // A settings file that could not be read stays as it is until the user changes a setting;
-    // the migrations run again at the next launch.
-    const bool writeMigrations = !m_defaults.isDamaged();
-
-    v.logoImageData = storedAs<QByteArray>(s.value(key::logoImageData));
-    v.firmName = string(key::firmName, QString());
-    {
-        const auto stored = s.value(key::logoMaxHeight);
-        if (const auto d = storedAs<double>(stored))
-            v.logoMaxHeight = *d;
-        else if (const auto i = storedAs<qint64>(stored))
-            v.logoMaxHeight = double(*i);
-        else
-            v.logoMaxHeight = kLogoMaxHeight;
-    }
-    v.letterheadDetail = string(key::letterheadDetail, QString());
-    v.authorName = string(key::authorName, QString());
-    v.customNoteTypes = decodeElements<NoteType>(storedJSON(s, key::customNoteTypes), &NoteType::fromJson,
-                                                 key::customNoteTypes);
-
-    // Default note type: by id, else by the name older versions stored, else File Note.
-    v.defaultNoteType = NoteType::fileNote();
-    {
-        bool found = false;
-        if (const auto j = storedJSON(s, key::defaultNoteTypeID)) {
-            if (auto id = json::uuidFromJson(*j)) {
-                if (auto builtIn = NoteType::builtIn(id.value())) {
-                    v.defaultNoteType = *builtIn;
-                    found = true;
-                } else {
-                    for (const NoteType &t : v.customNoteTypes) {
-                        if (t.id() == id.value()) {
-                            v.defaultNoteType = t;
-                            found = true;
-                            break;
-                        }
-                    }
-                }
-            }
-        }
-        if (!found) {
-            if (const auto legacy = storedAs<QString>(s.value(key::legacyDefaultNoteType))) {
-                if (auto t = NoteType::fromLegacyName(*legacy)) {
-                    v.defaultNoteType = *t;
-                    if (writeMigrations)
-                        saveJSON(json::uuidToJson(t->id()), key::defaultNoteTypeID);
-                }
-            }
-        }
-    }
-
-    v.correspondenceFolderName = string(key::correspondenceFolderName, kCorrespondence);
-    v.enableMatterParsing = boolean(key::enableMatterParsing, true);
-    v.keyboardShortcutKey = string(key::keyboardShortcutKey, QStringLiteral("n"));
-    v.keyboardShortcutModifiers = wholeNumber(s.value(key::keyboardShortcutModifiers)).value_or(kShortcutModifiers);
-    v.globalShortcutEnabled = boolean(key::globalShortcutEnabled, true);
-    v.hasCompletedOnboarding = boolean(key::hasCompletedOnboarding, false);
-    v.grantedMattersFolderPath = string(key::grantedMattersFolderPath, QString());
-    v.showDockIcon = boolean(key::showDockIcon, false);
-
-    v.industryProfile = IndustryProfile::defaultProfile();
-    if (const auto j = storedJSON(s, key::industryProfileID)) {
-        if (auto id = json::uuidFromJson(*j)) {
-            for (const IndustryProfile &p : IndustryProfile::builtIns()) {
-                if (p.id == id.value()) {
-                    v.industryProfile = p;
-                    break;
-                }
-            }
-        }
-    }
-    v.folderDetectionMethod = storedCase<FolderDetectionMethod>(s, key::folderDetectionMethod)
-                                  .value_or(FolderDetectionMethod::numericPrefix);
-    v.subfolderMode = storedCase<SubfolderMode>(s, key::subfolderMode).value_or(SubfolderMode::searchSubfolders);
-    v.subfolderNames = QStringList{kCorrespondence};
-    if (const auto j = storedJSON(s, key::subfolderNames)) {
-        if (auto names = json::stringListFromJson(*j))
-            v.subfolderNames = names.value();
-    }
-
-    const auto storedHidden = s.value(key::hiddenNoteTypeIDs);
-    v.noteTypesCustomised = storedAs<bool>(s.value(key::noteTypesCustomised))
-                                .value_or(storedAs<QByteArray>(storedHidden).has_value());
-    if (!v.noteTypesCustomised) {
-        v.hiddenNoteTypeIDs = v.industryProfile.hiddenBuiltInNoteTypeIDs();
-    } else {
-        QSet<QUuid> hidden;
-        if (const auto j = storedJSON(s, key::hiddenNoteTypeIDs)) {
-            auto ids = json::listFromJson<QUuid>(*j, json::uuidFromJson);
-            if (ids)
-                hidden = QSet<QUuid>(ids.value().begin(), ids.value().end());
-        }
-        if (!s.boolean(key::hiddenNoteTypesIncludeAdditional)) {
-            // Types 07 to 0F came after this selection was made: the user has not chosen them.
-            for (const NoteType &t : NoteType::additionalBuiltIns())
-                hidden.insert(t.id());
-            if (writeMigrations) {
-                saveJSON(uuidArray(hidden), key::hiddenNoteTypeIDs);
-                m_defaults.setBool(key::hiddenNoteTypesIncludeAdditional, true);
-            }
-        }
-        v.hiddenNoteTypeIDs = hidden;
-    }
-
-    v.outputFormat = storedCase<OutputFormat>(s, key::outputFormat).value_or(OutputFormat::pdf);
-    if (const auto b = storedAs<bool>(s.value(key::enableNewFileMenu))) {
-        v.enableNewFileMenu = *b;
-    } else {
-        // Installations that had finished the welcome guide before this setting get the menu.
-        v.enableNewFileMenu = s.contains(key::hasCompletedOnboarding)
-            && storedAs<bool>(s.value(key::hasCompletedOnboarding)).value_or(false);
-        if (writeMigrations)
-            m_defaults.setBool(key::enableNewFileMenu, v.enableNewFileMenu);
-    }
-    v.enabledFileTypes = allFileTypes();
-    if (const auto j = storedJSON(s, key::enabledFileTypes)) {
-        if (auto kinds = NewFileType::listFromJson(*j))
-            v.enabledFileTypes = QSet<NewFileType>(kinds.value().begin(), kinds.value().end());
-    }
-    v.pageSize = storedCase<LayoutConstants::PageSize>(s, key::pageSize).value_or(localePageSize());
-    v.pageMargins = LayoutConstants::PageMargins::standard;
-    if (const auto j = storedJSON(s, key::pageMargins)) {
-        if (auto m = LayoutConstants::PageMargins::fromJson(*j))
-            v.pageMargins = m.value();
-    }
-    v.dateFormatStyle = storedCase<LayoutConstants::DateFormatStyle>(s, key::dateFormatStyle)
-                            .value_or(LayoutConstants::DateFormatStyle::long_);
-    v.timeFormat = storedCase<LayoutConstants::TimeFormat>(s, key::timeFormat).value_or(LayoutConstants::TimeFormat::system);
-    v.attendeesLabelOverride = storedAs<QString>(s.value(key::attendeesLabelOverride));
-    v.callWithLabelOverride = storedAs<QString>(s.value(key::callWithLabelOverride));
-    v.snippets = decodeElements<Snippet>(storedJSON(s, key::snippets), &Snippet::fromJson, key::snippets);
-    v.billingUnitMinutes = wholeNumber(s.value(key::billingUnitMinutes)).value_or(kBillingUnitMinutes);
-    v.noteTemplates.clear();
-    if (const auto j = storedJSON(s, key::noteTemplates); j && j->isObject()) {
-        const QJsonObject object = j->toObject();
-        const bool allStrings = std::all_of(object.begin(), object.end(),
-                                            [](const QJsonValue &member) { return member.isString(); });
-        if (allStrings) {
-            for (auto it = object.begin(); it != object.end(); ++it) {
-                if (const auto id = json::uuidFromText(it.key()))
-                    v.noteTemplates.insert(*id, it.value().toString());
-            }
-        }
-    }
-    v.spotlightIndexingEnabled = boolean(key::spotlightIndexingEnabled, true);
-    v.aiEnabled = boolean(key::aiEnabled, true);
-    v.aiComputePolicy = storedAs<QString>(s.value(key::aiComputePolicy))
-                            ? AIComputePolicy::fromStoredValueOrDefault(*storedAs<QString>(s.value(key::aiComputePolicy)))
-                            : AIComputePolicy(AIComputePolicy::preferOnDevice);
-    v.autoFillDescription = boolean(key::autoFillDescription, false);
-    v.tidyAfterDictation = boolean(key::tidyAfterDictation, true);
+    const Loading loading{m_defaults, *m_v, !m_defaults.isDamaged()};
+#define QUILLANE_SETTING_LOAD(Type, name, Setter, key, Form, fallback, ...) \
+    m_v->name = form::Form<Type>::read(loading, QStringLiteral(key)).value_or(fallback);
+    QUILLANE_APP_SETTINGS(QUILLANE_SETTING_LOAD)
+#undef QUILLANE_SETTING_LOAD
 }
 
-void AppSettings::saveJSON(const QJsonValue &value, const QString &k)
+// --- Getters and setters --------------------------------------------------------------------------------
+
+template <typename Form, typename T>
+bool AppSettings::commit(Key key, T &field, const T &value, Mirror mirror, Effect effect)
 {
-    m_defaults.setData(k, json::encode(value));
+    assertMainThread();
+    const bool changed = !sameValue(field, value);
+    field = value;
+    Form::write(m_defaults, storedKey(key), value);
+    switch (mirror) {
+    case Mirror::none: break;
+    case Mirror::mattersFolder: mirrorGrantedMattersFolderPath(); break;
+    case Mirror::newFileMenu: mirrorNewFileMenuSettings(); break;
+    }
+    runEffect(effect, changed);
+    return changed;
+}
+
+#define QUILLANE_SETTING_DEFINE(Type, name, Setter, key, Form, fallback, mirror, effect)                     \
+    Type AppSettings::name() const                                                                      \
+    {                                                                                                   \
+        assertMainThread();                                                                             \
+        return m_v->name;                                                                               \
+    }                                                                                                   \
+    void AppSettings::Setter(const Type &value)                                                         \
+    {                                                                                                   \
+        if (commit<form::Form<Type>>(Key::name, m_v->name, value, Mirror::mirror, Effect::effect)) {    \
+            emit name##Changed();                                                                       \
+            emit changed(Key::name);                                                                    \
+        }                                                                                               \
+    }
+QUILLANE_APP_SETTINGS(QUILLANE_SETTING_DEFINE)
+#undef QUILLANE_SETTING_DEFINE
+
+void AppSettings::runEffect(Effect effect, bool changed)
+{
+    switch (effect) {
+    case Effect::none:
+        break;
+    case Effect::dockIcon:
+        if (m_activationPolicy)
+            m_activationPolicy->setShowsDockIcon(m_v->showDockIcon);
+        break;
+    case Effect::searchIndex:
+        if (!changed || !m_searchIndex)
+            break;
+        if (m_v->spotlightIndexingEnabled) {
+            auto present = [](const QString &s) { return s.isEmpty() ? std::nullopt : std::optional<QString>(s); };
+            m_searchIndex->reindexRecentNotes(present(m_v->authorName), present(m_v->firmName));
+        } else {
+            m_searchIndex->removeAllItems();
+        }
+        break;
+    }
 }
 
 // --- Mirrors -------------------------------------------------------------------------------------------
@@ -465,10 +546,11 @@ void AppSettings::mirrorGrantedMattersFolderPath()
 {
     if (!m_sharedDefaults)
         return;
+    const QString k = storedKey(Key::grantedMattersFolderPath);
     if (m_v->grantedMattersFolderPath.isEmpty())
-        m_sharedDefaults->remove(key::grantedMattersFolderPath);
+        m_sharedDefaults->remove(k);
     else
-        m_sharedDefaults->setString(key::grantedMattersFolderPath, m_v->grantedMattersFolderPath);
+        m_sharedDefaults->setString(k, m_v->grantedMattersFolderPath);
 }
 
 void AppSettings::mirrorNewFileMenuSettings()
@@ -476,171 +558,12 @@ void AppSettings::mirrorNewFileMenuSettings()
     if (!m_sharedDefaults)
         return;
     const bool enabled = m_v->enableNewFileMenu;
-    const QByteArray kinds = json::encode(NewFileType::listToJson(inFixedOrder(m_v->enabledFileTypes)));
+    const QByteArray kinds = json::encode(JsonCodec<QSet<NewFileType>>::encode(m_v->enabledFileTypes));
     // One step, so the helper never sees the switch of one state with the kinds of another.
     m_sharedDefaults->update([&](PreferenceMap &values) {
-        values.insert(key::enableNewFileMenu, enabled);
-        values.insert(key::enabledFileTypes, kinds);
+        values.insert(storedKey(Key::enableNewFileMenu), enabled);
+        values.insert(storedKey(Key::enabledFileTypes), kinds);
     });
-}
-
-// --- Getters and setters --------------------------------------------------------------------------------
-
-#define QUILLANE_GETTER(Type, name)                                                                          \
-    Type AppSettings::name() const                                                                           \
-    {                                                                                                        \
-        assertMainThread();                                                                                  \
-        return m_v->name;                                                                                    \
-    }
-
-QUILLANE_GETTER(std::optional<QByteArray>, logoImageData)
-QUILLANE_GETTER(QString, firmName)
-QUILLANE_GETTER(double, logoMaxHeight)
-QUILLANE_GETTER(QString, letterheadDetail)
-QUILLANE_GETTER(QString, authorName)
-QUILLANE_GETTER(NoteType, defaultNoteType)
-QUILLANE_GETTER(QList<NoteType>, customNoteTypes)
-QUILLANE_GETTER(QString, correspondenceFolderName)
-QUILLANE_GETTER(bool, enableMatterParsing)
-QUILLANE_GETTER(QString, keyboardShortcutKey)
-QUILLANE_GETTER(int, keyboardShortcutModifiers)
-QUILLANE_GETTER(bool, globalShortcutEnabled)
-QUILLANE_GETTER(bool, hasCompletedOnboarding)
-QUILLANE_GETTER(QString, grantedMattersFolderPath)
-QUILLANE_GETTER(bool, showDockIcon)
-QUILLANE_GETTER(IndustryProfile, industryProfile)
-QUILLANE_GETTER(FolderDetectionMethod, folderDetectionMethod)
-QUILLANE_GETTER(SubfolderMode, subfolderMode)
-QUILLANE_GETTER(QStringList, subfolderNames)
-QUILLANE_GETTER(QSet<QUuid>, hiddenNoteTypeIDs)
-QUILLANE_GETTER(bool, noteTypesCustomised)
-QUILLANE_GETTER(OutputFormat, outputFormat)
-QUILLANE_GETTER(bool, enableNewFileMenu)
-QUILLANE_GETTER(QSet<NewFileType>, enabledFileTypes)
-QUILLANE_GETTER(LayoutConstants::PageSize, pageSize)
-QUILLANE_GETTER(LayoutConstants::PageMargins, pageMargins)
-QUILLANE_GETTER(LayoutConstants::DateFormatStyle, dateFormatStyle)
-QUILLANE_GETTER(LayoutConstants::TimeFormat, timeFormat)
-QUILLANE_GETTER(std::optional<QString>, attendeesLabelOverride)
-QUILLANE_GETTER(std::optional<QString>, callWithLabelOverride)
-QUILLANE_GETTER(QList<Snippet>, snippets)
-QUILLANE_GETTER(int, billingUnitMinutes)
-using TemplateMap = QMap<QUuid, QString>;
-QUILLANE_GETTER(TemplateMap, noteTemplates)
-QUILLANE_GETTER(bool, spotlightIndexingEnabled)
-QUILLANE_GETTER(bool, aiEnabled)
-QUILLANE_GETTER(AIComputePolicy, aiComputePolicy)
-QUILLANE_GETTER(bool, autoFillDescription)
-QUILLANE_GETTER(bool, tidyAfterDictation)
-
-#undef QUILLANE_GETTER
-
-// Each setter stores the value, writes its key (also when the value is unchanged, so that a
-// setting the user confirmed stays as chosen when a fallback changes), runs its effect, and
-// tells observers when the value changed.
-#define QUILLANE_SETTER(Type, name, Setter, persist, effect)                                                  \
-    void AppSettings::Setter(Type value)                                                                     \
-    {                                                                                                        \
-        assertMainThread();                                                                                  \
-        const bool changed = assign(m_v->name, value);                                                       \
-        persist;                                                                                             \
-        effect;                                                                                              \
-        if (changed)                                                                                         \
-            emit name##Changed();                                                                            \
-    }
-
-#define QUILLANE_STRING(name, Setter) \
-    QUILLANE_SETTER(const QString &, name, Setter, m_defaults.setString(key::name, value), (void)0)
-#define QUILLANE_BOOL(name, Setter) \
-    QUILLANE_SETTER(bool, name, Setter, m_defaults.setBool(key::name, value), (void)0)
-#define QUILLANE_CASE(Type, name, Setter) \
-    QUILLANE_SETTER(Type, name, Setter, m_defaults.setString(key::name, value.storedValue()), (void)0)
-#define QUILLANE_OPTIONAL(Type, name, Setter)                                                                \
-    QUILLANE_SETTER(const std::optional<Type> &, name, Setter,                                               \
-                    value ? m_defaults.setValue(key::name, *value) : m_defaults.remove(key::name), (void)0)
-
-QUILLANE_OPTIONAL(QByteArray, logoImageData, setLogoImageData)
-QUILLANE_STRING(firmName, setFirmName)
-QUILLANE_SETTER(double, logoMaxHeight, setLogoMaxHeight, m_defaults.setReal(key::logoMaxHeight, value), (void)0)
-QUILLANE_STRING(letterheadDetail, setLetterheadDetail)
-QUILLANE_STRING(authorName, setAuthorName)
-QUILLANE_SETTER(const NoteType &, defaultNoteType, setDefaultNoteType,
-                saveJSON(json::uuidToJson(value.id()), key::defaultNoteTypeID), (void)0)
-QUILLANE_SETTER(const QList<NoteType> &, customNoteTypes, setCustomNoteTypes,
-                saveJSON(toJsonArray(value), key::customNoteTypes), (void)0)
-QUILLANE_STRING(correspondenceFolderName, setCorrespondenceFolderName)
-QUILLANE_BOOL(enableMatterParsing, setEnableMatterParsing)
-QUILLANE_STRING(keyboardShortcutKey, setKeyboardShortcutKey)
-QUILLANE_SETTER(int, keyboardShortcutModifiers, setKeyboardShortcutModifiers,
-                m_defaults.setInteger(key::keyboardShortcutModifiers, value), (void)0)
-QUILLANE_BOOL(globalShortcutEnabled, setGlobalShortcutEnabled)
-QUILLANE_BOOL(hasCompletedOnboarding, setHasCompletedOnboarding)
-QUILLANE_SETTER(const QString &, grantedMattersFolderPath, setGrantedMattersFolderPath,
-                m_defaults.setString(key::grantedMattersFolderPath, value), mirrorGrantedMattersFolderPath())
-QUILLANE_SETTER(bool, showDockIcon, setShowDockIcon, m_defaults.setBool(key::showDockIcon, value),
-                if (m_activationPolicy) m_activationPolicy->setShowsDockIcon(value))
-QUILLANE_SETTER(const IndustryProfile &, industryProfile, setIndustryProfile,
-                saveJSON(json::uuidToJson(value.id), key::industryProfileID), (void)0)
-QUILLANE_CASE(FolderDetectionMethod, folderDetectionMethod, setFolderDetectionMethod)
-QUILLANE_CASE(SubfolderMode, subfolderMode, setSubfolderMode)
-QUILLANE_SETTER(const QStringList &, subfolderNames, setSubfolderNames,
-                saveJSON(QJsonArray::fromStringList(value), key::subfolderNames), (void)0)
-QUILLANE_SETTER(const QSet<QUuid> &, hiddenNoteTypeIDs, setHiddenNoteTypeIDs,
-                (saveJSON(uuidArray(value), key::hiddenNoteTypeIDs),
-                 m_defaults.setBool(key::hiddenNoteTypesIncludeAdditional, true)),
-                (void)0)
-QUILLANE_BOOL(noteTypesCustomised, setNoteTypesCustomised)
-QUILLANE_CASE(OutputFormat, outputFormat, setOutputFormat)
-QUILLANE_SETTER(bool, enableNewFileMenu, setEnableNewFileMenu, m_defaults.setBool(key::enableNewFileMenu, value),
-                mirrorNewFileMenuSettings())
-QUILLANE_SETTER(const QSet<NewFileType> &, enabledFileTypes, setEnabledFileTypes,
-                saveJSON(NewFileType::listToJson(inFixedOrder(value)), key::enabledFileTypes),
-                mirrorNewFileMenuSettings())
-QUILLANE_CASE(LayoutConstants::PageSize, pageSize, setPageSize)
-QUILLANE_SETTER(LayoutConstants::PageMargins, pageMargins, setPageMargins,
-                saveJSON(value.toJson(), key::pageMargins), (void)0)
-QUILLANE_CASE(LayoutConstants::DateFormatStyle, dateFormatStyle, setDateFormatStyle)
-QUILLANE_CASE(LayoutConstants::TimeFormat, timeFormat, setTimeFormat)
-QUILLANE_OPTIONAL(QString, attendeesLabelOverride, setAttendeesLabelOverride)
-QUILLANE_OPTIONAL(QString, callWithLabelOverride, setCallWithLabelOverride)
-QUILLANE_SETTER(const QList<Snippet> &, snippets, setSnippets, saveJSON(toJsonArray(value), key::snippets),
-                (void)0)
-QUILLANE_SETTER(int, billingUnitMinutes, setBillingUnitMinutes,
-                m_defaults.setInteger(key::billingUnitMinutes, value), (void)0)
-QUILLANE_BOOL(aiEnabled, setAiEnabled)
-QUILLANE_CASE(AIComputePolicy, aiComputePolicy, setAiComputePolicy)
-QUILLANE_BOOL(autoFillDescription, setAutoFillDescription)
-QUILLANE_BOOL(tidyAfterDictation, setTidyAfterDictation)
-
-void AppSettings::setNoteTemplates(const QMap<QUuid, QString> &value)
-{
-    assertMainThread();
-    const bool changed = assign(m_v->noteTemplates, value);
-    QJsonObject object;
-    for (auto it = value.constBegin(); it != value.constEnd(); ++it)
-        object.insert(json::uuidText(it.key()), it.value());
-    saveJSON(object, key::noteTemplates);
-    if (changed)
-        emit noteTemplatesChanged();
-}
-
-void AppSettings::setSpotlightIndexingEnabled(bool value)
-{
-    assertMainThread();
-    const bool old = m_v->spotlightIndexingEnabled;
-    m_v->spotlightIndexingEnabled = value;
-    m_defaults.setBool(key::spotlightIndexingEnabled, value);
-    if (old == value)
-        return;
-    if (m_searchIndex) {
-        if (value) {
-            auto present = [](const QString &s) { return s.isEmpty() ? std::nullopt : std::optional<QString>(s); };
-            m_searchIndex->reindexRecentNotes(present(m_v->authorName), present(m_v->firmName));
-        } else {
-            m_searchIndex->removeAllItems();
-        }
-    }
-    emit spotlightIndexingEnabledChanged();
 }
 
 // --- Note types, templates and file kinds ----------------------------------------------------------
@@ -648,22 +571,13 @@ void AppSettings::setSpotlightIndexingEnabled(bool value)
 QList<NoteType> AppSettings::orderedBuiltInNoteTypes() const
 {
     assertMainThread();
-    QList<NoteType> ordered = m_v->industryProfile.defaultNoteTypes();
-    QSet<QUuid> listed;
-    for (const NoteType &t : ordered)
-        listed.insert(t.id());
-    for (const NoteType &t : NoteType::allBuiltIns()) {
-        if (!listed.contains(t.id()))
-            ordered.append(t);
-    }
-    return ordered;
+    return NoteTypeRules::orderedBuiltIns(m_v->industryProfile);
 }
 
 QList<NoteType> AppSettings::visibleBuiltInNoteTypes() const
 {
-    QList<NoteType> visible = orderedBuiltInNoteTypes();
-    visible.removeIf([this](const NoteType &t) { return m_v->hiddenNoteTypeIDs.contains(t.id()); });
-    return visible;
+    assertMainThread();
+    return NoteTypeRules::visibleBuiltIns(m_v->industryProfile, m_v->hiddenNoteTypeIDs);
 }
 
 void AppSettings::applyProfileNoteTypes()
@@ -682,14 +596,8 @@ void AppSettings::applyProfileNoteTypes()
 bool AppSettings::addCustomNoteType(const QString &name)
 {
     assertMainThread();
-    const QString folded = text::caseFolded(name);
-    const QList<NoteType> *lists[] = {&NoteType::allBuiltIns(), &m_v->customNoteTypes};
-    for (const QList<NoteType> *list : lists) {
-        for (const NoteType &t : *list) {
-            if (text::caseFolded(t.name()) == folded)
-                return false;
-        }
-    }
+    if (NoteTypeRules::nameTaken(name, m_v->customNoteTypes))
+        return false;
     QList<NoteType> types = m_v->customNoteTypes;
     types.append(NoteType(QUuid::createUuid(), name, false));
     setCustomNoteTypes(types);
@@ -702,7 +610,7 @@ void AppSettings::deleteCustomNoteType(const QUuid &id)
     QList<NoteType> types = m_v->customNoteTypes;
     types.removeIf([&](const NoteType &t) { return t.id() == id; });
     setCustomNoteTypes(types);
-    QMap<QUuid, QString> templates = m_v->noteTemplates;
+    NoteTemplateMap templates = m_v->noteTemplates;
     templates.remove(id);
     setNoteTemplates(templates);
     if (m_v->defaultNoteType.id() == id)
@@ -712,23 +620,7 @@ void AppSettings::deleteCustomNoteType(const QUuid &id)
 void AppSettings::moveCustomNoteTypes(const QSet<int> &sourcePositions, int destination)
 {
     assertMainThread();
-    const QList<NoteType> &types = m_v->customNoteTypes;
-    QList<NoteType> moved;
-    QList<NoteType> rest;
-    int before = 0;  // moved entries that stood before the destination
-    for (int i = 0; i < types.size(); ++i) {
-        if (sourcePositions.contains(i)) {
-            moved.append(types.at(i));
-            if (i < destination)
-                ++before;
-        } else {
-            rest.append(types.at(i));
-        }
-    }
-    const qsizetype at = std::clamp<qsizetype>(destination - before, 0, rest.size());
-    for (qsizetype i = 0; i < moved.size(); ++i)
-        rest.insert(at + i, moved.at(i));
-    setCustomNoteTypes(rest);
+    setCustomNoteTypes(NoteTypeRules::moved(m_v->customNoteTypes, sourcePositions, destination));
 }
 
 bool AppSettings::hideNoteType(const QUuid &id)
@@ -759,38 +651,19 @@ void AppSettings::unhideNoteType(const QUuid &id)
 std::optional<NoteType> AppSettings::noteTypeFor(const std::optional<QUuid> &noteTypeID,
                                                  const QString &noteTypeName) const
 {
-    const QList<NoteType> candidates = orderedBuiltInNoteTypes() + m_v->customNoteTypes;
-    if (noteTypeID) {
-        for (const NoteType &t : candidates) {
-            if (t.id() == *noteTypeID)
-                return t;
-        }
-    }
-    for (const NoteType &t : candidates) {
-        if (t.name() == noteTypeName)
-            return t;
-    }
-    return std::nullopt;
+    return NoteTypeRules::find(orderedBuiltInNoteTypes() + m_v->customNoteTypes, noteTypeID, noteTypeName);
 }
 
 std::optional<QString> AppSettings::noteTemplate(const QUuid &noteTypeID) const
 {
     assertMainThread();
-    const auto it = m_v->noteTemplates.constFind(noteTypeID);
-    if (it == m_v->noteTemplates.constEnd() || text::isBlank(*it))
-        return std::nullopt;
-    return *it;
+    return NoteTemplates::lookup(m_v->noteTemplates, noteTypeID);
 }
 
 void AppSettings::setTemplate(const QString &templateText, const QUuid &noteTypeID)
 {
     assertMainThread();
-    QMap<QUuid, QString> templates = m_v->noteTemplates;
-    if (text::isBlank(templateText))
-        templates.remove(noteTypeID);
-    else
-        templates.insert(noteTypeID, templateText);
-    setNoteTemplates(templates);
+    setNoteTemplates(NoteTemplates::withTemplate(m_v->noteTemplates, templateText, noteTypeID));
 }
 
 void AppSettings::toggleFileType(NewFileType kind)
@@ -868,32 +741,17 @@ QString AppSettings::shortcutDisplayString() const
 
 FolderDetectionMethod AppSettings::defaultFolderDetectionMethod(ParsingPattern::PatternType pattern)
 {
-    if (pattern == ParsingPattern::PatternType::legal)
-        return FolderDetectionMethod::numericPrefix;
-    if (pattern == ParsingPattern::PatternType::simple)
-        return FolderDetectionMethod::manual;
-    return FolderDetectionMethod::anyParseable;
+    return ProfileDefaults::folderDetectionMethod(pattern);
 }
 
 SubfolderMode AppSettings::defaultSubfolderMode(ParsingPattern::PatternType pattern)
 {
-    return pattern == ParsingPattern::PatternType::simple ? SubfolderMode::saveToRoot : SubfolderMode::searchSubfolders;
+    return ProfileDefaults::subfolderMode(pattern);
 }
 
 QStringList AppSettings::defaultSubfolderNames(ParsingPattern::PatternType pattern)
 {
-    using PT = ParsingPattern::PatternType;
-    const QString correspondence = kCorrespondence, notes = QStringLiteral("Notes"),
-                  documents = QStringLiteral("Documents");
-    switch (PT::Value(pattern)) {
-    case PT::legal: return {correspondence};
-    case PT::medical: return {QStringLiteral("Records"), notes, correspondence};
-    case PT::realEstate: return {documents, correspondence, notes};
-    case PT::accounting: return {QStringLiteral("Working Papers"), correspondence, notes};
-    case PT::generic: return {notes, documents, correspondence};
-    case PT::simple: return {};
-    }
-    return {};
+    return ProfileDefaults::subfolderNames(pattern);
 }
 
 void AppSettings::applyIndustryProfile(const IndustryProfile &profile)

@@ -2,6 +2,7 @@
 
 #include "app/settings/FilingChoices.h"
 #include "app/settings/IndustryProfile.h"
+#include "app/settings/NoteTemplates.h"
 #include "app/settings/SettingsEffects.h"
 #include "app/settings/Snippet.h"
 
@@ -27,19 +28,96 @@ namespace quillane {
 
 class PreferenceStore;
 
-// The one settings object of the application. Every preference is a property loaded from the
+// Every setting of the application, one row each, in load order (a row may read rows above it):
+//
+//   X(type, getter, Setter, "stored key", stored form, fallback, app-group mirror, change effect)
+//
+// From its row a setting gets its AppSettings::Key, a Q_PROPERTY with a NOTIFY signal
+// `<getter>Changed`, its getter and setter, its load and write, and registration of its
+// fallback. Adding a setting is adding a row (a type with a comma needs an alias first), e.g.
+//   X(int, notePanelUserWidth, setNotePanelUserWidth, "notePanelUserWidth", Whole, 0, none, none)
+//
+// Stored forms (AppSettings.cpp, namespace `form`): Text, Flag, Real, Whole, Optional (absent
+// when the key is missing), Case (a StoredEnum by name), Json (a JSON document as data, through
+// its JsonCodec), and the few with a migration of their own. The fallback is what a missing or
+// damaged value reads as, and the value before loading. Mirrors copy the value into the app
+// group for the file-manager helper; effects act on the running application after a write.
+#define QUILLANE_APP_SETTINGS(X)                                                                                                   \
+    X(std::optional<QByteArray>, logoImageData, setLogoImageData, "logoImageData", Optional, std::nullopt, none, none)             \
+    X(QString, firmName, setFirmName, "firmName", Text, QString(), none, none)                                                     \
+    X(double, logoMaxHeight, setLogoMaxHeight, "logoMaxHeight", Real, 30.0, none, none)                                            \
+    X(QString, letterheadDetail, setLetterheadDetail, "letterheadDetail", Text, QString(), none, none)                             \
+    X(QString, authorName, setAuthorName, "authorName", Text, QString(), none, none)                                               \
+    X(QList<NoteType>, customNoteTypes, setCustomNoteTypes, "customNoteTypes", Json, QList<NoteType>(), none, none)                \
+    X(NoteType, defaultNoteType, setDefaultNoteType, "defaultNoteTypeID", DefaultNoteTypeID, NoteType::fileNote(), none, none)     \
+    X(QString, correspondenceFolderName, setCorrespondenceFolderName, "correspondenceFolderName", Text, kCorrespondence, none,     \
+      none)                                                                                                                        \
+    X(bool, enableMatterParsing, setEnableMatterParsing, "enableMatterParsing", Flag, true, none, none)                           \
+    X(QString, keyboardShortcutKey, setKeyboardShortcutKey, "keyboardShortcutKey", Text, QStringLiteral("n"), none, none)         \
+    /* Bit mask: 1 Control, 2 Option (Alt), 4 Shift, 8 Command (Super). */                                                        \
+    X(int, keyboardShortcutModifiers, setKeyboardShortcutModifiers, "keyboardShortcutModifiers", Whole, kShortcutModifiers, none, \
+      none)                                                                                                                        \
+    X(bool, globalShortcutEnabled, setGlobalShortcutEnabled, "globalShortcutEnabled", Flag, true, none, none)                     \
+    X(bool, hasCompletedOnboarding, setHasCompletedOnboarding, "hasCompletedOnboarding", Flag, false, none, none)                 \
+    X(QString, grantedMattersFolderPath, setGrantedMattersFolderPath, "grantedMattersFolderPath", Text, QString(), mattersFolder,  \
+      none)                                                                                                                        \
+    X(bool, showDockIcon, setShowDockIcon, "showDockIcon", Flag, false, none, dockIcon)                                           \
+    X(IndustryProfile, industryProfile, setIndustryProfile, "industryProfileID", Json, IndustryProfile::defaultProfile(), none,   \
+      none)                                                                                                                        \
+    X(FolderDetectionMethod, folderDetectionMethod, setFolderDetectionMethod, "folderDetectionMethod", Case,                       \
+      FolderDetectionMethod::numericPrefix, none, none)                                                                            \
+    X(SubfolderMode, subfolderMode, setSubfolderMode, "subfolderMode", Case, SubfolderMode::searchSubfolders, none, none)         \
+    X(QStringList, subfolderNames, setSubfolderNames, "subfolderNames", Json, QStringList{kCorrespondence}, none, none)           \
+    X(bool, noteTypesCustomised, setNoteTypesCustomised, "noteTypesCustomised", NoteTypesCustomised, false, none, none)           \
+    X(QSet<QUuid>, hiddenNoteTypeIDs, setHiddenNoteTypeIDs, "hiddenNoteTypeIDs", HiddenNoteTypeIDs, QSet<QUuid>(), none, none)    \
+    X(OutputFormat, outputFormat, setOutputFormat, "outputFormat", Case, OutputFormat::pdf, none, none)                           \
+    X(bool, enableNewFileMenu, setEnableNewFileMenu, "enableNewFileMenu", NewFileMenuFlag, false, newFileMenu, none)              \
+    X(QSet<NewFileType>, enabledFileTypes, setEnabledFileTypes, "enabledFileTypes", Json, allFileTypes(), newFileMenu, none)      \
+    X(LayoutConstants::PageSize, pageSize, setPageSize, "pageSize", Case, localePageSize(), none, none)                           \
+    X(LayoutConstants::PageMargins, pageMargins, setPageMargins, "pageMargins", Json, LayoutConstants::PageMargins::standard,     \
+      none, none)                                                                                                                  \
+    X(LayoutConstants::DateFormatStyle, dateFormatStyle, setDateFormatStyle, "dateFormatStyle", Case,                              \
+      LayoutConstants::DateFormatStyle::long_, none, none)                                                                         \
+    X(LayoutConstants::TimeFormat, timeFormat, setTimeFormat, "timeFormat", Case, LayoutConstants::TimeFormat::system, none,      \
+      none)                                                                                                                        \
+    X(std::optional<QString>, attendeesLabelOverride, setAttendeesLabelOverride, "attendeesLabelOverride", Optional,               \
+      std::nullopt, none, none)                                                                                                    \
+    X(std::optional<QString>, callWithLabelOverride, setCallWithLabelOverride, "callWithLabelOverride", Optional, std::nullopt,   \
+      none, none)                                                                                                                  \
+    X(QList<Snippet>, snippets, setSnippets, "snippets", Json, QList<Snippet>(), none, none)                                       \
+    X(int, billingUnitMinutes, setBillingUnitMinutes, "billingUnitMinutes", Whole, 6, none, none)                                 \
+    X(NoteTemplateMap, noteTemplates, setNoteTemplates, "noteTemplates", Json, NoteTemplateMap(), none, none)                     \
+    X(bool, spotlightIndexingEnabled, setSpotlightIndexingEnabled, "spotlightIndexingEnabled", Flag, true, none, searchIndex)     \
+    X(bool, aiEnabled, setAiEnabled, "aiEnabled", Flag, true, none, none)                                                         \
+    X(AIComputePolicy, aiComputePolicy, setAiComputePolicy, "aiComputePolicy", Case, AIComputePolicy::preferOnDevice, none, none) \
+    X(bool, autoFillDescription, setAutoFillDescription, "autoFillDescription", Flag, false, none, none)                          \
+    X(bool, tidyAfterDictation, setTidyAfterDictation, "tidyAfterDictation", Flag, true, none, none)
+
+// The one settings object of the application. Every setting of the table above is loaded from the
 // application's preference store when the object is made and written back under its own key the
-// moment it changes; three of them are mirrored into the app group for the file-manager helper.
+// moment it is set; three of them are mirrored into the app group for the file-manager helper.
 //
 // Main thread only (asserted in debug builds). Work on other threads takes a copy made here: a
 // DocumentSettingsSnapshot for a save, a MatterContextResolver::Configuration for a resolution.
-// Each property has a change signal, emitted after the new value is stored and its key written,
-// and only when the value actually changed.
+// A setter stores the value, writes its key (also when the value is unchanged, so that a setting
+// the user confirmed stays as chosen when a fallback changes), runs its mirror and effect, and
+// then, only when the value changed, emits `<getter>Changed()` and `changed(key)`.
 class AppSettings : public QObject
 {
     Q_OBJECT
+#define QUILLANE_SETTING_PROPERTY(Type, name, Setter, ...) Q_PROPERTY(Type name READ name WRITE Setter NOTIFY name##Changed)
+    QUILLANE_APP_SETTINGS(QUILLANE_SETTING_PROPERTY)
+#undef QUILLANE_SETTING_PROPERTY
 
 public:
+    // One per row of the table, in its order.
+    enum class Key {
+#define QUILLANE_SETTING_KEY(Type, name, ...) name,
+        QUILLANE_APP_SETTINGS(QUILLANE_SETTING_KEY)
+#undef QUILLANE_SETTING_KEY
+    };
+    Q_ENUM(Key)
+
     // Made on first use over the application's domain and the app group (absent when the group's
     // folder cannot be made); lives until the application ends.
     static AppSettings &shared();
@@ -52,88 +130,19 @@ public:
     PreferenceStore &defaults() const { return m_defaults; }
     PreferenceStore *sharedDefaults() const { return m_sharedDefaults; }
 
+    // The key a setting is stored under.
+    static QString storedKey(Key key);
+
     // The shell hands these in once it exists; until then the two effects do nothing.
     void setActivationPolicyController(ActivationPolicyControlling *controller) { m_activationPolicy = controller; }
     void setSearchIndexMaintainer(SearchIndexMaintaining *maintainer) { m_searchIndex = maintainer; }
 
-    // --- Settings ---------------------------------------------------------------------------------
-    std::optional<QByteArray> logoImageData() const;
-    void setLogoImageData(const std::optional<QByteArray> &value);
-    QString firmName() const;
-    void setFirmName(const QString &value);
-    double logoMaxHeight() const;
-    void setLogoMaxHeight(double value);
-    QString letterheadDetail() const;
-    void setLetterheadDetail(const QString &value);
-    QString authorName() const;
-    void setAuthorName(const QString &value);
-    NoteType defaultNoteType() const;
-    void setDefaultNoteType(const NoteType &value);
-    QList<NoteType> customNoteTypes() const;
-    void setCustomNoteTypes(const QList<NoteType> &value);
-    QString correspondenceFolderName() const;
-    void setCorrespondenceFolderName(const QString &value);
-    bool enableMatterParsing() const;
-    void setEnableMatterParsing(bool value);
-    QString keyboardShortcutKey() const;
-    void setKeyboardShortcutKey(const QString &value);
-    // Bit mask: 1 Control, 2 Option (Alt), 4 Shift, 8 Command (Super).
-    int keyboardShortcutModifiers() const;
-    void setKeyboardShortcutModifiers(int value);
-    bool globalShortcutEnabled() const;
-    void setGlobalShortcutEnabled(bool value);
-    bool hasCompletedOnboarding() const;
-    void setHasCompletedOnboarding(bool value);
-    QString grantedMattersFolderPath() const;
-    void setGrantedMattersFolderPath(const QString &value);
-    bool showDockIcon() const;
-    void setShowDockIcon(bool value);
-    IndustryProfile industryProfile() const;
-    void setIndustryProfile(const IndustryProfile &value);
-    FolderDetectionMethod folderDetectionMethod() const;
-    void setFolderDetectionMethod(FolderDetectionMethod value);
-    SubfolderMode subfolderMode() const;
-    void setSubfolderMode(SubfolderMode value);
-    QStringList subfolderNames() const;
-    void setSubfolderNames(const QStringList &value);
-    QSet<QUuid> hiddenNoteTypeIDs() const;
-    void setHiddenNoteTypeIDs(const QSet<QUuid> &value);
-    bool noteTypesCustomised() const;
-    void setNoteTypesCustomised(bool value);
-    OutputFormat outputFormat() const;
-    void setOutputFormat(OutputFormat value);
-    bool enableNewFileMenu() const;
-    void setEnableNewFileMenu(bool value);
-    QSet<NewFileType> enabledFileTypes() const;
-    void setEnabledFileTypes(const QSet<NewFileType> &value);
-    LayoutConstants::PageSize pageSize() const;
-    void setPageSize(LayoutConstants::PageSize value);
-    LayoutConstants::PageMargins pageMargins() const;
-    void setPageMargins(LayoutConstants::PageMargins value);
-    LayoutConstants::DateFormatStyle dateFormatStyle() const;
-    void setDateFormatStyle(LayoutConstants::DateFormatStyle value);
-    LayoutConstants::TimeFormat timeFormat() const;
-    void setTimeFormat(LayoutConstants::TimeFormat value);
-    std::optional<QString> attendeesLabelOverride() const;
-    void setAttendeesLabelOverride(const std::optional<QString> &value);
-    std::optional<QString> callWithLabelOverride() const;
-    void setCallWithLabelOverride(const std::optional<QString> &value);
-    QList<Snippet> snippets() const;
-    void setSnippets(const QList<Snippet> &value);
-    int billingUnitMinutes() const;
-    void setBillingUnitMinutes(int value);
-    QMap<QUuid, QString> noteTemplates() const;
-    void setNoteTemplates(const QMap<QUuid, QString> &value);
-    bool spotlightIndexingEnabled() const;
-    void setSpotlightIndexingEnabled(bool value);
-    bool aiEnabled() const;
-    void setAiEnabled(bool value);
-    AIComputePolicy aiComputePolicy() const;
-    void setAiComputePolicy(AIComputePolicy value);
-    bool autoFillDescription() const;
-    void setAutoFillDescription(bool value);
-    bool tidyAfterDictation() const;
-    void setTidyAfterDictation(bool value);
+    // --- Settings: a getter and a setter per row ----------------------------------------------------
+#define QUILLANE_SETTING_ACCESSORS(Type, name, Setter, ...) \
+    Type name() const;                                     \
+    void Setter(const Type &value);
+    QUILLANE_APP_SETTINGS(QUILLANE_SETTING_ACCESSORS)
+#undef QUILLANE_SETTING_ACCESSORS
 
     // --- App-group mirrors ------------------------------------------------------------------------
     // Writes the matters folder's path into the app group, or removes it there when empty.
@@ -142,6 +151,8 @@ public:
     void mirrorNewFileMenuSettings();
 
     // --- Note types, templates, snippets and file kinds -------------------------------------------
+    // The rules themselves live in NoteTypeRules, NoteTemplates and ProfileDefaults; these apply
+    // them to the stored settings.
     // The profile's default types in its order, then every other built-in in id order.
     QList<NoteType> orderedBuiltInNoteTypes() const;
     // orderedBuiltInNoteTypes() without the hidden ones.
@@ -191,52 +202,27 @@ public:
     static QStringList defaultSubfolderNames(ParsingPattern::PatternType pattern);
 
 signals:
-    void logoImageDataChanged();
-    void firmNameChanged();
-    void logoMaxHeightChanged();
-    void letterheadDetailChanged();
-    void authorNameChanged();
-    void defaultNoteTypeChanged();
-    void customNoteTypesChanged();
-    void correspondenceFolderNameChanged();
-    void enableMatterParsingChanged();
-    void keyboardShortcutKeyChanged();
-    void keyboardShortcutModifiersChanged();
-    void globalShortcutEnabledChanged();
-    void hasCompletedOnboardingChanged();
-    void grantedMattersFolderPathChanged();
-    void showDockIconChanged();
-    void industryProfileChanged();
-    void folderDetectionMethodChanged();
-    void subfolderModeChanged();
-    void subfolderNamesChanged();
-    void hiddenNoteTypeIDsChanged();
-    void noteTypesCustomisedChanged();
-    void outputFormatChanged();
-    void enableNewFileMenuChanged();
-    void enabledFileTypesChanged();
-    void pageSizeChanged();
-    void pageMarginsChanged();
-    void dateFormatStyleChanged();
-    void timeFormatChanged();
-    void attendeesLabelOverrideChanged();
-    void callWithLabelOverrideChanged();
-    void snippetsChanged();
-    void billingUnitMinutesChanged();
-    void noteTemplatesChanged();
-    void spotlightIndexingEnabledChanged();
-    void aiEnabledChanged();
-    void aiComputePolicyChanged();
-    void autoFillDescriptionChanged();
-    void tidyAfterDictationChanged();
+#define QUILLANE_SETTING_SIGNAL(Type, name, ...) void name##Changed();
+    QUILLANE_APP_SETTINGS(QUILLANE_SETTING_SIGNAL)
+#undef QUILLANE_SETTING_SIGNAL
+    // After any setting changed, following its own signal.
+    void changed(AppSettings::Key key);
 
-private:
+public:
+    // The loaded values (opaque outside AppSettings.cpp).
     struct Values;
 
+private:
+    enum class Mirror { none, mattersFolder, newFileMenu };
+    enum class Effect { none, dockIcon, searchIndex };
+
     void assertMainThread() const;
-    // Writes the value's compact JSON text as data under the key.
-    void saveJSON(const QJsonValue &value, const QString &key);
     void loadAll();
+    // Stores and writes a value through its form, then runs its mirror and effect; true when
+    // the value changed.
+    template <typename Form, typename T>
+    bool commit(Key key, T &field, const T &value, Mirror mirror, Effect effect);
+    void runEffect(Effect effect, bool changed);
 
     PreferenceStore &m_defaults;
     PreferenceStore *m_sharedDefaults;

@@ -2,12 +2,6 @@
 
 namespace quillane {
 
-const QList<LogoSize> &LogoSize::allCases()
-{
-    static const QList<LogoSize> cases{small, medium, large};
-    return cases;
-}
-
 double LogoSize::points() const
 {
     switch (m_value) {
@@ -25,16 +19,6 @@ std::optional<LogoSize> LogoSize::fromPoints(double points)
             return size;
     }
     return std::nullopt;
-}
-
-QString LogoSize::displayName() const
-{
-    switch (m_value) {
-    case small: return QStringLiteral("Small");
-    case medium: return QStringLiteral("Medium");
-    case large: return QStringLiteral("Large");
-    }
-    return {};
 }
 
 } // namespace quillane

@@ -2,6 +2,8 @@
 
 #include "Vellumcraft/TextUtils.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace quillane {
@@ -82,15 +84,38 @@ QStringList MatterMetadataParser::splitComponents(const QString &text)
 {
     QStringList parts;
     const QString sep = separator();
+    // The separator is three characters: an occurrence counts only where each of its code
+    // points is a character of its own, so a blank or hyphen carrying a combining mark (which
+    // forms one character with it) is no separator. Text of ASCII only needs no check.
+    QSet<qsizetype> boundaries;
+    const bool checkBoundaries = !isAsciiOnly(text);
+    if (checkBoundaries) {
+        qsizetype at = 0;
+        for (const QString &character : text::graphemes(text))
+            boundaries.insert(at += character.size());
+        boundaries.insert(0);
+    }
+    auto isSeparatorAt = [&](qsizetype at) {
+        for (qsizetype i = 0; i <= sep.size(); ++i) {
+            if (!boundaries.contains(at + i))
+                return false;
+        }
+        return true;
+    };
     qsizetype start = 0;
+    qsizetype from = 0;
     while (true) {
-        const qsizetype at = text.indexOf(sep, start);
+        qsizetype at = text.indexOf(sep, from);
+        if (at >= 0 && checkBoundaries && !isSeparatorAt(at)) {
+            from = at + 1;
+            continue;
+        }
         const QString piece = text::trimmedBlanksAndTabs(text.mid(start, at < 0 ? -1 : at - start));
         if (!piece.isEmpty())
             parts.append(piece);
         if (at < 0)
             break;
-        start = at + sep.size();
+        start = from = at + sep.size();
     }
     return parts;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QList>
+#include "Vellumcraft/StoredEnum.h"
+
 #include <QString>
-#include <QStringView>
 
 #include <optional>
 
@@ -22,18 +22,16 @@ struct ParseExample
 struct ParsingPattern
 {
     // Which folder-name rule the parser applies.
-    class PatternType
+    class PatternType : public StoredEnum<PatternType>
     {
     public:
         enum Value : quint8 { legal, medical, realEstate, accounting, generic, simple };
+        static constexpr EnumCase<Value> cases[] = {{legal, "legal"},           {medical, "medical"},
+                                                    {realEstate, "realEstate"}, {accounting, "accounting"},
+                                                    {generic, "generic"},       {simple, "simple"}};
 
         constexpr PatternType(Value v = legal) : m_value(v) {}
         constexpr operator Value() const { return m_value; }
-
-        // legal, medical, realEstate, accounting, generic, simple.
-        static const QList<PatternType> &allCases();
-        QString storedValue() const;
-        static std::optional<PatternType> fromStoredValue(QStringView stored);
 
     private:
         Value m_value;

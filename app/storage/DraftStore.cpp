@@ -3,6 +3,7 @@
 #include "platform/core/Clock.h"
 #include "Vellumcraft/JsonCoding.h"
 #include "platform/core/Logging.h"
+#include "platform/core/PrivateFiles.h"
 #include "Vellumcraft/TextUtils.h"
 
 #include <QDir>
@@ -29,9 +30,7 @@ const QString fileName = QStringLiteral("drafts.json");
 
 bool makePrivateFolder(const QString &folder)
 {
-    if (!QDir().mkpath(folder))
-        return false;
-    return ::chmod(QFile::encodeName(folder).constData(), 0700) == 0;
+    return PrivateFiles::makeFolder(folder);
 }
 
 // The runtime folder is the user's own (0700, removed at logout) and so a safe home for drafts

@@ -142,6 +142,14 @@ QJsonObject RecentNote::toJson() const
     return o;
 }
 
+bool RecentNote::isLocalFileURL(const QUrl &url)
+{
+    const QString host = url.host();
+    const QString path = url.path();
+    return url.scheme() == QStringLiteral("file") && (host.isEmpty() || host == QStringLiteral("localhost"))
+        && path.startsWith(u'/') && !path.contains(QChar(0));
+}
+
 json::Decoded<RecentNote> RecentNote::fromJson(const QJsonValue &value)
 {
     using json::DecodingError;
@@ -155,6 +163,9 @@ json::Decoded<RecentNote> RecentNote::fromJson(const QJsonValue &value)
     if (!id) return id.error();
     auto fileURL = json::requiredField(o, QStringLiteral("fileURL"), Reader<QUrl>(json::urlFromJson));
     if (!fileURL) return fileURL.error();
+    if (!isLocalFileURL(fileURL.value()))
+        return DecodingError::dataCorrupted({QStringLiteral("fileURL")},
+                                            QStringLiteral("Expected the URL of a file on this computer."));
     auto matterNumber = json::optionalField(o, QStringLiteral("matterNumber"), str);
     if (!matterNumber) return matterNumber.error();
     auto clientName = json::optionalField(o, QStringLiteral("clientName"), str);

@@ -50,8 +50,11 @@ struct RecentNote
     // The stored JSON object (absent optional fields left out).
     QJsonObject toJson() const;
     // Fails when a required member is missing, a member has the wrong type, the URL does not
-    // parse or the call direction is not one of the two; extra members are ignored.
+    // parse or names no file on this computer, or the call direction is not one of the two;
+    // extra members are ignored.
     static json::Decoded<RecentNote> fromJson(const QJsonValue &value);
+    // A "file" URL with no host (or "localhost") and an absolute path free of NULs.
+    static bool isLocalFileURL(const QUrl &url);
 };
 
 // Matter number and client name, each trimmed of blanks and tabs, the empty ones left out,

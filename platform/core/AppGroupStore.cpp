@@ -1,60 +1,11 @@
 #include "platform/core/AppGroupStore.h"
 
+#include "platform/core/FileLock.h"
 #include "platform/core/PreferenceFile.h"
 
-#include "platform/core/Logging.h"
-
 #include <QDir>
-#include <QFile>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace quillane {
-
-namespace {
-
-// Holds an exclusive flock on the lock file for its lifetime. The lock belongs to the open file
-// description, so two threads of one process exclude each other as two processes do.
-class FileLock
-{
-public:
-    explicit FileLock(const QString &path)
-    {
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd < 0) {
-            qCWarning(lcQuillanePreferences) << "Could not open the app-group lock"
-                                             << logging::privatePath(path) << std::strerror(errno);
-            return;
-        }
-        int rc;
-        do {
-            rc = ::flock(m_fd, LOCK_EX);
-        } while (rc != 0 && errno == EINTR);
-        if (rc != 0) {
-            qCWarning(lcQuillanePreferences) << "Could not lock the app group" << std::strerror(errno);
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~FileLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);  // releases the lock
-    }
-    FileLock(const FileLock &) = delete;
-    FileLock &operator=(const FileLock &) = delete;
-
-    bool locked() const { return m_fd >= 0; }
-
-private:
-    int m_fd = -1;
-};
-
-} // namespace
 
 AppGroupStore::AppGroupStore(const QString &directory, const QString &group)
     : m_directory(directory)

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 
 #include <cerrno>
 #include <cstring>
@@ -14,9 +15,17 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+Q_LOGGING_CATEGORY(lcBookmark, "com.quillane.Bookmark")
+
 namespace quillane {
 
 namespace {
+
+// System calls see a path only up to its first NUL: a path holding one names another item.
+bool holdsNul(const QString &path)
+{
+    return path.contains(QChar(0));
+}
 
 constexpr int formatVersion = 1;
 
@@ -86,6 +95,11 @@ std::optional<QString> findByIdentity(const QString &folder, const Identity &wan
 
 std::optional<QByteArray> Bookmark::make(const QString &path, QString *error)
 {
+    if (holdsNul(path)) {
+        if (error)
+            *error = QStringLiteral("A path cannot hold a NUL character.");
+        return std::nullopt;
+    }
     if (!QDir::isAbsolutePath(path)) {
         if (error)
             *error = QStringLiteral("A bookmark needs an absolute path.");
@@ -119,6 +133,10 @@ std::optional<Bookmark::Resolved> Bookmark::resolve(const QByteArray &data)
         return std::nullopt;
     const QJsonObject o = doc.object();
     const QString path = o.value(QStringLiteral("path")).toString();
+    if (holdsNul(path)) {
+        qCWarning(lcBookmark) << "Dropped a damaged bookmark: its path holds a NUL character";
+        return std::nullopt;
+    }
     bool devOk = false, inoOk = false;
     Identity stored;
     stored.device = o.value(QStringLiteral("dev")).toString().toULongLong(&devOk);

@@ -22,13 +22,14 @@ public:
         bool stale = false;
     };
 
-    // Bookmark data for an existing item, or nothing with the reason in *error.
+    // Bookmark data for an existing item, or nothing with the reason in *error (also for a path
+    // holding a NUL, which no item has).
     static std::optional<QByteArray> make(const QString &path, QString *error = nullptr);
 
     // Where the item is now: at its stored path (same inode), renamed within its folder (stale),
     // or at its stored path as another item of the same kind (stale, as after a file was
     // replaced by a newer version of itself). Nothing when none of these holds or the data is
-    // not a bookmark.
+    // not a bookmark; data whose path holds a NUL is damaged (logged).
     static std::optional<Resolved> resolve(const QByteArray &data);
 };
 

@@ -1,13 +1,13 @@
 #include "platform/core/PreferenceFile.h"
 
 #include "platform/core/Logging.h"
+#include "platform/core/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -124,35 +124,44 @@ QString configDirectory()
 
 bool ensurePrivateDirectory(const QString &path)
 {
-    QFileInfo info(path);
-    if (info.isDir())
-        return true;
-    if (!QDir().mkpath(path)) {
-        qCWarning(lcQuillanePreferences) << "Could not make the settings folder"
-                                 << logging::privatePath(path);
-        return false;
-    }
     // Settings name the user's clients' folders: nobody else may list them.
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return true;
+    if (PrivateFiles::makeFolder(path))
+        return true;
+    qCWarning(lcQuillanePreferences) << "Could not make the settings folder private" << logging::privatePath(path);
+    return false;
 }
 
 bool writeAtomically(const QString &path, const QByteArray &bytes)
 {
     if (!ensurePrivateDirectory(QFileInfo(path).absolutePath()))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcQuillanePreferences) << "Could not write" << logging::privatePath(path) << file.errorString();
-        return false;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        qCWarning(lcQuillanePreferences) << "Could not write" << logging::privatePath(path) << file.errorString();
-        file.cancelWriting();
+    QString error;
+    if (!PrivateFiles::writeFile(path, bytes, &error)) {
+        qCWarning(lcQuillanePreferences) << "Could not write" << logging::privatePath(path) << error;
         return false;
     }
     return true;
+}
+
+Contents read(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcQuillanePreferences) << "Could not read" << logging::privatePath(path) << file.errorString();
+        Contents contents;
+        contents.damaged = true;
+        return contents;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        qCWarning(lcQuillanePreferences) << "Could not read" << logging::privatePath(path) << file.errorString();
+        Contents contents;
+        contents.damaged = true;
+        return contents;
+    }
+    return decode(bytes);
 }
 
 QByteArray readAll(const QString &path)

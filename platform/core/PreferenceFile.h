@@ -23,21 +23,23 @@ struct Contents
     // Members that could not be read as a value; kept so that rewriting the file does not lose
     // what a newer or older version wrote there.
     QJsonObject unreadable;
-    // True when the file held something but not a JSON object (truncated, not JSON): nothing of
-    // it could be kept if it were rewritten.
+    // True when the file held something that could not be read whole (truncated, not JSON, or
+    // a read error): nothing of it could be kept if it were rewritten.
     bool damaged = false;
 };
 
 // Reads whatever is readable; a missing, empty, truncated or non-JSON file gives no values.
 Contents decode(const QByteArray &bytes);
 QByteArray encode(const PreferenceMap &values, const QJsonObject &unreadable = {});
+// decode() of the file; a file that exists but cannot be read counts as damaged.
+Contents read(const QString &path);
 
-// $XDG_CONFIG_HOME/quillane, made (mode 0700) when missing; empty when it cannot be made.
+// $XDG_CONFIG_HOME/quillane, made private (mode 0700, also when it already existed) each time;
+// empty when it cannot be made.
 QString configDirectory();
-// Makes the folder (mode 0700) when missing; false when that fails.
+// PrivateFiles::makeFolder, logged when it fails.
 bool ensurePrivateDirectory(const QString &path);
-// Writes the file atomically (a temporary file renamed over it), mode 0600. False on failure,
-// which is logged.
+// PrivateFiles::writeFile into a private folder. False on failure, which is logged.
 bool writeAtomically(const QString &path, const QByteArray &bytes);
 // The file's bytes; empty when it is missing or unreadable.
 QByteArray readAll(const QString &path);

@@ -2,6 +2,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/Logging.h"
+#include "platform/core/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -171,9 +172,8 @@ struct SqliteSearchIndex::Database
     std::optional<QString> prepareFile()
     {
         const QString folder = QFileInfo(path).absolutePath();
-        if (!QDir().mkpath(folder))
+        if (!PrivateFiles::makeFolder(folder))
             return QStringLiteral("Could not create the folder of the search index.");
-        ::chmod(QFile::encodeName(folder).constData(), 0700);
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0)
             return QString::fromLocal8Bit(strerror(errno));

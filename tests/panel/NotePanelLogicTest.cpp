@@ -141,6 +141,11 @@ TEST(Attendees, SplitsAtCommasSemicolonsAndLineBreaks)
         {u"Jane,,Jane", {u"Jane"_s, u"Jane"_s}},
         {u"\t Dr\u00A0Who \u3000", {u"Dr\u00A0Who"_s}},
         {u"", {}},
+        // A comma or semicolon carrying a combining mark is another character, not a separator;
+        // a line break never takes a mark, so the mark after it starts the next name.
+        {u"Jane,\u0301 John;\u0308Ann", {u"Jane,\u0301 John;\u0308Ann"_s}},
+        {u"Ren\u00E9e, Zo\u0308e; Ann", {u"Ren\u00E9e"_s, u"Zo\u0308e"_s, u"Ann"_s}},
+        {u"Jane\n\u0301John", {u"Jane"_s, u"\u0301John"_s}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(parseAttendees(QString::fromUtf16(c.text)), c.names) << QString::fromUtf16(c.text).toStdString();

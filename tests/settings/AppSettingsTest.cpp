@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaEnum>
+#include <QMetaProperty>
 
 #include <gtest/gtest.h>
 
@@ -207,6 +209,21 @@ TEST_F(AppSettingsTest, ADamagedCustomTypeOrSnippetCostsOnlyItself)
     EXPECT_EQ(again->customNoteTypes().size(), 2);
 }
 
+TEST_F(AppSettingsTest, ADamagedTemplateCostsOnlyItself)
+{
+    const QString telephone = NoteType::telephoneAttendance().id().toString(QUuid::WithoutBraces).toUpper();
+    const QString fileNote = NoteType::fileNote().id().toString(QUuid::WithoutBraces).toUpper();
+    defaults.setData(QStringLiteral("noteTemplates"),
+                     QJsonDocument(QJsonObject{{telephone, "Called {client}"}, {fileNote, 42}, {"x", "y"}}).toJson());
+    auto s = launch();
+    EXPECT_EQ(s->noteTemplates(),
+              (NoteTemplateMap{{NoteType::telephoneAttendance().id(), QStringLiteral("Called {client}")}}));
+
+    // Editing another template keeps the one that loaded.
+    s->setTemplate(QStringLiteral("Met {client}"), NoteType::fileNote().id());
+    EXPECT_EQ(launch()->noteTemplate(NoteType::telephoneAttendance().id()), QStringLiteral("Called {client}"));
+}
+
 TEST_F(AppSettingsTest, DefaultNoteTypeMigrations)
 {
     // An id of a custom type that no longer exists, no legacy name: File Note.
@@ -268,6 +285,33 @@ TEST_F(AppSettingsTest, ChangesAreStoredBeforeObserversHearAndOnlyRealChangesAre
     // Writing the value a setting already has stores it, so a later change of fallback cannot move it.
     s->setBillingUnitMinutes(6);
     EXPECT_EQ(defaults.value(QStringLiteral("billingUnitMinutes")), std::optional<PreferenceValue>(qint64(6)));
+}
+
+// Widgets bind to the settings by property name, and one observer can follow every change.
+TEST_F(AppSettingsTest, EverySettingIsABindablePropertyAndAnnouncesItsKey)
+{
+    auto s = launch();
+    const QMetaObject &meta = AppSettings::staticMetaObject;
+    const QMetaEnum keys = QMetaEnum::fromType<AppSettings::Key>();
+    ASSERT_EQ(meta.propertyCount() - meta.propertyOffset(), keys.keyCount());
+    for (int i = 0; i < keys.keyCount(); ++i) {
+        const QMetaProperty property = meta.property(meta.propertyOffset() + i);
+        EXPECT_STREQ(property.name(), keys.key(i));
+        EXPECT_TRUE(property.isWritable() && property.hasNotifySignal()) << keys.key(i);
+    }
+    EXPECT_EQ(AppSettings::storedKey(AppSettings::Key::defaultNoteType), QStringLiteral("defaultNoteTypeID"));
+
+    QList<AppSettings::Key> heard;
+    int ownSignal = 0;
+    QObject::connect(s.get(), &AppSettings::changed, [&](AppSettings::Key key) { heard.append(key); });
+    QObject::connect(s.get(), &AppSettings::billingUnitMinutesChanged, [&] { ++ownSignal; });
+    EXPECT_TRUE(s->setProperty("billingUnitMinutes", 15));
+    EXPECT_TRUE(s->setProperty("billingUnitMinutes", 15));
+    EXPECT_EQ(s->property("billingUnitMinutes").toInt(), 15);
+    EXPECT_EQ(defaults.integer(QStringLiteral("billingUnitMinutes")), 15);
+    s->setTimeFormat(LayoutConstants::TimeFormat::twentyFourHour);
+    EXPECT_EQ(heard, (QList<AppSettings::Key>{AppSettings::Key::billingUnitMinutes, AppSettings::Key::timeFormat}));
+    EXPECT_EQ(ownSignal, 1);
 }
 
 TEST_F(AppSettingsTest, StoredFormsOfChanges)

@@ -137,6 +137,16 @@ TEST(FolderNameParser, StepsOnTheirOwn)
 {
     EXPECT_EQ(MatterMetadataParser::splitComponents(QStringLiteral("a -  - b - c-d -")),
               (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c-d -")}));
+    // The separator is three characters: a hyphen or a blank carrying a combining mark is another
+    // character, so no separator; a mark on the letters around it changes nothing.
+    EXPECT_EQ(MatterMetadataParser::splitComponents(QStringLiteral("a -\u0301 b")), QStringList{QStringLiteral("a -\u0301 b")});
+    EXPECT_EQ(MatterMetadataParser::splitComponents(QStringLiteral("a \u0301- b")), QStringList{QStringLiteral("a \u0301- b")});
+    EXPECT_EQ(MatterMetadataParser::splitComponents(QStringLiteral("a - \u0301b")), QStringList{QStringLiteral("a - \u0301b")});
+    EXPECT_EQ(MatterMetadataParser::splitComponents(QStringLiteral("Zo\u0308e - Ren\u00E9e\u0301 - b")),
+              (QStringList{QStringLiteral("Zo\u0308e"), QStringLiteral("Ren\u00E9e\u0301"), QStringLiteral("b")}));
+    EXPECT_EQ(MatterMetadataParser::parse(QStringLiteral("013456 \u2013\u0301 SMITH John"), ParsingPattern::PatternType::legal)
+                  .clientName,
+              std::nullopt);
     EXPECT_EQ(MatterMetadataParser::leadingMatterNumber(QStringLiteral("  12")), std::nullopt);
     EXPECT_EQ(MatterMetadataParser::leadingMatterNumber(QStringLiteral("\t123x")), QStringLiteral("123"));
     EXPECT_EQ(MatterMetadataParser::referenceIfHasDigit(QStringLiteral(" Alpha ")), std::nullopt);

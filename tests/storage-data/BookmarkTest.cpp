@@ -57,6 +57,31 @@ TEST(Bookmark, FollowsARenameWithinTheFolderAndAReplacementInPlace)
         EXPECT_FALSE(Bookmark::resolve(junk)) << junk.constData();
 }
 
+// A path cannot hold a NUL: system calls would see only the part before it, so a bookmark whose
+// path holds one is damaged, whatever that part names.
+TEST(Bookmark, APathHoldingANulIsDamaged)
+{
+    testsupport::TempDir dir;
+    const QString folder = dir.mkdir(QStringLiteral("Clients"));
+    const auto data = Bookmark::make(folder);
+    ASSERT_TRUE(data);
+    EXPECT_FALSE(Bookmark::make(folder + QChar(0) + QStringLiteral("/elsewhere")));
+    for (const QString &path : {folder + QChar(0), folder + QChar(0) + QStringLiteral("/../other"), QString(QChar(0))}) {
+        QJsonObject o = QJsonDocument::fromJson(*data).object();
+        o.insert(QStringLiteral("path"), path);
+        LogCapture log;
+        EXPECT_FALSE(Bookmark::resolve(QJsonDocument(o).toJson())) << qPrintable(path.toUtf8().toPercentEncoding());
+        EXPECT_TRUE(log.contains(QStringLiteral("damaged bookmark")));
+    }
+
+    PreferenceStoreFake store;
+    QJsonObject o = QJsonDocument::fromJson(*data).object();
+    o.insert(QStringLiteral("path"), folder + QChar(0));
+    store.setData(QStringLiteral("mattersRootBookmark"), QJsonDocument(o).toJson());
+    BookmarkStore bookmarks(store);
+    EXPECT_FALSE(bookmarks.startAccessing(QUrl::fromLocalFile(folder + QStringLiteral("/013456")), folder));
+}
+
 // A deleted file's inode number is handed to the next new file; that newcomer must not pass for
 // the deleted note renamed, or amending the note would replace an unrelated one.
 TEST(Bookmark, AReusedInodeNumberIsNotTheSameItem)

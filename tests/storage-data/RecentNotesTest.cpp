@@ -127,6 +127,32 @@ TEST_F(RecentNotesTest, ReadsEntryByEntryAndWritesTheCleanedListOnlyOnTheNextCha
     EXPECT_EQ(storedArray().size(), 2);
 }
 
+// A recent note names a file on this computer; any other URL is damage, not a note to write back.
+TEST_F(RecentNotesTest, AnEntryWhoseURLIsNoLocalFileIsDropped)
+{
+    const QStringList damaged{
+        QStringLiteral("https://example.com/m/a.pdf"),
+        QStringLiteral("file:m/a.pdf"),
+        QStringLiteral("file://server/m/a.pdf"),
+        QStringLiteral("file:///m/a%00.pdf"),
+        QStringLiteral("mailto:jo@example.com"),
+    };
+    QJsonArray stored{note(QStringLiteral("/m/kept.pdf")).toJson()};
+    for (const QString &url : damaged) {
+        QJsonObject entry = note(QStringLiteral("/m/x.pdf")).toJson();
+        entry.insert(QStringLiteral("fileURL"), url);
+        stored.append(entry);
+    }
+    LogCapture log;
+    storeRaw(json::encode(stored));
+    EXPECT_EQ(paths(manager.load()), QStringList{QStringLiteral("/m/kept.pdf")});
+    EXPECT_TRUE(log.contains(QStringLiteral("kept 1 of 6")));
+    // localhost names this computer.
+    QJsonObject local = note(QStringLiteral("/m/x.pdf")).toJson();
+    local.insert(QStringLiteral("fileURL"), QStringLiteral("file://localhost/m/local.pdf"));
+    EXPECT_TRUE(RecentNote::fromJson(local).ok());
+}
+
 TEST_F(RecentNotesTest, UnreadableValuesReadAsEmptyWithTheRightLog)
 {
     QJsonObject badURL = note(QStringLiteral("/m/a.pdf")).toJson();

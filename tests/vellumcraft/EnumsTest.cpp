@@ -2,6 +2,7 @@
 #include "Vellumcraft/CallDirection.h"
 #include "Vellumcraft/DocumentSettingsSnapshot.h"
 #include "Vellumcraft/NewFileType.h"
+#include "Vellumcraft/TemplateExpander.h"
 
 #include "Fixtures.h"
 
@@ -29,7 +30,39 @@ void expectStrictStringForm(const QStringList &expected)
     for (const QJsonValue &bad : {QJsonValue(QStringLiteral("other")), QJsonValue(0), QJsonValue(expected.first().toUpper())})
         EXPECT_FALSE(E::fromJson(bad).ok());
 }
+
+// A table row per value, in value order, each stored name different: a missing or repeated row
+// would make one case unreadable from disk.
+template <typename E>
+void expectWellFormedTable()
+{
+    QSet<QString> names;
+    int index = 0;
+    for (const auto &row : E::cases) {
+        EXPECT_EQ(int(row.value), index++) << row.stored;
+        EXPECT_FALSE(names.contains(QLatin1String(row.stored))) << row.stored;
+        names.insert(QLatin1String(row.stored));
+        EXPECT_EQ(E::fromStoredValue(E(row.value).storedValue()), E(row.value));
+        EXPECT_EQ(qHash(E(row.value)), qHash(E(row.value)));
+    }
+    EXPECT_EQ(E::allCases().size(), index);
+}
 } // namespace
+
+TEST(Enums, everyTableHasOneRowPerValue)
+{
+    expectWellFormedTable<CallDirection>();
+    expectWellFormedTable<NewFileType>();
+    expectWellFormedTable<AIComputePolicy>();
+    expectWellFormedTable<PDFField>();
+    expectWellFormedTable<TemplateExpander::Token>();
+    expectWellFormedTable<LayoutConstants::PageSize>();
+    expectWellFormedTable<LayoutConstants::PageMargins>();
+    expectWellFormedTable<LayoutConstants::DateFormatStyle>();
+    expectWellFormedTable<LayoutConstants::TimeFormat>();
+    const QSet<NewFileType> kinds{NewFileType::markdownFile, NewFileType::markdownFile, NewFileType::textFile};
+    EXPECT_EQ(kinds.size(), 2);
+}
 
 TEST(Enums, fixedStringsInOrder)
 {
