@@ -21,9 +21,10 @@ namespace quillane {
 // Writes one note into its folder without a dialog, and never at the cost of another file: the
 // output is staged in a private hidden folder inside the save folder, every final name is checked
 // against what the folder holds, the files are moved into place without overwriting anything,
-// the files of an amended note are set aside rather than deleted until the new ones stand, and a
-// failed step puts everything back. One instance per save; it keeps nothing between saves and
-// may run on any thread.
+// the files of an amended note are swapped for the new ones or set aside once the new ones stand
+// (so the folder shows the note at every moment, even if the process dies), and a failed step
+// puts everything back. Saves into one folder take turns. One instance per save; it keeps nothing
+// between saves and may run on any thread.
 //
 // Locations arrive as URLs; `save` turns them into standardised paths once, and everything past
 // it works on paths, which is what the file system takes.
