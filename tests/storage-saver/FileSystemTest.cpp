@@ -48,6 +48,26 @@ protected:
     QString otherPath() const { return other->path(); }
 };
 
+TEST(StandardizedPath, ResolvesDotsAndSeparatorsOfFileURLsOnly)
+{
+    const struct
+    {
+        QUrl url;
+        QString expected;
+    } cases[] = {
+        {QUrl::fromLocalFile(QStringLiteral("/m/./a//b/../c/")), QStringLiteral("/m/a/c")},
+        {QUrl(QStringLiteral("file:///m/Smith%20%26%20Co/x.pdf")), QStringLiteral("/m/Smith & Co/x.pdf")},
+        {QUrl::fromLocalFile(QStringLiteral("/")), QStringLiteral("/")},
+        {QUrl(QStringLiteral("https://example.com/m/a")), QString()},
+        {QUrl(QStringLiteral("quillane:///m/a")), QString()},
+        {QUrl(), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.url.toString().toStdString());
+        EXPECT_EQ(standardizedPath(c.url), c.expected);
+    }
+}
+
 TEST(PosixFileSystem, MovesNeverReplace)
 {
     testsupport::TempDir tmp;

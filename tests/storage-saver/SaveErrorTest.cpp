@@ -233,6 +233,19 @@ TEST_F(SaveIntoBadFolder, EachFolderProblemGetsItsError)
     EXPECT_TRUE(roles.recorded.isEmpty());
 }
 
+// Only a file URL names a folder: another URL's path must not be taken for a local folder.
+TEST_F(SaveIntoBadFolder, AURLThatIsNotAFileIsNoFolder)
+{
+    FileNoteManager manager = makeManager(roles, fs);
+    const SaveResult r = manager.save(OutputFormat::pdf, documentSettings(), makeNote(folder),
+                                      QUrl(QStringLiteral("https://example.com") + folder), QString(), std::nullopt,
+                                      false);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().kind(), SaveError::Kind::folderMissing);
+    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(roles.started.isEmpty());
+}
+
 TEST_F(SaveIntoBadFolder, RealFolderWithoutWritePermissionIsReadOnly)
 {
     if (::geteuid() == 0)
