@@ -14,6 +14,19 @@
 
 #include <benchmark/benchmark.h>
 
+namespace quillane {
+
+// The numbering step alone, as a save runs it.
+struct FileNoteManagerProbe
+{
+    static std::optional<int> nextNoteNumber(FileNoteManager &manager, const FileNote &note, const QString &folder)
+    {
+        return manager.nextNoteNumber(note, folder, {});
+    }
+};
+
+} // namespace quillane
+
 using namespace quillane;
 
 namespace {
@@ -78,10 +91,10 @@ void BM_NextNoteNumber(benchmark::State &state)
                                .arg(i)));
     }
     NoRoles roles;
-    FileNoteManager manager(roles, nullptr, roles, roles);
+    FileNoteManager manager(roles, roles, roles);
     const FileNote note = oneNote(dir.path());
     for (auto _ : state)
-        benchmark::DoNotOptimize(manager.nextNoteNumber(note, QUrl::fromLocalFile(dir.path()), {}));
+        benchmark::DoNotOptimize(FileNoteManagerProbe::nextNoteNumber(manager, note, dir.path()));
 }
 BENCHMARK(BM_NextNoteNumber)->Unit(benchmark::kMillisecond);
 
@@ -92,7 +105,7 @@ void BM_SaveOnePageNoteAsBoth(benchmark::State &state)
     const FileNote note = oneNote(dir.path());
     const DocumentSettingsSnapshot settings = documentSettings();
     for (auto _ : state) {
-        FileNoteManager manager(roles, nullptr, roles, roles);
+        FileNoteManager manager(roles, roles, roles);
         const SaveResult r = manager.save(OutputFormat::both, settings, note, QUrl::fromLocalFile(dir.path()),
                                           QString(), std::nullopt, false);
         if (!r.ok()) {

@@ -22,6 +22,7 @@ public:
         folderUnreadable,    // the save folder can't be listed to work out the note number
         readOnlyFolder,      // the folder's volume is read-only, or the folder is not writable
         permissionDenied,    // the system refused access to the folder
+        folderBusy,          // another save into the folder held it for longer than a save waits
     };
 
     static SaveError pdfGenerationFailed(std::optional<QString> reason = std::nullopt);
@@ -33,6 +34,7 @@ public:
     static SaveError folderUnreadable() { return SaveError(Kind::folderUnreadable); }
     static SaveError readOnlyFolder() { return SaveError(Kind::readOnlyFolder); }
     static SaveError permissionDenied() { return SaveError(Kind::permissionDenied); }
+    static SaveError folderBusy() { return SaveError(Kind::folderBusy); }
 
     Kind kind() const { return m_kind; }
     // The PDF writer's reason (pdfGenerationFailed only).

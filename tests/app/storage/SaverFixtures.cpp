@@ -78,7 +78,7 @@ SavePdfWriter failingPdfWriter(std::optional<QString> reason)
 
 FileNoteManager makeManager(RecordingRoles &roles, FileSystem &fs)
 {
-    return FileNoteManager(roles, nullptr, roles, roles, fs, fakePdfWriter());
+    return FileNoteManager(roles, roles, roles, fs, fakePdfWriter());
 }
 
 QMap<QString, QByteArray> folderContents(const QString &folder)
