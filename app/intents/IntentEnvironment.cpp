@@ -6,12 +6,9 @@
 #include "app/storage/RecentMatterFolders.h"
 #include "app/storage/RecentNotesManager.h"
 #include "app/storage/SpotlightIndexer.h"
+#include "platform/desktop/Workspace.h"
 #include "platform/searchindex/SqliteSearchIndex.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -30,17 +27,6 @@ LiveHooks &hooks()
 {
     static LiveHooks h;
     return h;
-}
-
-void revealInFileManager(const QUrl &file)
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{file.toString(QUrl::FullyEncoded)} << QString();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).absolutePath()));
 }
 
 } // namespace
@@ -73,8 +59,8 @@ const IntentEnvironment &IntentEnvironment::live()
             return hooks().presenter;
         };
         e.bringsAppForward = true;
-        e.openFile = [](const QUrl &file) { return QDesktopServices::openUrl(file); };
-        e.revealFile = revealInFileManager;
+        e.openFile = [](const QUrl &file) { return Workspace::system().open(file); };
+        e.revealFile = [](const QUrl &file) { Workspace::system().reveal(file); };
         e.matterIndex = std::make_shared<SqliteSearchIndex>();
         return e;
     }();

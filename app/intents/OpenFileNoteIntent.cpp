@@ -1,6 +1,7 @@
 #include "app/intents/OpenFileNoteIntent.h"
 
 #include "app/intents/IntentNoteService.h"
+#include "app/intents/MainThread.h"
 
 #include <QFileInfo>
 
@@ -23,7 +24,8 @@ IntentOutcome OpenFileNoteIntent::perform(const IntentEnvironment &environment) 
     const auto file = noteFile(note, environment);
     if (!file)
         return IntentFailure(file.error());
-    environment.openFile(file.value());
+    // The desktop services belong to the main thread.
+    runOnMainThread([&] { environment.openFile(file.value()); });
     return IntentResult{QJsonValue(QJsonValue::Null), QString()};
 }
 

@@ -1,5 +1,6 @@
 #include "app/intents/RevealFileNoteIntent.h"
 
+#include "app/intents/MainThread.h"
 #include "app/intents/OpenFileNoteIntent.h"
 
 namespace quillane {
@@ -9,7 +10,7 @@ IntentOutcome RevealFileNoteIntent::perform(const IntentEnvironment &environment
     const auto file = OpenFileNoteIntent::noteFile(note, environment);
     if (!file)
         return IntentFailure(file.error());
-    environment.revealFile(file.value());
+    runOnMainThread([&] { environment.revealFile(file.value()); });
     return IntentResult{QJsonValue(QJsonValue::Null), QString()};
 }
 
