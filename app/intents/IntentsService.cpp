@@ -121,10 +121,10 @@ QString IntentsService::errorName(const QString &caseName)
     return QString::fromLatin1(kInterface) + QStringLiteral(".Error.") + caseName;
 }
 
-bool IntentsService::refuse(const QString &message)
+QString IntentsService::refuse(const QString &message)
 {
     sendErrorReply(QDBusError::InvalidArgs, message);
-    return false;
+    return QString();
 }
 
 void IntentsService::serve(std::function<QDBusMessage(const QDBusMessage &)> work)
@@ -165,8 +165,7 @@ QString IntentsService::CreateFileNote(const QVariantMap &parameters, QString &)
                                      QStringLiteral("openPanel"), QStringLiteral("activationToken")};
     for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
         if (!known.contains(it.key()))
-            return refuse(QStringLiteral("Unknown parameter \u201C") + it.key().left(64) + QStringLiteral("\u201D.")),
-                   QString();
+            return refuse(QStringLiteral("Unknown parameter \u201C") + it.key().left(64) + QStringLiteral("\u201D."));
     Checker check;
     CreateFileNoteIntent intent;
     const auto matter = optionalString(parameters, QStringLiteral("matter"), check, true);
@@ -190,7 +189,7 @@ QString IntentsService::CreateFileNote(const QVariantMap &parameters, QString &)
             check.problem = QStringLiteral("\u201CnoteType\u201D must be a note type id.");
     }
     if (check.problem)
-        return refuse(*check.problem), QString();
+        return refuse(*check.problem);
 
     const IntentEnvironment environment = m_environment;
     serveIntent([environment, intent, matter, typeId]() mutable -> IntentOutcome {
@@ -216,7 +215,7 @@ QString IntentsService::AppendToFileNote(const QString &note, const QString &tex
     check.path(QStringLiteral("note"), note);
     check.text(QStringLiteral("text"), text);
     if (check.problem)
-        return refuse(*check.problem), QString();
+        return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
     serveIntent([environment, note, text]() -> IntentOutcome {
         if (FileNoteQuery(environment).entitiesFor({note}).isEmpty())
@@ -231,7 +230,7 @@ QString IntentsService::OpenFileNote(const QString &note, QString &)
     Checker check;
     check.path(QStringLiteral("note"), note);
     if (check.problem)
-        return refuse(*check.problem), QString();
+        return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
     serveIntent([environment, note]() -> IntentOutcome {
         if (FileNoteQuery(environment).entitiesFor({note}).isEmpty())
@@ -246,7 +245,7 @@ QString IntentsService::RevealFileNote(const QString &note, QString &)
     Checker check;
     check.path(QStringLiteral("note"), note);
     if (check.problem)
-        return refuse(*check.problem), QString();
+        return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
     serveIntent([environment, note]() -> IntentOutcome {
         if (FileNoteQuery(environment).entitiesFor({note}).isEmpty())
@@ -268,7 +267,7 @@ QString IntentsService::SearchMatters(const QString &query, QString &)
     Checker check;
     check.text(QStringLiteral("query"), query, kMaxShortText);
     if (check.problem)
-        return refuse(*check.problem), QString();
+        return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
     serveIntent([environment, query]() -> IntentOutcome {
         if (splitOnWhitespace(query).isEmpty())
@@ -284,7 +283,7 @@ QString IntentsService::OpenMatter(const QString &matter, const QString &activat
     check.path(QStringLiteral("matter"), matter);
     check.text(QStringLiteral("activationToken"), activationToken, kMaxShortText);
     if (check.problem)
-        return refuse(*check.problem), QString();
+        return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
     serveIntent([environment, matter, activationToken]() -> IntentOutcome {
         const QList<MatterEntity> found = MatterQuery(environment).entitiesFor({matter});
@@ -300,7 +299,7 @@ QString IntentsService::OpenSettings(const QString &activationToken, QString &)
     Checker check;
     check.text(QStringLiteral("activationToken"), activationToken, kMaxShortText);
     if (check.problem)
-        return refuse(*check.problem), QString();
+        return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
     serveIntent([environment, activationToken] { return OpenQuillaneSettingsIntent{activationToken}.perform(environment); });
     return QString();
@@ -312,8 +311,7 @@ QString IntentsService::NotesCreateNote(const QVariantMap &parameters, QString &
                                      QStringLiteral("attachments")};
     for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
         if (!known.contains(it.key()))
-            return refuse(QStringLiteral("Unknown parameter \u201C") + it.key().left(64) + QStringLiteral("\u201D.")),
-                   QString();
+            return refuse(QStringLiteral("Unknown parameter \u201C") + it.key().left(64) + QStringLiteral("\u201D."));
     Checker check;
     NotesCreateNoteIntent intent;
     const auto name = optionalString(parameters, QStringLiteral("name"), check);
@@ -329,7 +327,7 @@ QString IntentsService::NotesCreateNote(const QVariantMap &parameters, QString &
             intent.attachments = v.toStringList();
     }
     if (check.problem)
-        return refuse(*check.problem), QString();
+        return refuse(*check.problem);
     intent.name = *name;
     const IntentEnvironment environment = m_environment;
     serveIntent([environment, intent, folder]() mutable -> IntentOutcome {
@@ -350,7 +348,7 @@ QString IntentsService::NotesAppendText(const QString &note, const QString &cont
     check.path(QStringLiteral("note"), note);
     check.text(QStringLiteral("content"), content);
     if (check.problem)
-        return refuse(*check.problem), QString();
+        return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
     serveIntent([environment, note, content]() -> IntentOutcome {
         if (FileNoteQuery(environment).entitiesFor({note}).isEmpty())
@@ -370,12 +368,12 @@ QString IntentsService::SuggestedMatters()
 QString IntentsService::MatterEntities(const QStringList &ids)
 {
     if (ids.size() > kMaxIds)
-        return refuse(QStringLiteral("Too many ids.")), QString();
+        return refuse(QStringLiteral("Too many ids."));
     Checker check;
     for (const QString &id : ids)
         check.text(QStringLiteral("id"), id, kMaxShortText);
     if (check.problem)
-        return refuse(*check.problem), QString();
+        return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
     serveQuery([environment, ids] { return jsonArray(MatterQuery(environment).entitiesFor(ids)); });
     return QString();
@@ -384,7 +382,7 @@ QString IntentsService::MatterEntities(const QStringList &ids)
 QString IntentsService::FileNoteEntities(const QStringList &ids)
 {
     if (ids.size() > kMaxIds)
-        return refuse(QStringLiteral("Too many ids.")), QString();
+        return refuse(QStringLiteral("Too many ids."));
     const IntentEnvironment environment = m_environment;
     serveQuery([environment, ids] {
         QJsonArray array;
@@ -400,7 +398,7 @@ QString IntentsService::MatchingFileNotes(const QString &text)
     Checker check;
     check.text(QStringLiteral("text"), text, kMaxShortText);
     if (check.problem)
-        return refuse(*check.problem), QString();
+        return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
     serveQuery([environment, text] {
         QJsonArray array;
@@ -423,7 +421,7 @@ QString IntentsService::MatchingNoteTypes(const QString &text)
     Checker check;
     check.text(QStringLiteral("text"), text, kMaxShortText);
     if (check.problem)
-        return refuse(*check.problem), QString();
+        return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
     serveQuery([environment, text] { return jsonArray(NoteTypeQuery(environment).entitiesMatching(text)); });
     return QString();

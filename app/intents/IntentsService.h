@@ -76,7 +76,8 @@ private:
     void serve(std::function<QDBusMessage(const QDBusMessage &request)> work);
     void serveIntent(std::function<IntentOutcome()> perform);
     void serveQuery(std::function<QJsonValue()> query);
-    bool refuse(const QString &message);
+    // Answers the current call with InvalidArgs; the return value is what the slot returns.
+    QString refuse(const QString &message);
 
     IntentEnvironment m_environment;
     QThreadPool m_pool;
