@@ -226,6 +226,40 @@ TEST_F(IntentsServiceTest, AQuestionOnATerminalTakesANumberedChoice)
     EXPECT_EQ(IntentFixture::files(correspondence).size(), 1);
 }
 
+TEST_F(IntentsServiceTest, EachSubcommandReachesItsIntent)
+{
+    const CtlRun typed = CtlRun::ctl({QStringLiteral("new"), QStringLiteral("--matter"), smith, QStringLiteral("--type"),
+                                      QStringLiteral("telephone attendance"), QStringLiteral("--text"),
+                                      QStringLiteral("Rang Jane"), QStringLiteral("--no-panel")});
+    ASSERT_EQ(typed.exitCode, 0) << typed.err.toStdString();
+    const RecentNote note = f.recent.load().first();
+    EXPECT_EQ(note.noteTypeName, QStringLiteral("Telephone Attendance"));
+    const QString file = note.fileURL.toLocalFile();
+
+    struct Case
+    {
+        QStringList arguments;
+        std::function<bool()> happened;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("open"), file}, [&] { return f.opened == QList<QUrl>{note.fileURL}; }},
+        {{QStringLiteral("reveal"), file}, [&] { return f.revealed == QList<QUrl>{note.fileURL}; }},
+        {{QStringLiteral("open-matter"), smith}, [&] { return f.presenter.openings.size() == 1; }},
+        {{QStringLiteral("settings")}, [&] { return f.presenter.settingsShown == 1; }},
+        {{QStringLiteral("notes"), QStringLiteral("append"), file, QStringLiteral("--content"), QStringLiteral("More")},
+         [&] { return f.recent.load().first().bodyText == QStringLiteral("Rang Jane\n\nMore"); }},
+        {{QStringLiteral("notes"), QStringLiteral("create"), QStringLiteral("--name"), QStringLiteral("Call with agent"),
+          QStringLiteral("--folder"), smith},
+         [&] { return f.recent.load().first().noteDescription == QStringLiteral("Call with agent"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const CtlRun run = CtlRun::ctl(c.arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(c.happened());
+    }
+}
+
 TEST_F(IntentsServiceTest, TwoAppendsAtOnceKeepBothTexts)
 {
     const CtlRun saved = CtlRun::ctl({QStringLiteral("new"), QStringLiteral("--matter"), smith, QStringLiteral("--text"),
