@@ -9,8 +9,8 @@
 #include "app/storage/RecentMatterFolders.h"
 #include "app/storage/RecentNotesManager.h"
 #include "app/storage/SpotlightIndexer.h"
-#include "platform/core/PreferenceStoreFake.h"
-#include "platform/searchindex/FakeSearchIndex.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
+#include "tests/support/fakes/FakeSearchIndex.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -38,8 +38,8 @@ const QStringList types = {QStringLiteral("Estate of"), QStringLiteral("Conveyan
 struct World
 {
     QTemporaryDir root;
-    PreferenceStoreFake store;
-    PreferenceStoreFake group;
+    FakePreferenceStore store;
+    FakePreferenceStore group;
     AppSettings settings{store, &group};
     RecentNotesManager recent{store};
     BookmarkStore bookmarks{store};

@@ -7,9 +7,9 @@
 #include "app/storage/RecentMatterFolders.h"
 #include "app/storage/RecentNotesManager.h"
 #include "app/storage/SpotlightIndexer.h"
-#include "platform/core/PreferenceStoreFake.h"
-#include "platform/searchindex/FakeSearchIndex.h"
-#include "tests/app/intents/FakeNotePanelPresenting.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
+#include "tests/support/fakes/FakeSearchIndex.h"
+#include "tests/support/fakes/FakeNotePanelPresenting.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -24,8 +24,8 @@ struct IntentFixture
     static inline const QString smith = QStringLiteral("013456 - SMITH John - Estate of");
 
     testsupport::TempDir dir;
-    PreferenceStoreFake store;
-    PreferenceStoreFake group;
+    FakePreferenceStore store;
+    FakePreferenceStore group;
     AppSettings settings{store, &group};
     RecentNotesManager recent{store};
     BookmarkStore bookmarks{store};
