@@ -67,7 +67,9 @@ struct World
         e.recentNotes = &recent;
         e.recentFolders = [this] { return RecentMatterFolders::load(store); };
         e.recordRecentFolder = [this](const QUrl &f) { RecentMatterFolders::remember(f, store); };
-        e.makeFileNoteManager = [this] { return std::make_unique<FileNoteManager>(bookmarks, nullptr, recent, indexer); };
+        e.makeFileNoteManager = [this] {
+            return std::make_unique<FileNoteManager>(bookmarks, nullptr, recent, indexer);
+        };
         e.removeSpotlightIndex = [this](const QUrl &f) { indexer.remove(f); };
         e.finderTarget = [] { return std::optional<FinderTarget>(); };
         e.presenter = [] { return static_cast<NotePanelPresenting *>(nullptr); };
@@ -101,10 +103,10 @@ void BM_CreateNoteDirect(benchmark::State &state)
     const IntentEnvironment environment = w.environment();
     const QString folder = w.smith + QStringLiteral("/Correspondence");
     for (auto _ : state) {
-        const auto created = IntentNoteService::createNote(
-            {QUrl::fromLocalFile(w.smith), std::nullopt, QStringLiteral("Rang Jane about the estate accounts."),
-             QStringLiteral("Call with agent"), QStringLiteral("12")},
-            environment);
+        const auto created = IntentNoteService::createNote({QUrl::fromLocalFile(w.smith), std::nullopt,
+                                                            QStringLiteral("Rang Jane about the estate accounts."),
+                                                            QStringLiteral("Call with agent"), QStringLiteral("12")},
+                                                           environment);
         if (!created)
             state.SkipWithError("the note was not saved");
         state.PauseTiming();
@@ -125,7 +127,8 @@ struct Served
     Served()
     {
         QDBusConnection bus = QDBusConnection::sessionBus();
-        ok = bus.isConnected() && service.registerOn(bus) && bus.registerService(QStringLiteral("com.quillane.Quillane"));
+        ok = bus.isConnected() && service.registerOn(bus)
+             && bus.registerService(QStringLiteral("com.quillane.Quillane"));
     }
 };
 

@@ -10,7 +10,7 @@ namespace quillane {
 // "Add to File Note": adds text to a recent note and saves it again, marked as amended.
 struct AppendToFileNoteIntent
 {
-    QString note;  // the file's path
+    QString note; // the file's path
     QString text;
 
     IntentOutcome perform(const IntentEnvironment &environment) const;

@@ -40,8 +40,8 @@ bool CreateFileNoteIntent::wantsPanel() const
 
 IntentOutcome CreateFileNoteIntent::perform(const IntentEnvironment &environment) const
 {
-    const IntentSettingsSnapshot snapshot =
-        onMainThread<IntentSettingsSnapshot>([&] { return IntentSettingsSnapshot(*environment.settings); });
+    const IntentSettingsSnapshot snapshot = onMainThread<IntentSettingsSnapshot>(
+        [&] { return IntentSettingsSnapshot(*environment.settings); });
     const std::optional<NoteType> type = noteType ? snapshot.noteType(noteType->id) : std::nullopt;
 
     if (const auto minutes = IntentNoteService::parseDuration(duration, snapshot.billingUnitMinutes); !minutes)
@@ -81,7 +81,8 @@ IntentOutcome CreateFileNoteIntent::perform(const IntentEnvironment &environment
     std::optional<QUrl> folder = matter ? std::optional<QUrl>(matter->folderURL)
                                         : folderFromFileManager(environment, nullptr);
     if (!folder)
-        return IntentFailure(IntentValueRequest{QStringLiteral("matter"), QStringLiteral("Which matter is the note for?"),
+        return IntentFailure(IntentValueRequest{QStringLiteral("matter"),
+                                                QStringLiteral("Which matter is the note for?"),
                                                 MatterQuery(environment).suggestedEntities()});
 
     const IntentNoteService::NewNote note{*folder, type, text.value_or(QString()), noteDescription, duration};

@@ -15,13 +15,13 @@ namespace quillane {
 // saves the note straight into its matter folder.
 struct CreateFileNoteIntent
 {
-    std::optional<MatterEntity> matter;  // absent: the folder the file manager shows
+    std::optional<MatterEntity> matter; // absent: the folder the file manager shows
     std::optional<NoteTypeEntity> noteType;
     std::optional<QString> text;
     std::optional<QString> noteDescription;
     std::optional<QString> duration;
     bool openPanel = true;
-    QString activationToken;  // the caller's, to raise the panel with; may be empty
+    QString activationToken; // the caller's, to raise the panel with; may be empty
 
     // Blocking; run it on a worker.
     IntentOutcome perform(const IntentEnvironment &environment) const;

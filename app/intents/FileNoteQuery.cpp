@@ -22,25 +22,25 @@ FileNoteEntity FileNoteQuery::make(const RecentNote &note, ParsingPattern::Patte
             parts.append(description);
     }
     const MatterEntity matter = MatterEntity::make(note, pattern);
-    return FileNoteEntity{note.fileURL.path(),
-                          parts.join(QStringLiteral(" \u2014 ")),
-                          note.noteTypeName,
-                          note.createdAt,
-                          FileNoteEntity::Matter{matter.id, matter.matterNumber, matter.clientName, matter.matterType,
-                                                 matter.folderURL},
-                          note.fileURL,
-                          note.bodyText};
+    return FileNoteEntity{
+        note.fileURL.path(),
+        parts.join(QStringLiteral(" \u2014 ")),
+        note.noteTypeName,
+        note.createdAt,
+        FileNoteEntity::Matter{matter.id, matter.matterNumber, matter.clientName, matter.matterType, matter.folderURL},
+        note.fileURL,
+        note.bodyText};
 }
 
 QJsonObject FileNoteQuery::toJson(const FileNoteEntity &entity)
 {
-    QJsonObject o{{QStringLiteral("id"), entity.id},
-                  {QStringLiteral("title"), entity.title},
-                  {QStringLiteral("noteType"), entity.noteType},
-                  {QStringLiteral("date"), entity.date.toOffsetFromUtc(entity.date.offsetFromUtc())
-                                               .toString(Qt::ISODate)},
-                  {QStringLiteral("subtitle"), QLocale().toString(entity.date, QLocale::ShortFormat)},
-                  {QStringLiteral("file"), entity.fileURL.toLocalFile()}};
+    QJsonObject o{
+        {QStringLiteral("id"), entity.id},
+        {QStringLiteral("title"), entity.title},
+        {QStringLiteral("noteType"), entity.noteType},
+        {QStringLiteral("date"), entity.date.toOffsetFromUtc(entity.date.offsetFromUtc()).toString(Qt::ISODate)},
+        {QStringLiteral("subtitle"), QLocale().toString(entity.date, QLocale::ShortFormat)},
+        {QStringLiteral("file"), entity.fileURL.toLocalFile()}};
     if (entity.matter) {
         const auto &m = *entity.matter;
         o.insert(QStringLiteral("matter"),
@@ -64,7 +64,8 @@ QList<FileNoteEntity> FileNoteQuery::entitiesFor(const QStringList &ids) const
     const QList<FileNoteEntity> recent = recentEntities();
     QList<FileNoteEntity> entities;
     for (const QString &id : ids) {
-        const auto it = std::find_if(recent.cbegin(), recent.cend(), [&](const FileNoteEntity &e) { return e.id == id; });
+        const auto it = std::find_if(recent.cbegin(), recent.cend(),
+                                     [&](const FileNoteEntity &e) { return e.id == id; });
         if (it != recent.cend())
             entities.append(*it);
     }

@@ -21,7 +21,7 @@ class SearchIndex;
 // the queries depend on this record alone and tests hand in stand-ins. Copies share the services.
 struct IntentEnvironment
 {
-    AppSettings *settings = nullptr;  // main thread only
+    AppSettings *settings = nullptr; // main thread only
     RecentNotesManager *recentNotes = nullptr;
     // The recent matter folders, newest first; any thread.
     std::function<QList<QUrl>()> recentFolders;

@@ -66,15 +66,13 @@ SaveInputs readSaveInputs(const IntentEnvironment &environment)
 
 IntentSettingsSnapshot takeSnapshot(const IntentEnvironment &environment)
 {
-    return onMainThread<IntentSettingsSnapshot>(
-        [&] { return IntentSettingsSnapshot(*environment.settings); });
+    return onMainThread<IntentSettingsSnapshot>([&] { return IntentSettingsSnapshot(*environment.settings); });
 }
 
 QuillaneIntentError saveFailure(const SaveError &error)
 {
     const QString message = error.errorDescription();
-    return QuillaneIntentError::saveFailed(message.isEmpty() ? QStringLiteral("The note couldn't be saved.")
-                                                             : message);
+    return QuillaneIntentError::saveFailed(message.isEmpty() ? QStringLiteral("The note couldn't be saved.") : message);
 }
 
 // One lock per note file, so appends to one note follow each other.
@@ -179,7 +177,8 @@ QList<QUrl> IntentNoteService::suggestedMatterFolders(const QList<QUrl> &recentF
     return folders;
 }
 
-QList<MatterSearchResult> IntentNoteService::searchMatters(const QString &query, const std::optional<QUrl> &mattersFolder,
+QList<MatterSearchResult> IntentNoteService::searchMatters(const QString &query,
+                                                           const std::optional<QUrl> &mattersFolder,
                                                            const QList<QUrl> &candidates,
                                                            ParsingPattern::PatternType patternType, int limit)
 {
@@ -226,9 +225,9 @@ Result<IntentNoteService::CreatedNote, QuillaneIntentError>
 IntentNoteService::createNote(const NewNote &newNote, const IntentEnvironment &environment)
 {
     const QString text = text::trimmedWhitespaceAndNewlines(newNote.text);
-    const std::optional<QString> description =
-        newNote.noteDescription ? std::optional<QString>(text::trimmedWhitespaceAndNewlines(*newNote.noteDescription))
-                                : std::nullopt;
+    const std::optional<QString> description = newNote.noteDescription ? std::optional<QString>(
+                                                   text::trimmedWhitespaceAndNewlines(*newNote.noteDescription))
+                                                                       : std::nullopt;
     if (!NotePanelLogic::hasContent(text, description.value_or(QString())))
         return QuillaneIntentError::of(QuillaneIntentError::Kind::emptyText);
 
@@ -246,20 +245,13 @@ IntentNoteService::createNote(const NewNote &newNote, const IntentEnvironment &e
         return QuillaneIntentError::of(QuillaneIntentError::Kind::unresolvableFolder);
 
     SaveInputs in = readSaveInputs(environment);
-    const FileNote note{*context,
-                        noteType,
-                        std::nullopt,
-                        description && !description->isEmpty() ? description : std::nullopt,
-                        std::nullopt,
-                        minutes.value(),
-                        text,
-                        in.now,
-                        in.author,
-                        in.firmName,
-                        std::nullopt,
-                        std::nullopt,
-                        QStringList(),
-                        std::nullopt,
+    const FileNote note{*context,      noteType,
+                        std::nullopt,  description && !description->isEmpty() ? description : std::nullopt,
+                        std::nullopt,  minutes.value(),
+                        text,          in.now,
+                        in.author,     in.firmName,
+                        std::nullopt,  std::nullopt,
+                        QStringList(), std::nullopt,
                         std::nullopt};
     const SaveResult saved = in.saver->save(in.outputFormat, *in.documentSettings, note, context->saveURL,
                                             in.grantedMattersFolderPath, std::nullopt, in.spotlight);
@@ -278,7 +270,7 @@ IntentNoteService::createNote(const NewNote &newNote, const IntentEnvironment &e
     fallback.noteTypeName = noteType.name();
     fallback.bodyText = text;
     fallback.outputFormat = QFileInfo(primary.path()).suffix() == QLatin1String("md") ? QStringLiteral("markdown")
-                                                                                       : QStringLiteral("pdf");
+                                                                                      : QStringLiteral("pdf");
     fallback.createdAt = QDateTime::currentDateTime();
     fallback.noteTypeID = noteType.id();
     return CreatedNote{fallback, *context};
@@ -335,8 +327,9 @@ Result<RecentNote, QuillaneIntentError> IntentNoteService::appendText(const QStr
         qCInfo(lcIntents, "Not appending to %s: changed since it was saved",
                qUtf8Printable(logging::privatePath(file.filePath())));
         return QuillaneIntentError::saveFailed(
-            file.fileName() + QStringLiteral(" was changed outside Quillane after it was saved. Adding to it "
-                                             "would undo those changes, so nothing was added."));
+            file.fileName()
+            + QStringLiteral(" was changed outside Quillane after it was saved. Adding to it "
+                             "would undo those changes, so nothing was added."));
     }
 
     const QUrl folder = QUrl::fromLocalFile(file.absolutePath());
@@ -419,7 +412,7 @@ std::optional<MatterSearchResult> IntentNoteService::uniqueMatter(const QString 
         if (!result.matterNumber || text::caseFolded(*result.matterNumber) != folded)
             continue;
         if (match)
-            return std::nullopt;  // two folders claim the number: neither is "the" matter
+            return std::nullopt; // two folders claim the number: neither is "the" matter
         match = result;
     }
     return match;

@@ -33,10 +33,10 @@ public:
     struct NewNote
     {
         QUrl folder;
-        std::optional<NoteType> noteType;  // absent: the default note type
+        std::optional<NoteType> noteType; // absent: the default note type
         QString text;
         std::optional<QString> noteDescription;
-        std::optional<QString> durationText;  // as typed: "45", "1:15"
+        std::optional<QString> durationText; // as typed: "45", "1:15"
     };
 
     struct CreatedNote
@@ -71,7 +71,8 @@ public:
 
     // Writes the note through the note saver as a save from the panel would, and records its
     // matter folder as recently used. Nothing is written when it fails before the save.
-    static Result<CreatedNote, QuillaneIntentError> createNote(const NewNote &note, const IntentEnvironment &environment);
+    static Result<CreatedNote, QuillaneIntentError> createNote(const NewNote &note,
+                                                               const IntentEnvironment &environment);
 
     // The first recent note whose standardised file path equals the URL's.
     static std::optional<RecentNote> findRecentNote(const QUrl &fileURL, const IntentEnvironment &environment);

@@ -23,8 +23,8 @@ struct IntentResult
 // The intent can't go on without a value the caller did not give; it asks for it.
 struct IntentValueRequest
 {
-    QString parameter;  // "matter", "folder"
-    QString question;   // "Which matter is the note for?"
+    QString parameter; // "matter", "folder"
+    QString question;  // "Which matter is the note for?"
     QList<MatterEntity> options;
 };
 

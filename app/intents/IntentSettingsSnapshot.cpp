@@ -7,11 +7,11 @@
 namespace quillane {
 
 IntentSettingsSnapshot::IntentSettingsSnapshot(const AppSettings &settings)
-    : pattern(settings.industryProfile().parsingPattern.patternType),
-      resolverConfiguration(settings),
-      billingUnitMinutes(settings.billingUnitMinutes()),
-      spotlightIndexingEnabled(settings.spotlightIndexingEnabled()),
-      timeFormat(settings.timeFormat())
+    : pattern(settings.industryProfile().parsingPattern.patternType)
+    , resolverConfiguration(settings)
+    , billingUnitMinutes(settings.billingUnitMinutes())
+    , spotlightIndexingEnabled(settings.spotlightIndexingEnabled())
+    , timeFormat(settings.timeFormat())
 {
     const QString root = settings.grantedMattersFolderPath();
     if (!root.isEmpty())

@@ -18,13 +18,13 @@ class AppSettings;
 // anywhere. Never updated: each operation takes its own.
 struct IntentSettingsSnapshot
 {
-    std::optional<QUrl> mattersRoot;  // absent when no matters folder is set
+    std::optional<QUrl> mattersRoot; // absent when no matters folder is set
     ParsingPattern::PatternType pattern;
     MatterContextResolver::Configuration resolverConfiguration;
-    QList<NoteType> visibleNoteTypes;  // visible built-ins, then every custom type
-    QList<NoteType> allNoteTypes;      // every built-in, hidden ones too, then every custom type
+    QList<NoteType> visibleNoteTypes; // visible built-ins, then every custom type
+    QList<NoteType> allNoteTypes;     // every built-in, hidden ones too, then every custom type
     NoteType defaultNoteType;
-    int billingUnitMinutes = 0;  // 0: no rounding
+    int billingUnitMinutes = 0; // 0: no rounding
     bool spotlightIndexingEnabled = false;
     LayoutConstants::TimeFormat timeFormat;
 

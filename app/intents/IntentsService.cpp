@@ -110,7 +110,8 @@ IntentsService::~IntentsService()
 bool IntentsService::registerOn(QDBusConnection bus)
 {
     m_bus = bus;
-    const bool ok = m_bus.registerObject(QString::fromLatin1(kObjectPath), this, QDBusConnection::ExportScriptableSlots);
+    const bool ok = m_bus.registerObject(QString::fromLatin1(kObjectPath), this,
+                                         QDBusConnection::ExportScriptableSlots);
     if (!ok)
         qCWarning(lcIntentsService, "Could not offer the intents: %s", qUtf8Printable(m_bus.lastError().message()));
     return ok;
@@ -160,9 +161,10 @@ void IntentsService::serveQuery(std::function<QJsonValue()> query)
 
 QString IntentsService::CreateFileNote(const QVariantMap &parameters, QString &)
 {
-    static const QSet<QString> known{QStringLiteral("matter"), QStringLiteral("noteType"), QStringLiteral("text"),
-                                     QStringLiteral("description"), QStringLiteral("duration"),
-                                     QStringLiteral("openPanel"), QStringLiteral("activationToken")};
+    static const QSet<QString> known{QStringLiteral("matter"),         QStringLiteral("noteType"),
+                                     QStringLiteral("text"),           QStringLiteral("description"),
+                                     QStringLiteral("duration"),       QStringLiteral("openPanel"),
+                                     QStringLiteral("activationToken")};
     for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
         if (!known.contains(it.key()))
             return refuse(QStringLiteral("Unknown parameter \u201C") + it.key().left(64) + QStringLiteral("\u201D."));
@@ -173,8 +175,8 @@ QString IntentsService::CreateFileNote(const QVariantMap &parameters, QString &)
     intent.text = optionalString(parameters, QStringLiteral("text"), check);
     intent.noteDescription = optionalString(parameters, QStringLiteral("description"), check);
     intent.duration = optionalString(parameters, QStringLiteral("duration"), check, false, kMaxShortText);
-    intent.activationToken = optionalString(parameters, QStringLiteral("activationToken"), check, false, kMaxShortText)
-                                 .value_or(QString());
+    intent.activationToken =
+        optionalString(parameters, QStringLiteral("activationToken"), check, false, kMaxShortText).value_or(QString());
     if (!check.problem && parameters.contains(QStringLiteral("openPanel"))) {
         const QVariant v = parameters.value(QStringLiteral("openPanel"));
         if (v.metaType() != QMetaType::fromType<bool>())
@@ -301,7 +303,8 @@ QString IntentsService::OpenSettings(const QString &activationToken, QString &)
     if (check.problem)
         return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
-    serveIntent([environment, activationToken] { return OpenQuillaneSettingsIntent{activationToken}.perform(environment); });
+    serveIntent(
+        [environment, activationToken] { return OpenQuillaneSettingsIntent{activationToken}.perform(environment); });
     return QString();
 }
 

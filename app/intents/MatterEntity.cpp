@@ -23,8 +23,8 @@ QJsonValue optionalText(const std::optional<QString> &s)
 
 MatterEntity MatterEntity::make(const MatterSearchResult &result)
 {
-    return {IntentNoteService::standardisedPath(result.url), result.matterNumber, result.clientName,
-            result.matterType, result.url};
+    return {IntentNoteService::standardisedPath(result.url), result.matterNumber, result.clientName, result.matterType,
+            result.url};
 }
 
 MatterEntity MatterEntity::make(const QUrl &folder, ParsingPattern::PatternType pattern)

@@ -16,7 +16,7 @@ namespace quillane {
 // One client matter as scripts and the search index see it: a folder, with what its name says.
 struct MatterEntity
 {
-    QString id;  // the folder's standardised path
+    QString id; // the folder's standardised path
     std::optional<QString> matterNumber;
     std::optional<QString> clientName;
     std::optional<QString> matterType;

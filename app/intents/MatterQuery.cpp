@@ -20,13 +20,13 @@ struct MatterQuery::Prepared
 
 MatterQuery::Prepared MatterQuery::prepare() const
 {
-    const IntentSettingsSnapshot snapshot =
-        onMainThread<IntentSettingsSnapshot>([&] { return IntentSettingsSnapshot(*m_environment.settings); });
+    const IntentSettingsSnapshot snapshot = onMainThread<IntentSettingsSnapshot>(
+        [&] { return IntentSettingsSnapshot(*m_environment.settings); });
     QList<QUrl> recent = m_environment.recentFolders();
     if (recent.size() > 8)
         recent.resize(8);
-    const QList<QUrl> candidates = IntentNoteService::suggestedMatterFolders(
-        recent, m_environment.recentNotes->load(), snapshot.resolverConfiguration);
+    const QList<QUrl> candidates = IntentNoteService::suggestedMatterFolders(recent, m_environment.recentNotes->load(),
+                                                                             snapshot.resolverConfiguration);
     return {snapshot, candidates};
 }
 
@@ -79,9 +79,8 @@ QList<MatterEntity> MatterQuery::entitiesMatching(const QString &text) const
 {
     const Prepared prepared = prepare();
     QList<MatterEntity> entities;
-    for (const MatterSearchResult &result :
-         IntentNoteService::searchMatters(text, prepared.snapshot.mattersRoot, prepared.candidates,
-                                          prepared.snapshot.pattern, searchLimit))
+    for (const MatterSearchResult &result : IntentNoteService::searchMatters(
+             text, prepared.snapshot.mattersRoot, prepared.candidates, prepared.snapshot.pattern, searchLimit))
         entities.append(MatterEntity::make(result));
     return entities;
 }

@@ -11,7 +11,7 @@ namespace quillane {
 struct NotesAppendTextIntent
 {
     QString content;
-    QString target;  // the note's file path
+    QString target; // the note's file path
 
     IntentOutcome perform(const IntentEnvironment &environment) const;
 };

@@ -22,10 +22,11 @@ QJsonObject NotesNoteEntity::toJson() const
         const auto &m = *fileNote.matter;
         const MatterEntity matter{m.id, m.matterNumber, m.clientName, m.matterType, m.folderURL};
         o.insert(QStringLiteral("folder"),
-                 QJsonObject{{QStringLiteral("id"), matter.id},
-                             {QStringLiteral("name"), matter.title()},
-                             {QStringLiteral("account"), QJsonObject{{QStringLiteral("id"), QStringLiteral("local")},
-                                                                     {QStringLiteral("name"), QStringLiteral("Quillane")}}}});
+                 QJsonObject{
+                     {QStringLiteral("id"), matter.id},
+                     {QStringLiteral("name"), matter.title()},
+                     {QStringLiteral("account"), QJsonObject{{QStringLiteral("id"), QStringLiteral("local")},
+                                                             {QStringLiteral("name"), QStringLiteral("Quillane")}}}});
     }
     return o;
 }

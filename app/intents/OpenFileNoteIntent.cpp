@@ -7,7 +7,8 @@
 
 namespace quillane {
 
-Result<QUrl, QuillaneIntentError> OpenFileNoteIntent::noteFile(const QString &note, const IntentEnvironment &environment)
+Result<QUrl, QuillaneIntentError> OpenFileNoteIntent::noteFile(const QString &note,
+                                                               const IntentEnvironment &environment)
 {
     const auto resolved = IntentNoteService::resolveRecentNoteURL(note, environment);
     if (!resolved)

@@ -10,7 +10,7 @@ namespace quillane {
 // "Open File Note": opens a recent note's file in the desktop's application for it.
 struct OpenFileNoteIntent
 {
-    QString note;  // the file-note entity's id: the file's path
+    QString note; // the file-note entity's id: the file's path
 
     IntentOutcome perform(const IntentEnvironment &environment) const;
 

@@ -52,16 +52,26 @@ QString QuillaneIntentError::errorDescription() const
 QString QuillaneIntentError::caseName() const
 {
     switch (m_kind) {
-    case Kind::invalidDuration: return QStringLiteral("InvalidDuration");
-    case Kind::saveFailed: return QStringLiteral("SaveFailed");
-    case Kind::noMatter: return QStringLiteral("NoMatter");
-    case Kind::matterFolderMissing: return QStringLiteral("MatterFolderMissing");
-    case Kind::unresolvableFolder: return QStringLiteral("UnresolvableFolder");
-    case Kind::emptyText: return QStringLiteral("EmptyText");
-    case Kind::noteNotFound: return QStringLiteral("NoteNotFound");
-    case Kind::panelAlreadyOpen: return QStringLiteral("PanelAlreadyOpen");
-    case Kind::attachmentsNotSupported: return QStringLiteral("AttachmentsNotSupported");
-    case Kind::panelUnavailable: return QStringLiteral("PanelUnavailable");
+    case Kind::invalidDuration:
+        return QStringLiteral("InvalidDuration");
+    case Kind::saveFailed:
+        return QStringLiteral("SaveFailed");
+    case Kind::noMatter:
+        return QStringLiteral("NoMatter");
+    case Kind::matterFolderMissing:
+        return QStringLiteral("MatterFolderMissing");
+    case Kind::unresolvableFolder:
+        return QStringLiteral("UnresolvableFolder");
+    case Kind::emptyText:
+        return QStringLiteral("EmptyText");
+    case Kind::noteNotFound:
+        return QStringLiteral("NoteNotFound");
+    case Kind::panelAlreadyOpen:
+        return QStringLiteral("PanelAlreadyOpen");
+    case Kind::attachmentsNotSupported:
+        return QStringLiteral("AttachmentsNotSupported");
+    case Kind::panelUnavailable:
+        return QStringLiteral("PanelUnavailable");
     }
     return QString();
 }

@@ -10,7 +10,7 @@ namespace quillane {
 // "Show File Note in file manager": selects a recent note's file in a file-manager window.
 struct RevealFileNoteIntent
 {
-    QString note;  // the file's path
+    QString note; // the file's path
 
     IntentOutcome perform(const IntentEnvironment &environment) const;
 };

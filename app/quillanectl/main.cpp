@@ -40,24 +40,23 @@ QTextStream &err()
     return s;
 }
 
-const char *kUsage =
-    "Usage: quillanectl [--json] COMMAND [OPTIONS]\n"
-    "\n"
-    "Commands:\n"
-    "  new [--matter FOLDER] [--type NAME] [--text TEXT] [--description TEXT]\n"
-    "      [--duration TEXT] [--no-panel]   open the note panel, or save at once with --no-panel\n"
-    "  append NOTE --text TEXT              add text to a recent note (marked as amended)\n"
-    "  open NOTE                            open a recent note's file\n"
-    "  reveal NOTE                          show a recent note's file in the file manager\n"
-    "  recent                               list the recent notes\n"
-    "  search WORDS...                      find matters by number or name\n"
-    "  open-matter FOLDER                   open the note panel for a matter\n"
-    "  settings                             open the settings window\n"
-    "  notes create --name NAME [--content TEXT] [--folder FOLDER]\n"
-    "  notes append NOTE --content TEXT\n"
-    "\n"
-    "NOTE is a note file's path; FOLDER a matter folder's path.\n"
-    "--json also prints the result as JSON.\n";
+const char *kUsage = "Usage: quillanectl [--json] COMMAND [OPTIONS]\n"
+                     "\n"
+                     "Commands:\n"
+                     "  new [--matter FOLDER] [--type NAME] [--text TEXT] [--description TEXT]\n"
+                     "      [--duration TEXT] [--no-panel]   open the note panel, or save at once with --no-panel\n"
+                     "  append NOTE --text TEXT              add text to a recent note (marked as amended)\n"
+                     "  open NOTE                            open a recent note's file\n"
+                     "  reveal NOTE                          show a recent note's file in the file manager\n"
+                     "  recent                               list the recent notes\n"
+                     "  search WORDS...                      find matters by number or name\n"
+                     "  open-matter FOLDER                   open the note panel for a matter\n"
+                     "  settings                             open the settings window\n"
+                     "  notes create --name NAME [--content TEXT] [--folder FOLDER]\n"
+                     "  notes append NOTE --content TEXT\n"
+                     "\n"
+                     "NOTE is a note file's path; FOLDER a matter folder's path.\n"
+                     "--json also prints the result as JSON.\n";
 
 int usageError(const QString &message)
 {
@@ -171,7 +170,7 @@ std::optional<QString> askForValue(const QJsonObject &request)
         return std::nullopt;
     // A typed folder is made absolute; a typed search is taken as it is.
     return request.value(QStringLiteral("parameter")).toString() == QStringLiteral("query") ? answer
-                                                                                           : absolutePath(answer);
+                                                                                            : absolutePath(answer);
 }
 
 void printList(const QJsonArray &items)
@@ -179,7 +178,7 @@ void printList(const QJsonArray &items)
     for (const QJsonValue &item : items) {
         const QJsonObject o = item.toObject();
         const QString where = o.contains(QStringLiteral("file")) ? o.value(QStringLiteral("file")).toString()
-                                                                  : o.value(QStringLiteral("folder")).toString();
+                                                                 : o.value(QStringLiteral("folder")).toString();
         out() << o.value(QStringLiteral("title")).toString() << "\t" << where << "\n";
     }
 }
@@ -195,7 +194,8 @@ int finish(const QDBusMessage &reply, bool json, const std::function<int(const Q
             out() << dialog << "\n";
         const QJsonDocument doc = QJsonDocument::fromJson(value.toUtf8());
         if (json)
-            out() << (doc.isNull() ? QStringLiteral("null") : QString::fromUtf8(doc.toJson(QJsonDocument::Indented)).trimmed())
+            out() << (doc.isNull() ? QStringLiteral("null")
+                                   : QString::fromUtf8(doc.toJson(QJsonDocument::Indented)).trimmed())
                   << "\n";
         else if (doc.isArray())
             printList(doc.array());
@@ -283,8 +283,8 @@ int notes(const QStringList &args, bool json)
         return usageError(QStringLiteral("notes needs create or append"));
     QString problem;
     if (args.first() == QStringLiteral("create")) {
-        const auto a = parseOptions(args.mid(1), {QStringLiteral("name"), QStringLiteral("content"), QStringLiteral("folder")},
-                                    {}, &problem);
+        const auto a = parseOptions(
+            args.mid(1), {QStringLiteral("name"), QStringLiteral("content"), QStringLiteral("folder")}, {}, &problem);
         if (!a)
             return usageError(problem);
         if (!a->operands.isEmpty() || !a->values.contains(QStringLiteral("name")))

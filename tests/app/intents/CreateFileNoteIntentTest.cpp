@@ -23,7 +23,8 @@ protected:
 
 TEST_F(CreateFileNoteIntentTest, PanelRoadOpensThePrefilledPanelOrSaysWhyNot)
 {
-    const QString file = f.dir.writeFile(QStringLiteral("Matters/") + IntentFixture::smith + QStringLiteral("/x.txt"), "x");
+    const QString file = f.dir.writeFile(QStringLiteral("Matters/") + IntentFixture::smith + QStringLiteral("/x.txt"),
+                                         "x");
     struct Case
     {
         const char *name;
@@ -38,21 +39,73 @@ TEST_F(CreateFileNoteIntentTest, PanelRoadOpensThePrefilledPanelOrSaysWhyNot)
     };
     const QUrl smithURL = QUrl::fromLocalFile(smith);
     const Case cases[] = {
-        {"matter given", {matter, {}, s("Rang Jane"), {}, s("7"), true, QStringLiteral("tok")}, false, false, true, {}, {},
-         smithURL, {}},
-        {"panel off but blank text", {matter, {}, s(" \n"), {}, {}, false, {}}, false, false, true, {}, {}, smithURL, {}},
-        {"selected file in the file manager", {{}, {}, s("x"), {}, {}, true, {}}, false, false, true,
-         FinderTarget::fromSelection(QUrl::fromLocalFile(file)), {}, smithURL, {}},
-        {"trusted window", {{}, {}, {}, {}, {}, true, {}}, false, false, true,
-         FinderTarget::fromWindow(FinderFolderLookup::trusted(smithURL)), {}, smithURL, {}},
-        {"suggested window", {{}, {}, {}, {}, {}, true, {}}, false, false, true,
-         FinderTarget::fromWindow(FinderFolderLookup::suggested(smithURL)), {}, {}, smithURL},
+        {"matter given",
+         {matter, {}, s("Rang Jane"), {}, s("7"), true, QStringLiteral("tok")},
+         false,
+         false,
+         true,
+         {},
+         {},
+         smithURL,
+         {}},
+        {"panel off but blank text",
+         {matter, {}, s(" \n"), {}, {}, false, {}},
+         false,
+         false,
+         true,
+         {},
+         {},
+         smithURL,
+         {}},
+        {"selected file in the file manager",
+         {{}, {}, s("x"), {}, {}, true, {}},
+         false,
+         false,
+         true,
+         FinderTarget::fromSelection(QUrl::fromLocalFile(file)),
+         {},
+         smithURL,
+         {}},
+        {"trusted window",
+         {{}, {}, {}, {}, {}, true, {}},
+         false,
+         false,
+         true,
+         FinderTarget::fromWindow(FinderFolderLookup::trusted(smithURL)),
+         {},
+         smithURL,
+         {}},
+        {"suggested window",
+         {{}, {}, {}, {}, {}, true, {}},
+         false,
+         false,
+         true,
+         FinderTarget::fromWindow(FinderFolderLookup::suggested(smithURL)),
+         {},
+         {},
+         smithURL},
         {"nothing known: the picker", {{}, {}, {}, {}, {}, true, {}}, false, false, true, {}, {}, {}, {}},
         {"picker open, nothing to lose", {{}, {}, {}, {}, {}, true, {}}, false, true, true, {}, {}, {}, {}},
-        {"picker open with a prefill", {{}, {}, s("Rang"), {}, {}, true, {}}, false, true, true, {}, Kind::panelAlreadyOpen, {}, {}},
+        {"picker open with a prefill",
+         {{}, {}, s("Rang"), {}, {}, true, {}},
+         false,
+         true,
+         true,
+         {},
+         Kind::panelAlreadyOpen,
+         {},
+         {}},
         {"panel open", {matter, {}, {}, {}, {}, true, {}}, true, false, true, {}, Kind::panelAlreadyOpen, {}, {}},
         {"no presenter", {matter, {}, {}, {}, {}, true, {}}, false, false, false, {}, Kind::panelUnavailable, {}, {}},
-        {"bad duration", {matter, {}, {}, {}, s("fortnight"), true, {}}, false, false, true, {}, Kind::invalidDuration, {}, {}},
+        {"bad duration",
+         {matter, {}, {}, {}, s("fortnight"), true, {}},
+         false,
+         false,
+         true,
+         {},
+         Kind::invalidDuration,
+         {},
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,11 +128,11 @@ TEST_F(CreateFileNoteIntentTest, PanelRoadOpensThePrefilledPanelOrSaysWhyNot)
         const auto &opening = f.presenter.openings.first();
         EXPECT_EQ(opening.folder, c.folder);
         EXPECT_EQ(opening.suggestedFolder, c.suggested);
-        EXPECT_EQ(opening.prefill.bodyText, c.intent.text);  // untrimmed
+        EXPECT_EQ(opening.prefill.bodyText, c.intent.text); // untrimmed
         EXPECT_EQ(opening.prefill.durationText, c.intent.duration);
         EXPECT_EQ(f.presenter.tokens, QStringList{c.intent.activationToken});
     }
-    EXPECT_TRUE(f.recent.load().isEmpty());  // the panel road saves nothing
+    EXPECT_TRUE(f.recent.load().isEmpty()); // the panel road saves nothing
 }
 
 TEST_F(CreateFileNoteIntentTest, DirectRoadSavesEvenWithThePanelOpen)
@@ -88,9 +141,10 @@ TEST_F(CreateFileNoteIntentTest, DirectRoadSavesEvenWithThePanelOpen)
     CreateFileNoteIntent intent{matter, {}, s("Rang Jane"), s("Call with agent"), {}, false, {}};
     const IntentOutcome outcome = run(intent);
     ASSERT_TRUE(outcome) << (outcome.error().error() ? outcome.error().error()->errorDescription().toStdString() : "");
-    const QString name = QDate::currentDate().toString(Qt::ISODate) + QStringLiteral(" 01 File Note - Call with agent.pdf");
-    EXPECT_EQ(outcome.value().dialog,
-              QStringLiteral("Saved ") + name + QStringLiteral(" to SMITH John \u2013 Estate of \u203A Correspondence."));
+    const QString name = QDate::currentDate().toString(Qt::ISODate)
+                         + QStringLiteral(" 01 File Note - Call with agent.pdf");
+    EXPECT_EQ(outcome.value().dialog, QStringLiteral("Saved ") + name
+                                          + QStringLiteral(" to SMITH John \u2013 Estate of \u203A Correspondence."));
     EXPECT_EQ(outcome.value().value.toObject().value(QStringLiteral("title")).toString(),
               QStringLiteral("013456 SMITH John \u2014 File Note \u2014 Call with agent"));
     EXPECT_EQ(IntentFixture::files(smith + QStringLiteral("/Correspondence")), QStringList{name});
@@ -117,8 +171,8 @@ TEST_F(CreateFileNoteIntentTest, DirectRoadAsksForTheMatterWhenNoneIsKnown)
 
 TEST_F(CreateFileNoteIntentTest, AnUnknownNoteTypeFallsBackToTheDefault)
 {
-    CreateFileNoteIntent intent{matter, NoteTypeEntity{QUuid::createUuid(), QStringLiteral("Deleted")}, s("Rang"),
-                                {}, {}, false, {}};
+    CreateFileNoteIntent intent{
+        matter, NoteTypeEntity{QUuid::createUuid(), QStringLiteral("Deleted")}, s("Rang"), {}, {}, false, {}};
     ASSERT_TRUE(run(intent));
     EXPECT_EQ(f.recent.load().first().noteTypeID, f.settings.defaultNoteType().id());
 }

@@ -26,7 +26,8 @@ struct CtlRun
         CtlRun result;
         if (!process.waitForStarted(10000))
             return result;
-        const bool finished = testsupport::waitUntil([&] { return process.state() == QProcess::NotRunning; }, timeoutMs);
+        const bool finished = testsupport::waitUntil([&] { return process.state() == QProcess::NotRunning; },
+                                                     timeoutMs);
         if (!finished) {
             process.kill();
             process.waitForFinished(5000);

@@ -36,7 +36,8 @@ TEST(FileNoteEntity, TitleJoinsMatterTypeAndDescription)
         {noteAt(folder + QStringLiteral("/a.pdf"), QStringLiteral("013456"), QStringLiteral("SMITH John"),
                 QStringLiteral("Call with agent")),
          QStringLiteral("013456 SMITH John \u2014 Telephone Attendance \u2014 Call with agent")},
-        {noteAt(folder + QStringLiteral("/a.pdf"), QStringLiteral("013456"), QStringLiteral("SMITH John"), std::nullopt),
+        {noteAt(folder + QStringLiteral("/a.pdf"), QStringLiteral("013456"), QStringLiteral("SMITH John"),
+                std::nullopt),
          QStringLiteral("013456 SMITH John \u2014 Telephone Attendance")},
         {noteAt(folder + QStringLiteral("/a.pdf"), QStringLiteral("013456"), QStringLiteral("SMITH John"),
                 QStringLiteral(" \t ")),
@@ -87,7 +88,7 @@ TEST(FileNoteQuery, FindsRecentNotesByExactPathAndByWords)
     const Case cases[] = {
         {QStringLiteral("smith call"), {call.fileURL.path()}},
         {QStringLiteral("CALL smith"), {call.fileURL.path()}},
-        {QStringLiteral("probate"), {}},  // the body is not searched
+        {QStringLiteral("probate"), {}}, // the body is not searched
         {QStringLiteral("cafe"), {cafe.fileURL.path()}},
         {QStringLiteral(""), {cafe.fileURL.path(), call.fileURL.path()}},
     };

@@ -78,10 +78,7 @@ struct IntentFixture
     }
 
     // The visible files of a folder, by name.
-    static QStringList files(const QString &folder)
-    {
-        return QDir(folder).entryList(QDir::Files, QDir::Name);
-    }
+    static QStringList files(const QString &folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
 };
 
 } // namespace quillane

@@ -22,7 +22,7 @@ TEST(IntentDuration, RoundsUpToTheBillingUnitAndRefusesWhatIsNotADuration)
     {
         std::optional<QString> text;
         int unit;
-        std::optional<int> minutes;           // when it parses
+        std::optional<int> minutes;            // when it parses
         std::optional<QString> invalidPayload; // when it fails
     };
     const Case cases[] = {
@@ -39,7 +39,7 @@ TEST(IntentDuration, RoundsUpToTheBillingUnitAndRefusesWhatIsNotADuration)
         {QStringLiteral(" fortnight \n"), 6, {}, QStringLiteral("fortnight")},
         {QStringLiteral("1e300"), 6, {}, QStringLiteral("1e300")},
         {QStringLiteral("NaN"), 6, {}, QStringLiteral("NaN")},
-        {QStringLiteral("\u0663\u0660"), 6, {}, QStringLiteral("\u0663\u0660")},  // Arabic-Indic 30
+        {QStringLiteral("\u0663\u0660"), 6, {}, QStringLiteral("\u0663\u0660")}, // Arabic-Indic 30
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.value_or(QStringLiteral("<none>")).toStdString());
@@ -52,8 +52,9 @@ TEST(IntentDuration, RoundsUpToTheBillingUnitAndRefusesWhatIsNotADuration)
             EXPECT_EQ(parsed.value(), c.minutes);
         }
     }
-    EXPECT_EQ(IntentNoteService::parseDuration(QStringLiteral(" fortnight "), 6).error().errorDescription(),
-              QStringLiteral("\u201Cfortnight\u201D isn't a duration Quillane understands. Try 45, 90 min, 1.5h or 1:15."));
+    EXPECT_EQ(
+        IntentNoteService::parseDuration(QStringLiteral(" fortnight "), 6).error().errorDescription(),
+        QStringLiteral("\u201Cfortnight\u201D isn't a duration Quillane understands. Try 45, 90 min, 1.5h or 1:15."));
 }
 
 class MatterLookup : public ::testing::Test
@@ -95,8 +96,9 @@ TEST_F(MatterLookup, FindsFoldersHoldingEveryWordIgnoringCaseAndDiacritics)
         {QStringLiteral(""), {}},
         {QStringLiteral("zoe"), {QStringLiteral("013457 - JONES Zo\u00EB - Conveyance")}},
         {QStringLiteral("L\u00C9ASE"), {QStringLiteral("013458 - BROWN Ann - Lease")}},
-        {QStringLiteral("0134"), {IntentFixture::smith, QStringLiteral("013457 - JONES Zo\u00EB - Conveyance"),
-                                  QStringLiteral("013458 - BROWN Ann - Lease")}},
+        {QStringLiteral("0134"),
+         {IntentFixture::smith, QStringLiteral("013457 - JONES Zo\u00EB - Conveyance"),
+          QStringLiteral("013458 - BROWN Ann - Lease")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.query.toStdString());
@@ -146,9 +148,9 @@ protected:
     QString correspondence = matter + QStringLiteral("/Correspondence");
 
     Result<IntentNoteService::CreatedNote, QuillaneIntentError> create(const QString &text,
-                                                                     std::optional<QString> description = {},
-                                                                     std::optional<QString> duration = {},
-                                                                     std::optional<QString> folder = {})
+                                                                       std::optional<QString> description = {},
+                                                                       std::optional<QString> duration = {},
+                                                                       std::optional<QString> folder = {})
     {
         return IntentNoteService::createNote(
             {QUrl::fromLocalFile(folder.value_or(matter)), std::nullopt, text, description, duration}, f.environment());
@@ -166,7 +168,7 @@ TEST_F(NoteService, CreatesTheNoteAsThePanelWouldAndRemembersTheMatter)
     EXPECT_EQ(note.bodyText, QStringLiteral("Rang Jane"));
     EXPECT_EQ(note.noteDescription, QStringLiteral("Call with agent"));
     EXPECT_EQ(note.durationMinutes, 12);
-    EXPECT_EQ(note.id, f.recent.load().first().id);  // the saver's own record
+    EXPECT_EQ(note.id, f.recent.load().first().id); // the saver's own record
     EXPECT_EQ(RecentMatterFolders::load(f.store), QList<QUrl>{QUrl::fromLocalFile(matter)});
     EXPECT_EQ(created.value().context.saveURL.toLocalFile(), correspondence);
 }
@@ -184,9 +186,17 @@ TEST_F(NoteService, RefusesBeforeWritingAnything)
     };
     const Case cases[] = {
         {QStringLiteral(" \n "), QStringLiteral("  "), {}, matter, QuillaneIntentError::of(Kind::emptyText)},
-        {QStringLiteral("Rang"), {}, QStringLiteral(" fortnight "), matter, QuillaneIntentError::invalidDuration("fortnight")},
+        {QStringLiteral("Rang"),
+         {},
+         QStringLiteral(" fortnight "),
+         matter,
+         QuillaneIntentError::invalidDuration("fortnight")},
         {QStringLiteral("Rang"), {}, {}, file, QuillaneIntentError::of(Kind::matterFolderMissing)},
-        {QStringLiteral("Rang"), {}, {}, matter + QStringLiteral("/Gone"), QuillaneIntentError::of(Kind::matterFolderMissing)},
+        {QStringLiteral("Rang"),
+         {},
+         {},
+         matter + QStringLiteral("/Gone"),
+         QuillaneIntentError::of(Kind::matterFolderMissing)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.error.errorDescription().toStdString());
@@ -252,7 +262,7 @@ TEST_F(Append, JoinsTheTextAfterOneBlankLineAndKeepsTheNoteItsNumber)
         const auto appended = append(c.added, note.fileURL.path());
         ASSERT_TRUE(appended) << appended.error().errorDescription().toStdString();
         EXPECT_EQ(appended.value().bodyText, c.joined);
-        EXPECT_EQ(appended.value().fileURL, note.fileURL);  // same date, number and name
+        EXPECT_EQ(appended.value().fileURL, note.fileURL); // same date, number and name
         EXPECT_NE(appended.value().id, note.id);
         EXPECT_EQ(f.recent.load().first().id, appended.value().id);
         QFile::remove(note.fileURL.toLocalFile());
@@ -307,7 +317,7 @@ TEST_F(Append, FollowsAMovedNoteAndFailsForADeletedOne)
     ASSERT_TRUE(appended) << appended.error().errorDescription().toStdString();
     EXPECT_EQ(appended.value().bodyText, QStringLiteral("Body\n\nMore"));
     EXPECT_TRUE(QFileInfo::exists(appended.value().fileURL.toLocalFile()));
-    EXPECT_FALSE(QFileInfo::exists(renamed));  // replaced by the amended note under its proper name
+    EXPECT_FALSE(QFileInfo::exists(renamed)); // replaced by the amended note under its proper name
 
     ASSERT_TRUE(QFile::remove(appended.value().fileURL.toLocalFile()));
     const auto again = append(QStringLiteral("More"), appended.value().fileURL.path());
@@ -336,7 +346,7 @@ TEST_F(Append, RefusesToOverwriteAFileChangedSinceItWasSaved)
 TEST_F(Append, WithoutTheSaversRecordReturnsWhatWasSaved)
 {
     const RecentNote note = saved(QStringLiteral("Body"));
-    renamedInPlace(note);  // the save then moves it back under its own name, a record of its own
+    renamedInPlace(note); // the save then moves it back under its own name, a record of its own
     IntentEnvironment environment = f.environment();
     // A saver that records elsewhere, so the note can't be found in the list afterwards.
     struct Nowhere final : RecentNotesRecording
@@ -400,7 +410,7 @@ TEST(SplitOnWhitespace, PiecesBetweenWhiteSpace)
         {" \t ", all, true, {}},
         {"", all, false, {""}},
         {"a  b", all, false, {"a", "", "b"}},
-        {"a\r\nb", all, false, {"a", "b"}},  // CR LF is one separator
+        {"a\r\nb", all, false, {"a", "b"}}, // CR LF is one separator
         {" a ", all, false, {"", "a", ""}},
         {"a b c d", 2, true, {"a", "b", "c d"}},
         {"  a  b c", 1, true, {"a", " b c"}},

@@ -48,7 +48,8 @@ protected:
     // A raw call, answered while the event loop runs.
     QDBusMessage call(const QString &method, const QVariantList &arguments)
     {
-        QDBusMessage message = QDBusMessage::createMethodCall(kService, QString::fromLatin1(IntentsService::kObjectPath),
+        QDBusMessage message = QDBusMessage::createMethodCall(kService,
+                                                              QString::fromLatin1(IntentsService::kObjectPath),
                                                               QString::fromLatin1(IntentsService::kInterface), method);
         message.setArguments(arguments);
         // From a connection of its own: a call on the service's connection would be a local loop.
@@ -72,18 +73,20 @@ TEST_F(IntentsServiceTest, NewOpensThePanelOrSavesDirectlyAndRefusesWhileThePane
     EXPECT_EQ(f.presenter.openings.first().folder, QUrl::fromLocalFile(smith));
 
     f.presenter.panelVisible = true;
-    const CtlRun refused = CtlRun::ctl({QStringLiteral("new"), QStringLiteral("--matter"), smith, QStringLiteral("--text"),
-                                        QStringLiteral("Rang Jane")});
+    const CtlRun refused = CtlRun::ctl({QStringLiteral("new"), QStringLiteral("--matter"), smith,
+                                        QStringLiteral("--text"), QStringLiteral("Rang Jane")});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.err.toStdString(), "Finish or cancel the open note first.\n");
 
-    const CtlRun saved = CtlRun::ctl({QStringLiteral("new"), QStringLiteral("--matter"), smith, QStringLiteral("--text"),
-                                      QStringLiteral("Rang Jane"), QStringLiteral("--description"),
-                                      QStringLiteral("Call with agent"), QStringLiteral("--no-panel")});
+    const CtlRun saved = CtlRun::ctl({QStringLiteral("new"), QStringLiteral("--matter"), smith,
+                                      QStringLiteral("--text"), QStringLiteral("Rang Jane"),
+                                      QStringLiteral("--description"), QStringLiteral("Call with agent"),
+                                      QStringLiteral("--no-panel")});
     EXPECT_EQ(saved.exitCode, 0) << saved.err.toStdString();
-    EXPECT_EQ(saved.out, QStringLiteral("Saved ") + today()
-                             + QStringLiteral(" 01 File Note - Call with agent.pdf to SMITH John \u2013 Estate of \u203A "
-                                              "Correspondence.\n"));
+    EXPECT_EQ(saved.out,
+              QStringLiteral("Saved ") + today()
+                  + QStringLiteral(" 01 File Note - Call with agent.pdf to SMITH John \u2013 Estate of \u203A "
+                                   "Correspondence.\n"));
     EXPECT_EQ(f.presenter.openings.size(), 1);
 }
 
@@ -106,44 +109,72 @@ TEST_F(IntentsServiceTest, BadInputIsRefusedAndNothingIsWritten)
         const char *name;
         QString method;
         QVariantList arguments;
-        QString errorName;  // empty: any error
-        QString message;    // empty: not checked
+        QString errorName; // empty: any error
+        QString message;   // empty: not checked
     };
     const Case cases[] = {
         {"string for a map", QStringLiteral("CreateFileNote"), {QStringLiteral("matter")}, {}, {}},
         {"number for a path", QStringLiteral("AppendToFileNote"), {42, QStringLiteral("x")}, {}, {}},
-        {"number inside the map", QStringLiteral("CreateFileNote"), create({{QStringLiteral("matter"), 42}}), invalidArgs, {}},
+        {"number inside the map",
+         QStringLiteral("CreateFileNote"),
+         create({{QStringLiteral("matter"), 42}}),
+         invalidArgs,
+         {}},
         {"unknown key", QStringLiteral("CreateFileNote"), create({{QStringLiteral("folder"), smith}}), invalidArgs, {}},
-        {"relative matter", QStringLiteral("CreateFileNote"),
-         create({{QStringLiteral("matter"), QStringLiteral("Matters/") + IntentFixture::smith}}), invalidArgs, {}},
-        {"dot-dot matter", QStringLiteral("CreateFileNote"),
-         create({{QStringLiteral("matter"), correspondence + QStringLiteral("/..")}}), invalidArgs, {}},
-        {"text over 1 MiB", QStringLiteral("CreateFileNote"),
+        {"relative matter",
+         QStringLiteral("CreateFileNote"),
+         create({{QStringLiteral("matter"), QStringLiteral("Matters/") + IntentFixture::smith}}),
+         invalidArgs,
+         {}},
+        {"dot-dot matter",
+         QStringLiteral("CreateFileNote"),
+         create({{QStringLiteral("matter"), correspondence + QStringLiteral("/..")}}),
+         invalidArgs,
+         {}},
+        {"text over 1 MiB",
+         QStringLiteral("CreateFileNote"),
          create({{QStringLiteral("matter"), smith},
                  {QStringLiteral("text"), QString(IntentsService::kMaxTextBytes + 1, u'a')}}),
-         invalidArgs, {}},
+         invalidArgs,
+         {}},
         {"file as matter", QStringLiteral("CreateFileNote"), create({{QStringLiteral("matter"), file}}),
          error("MatterFolderMissing"),
          QStringLiteral("That matter's folder can't be found. It may have been moved, renamed or disconnected.")},
-        {"link out of the matters folder", QStringLiteral("CreateFileNote"), create({{QStringLiteral("matter"), link}}),
-         error("MatterFolderMissing"), {}},
-        {"folder outside", QStringLiteral("CreateFileNote"), create({{QStringLiteral("matter"), outside}}),
-         error("MatterFolderMissing"), {}},
+        {"link out of the matters folder",
+         QStringLiteral("CreateFileNote"),
+         create({{QStringLiteral("matter"), link}}),
+         error("MatterFolderMissing"),
+         {}},
+        {"folder outside",
+         QStringLiteral("CreateFileNote"),
+         create({{QStringLiteral("matter"), outside}}),
+         error("MatterFolderMissing"),
+         {}},
         {"huge duration", QStringLiteral("CreateFileNote"),
          create({{QStringLiteral("matter"), smith}, {QStringLiteral("duration"), QStringLiteral("1e300")}}),
          error("InvalidDuration"),
          QStringLiteral("\u201C1e300\u201D isn't a duration Quillane understands. Try 45, 90 min, 1.5h or 1:15.")},
-        {"NaN duration", QStringLiteral("CreateFileNote"),
+        {"NaN duration",
+         QStringLiteral("CreateFileNote"),
          create({{QStringLiteral("matter"), smith}, {QStringLiteral("duration"), QStringLiteral("NaN")}}),
-         error("InvalidDuration"), {}},
-        {"Arabic-Indic digits", QStringLiteral("CreateFileNote"),
+         error("InvalidDuration"),
+         {}},
+        {"Arabic-Indic digits",
+         QStringLiteral("CreateFileNote"),
          create({{QStringLiteral("matter"), smith}, {QStringLiteral("duration"), QStringLiteral("\u0663\u0660")}}),
-         error("InvalidDuration"), {}},
-        {"note not among the recent ones", QStringLiteral("AppendToFileNote"),
-         {correspondence + QStringLiteral("/2026-01-08 01 File Note.pdf"), QStringLiteral("x")}, error("NoteNotFound"),
+         error("InvalidDuration"),
+         {}},
+        {"note not among the recent ones",
+         QStringLiteral("AppendToFileNote"),
+         {correspondence + QStringLiteral("/2026-01-08 01 File Note.pdf"), QStringLiteral("x")},
+         error("NoteNotFound"),
          QStringLiteral("Can't find this note's file. It may have been renamed, moved or deleted.")},
         {"open a note not among the recent ones", QStringLiteral("OpenFileNote"), {file}, error("NoteNotFound"), {}},
-        {"too many ids", QStringLiteral("MatterEntities"), {QStringList(IntentsService::kMaxIds + 1, smith)}, invalidArgs, {}},
+        {"too many ids",
+         QStringLiteral("MatterEntities"),
+         {QStringList(IntentsService::kMaxIds + 1, smith)},
+         invalidArgs,
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,11 +191,11 @@ TEST_F(IntentsServiceTest, BadInputIsRefusedAndNothingIsWritten)
     EXPECT_TRUE(IntentFixture::files(outside).isEmpty());
     EXPECT_TRUE(f.recent.load().isEmpty());
 
-    const CtlRun gdbus = CtlRun::run(QStringLiteral("gdbus"),
-                                     {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"), kService,
-                                      QStringLiteral("--object-path"), QString::fromLatin1(IntentsService::kObjectPath),
-                                      QStringLiteral("--method"), QStringLiteral("com.quillane.Intents1.AppendToFileNote"),
-                                      QStringLiteral("1"), QStringLiteral("2")});
+    const CtlRun gdbus = CtlRun::run(
+        QStringLiteral("gdbus"),
+        {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"), kService,
+         QStringLiteral("--object-path"), QString::fromLatin1(IntentsService::kObjectPath), QStringLiteral("--method"),
+         QStringLiteral("com.quillane.Intents1.AppendToFileNote"), QStringLiteral("1"), QStringLiteral("2")});
     EXPECT_NE(gdbus.exitCode, 0);
     EXPECT_FALSE(gdbus.err.isEmpty());
 }
@@ -183,11 +214,15 @@ TEST_F(IntentsServiceTest, BadOptionsAndUnansweredQuestionsExitWithTwo)
         {{}, 2, QStringLiteral("Usage")},
         {{QStringLiteral("append"), smith}, 2, QStringLiteral("--text")},
         {{QStringLiteral("new"), QStringLiteral("--text")}, 2, QStringLiteral("needs a value")},
-        {{QStringLiteral("new"), QStringLiteral("--text"), QStringLiteral("Rang"), QStringLiteral("--no-panel")}, 2,
+        {{QStringLiteral("new"), QStringLiteral("--text"), QStringLiteral("Rang"), QStringLiteral("--no-panel")},
+         2,
          QStringLiteral("Which matter is the note for?")},
-        {{QStringLiteral("new"), QStringLiteral("--matter"), smith, QStringLiteral("--duration"), QStringLiteral("fortnight")},
-         1, QStringLiteral("\u201Cfortnight\u201D isn't a duration")},
-        {{QStringLiteral("new"), QStringLiteral("--type"), QStringLiteral("No Such Type")}, 2,
+        {{QStringLiteral("new"), QStringLiteral("--matter"), smith, QStringLiteral("--duration"),
+          QStringLiteral("fortnight")},
+         1,
+         QStringLiteral("\u201Cfortnight\u201D isn't a duration")},
+        {{QStringLiteral("new"), QStringLiteral("--type"), QStringLiteral("No Such Type")},
+         2,
          QStringLiteral("No note type")},
     };
     for (const Case &c : cases) {
@@ -204,8 +239,9 @@ TEST_F(IntentsServiceTest, AQuestionOnATerminalTakesANumberedChoice)
     RecentMatterFolders::remember(QUrl::fromLocalFile(smith), f.store);
     const QString socket = QStringLiteral("quillane-test-") + QString::number(QCoreApplication::applicationPid());
     const auto tmux = [&](const QStringList &arguments) {
-        return CtlRun::run(QStringLiteral("tmux"), QStringList{QStringLiteral("-L"), socket, QStringLiteral("-f"),
-                                                               QStringLiteral("/dev/null")} + arguments);
+        return CtlRun::run(QStringLiteral("tmux"),
+                           QStringList{QStringLiteral("-L"), socket, QStringLiteral("-f"), QStringLiteral("/dev/null")}
+                               + arguments);
     };
     const QString command = QStringLiteral("'%1' new --text 'Rang Jane' --no-panel; echo \"exit=$?\"; read done")
                                 .arg(QStringLiteral(QUILLANECTL_PATH));
@@ -228,9 +264,10 @@ TEST_F(IntentsServiceTest, AQuestionOnATerminalTakesANumberedChoice)
 
 TEST_F(IntentsServiceTest, EachSubcommandReachesItsIntent)
 {
-    const CtlRun typed = CtlRun::ctl({QStringLiteral("new"), QStringLiteral("--matter"), smith, QStringLiteral("--type"),
-                                      QStringLiteral("telephone attendance"), QStringLiteral("--text"),
-                                      QStringLiteral("Rang Jane"), QStringLiteral("--no-panel")});
+    const CtlRun typed = CtlRun::ctl({QStringLiteral("new"), QStringLiteral("--matter"), smith,
+                                      QStringLiteral("--type"), QStringLiteral("telephone attendance"),
+                                      QStringLiteral("--text"), QStringLiteral("Rang Jane"),
+                                      QStringLiteral("--no-panel")});
     ASSERT_EQ(typed.exitCode, 0) << typed.err.toStdString();
     const RecentNote note = f.recent.load().first();
     EXPECT_EQ(note.noteTypeName, QStringLiteral("Telephone Attendance"));
@@ -248,8 +285,8 @@ TEST_F(IntentsServiceTest, EachSubcommandReachesItsIntent)
         {{QStringLiteral("settings")}, [&] { return f.presenter.settingsShown == 1; }},
         {{QStringLiteral("notes"), QStringLiteral("append"), file, QStringLiteral("--content"), QStringLiteral("More")},
          [&] { return f.recent.load().first().bodyText == QStringLiteral("Rang Jane\n\nMore"); }},
-        {{QStringLiteral("notes"), QStringLiteral("create"), QStringLiteral("--name"), QStringLiteral("Call with agent"),
-          QStringLiteral("--folder"), smith},
+        {{QStringLiteral("notes"), QStringLiteral("create"), QStringLiteral("--name"),
+          QStringLiteral("Call with agent"), QStringLiteral("--folder"), smith},
          [&] { return f.recent.load().first().noteDescription == QStringLiteral("Call with agent"); }},
     };
     for (const Case &c : cases) {
@@ -262,8 +299,9 @@ TEST_F(IntentsServiceTest, EachSubcommandReachesItsIntent)
 
 TEST_F(IntentsServiceTest, TwoAppendsAtOnceKeepBothTexts)
 {
-    const CtlRun saved = CtlRun::ctl({QStringLiteral("new"), QStringLiteral("--matter"), smith, QStringLiteral("--text"),
-                                      QStringLiteral("Rang Jane"), QStringLiteral("--no-panel"), QStringLiteral("--json")});
+    const CtlRun saved = CtlRun::ctl({QStringLiteral("new"), QStringLiteral("--matter"), smith,
+                                      QStringLiteral("--text"), QStringLiteral("Rang Jane"),
+                                      QStringLiteral("--no-panel"), QStringLiteral("--json")});
     ASSERT_EQ(saved.exitCode, 0) << saved.err.toStdString();
     const QString note = f.recent.load().first().fileURL.toLocalFile();
     for (int round = 0; round < 20; ++round) {

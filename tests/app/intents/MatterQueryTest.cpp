@@ -23,7 +23,8 @@ TEST(MatterEntity, TitleSubtitleAndKeywordsComeFromTheFolderName)
         QStringList keywords;
     };
     const Case cases[] = {
-        {smith, QStringLiteral("013456 \u2013 SMITH John \u2013 Estate of"),
+        {smith,
+         QStringLiteral("013456 \u2013 SMITH John \u2013 Estate of"),
          {QStringLiteral("013456"), QStringLiteral("SMITH John"), QStringLiteral("Estate of"), IntentFixture::smith}},
         {plain, QStringLiteral("Miscellaneous"), {QStringLiteral("Miscellaneous")}},
         {numberOnly, QStringLiteral("013999"), {QStringLiteral("013999")}},
@@ -86,7 +87,7 @@ TEST_F(MatterQueryTest, NamesOnlyFoldersInsideTheMattersFolderOrRecentOnes)
         {{smith + QStringLiteral("/Gone")}, {}},
         {{file}, {}},
         {{outside}, {}},
-        {{link}, {}},  // inside by its path, outside where it leads
+        {{link}, {}}, // inside by its path, outside where it leads
         {{recentOutside}, {recentOutside}},
         {{QStringLiteral("Matters/") + IntentFixture::smith}, {}},
         {{recentOutside, smith, smith}, {recentOutside, smith, smith}},
@@ -107,7 +108,7 @@ TEST_F(MatterQueryTest, SearchAndSuggestionsAndIndexing)
     EXPECT_TRUE(query.entitiesMatching(QStringLiteral("  ")).isEmpty());
 
     query.reindexAll();
-    EXPECT_TRUE(f.matterIndex->items().isEmpty());  // nothing suggested yet
+    EXPECT_TRUE(f.matterIndex->items().isEmpty()); // nothing suggested yet
 
     RecentMatterFolders::remember(QUrl::fromLocalFile(smith), f.store);
     f.settings.setSpotlightIndexingEnabled(false);

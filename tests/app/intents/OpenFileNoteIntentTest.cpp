@@ -28,13 +28,17 @@ TEST(OpenFileNoteIntent, OpensAndRevealsOnlyRecentRegularNoteFiles)
         f.recent.record(n);
         return path;
     };
-    const QString pdf = record(f.dir.writeFile(QStringLiteral("Matters/") + IntentFixture::smith + QStringLiteral("/n.PDF"), "%PDF"));
-    const QString md = record(f.dir.writeFile(QStringLiteral("Matters/") + IntentFixture::smith + QStringLiteral("/n.md"), "#"));
-    const QString script = record(f.dir.writeFile(QStringLiteral("Matters/") + IntentFixture::smith + QStringLiteral("/run.sh"), "x"));
+    const QString pdf = record(
+        f.dir.writeFile(QStringLiteral("Matters/") + IntentFixture::smith + QStringLiteral("/n.PDF"), "%PDF"));
+    const QString md = record(
+        f.dir.writeFile(QStringLiteral("Matters/") + IntentFixture::smith + QStringLiteral("/n.md"), "#"));
+    const QString script = record(
+        f.dir.writeFile(QStringLiteral("Matters/") + IntentFixture::smith + QStringLiteral("/run.sh"), "x"));
     const QString link = smith + QStringLiteral("/link.pdf");
     ASSERT_TRUE(QFile::link(script, link));
     record(link);
-    const QString folder = record(f.dir.mkdir(QStringLiteral("Matters/") + IntentFixture::smith + QStringLiteral("/dir.pdf")));
+    const QString folder = record(
+        f.dir.mkdir(QStringLiteral("Matters/") + IntentFixture::smith + QStringLiteral("/dir.pdf")));
 
     struct Case
     {
@@ -42,7 +46,8 @@ TEST(OpenFileNoteIntent, OpensAndRevealsOnlyRecentRegularNoteFiles)
         bool opens;
     };
     const Case cases[] = {
-        {pdf, true}, {md, true}, {script, false}, {link, false}, {folder, false}, {smith + QStringLiteral("/other.pdf"), false},
+        {pdf, true},   {md, true},      {script, false},
+        {link, false}, {folder, false}, {smith + QStringLiteral("/other.pdf"), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.note.toStdString());
@@ -66,7 +71,8 @@ TEST(OpenFileNoteIntent, OpensAndRevealsOnlyRecentRegularNoteFiles)
 TEST(OpenMatterIntent, OpensAnEmptyPanelUnlessOneIsOpenOrNoneCanBe)
 {
     IntentFixture f;
-    const MatterEntity matter = MatterEntity::make(QUrl::fromLocalFile(f.makeMatter()), ParsingPattern::PatternType::legal);
+    const MatterEntity matter = MatterEntity::make(QUrl::fromLocalFile(f.makeMatter()),
+                                                   ParsingPattern::PatternType::legal);
     ASSERT_TRUE((OpenMatterIntent{matter, QStringLiteral("tok")}.perform(f.environment())));
     ASSERT_EQ(f.presenter.openings.size(), 1);
     EXPECT_EQ(f.presenter.openings.first().folder, matter.folderURL);

@@ -71,8 +71,8 @@ TEST(PanelRoadX11, NewOpensThePrefilledPanelAndThenRefusesASecond)
     ASSERT_TRUE(service.registerOn(bus));
     ASSERT_TRUE(bus.registerService(QStringLiteral("com.quillane.Quillane")));
 
-    const CtlRun opened = CtlRun::ctl({QStringLiteral("new"), QStringLiteral("--matter"), smith, QStringLiteral("--text"),
-                                       QStringLiteral("Rang Jane about the estate accounts."),
+    const CtlRun opened = CtlRun::ctl({QStringLiteral("new"), QStringLiteral("--matter"), smith,
+                                       QStringLiteral("--text"), QStringLiteral("Rang Jane about the estate accounts."),
                                        QStringLiteral("--description"), QStringLiteral("Call with agent")});
     EXPECT_EQ(opened.exitCode, 0) << opened.err.toStdString();
     EXPECT_EQ(opened.out.toStdString(), "Opened a new file note in Quillane.\n");
@@ -92,10 +92,11 @@ TEST(PanelRoadX11, NewOpensThePrefilledPanelAndThenRefusesASecond)
     EXPECT_EQ(second.exitCode, 1);
     EXPECT_EQ(second.err.toStdString(), "Finish or cancel the open note first.\n");
 
-    const CtlRun direct = CtlRun::ctl({QStringLiteral("new"), QStringLiteral("--matter"), smith, QStringLiteral("--text"),
-                                       QStringLiteral("Left a message"), QStringLiteral("--no-panel")});
+    const CtlRun direct = CtlRun::ctl({QStringLiteral("new"), QStringLiteral("--matter"), smith,
+                                       QStringLiteral("--text"), QStringLiteral("Left a message"),
+                                       QStringLiteral("--no-panel")});
     EXPECT_EQ(direct.exitCode, 0) << direct.err.toStdString();
-    EXPECT_EQ(bodyText(), QStringLiteral("Rang Jane about the estate accounts."));  // the open panel keeps its text
+    EXPECT_EQ(bodyText(), QStringLiteral("Rang Jane about the estate accounts.")); // the open panel keeps its text
 
     IntentEnvironment::setLivePresenter(nullptr);
     bus.unregisterService(QStringLiteral("com.quillane.Quillane"));

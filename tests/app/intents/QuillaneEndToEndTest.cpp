@@ -62,21 +62,22 @@ protected:
 
 TEST_F(QuillaneEndToEnd, SavesAppendsAndListsThroughTheRunningApplication)
 {
-    const CtlRun saved = CtlRun::ctl({QStringLiteral("new"), QStringLiteral("--matter"), smith, QStringLiteral("--text"),
-                                      QStringLiteral("Rang Jane"), QStringLiteral("--description"),
-                                      QStringLiteral("Call with agent"), QStringLiteral("--no-panel")});
+    const CtlRun saved = CtlRun::ctl({QStringLiteral("new"), QStringLiteral("--matter"), smith,
+                                      QStringLiteral("--text"), QStringLiteral("Rang Jane"),
+                                      QStringLiteral("--description"), QStringLiteral("Call with agent"),
+                                      QStringLiteral("--no-panel")});
     ASSERT_EQ(saved.exitCode, 0) << saved.err.toStdString();
     const QString name = today() + QStringLiteral(" 01 File Note - Call with agent.pdf");
-    EXPECT_EQ(saved.out.toStdString(),
-              (QStringLiteral("Saved ") + name
-               + QStringLiteral(" to SMITH John \u2013 Estate of \u203A Correspondence.\n"))
-                  .toStdString());
+    EXPECT_EQ(saved.out.toStdString(), (QStringLiteral("Saved ") + name
+                                        + QStringLiteral(" to SMITH John \u2013 Estate of \u203A Correspondence.\n"))
+                                           .toStdString());
     const QString pdf = correspondence + u'/' + name;
     ASSERT_TRUE(QFileInfo::exists(pdf));
     const CtlRun check = CtlRun::run(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
     EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
 
-    const CtlRun appended = CtlRun::ctl({QStringLiteral("append"), pdf, QStringLiteral("--text"), QStringLiteral("Rang back")});
+    const CtlRun appended = CtlRun::ctl(
+        {QStringLiteral("append"), pdf, QStringLiteral("--text"), QStringLiteral("Rang back")});
     ASSERT_EQ(appended.exitCode, 0) << appended.err.toStdString();
     EXPECT_EQ(appended.out.toStdString(), ("Added to " + name + ". It's marked as amended.\n").toStdString());
     EXPECT_EQ(CtlRun::run(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}).exitCode, 0);

@@ -38,8 +38,8 @@ TEST(QuillaneIntentError, EachCaseHasItsTextAndBusName)
          QStringLiteral("NoteNotFound")},
         {QuillaneIntentError::of(Kind::panelAlreadyOpen), QStringLiteral("Finish or cancel the open note first."),
          QStringLiteral("PanelAlreadyOpen")},
-        {QuillaneIntentError::of(Kind::attachmentsNotSupported), QStringLiteral("Quillane notes can't have attachments."),
-         QStringLiteral("AttachmentsNotSupported")},
+        {QuillaneIntentError::of(Kind::attachmentsNotSupported),
+         QStringLiteral("Quillane notes can't have attachments."), QStringLiteral("AttachmentsNotSupported")},
         {QuillaneIntentError::of(Kind::panelUnavailable), QStringLiteral("Quillane couldn't open the note panel."),
          QStringLiteral("PanelUnavailable")},
     };
@@ -51,7 +51,8 @@ TEST(QuillaneIntentError, EachCaseHasItsTextAndBusName)
 
 TEST(QuillaneIntentError, TextsTakePartInEquality)
 {
-    EXPECT_NE(QuillaneIntentError::saveFailed(QStringLiteral("a")), QuillaneIntentError::saveFailed(QStringLiteral("b")));
+    EXPECT_NE(QuillaneIntentError::saveFailed(QStringLiteral("a")),
+              QuillaneIntentError::saveFailed(QStringLiteral("b")));
     EXPECT_EQ(QuillaneIntentError::of(Kind::emptyText), QuillaneIntentError::of(Kind::emptyText));
     EXPECT_NE(QuillaneIntentError::of(Kind::emptyText), QuillaneIntentError::of(Kind::noteNotFound));
 }
