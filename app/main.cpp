@@ -1,6 +1,9 @@
 // Quillane's entry. The first launch owns the session-bus name and stays; every later launch hands
 // its link or folder to it and exits.
 
+#include "app/intents/IntentEnvironment.h"
+#include "app/intents/IntentsService.h"
+#include "app/intents/MatterQuery.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/DesktopIntegration.h"
 #include "app/requests/FolderURL.h"
@@ -13,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLoggingCategory>
+#include <QThreadPool>
 #include <QTimer>
 
 using namespace quillane;
@@ -104,6 +108,12 @@ int main(int argc, char **argv)
 
     instance.setHandlers(instanceHandlers());
     integrateWithDesktop();
+
+    // Scripts and launchers reach the intents on the instance's name.
+    IntentsService intents(IntentEnvironment::live());
+    if (instance.busAvailable())
+        intents.registerOn(QDBusConnection::sessionBus());
+    QThreadPool::globalInstance()->start([] { MatterQuery(IntentEnvironment::live()).reindexAll(); });
 
     // What this launch was given is served like a forwarded request, once the event loop runs.
     QTimer::singleShot(0, &app, [request] {
