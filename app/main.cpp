@@ -2,11 +2,15 @@
 // every later launch hands its link or folder to it and exits. A later launch never needs a display:
 // it decides and forwards before any GUI exists.
 
+#include "app/intents/IntentEnvironment.h"
+#include "app/intents/IntentsService.h"
+#include "app/intents/MatterQuery.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/DesktopIntegration.h"
 #include "app/requests/FolderURL.h"
 #include "app/requests/LaunchRequest.h"
 #include "app/shell/URLHandler.h"
+#include "platform/core/HeapTuning.h"
 #include "platform/core/Logging.h"
 #include "platform/desktop/InstanceLock.h"
 #include "platform/desktop/SingleInstance.h"
@@ -14,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLoggingCategory>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
@@ -204,6 +209,7 @@ int main(int argc, char **argv)
     if (lock.tryAcquire() == InstanceLock::State::heldElsewhere)
         return handOver(argc, argv, line.arguments);
 
+    keepHeapBetweenNotes();
     QApplication app(argc, argv);
     describeApplication();
     QGuiApplication::setDesktopFileName(QStringLiteral("com.quillane.Quillane"));
@@ -221,6 +227,12 @@ int main(int argc, char **argv)
 
     instance.setHandlers(instanceHandlers());
     integrateWithDesktop();
+
+    // Scripts and launchers reach the intents on the instance's name.
+    IntentsService intents(IntentEnvironment::live());
+    if (instance.busAvailable())
+        intents.registerOn(QDBusConnection::sessionBus());
+    QThreadPool::globalInstance()->start([] { MatterQuery(IntentEnvironment::live()).reindexAll(); });
 
     // What this launch was given is served like a forwarded request, once the event loop runs.
     QTimer::singleShot(0, &app, [request] {
