@@ -1,0 +1,227 @@
+#pragma once
+
+#include "app/settings-window/AssistantStatusSource.h"
+#include "app/settings-window/FileManagerStatusSource.h"
+#include "app/settings-window/PollTimer.h"
+#include "app/settings-window/SettingsServices.h"
+#include "app/settings/AppSettings.h"
+#include "app/shell/KeyboardShortcutManager.h"
+#include "app/shell/LoginItemManager.h"
+#include "app/shell/UpdateManager.h"
+#include "app/storage/BookmarkStore.h"
+#include "platform/core/Clock.h"
+#include "platform/core/PreferenceStoreFake.h"
+#include "platform/desktop/HotKeyFacility.h"
+#include "platform/desktop/LoginItemService.h"
+#include "platform/desktop/SoftwareUpdater.h"
+
+#include <QList>
+#include <QPointer>
+#include <QQueue>
+
+#include <memory>
+
+namespace quillane::testing {
+
+// Timers fired by hand; the registry knows which are alive.
+class FakePollTimers
+{
+public:
+    struct Timer final : PollTimer
+    {
+        FakePollTimers *owner;
+        int interval = 0;
+        std::function<void()> tick;
+        bool active = false;
+        explicit Timer(FakePollTimers *o) : owner(o) { owner->m_live.append(this); }
+        ~Timer() override { owner->m_live.removeOne(this); }
+        void start(int ms, std::function<void()> t) override
+        {
+            interval = ms;
+            tick = std::move(t);
+            active = true;
+            ++owner->m_started;
+        }
+        void stop() override { active = false; }
+        bool isActive() const override { return active; }
+    };
+
+    PollTimerFactory factory()
+    {
+        return [this] { return std::make_unique<Timer>(this); };
+    }
+    int liveCount() const
+    {
+        int n = 0;
+        for (Timer *t : m_live)
+            n += t->active ? 1 : 0;
+        return n;
+    }
+    int startedCount() const { return m_started; }
+    // Fires every live timer once.
+    void fire()
+    {
+        const QList<Timer *> live = m_live;
+        for (Timer *t : live) {
+            if (m_live.contains(t) && t->active && t->tick)
+                t->tick();
+        }
+    }
+    QList<int> intervals() const
+    {
+        QList<int> out;
+        for (Timer *t : m_live)
+            out.append(t->interval);
+        return out;
+    }
+
+private:
+    QList<Timer *> m_live;
+    int m_started = 0;
+};
+
+// Holds every question until the test answers it, in any order.
+class FakeFileManagerStatus final : public FileManagerStatusSource
+{
+public:
+    struct Pending
+    {
+        QPointer<QObject> context;
+        std::function<void(bool)> actions;
+        std::function<void(FinderAutomationStatus)> folder;
+    };
+    void checkActionsInstalled(QObject *context, std::function<void(bool)> completion) override
+    {
+        actionQuestions.append({context, std::move(completion), {}});
+    }
+    void checkFolderAccess(QObject *context, std::function<void(FinderAutomationStatus)> completion) override
+    {
+        folderQuestions.append({context, {}, std::move(completion)});
+    }
+    Result<void, QString> installActions() override
+    {
+        ++installCount;
+        if (!installFailure.isEmpty())
+            return installFailure;
+        return {};
+    }
+    void answerActions(int index, bool installed)
+    {
+        Pending p = actionQuestions.at(index);
+        if (p.context)
+            p.actions(installed);
+    }
+    void answerFolder(int index, FinderAutomationStatus status)
+    {
+        Pending p = folderQuestions.at(index);
+        if (p.context)
+            p.folder(status);
+    }
+    QList<Pending> actionQuestions;
+    QList<Pending> folderQuestions;
+    int installCount = 0;
+    QString installFailure;
+};
+
+class FakeAssistantStatus final : public AssistantStatusSource
+{
+public:
+    AssistantAvailability availability() const override { return m_availability; }
+    AssistantRoute currentRoute() const override { return route; }
+    void refreshAvailability() override
+    {
+        ++refreshCount;
+        emit statusChanged();
+    }
+    std::optional<QString> serverURL() const override { return server; }
+    void setServerURL(const QString &v) override { server = v; }
+    std::optional<QString> model() const override { return modelName; }
+    void setModel(const QString &v) override { modelName = v; }
+    std::optional<QString> remoteServerURL() const override { return remote; }
+    void setRemoteServerURL(const QString &v) override { remote = v; }
+
+    void set(AssistantAvailability a, AssistantRoute r = AssistantRoute::thisComputer)
+    {
+        m_availability = std::move(a);
+        route = r;
+        emit statusChanged();
+    }
+
+    AssistantAvailability m_availability{AssistantAvailability::Kind::available, {}};
+    AssistantRoute route = AssistantRoute::thisComputer;
+    std::optional<QString> server = QStringLiteral("http://127.0.0.1:8080/v1");
+    std::optional<QString> modelName = QString();
+    std::optional<QString> remote = QString();
+    int refreshCount = 0;
+};
+
+// The settings window's services over fakes: in-memory settings, a fake hot-key facility, login
+// item and updater, timers fired by hand and choosers answered from queues.
+class SettingsHarness
+{
+public:
+    SettingsHarness()
+        : settings(defaults, nullptr),
+          shortcuts(settings, hotKeys),
+          loginItems(login),
+          updates(nullptr, UpdateManager::WindowSystem{[] {}, [] { return QList<QWidget *>(); }, [](QWidget *) {}},
+                  clock),
+          bookmarks(defaults)
+    {
+    }
+
+    SettingsServices services()
+    {
+        SettingsServices s;
+        s.settings = &settings;
+        s.shortcuts = &shortcuts;
+        s.loginItems = &loginItems;
+        s.updates = &updates;
+        s.bookmarks = &bookmarks;
+        s.fileManager = &fileManager;
+        s.assistant = &assistant;
+        s.timers = timers.factory();
+        s.chooser.chooseFolder = [this](QWidget *, const SettingsFileChooser::FolderRequest &request)
+            -> std::optional<QString> {
+            folderRequests.append(request);
+            return folderAnswers.isEmpty() ? std::nullopt : folderAnswers.dequeue();
+        };
+        s.chooser.chooseFile = [this](QWidget *, const SettingsFileChooser::FileRequest &request)
+            -> std::optional<QString> {
+            fileRequests.append(request);
+            return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.dequeue();
+        };
+        if (checkMattersFolder)
+            s.checkMattersFolder = checkMattersFolder;
+        s.openURL = [this](const QString &url) { openedURLs.append(url); };
+        return s;
+    }
+
+    // The manager configured as the shell does at start, counting presses.
+    void configureShortcut()
+    {
+        shortcuts.configure([this] { ++shortcutPresses; });
+    }
+
+    PreferenceStoreFake defaults;
+    AppSettings settings;
+    FakeHotKeyFacility hotKeys;
+    KeyboardShortcutManager shortcuts;
+    FakeLoginItemService login;
+    LoginItemManager loginItems;
+    FakeClock clock;
+    UpdateManager updates;
+    BookmarkStore bookmarks;
+    FakeFileManagerStatus fileManager;
+    FakeAssistantStatus assistant;
+    FakePollTimers timers;
+    QQueue<std::optional<QString>> folderAnswers;
+    QQueue<std::optional<QString>> fileAnswers;
+    QList<SettingsFileChooser::FolderRequest> folderRequests;
+    QList<SettingsFileChooser::FileRequest> fileRequests;
+    std::function<MattersFolderStatus(const QString &)> checkMattersFolder;
+    QStringList openedURLs;
+    int shortcutPresses = 0;
+};
+
+} // namespace quillane::testing
