@@ -136,7 +136,8 @@ void FolderTestView::runTest(const QUrl &url)
     const FolderTest::Labels labels = labelsOf(profile);
     refresh();
     QPointer<FolderTestView> self(this);
-    MatterContextResolver::resolveAsync(
+    const Resolver resolve = m_resolver ? m_resolver : Resolver(&MatterContextResolver::resolveAsync);
+    resolve(
         url, configuration, [self, sequence, url, configuration, profile, labels](std::optional<MatterContext> context) {
             if (self)
                 self->finishTest(sequence, context, url, configuration, profile, labels);

@@ -42,6 +42,12 @@ public:
     bool handleDrop(const QList<QUrl> &urls);
     void runTest(const QUrl &url);
 
+    // Resolves a folder and answers on the main thread; MatterContextResolver::resolveAsync unless
+    // replaced (tests answer in the order they choose).
+    using Resolver = std::function<void(const QUrl &, const MatterContextResolver::Configuration &,
+                                        std::function<void(std::optional<MatterContext>)>)>;
+    void setResolver(Resolver resolver) { m_resolver = std::move(resolver); }
+
     // The outcome for a resolved context, or for an item that could not be opened.
     static FolderTest::Result outcome(const std::optional<MatterContext> &context, const QUrl &url,
                                       const MatterContextResolver::Configuration &configuration,
@@ -73,6 +79,7 @@ private:
     QString m_prompt;
     AppSettings &m_settings;
     SettingsFileChooser m_chooser;
+    Resolver m_resolver;
     std::optional<QUrl> m_testedFolder;
     std::optional<FolderTest::Result> m_result;
     bool m_isTesting = false;
