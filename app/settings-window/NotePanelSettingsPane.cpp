@@ -490,7 +490,7 @@ QList<QCheckBox *> NotePanelSettingsPane::builtInTypeBoxes() const
 {
     QList<QCheckBox *> boxes;
     for (QCheckBox *box : m_typeRows->findChildren<QCheckBox *>()) {
-        if (!box->isHidden())
+        if (box->isVisibleTo(m_typeRows))
             boxes.append(box);
     }
     return boxes;
