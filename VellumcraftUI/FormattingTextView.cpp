@@ -1,0 +1,234 @@
+#include "VellumcraftUI/FormattingTextView.h"
+
+#include <QKeyEvent>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace quillane {
+
+using MarkdownEditing::Range;
+
+FormattingTextView::FormattingTextView(QWidget *parent)
+    : QTextEdit(parent)
+{
+    setAcceptRichText(false);
+    setUndoRedoEnabled(true);
+}
+
+QString FormattingTextView::string() const
+{
+    // toPlainText() would turn no-break spaces into plain ones; the body keeps what was typed.
+    const QTextDocument *doc = document();
+    QString text;
+    text.reserve(doc->characterCount());
+    for (QTextBlock block = doc->firstBlock(); block.isValid(); block = block.next()) {
+        if (block != doc->firstBlock())
+            text += u'\n';
+        text += block.text();
+    }
+    return text;
+}
+
+void FormattingTextView::setString(const QString &text)
+{
+    QTextDocument *doc = document();
+    // One edit for the text and its paragraph style: the document then reports a single change
+    // of everything, which it lays out lazily (the part on screen first) and styles once.
+    // setPlainText also parks the caret at the start without laying out the text up to it, and
+    // empties the undo history, which no longer fits the new text.
+    QTextCursor all(doc);
+    all.beginEditBlock();
+    setPlainText(text);
+    if (m_paragraphStyle.isValid()) {
+        doc->setUndoRedoEnabled(false);
+        all.select(QTextCursor::Document);
+        all.mergeBlockFormat(m_paragraphStyle);
+        doc->setUndoRedoEnabled(true);
+    }
+    all.endEditBlock();
+    doc->setModified(false);
+}
+
+void FormattingTextView::setParagraphStyle(const QTextBlockFormat &format)
+{
+    m_paragraphStyle = format;
+    // Restyling the paragraphs is no change of the text: it stays out of the undo history, which
+    // is emptied (as for a new text) when there is one.
+    QTextDocument *doc = document();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor all(doc);
+    all.select(QTextCursor::Document);
+    all.mergeBlockFormat(format);
+    doc->setUndoRedoEnabled(true);
+}
+
+Range FormattingTextView::selectedRange() const
+{
+    const QTextCursor cursor = textCursor();
+    return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+}
+
+void FormattingTextView::setSelectedRange(Range range)
+{
+    const qsizetype length = document()->characterCount() - 1;
+    const qsizetype location = std::clamp<qsizetype>(range.location, 0, length);
+    const qsizetype end = std::clamp<qsizetype>(range.end(), location, length);
+    QTextCursor cursor(document());
+    cursor.setPosition(int(location));
+    cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+void FormattingTextView::scrollRangeToVisible(Range range)
+{
+    Q_UNUSED(range);
+    ensureCursorVisible();
+}
+
+bool FormattingTextView::hasMarkedText() const
+{
+    const QTextLayout *layout = textCursor().block().layout();
+    return m_hasMarkedText || (layout && !layout->preeditAreaText().isEmpty());
+}
+
+void FormattingTextView::breakUndoCoalescing()
+{
+    // The text document joins an insertion to the undo step before it only while the document
+    // counts as modified; marking it unmodified makes the next change a step of its own.
+    document()->setModified(false);
+}
+
+void FormattingTextView::insertText(const QString &text, Range replacementRange)
+{
+    const qsizetype length = document()->characterCount() - 1;
+    const qsizetype location = std::clamp<qsizetype>(replacementRange.location, 0, length);
+    const qsizetype end = std::clamp<qsizetype>(replacementRange.end(), location, length);
+    breakUndoCoalescing();
+    QTextCursor cursor(document());
+    cursor.setPosition(int(location));
+    cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+    cursor.beginEditBlock();
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    // Typing that follows starts a step of its own, so one undo takes back this insertion alone.
+    breakUndoCoalescing();
+}
+
+bool FormattingTextView::isFirstResponder() const
+{
+    return window()->focusWidget() == this;
+}
+
+void FormattingTextView::makeFirstResponder()
+{
+    setFocus(Qt::OtherFocusReason);
+}
+
+namespace {
+
+enum class KeyEquivalent { none, timestamp, bold, italic, find };
+
+KeyEquivalent keyEquivalent(const QKeyEvent *e)
+{
+    const Qt::KeyboardModifiers mods = e->modifiers()
+        & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (mods == (Qt::ControlModifier | Qt::ShiftModifier) && e->key() == Qt::Key_T)
+        return KeyEquivalent::timestamp;
+    if (mods == Qt::ControlModifier && e->key() == Qt::Key_B)
+        return KeyEquivalent::bold;
+    if (mods == Qt::ControlModifier && e->key() == Qt::Key_I)
+        return KeyEquivalent::italic;
+    if (mods == Qt::ControlModifier && e->key() == Qt::Key_F)
+        return KeyEquivalent::find;
+    return KeyEquivalent::none;
+}
+
+bool isNewlineKey(const QKeyEvent *e)
+{
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        && (mods == Qt::NoModifier || mods == Qt::ShiftModifier);
+}
+
+} // namespace
+
+bool FormattingTextView::event(QEvent *e)
+{
+    // Claim the formatting keys before window-wide shortcuts see them, but only those: every
+    // other combination (Ctrl+Return to save, for one) goes on to the panel.
+    if (e->type() == QEvent::ShortcutOverride
+        && keyEquivalent(static_cast<QKeyEvent *>(e)) != KeyEquivalent::none) {
+        e->accept();
+        return true;
+    }
+    return QTextEdit::event(e);
+}
+
+bool FormattingTextView::handleKeyEquivalent(QKeyEvent *e)
+{
+    std::function<void()> *callback = nullptr;
+    switch (keyEquivalent(e)) {
+    case KeyEquivalent::none: return false;
+    case KeyEquivalent::timestamp: callback = &onInsertTimestamp; break;
+    case KeyEquivalent::bold: callback = &onToggleBold; break;
+    case KeyEquivalent::italic: callback = &onToggleItalic; break;
+    case KeyEquivalent::find: callback = &onShowFind; break;
+    }
+    if (*callback)
+        (*callback)();
+    e->accept();
+    return true;
+}
+
+void FormattingTextView::keyPressEvent(QKeyEvent *e)
+{
+    if (handleKeyEquivalent(e))
+        return;
+    if (isNewlineKey(e)) {
+        if (!hasMarkedText() && onInsertNewline && onInsertNewline()) {
+            e->accept();
+            return;
+        }
+        // Shift+Return would put a U+2028 line separator into the body, which no Markdown
+        // reader takes for a line break; it makes a new line like Return.
+        if (e->modifiers() & Qt::ShiftModifier) {
+            QKeyEvent plain(e->type(), e->key(), e->modifiers() & ~Qt::ShiftModifier, e->text(),
+                            e->isAutoRepeat(), ushort(e->count()));
+            QTextEdit::keyPressEvent(&plain);
+            e->setAccepted(plain.isAccepted());
+            return;
+        }
+    }
+    QTextEdit::keyPressEvent(e);
+}
+
+void FormattingTextView::focusInEvent(QFocusEvent *e)
+{
+    QTextEdit::focusInEvent(e);
+    if (onFocusChange)
+        onFocusChange(true);
+}
+
+void FormattingTextView::focusOutEvent(QFocusEvent *e)
+{
+    QTextEdit::focusOutEvent(e);
+    if (onFocusChange)
+        onFocusChange(false);
+}
+
+void FormattingTextView::inputMethodEvent(QInputMethodEvent *e)
+{
+    const bool had = m_hasMarkedText;
+    // Known before the base class applies the event, so the restyle it causes already sees it.
+    m_hasMarkedText = !e->preeditString().isEmpty();
+    QTextEdit::inputMethodEvent(e);
+    if (had != m_hasMarkedText)
+        emit markedTextChanged(m_hasMarkedText);
+}
+
+} // namespace quillane

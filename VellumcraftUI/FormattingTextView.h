@@ -1,0 +1,80 @@
+#pragma once
+
+#include "VellumcraftUI/MarkdownEditing.h"
+
+#include <QTextBlockFormat>
+#include <QTextEdit>
+
+#include <functional>
+
+namespace quillane {
+
+// The plain-text view under the note body editor. It holds the body exactly as written and
+// speaks in UTF-16 ranges of that text, so the editing rules' results apply to it directly.
+// Formatting keys reach it only while it has the keyboard focus, since key events go nowhere else.
+class FormattingTextView : public QTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit FormattingTextView(QWidget *parent = nullptr);
+
+    // The body as held: blocks joined with "\n", every other character (no-break spaces, U+2028)
+    // kept as it is. Line breaks of any kind arrive as "\n".
+    QString string() const;
+    // Replaces the whole body; the undo history no longer fits the text and is emptied.
+    void setString(const QString &text);
+    // The block format every paragraph gets; new paragraphs inherit it from the one they split.
+    // Set it before the user edits: it empties the undo history.
+    void setParagraphStyle(const QTextBlockFormat &format);
+
+    MarkdownEditing::Range selectedRange() const;
+    // Selects the range, clamped to the text; the anchor is at its start and the caret at its end.
+    void setSelectedRange(MarkdownEditing::Range range);
+    void scrollRangeToVisible(MarkdownEditing::Range range);
+
+    // Whether an input-method composition (pre-edit text) is in progress.
+    bool hasMarkedText() const;
+
+    // The next change starts an undo step of its own instead of joining the typing before it.
+    // It clears the document's modified flag to do so: that flag says nothing about unsaved work
+    // here (the bound text does).
+    void breakUndoCoalescing();
+    // Puts the text in place of the range as one undo step of its own, caret after the text;
+    // the change notifications follow as for typing.
+    void insertText(const QString &text, MarkdownEditing::Range replacementRange);
+
+    // Whether this view is the focus widget of its window.
+    bool isFirstResponder() const;
+    // Gives this view the focus of its window (a view without a window is left alone).
+    void makeFirstResponder();
+
+    // Told true when the view gained the focus, false when it lost it.
+    std::function<void(bool)> onFocusChange;
+    std::function<void()> onToggleBold;       // Ctrl+B
+    std::function<void()> onToggleItalic;     // Ctrl+I
+    std::function<void()> onInsertTimestamp; // Ctrl+Shift+T
+    std::function<void()> onShowFind;        // Ctrl+F
+    // Return (or Shift+Return); answers true when it took care of the key.
+    std::function<bool()> onInsertNewline;
+
+signals:
+    // The composition started or ended.
+    void markedTextChanged(bool hasMarkedText);
+
+protected:
+    bool event(QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+    void inputMethodEvent(QInputMethodEvent *e) override;
+
+    // Runs the formatting key's callback and answers true when the key is one of them.
+    bool handleKeyEquivalent(QKeyEvent *e);
+
+private:
+    bool m_hasMarkedText = false;
+    QTextBlockFormat m_paragraphStyle;
+};
+
+} // namespace quillane

@@ -1,0 +1,222 @@
+#include "VellumcraftUI/MarkdownTextEditor.h"
+
+#include "VellumcraftUI/FindBar.h"
+#include "VellumcraftUI/MarkdownHighlighter.h"
+
+#include <QEvent>
+#include <QPalette>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace quillane {
+
+using MarkdownEditing::Range;
+
+namespace {
+
+// Markers recede behind the words they format, list markers less so.
+QColor toned(const QPalette &palette, qreal alpha)
+{
+    QColor color = palette.color(QPalette::Text);
+    color.setAlphaF(alpha);
+    return color;
+}
+
+} // namespace
+
+MarkdownTextEditor::MarkdownTextEditor(Controller *controller, QWidget *parent)
+    : QWidget(parent)
+    , m_controller(controller)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    m_textView = new FormattingTextView(this);
+    m_findBar = new FindBar(m_textView, this);
+    layout->addWidget(m_findBar);
+    layout->addWidget(m_textView);
+    setFocusProxy(m_textView);
+
+    m_textView->setFrameShape(QFrame::NoFrame);
+    m_textView->viewport()->setAutoFillBackground(false);
+    m_textView->setAttribute(Qt::WA_TranslucentBackground);
+    m_textView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_textView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_textView->setLineWrapMode(QTextEdit::WidgetWidth);
+    m_textView->document()->setDocumentMargin(12);
+    m_textView->setParagraphStyle(bodyParagraphStyle());
+    m_textView->setAccessibleName(tr("Note content"));
+    m_textView->setAccessibleDescription(tr("Enter the main content of your file note."));
+
+    m_highlighter = new MarkdownHighlighter(m_textView->document());
+    updateMarkerColors();
+
+    QPointer<MarkdownTextEditor> self(this);
+    m_textView->onFocusChange = [self](bool focused) {
+        if (self)
+            self->focusChanged(focused);
+    };
+    m_textView->onToggleBold = [self] {
+        if (self && self->m_controller)
+            self->m_controller->toggleBold();
+    };
+    m_textView->onToggleItalic = [self] {
+        if (self && self->m_controller)
+            self->m_controller->toggleItalic();
+    };
+    m_textView->onInsertTimestamp = [self] {
+        if (self && self->m_controller)
+            self->m_controller->insertTimestamp();
+    };
+    m_textView->onInsertNewline = [self] { return self && self->insertNewline(); };
+    m_textView->onShowFind = [self] {
+        if (self)
+            self->m_findBar->activate();
+    };
+
+    connect(m_textView, &QTextEdit::textChanged, this, &MarkdownTextEditor::textDidChange);
+    connect(m_textView, &QTextEdit::cursorPositionChanged, this, &MarkdownTextEditor::updateCaretStyle);
+    connect(m_textView, &QTextEdit::selectionChanged, this, &MarkdownTextEditor::updateCaretStyle);
+
+    if (m_controller)
+        m_controller->textView = m_textView;
+}
+
+MarkdownTextEditor::~MarkdownTextEditor() = default;
+
+void MarkdownTextEditor::changeEvent(QEvent *e)
+{
+    // A light or dark theme switch changes the text colour the markers are toned from.
+    if (e->type() == QEvent::PaletteChange && m_highlighter)
+        updateMarkerColors();
+    QWidget::changeEvent(e);
+}
+
+void MarkdownTextEditor::updateMarkerColors()
+{
+    m_highlighter->setMarkerColors(toned(palette(), 0.6), toned(palette(), 0.4));
+}
+
+const QTextBlockFormat &MarkdownTextEditor::bodyParagraphStyle()
+{
+    static const QTextBlockFormat style = [] {
+        QTextBlockFormat format;
+        format.setLineHeight(115, QTextBlockFormat::ProportionalHeight);
+        format.setBottomMargin(6);
+        return format;
+    }();
+    return style;
+}
+
+QString MarkdownTextEditor::text() const
+{
+    return m_text;
+}
+
+void MarkdownTextEditor::setText(const QString &text)
+{
+    if (text == m_textView->string()) {
+        m_text = text;
+        return;
+    }
+    const Range old = m_textView->selectedRange();
+    m_textView->setString(text);
+    const qsizetype length = m_textView->document()->characterCount() - 1;
+    const qsizetype location = std::min(old.location, length);
+    const Range clamped{location, std::min(old.length, length - location)};
+    // The new text leaves the caret at its start; moving it makes the view lay out the text up
+    // to the caret at once, so only a caret elsewhere is moved.
+    if (m_textView->selectedRange() != clamped)
+        m_textView->setSelectedRange(clamped);
+    textDidChange();
+}
+
+void MarkdownTextEditor::setFocused(bool focused)
+{
+    if (focused == m_isFocused)
+        return;
+    m_isFocused = focused;
+    emit isFocusedChanged(focused);
+    if (focused) {
+        QTimer::singleShot(0, m_textView, [view = QPointer<FormattingTextView>(m_textView)] {
+            if (view && !view->isFirstResponder())
+                view->makeFirstResponder();
+        });
+    }
+}
+
+void MarkdownTextEditor::focusChanged(bool focused)
+{
+    if (focused == m_isFocused)
+        return;
+    m_isFocused = focused;
+    emit isFocusedChanged(focused);
+}
+
+void MarkdownTextEditor::textDidChange()
+{
+    QString current = m_textView->string();
+    if (current != m_text) {
+        m_text = std::move(current);
+        emit textChanged(m_text);
+    }
+    updateCaretStyle();
+}
+
+void MarkdownTextEditor::updateCaretStyle()
+{
+    const qsizetype location = m_textView->selectedRange().location;
+    const QTextBlock block = m_textView->document()->findBlock(int(location));
+    // No style run crosses a line break, so the caret's line alone decides its style.
+    const MarkdownEditing::CaretStyle style =
+        MarkdownEditing::caretStyle(MarkdownHighlighter::runsOf(block), location - block.position());
+    QTimer::singleShot(0, this, [this, style] {
+        if (m_controller && m_controller->onCaretStyleChange)
+            m_controller->onCaretStyleChange(style.bold, style.italic);
+    });
+}
+
+bool MarkdownTextEditor::insertNewline()
+{
+    if (m_textView->hasMarkedText())
+        return false;
+    const std::optional<MarkdownEditing::Edit> edit =
+        MarkdownEditing::listContinuation(m_textView->string(), m_textView->selectedRange());
+    if (!edit)
+        return false;
+    applyEdit(m_textView, edit->text, edit->selection);
+    return true;
+}
+
+void MarkdownTextEditor::applyEdit(FormattingTextView *textView, const QString &newText, Range newSelection)
+{
+    if (!textView || textView->hasMarkedText())
+        return;
+    const QString old = textView->string();
+    const qsizetype oldLength = old.size();
+    const qsizetype newLength = newText.size();
+    const qsizetype shorter = std::min(oldLength, newLength);
+
+    qsizetype prefix = 0;
+    while (prefix < shorter && old.at(prefix) == newText.at(prefix))
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && old.at(oldLength - 1 - suffix) == newText.at(newLength - 1 - suffix))
+        ++suffix;
+    // Never cut a surrogate pair: the document would see half a character for a moment.
+    if (prefix > 0 && old.at(prefix - 1).isHighSurrogate())
+        --prefix;
+    if (suffix > 0 && old.at(oldLength - suffix).isLowSurrogate())
+        --suffix;
+
+    textView->insertText(newText.mid(prefix, newLength - suffix - prefix),
+                         {prefix, oldLength - prefix - suffix});
+    textView->setSelectedRange(newSelection);
+    textView->scrollRangeToVisible(newSelection);
+}
+
+} // namespace quillane

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "VellumcraftUI/FormattingTextView.h"
+#include "VellumcraftUI/MarkdownEditing.h"
+#include "VellumcraftUI/MarkdownTextEditorController.h"
+
+#include <QPointer>
+#include <QTextBlockFormat>
+#include <QWidget>
+
+namespace quillane {
+
+class FindBar;
+class MarkdownHighlighter;
+
+// The note body editor: plain text whose Markdown is styled as the user types, with the bold,
+// italic, list and time-stamp commands, list continuation on Return and undo by command.
+// `text` and `isFocused` are its two bound values: the editor reports every change of them and
+// takes changes made from outside.
+class MarkdownTextEditor : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(bool isFocused READ isFocused WRITE setFocused NOTIFY isFocusedChanged)
+
+public:
+    using Controller = MarkdownTextEditorController;
+
+    explicit MarkdownTextEditor(Controller *controller, QWidget *parent = nullptr);
+    ~MarkdownTextEditor() override;
+
+    QString text() const;
+    // A text from outside (a restored draft): the selection is clamped to it and the undo history
+    // emptied. A text equal to the body does nothing.
+    void setText(const QString &text);
+
+    bool isFocused() const { return m_isFocused; }
+    // True puts the focus into the editor on a later turn of the event loop; false leaves the
+    // focus where it is (only the view losing it turns the value back).
+    void setFocused(bool focused);
+
+    Controller *controller() const { return m_controller; }
+    FormattingTextView *textView() const { return m_textView; }
+    // Shown above the text by Ctrl+F.
+    FindBar *findBar() const { return m_findBar; }
+
+    // The one paragraph style of the body: line height 1.15 times, 6 points after each paragraph.
+    static const QTextBlockFormat &bodyParagraphStyle();
+
+    // Puts an edit into the view as one undo step replacing only the stretch that differs, then
+    // selects the new selection. Nothing happens during a composition.
+    static void applyEdit(FormattingTextView *textView, const QString &newText,
+                          MarkdownEditing::Range newSelection);
+
+signals:
+    void textChanged(const QString &text);
+    void isFocusedChanged(bool isFocused);
+
+protected:
+    void changeEvent(QEvent *e) override;
+
+private:
+    void updateMarkerColors();
+    void textDidChange();
+    void updateCaretStyle();
+    void focusChanged(bool focused);
+    bool insertNewline();
+
+    QPointer<Controller> m_controller;
+    FormattingTextView *m_textView = nullptr;
+    MarkdownHighlighter *m_highlighter = nullptr;
+    FindBar *m_findBar = nullptr;
+    QString m_text;
+    bool m_isFocused = false;
+};
+
+} // namespace quillane

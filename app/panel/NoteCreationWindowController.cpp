@@ -1,0 +1,529 @@
+#include "app/panel/NoteCreationWindowController.h"
+
+#include "app/panel/FileNoteSaver.h"
+#include "app/panel/FolderAccessGrant.h"
+#include "app/panel/NotePanelGeometry.h"
+#include "app/panel/NotePanelLogic.h"
+#include "app/panel/NotePanelSession.h"
+#include "app/panel/NotePanelSizeStore.h"
+#include "app/panel/NotePanelWindow.h"
+#include "app/panel/NoteSaveRequest.h"
+#include "app/panel/NoteSaving.h"
+#include "app/panel/PanelDialogs.h"
+#include "app/panel/QtPanelDialogs.h"
+#include "app/panel/RunningSaves.h"
+#include "app/panel/SaveFailureAlert.h"
+#include "app/panel/SaveSettingsSnapshot.h"
+#include "app/settings/AppSettings.h"
+#include "app/storage/DraftStore.h"
+#include "app/storage/FileNoteManager.h"
+#include "app/storage/RecentMatterFolders.h"
+#include "app/toast/NotificationWindowController.h"
+#include "platform/core/Clock.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QThreadPool>
+#include <QVariantAnimation>
+
+namespace quillane {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcPanel, "com.quillane.NoteCreationWindowController")
+
+bool isDirectory(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+} // namespace
+
+NoteCreationWindowController::NoteCreationWindowController(Services services, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_window(std::make_unique<NotePanelWindow>())
+{
+    Q_ASSERT(m_services.panelFactory);
+    if (!m_services.settings)
+        m_services.settings = &AppSettings::shared();
+    if (!m_services.draftStore)
+        m_services.draftStore = &DraftStore::shared();
+    if (!m_services.saver)
+        m_services.saver = &FileNoteSaver::shared();
+    if (!m_services.dialogs)
+        m_services.dialogs = &QtPanelDialogs::shared();
+    if (!m_services.toasts)
+        m_services.toasts = &NotificationWindowController::shared();
+    if (!m_services.resolveFolder)
+        m_services.resolveFolder = &MatterContextResolver::resolveAsync;
+    if (!m_services.clock)
+        m_services.clock = &Clock::system();
+    if (!m_services.pointerPosition)
+        m_services.pointerPosition = [] { return QCursor::pos(); };
+    if (!m_services.canGrantFolderAccess)
+        m_services.canGrantFolderAccess = &FolderAccessGrant::isPossible;
+
+    m_window->setCloseGuard([this] { return windowShouldClose(); });
+    connect(m_window.get(), &NotePanelWindow::liveResizeStarted, this,
+            &NoteCreationWindowController::windowWillStartLiveResize);
+    connect(m_window.get(), &NotePanelWindow::liveResizeEnded, this,
+            &NoteCreationWindowController::windowDidEndLiveResize);
+    connect(m_window.get(), &NotePanelWindow::willClose, this, &NoteCreationWindowController::windowWillClose);
+
+    // An unplugged screen, or a panel that shrank away, must not leave the note out of reach.
+    auto watchScreen = [this](QScreen *screen) {
+        connect(screen, &QScreen::availableGeometryChanged, this, &NoteCreationWindowController::keepOnVisibleScreen,
+                Qt::QueuedConnection);
+    };
+    for (QScreen *screen : QGuiApplication::screens())
+        watchScreen(screen);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, watchScreen);
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &NoteCreationWindowController::keepOnVisibleScreen,
+            Qt::QueuedConnection);
+}
+
+NoteCreationWindowController::~NoteCreationWindowController()
+{
+    disconnect(m_titleSubscription);
+    // The content refers to the session: it goes first.
+    m_window.reset();
+}
+
+NotePanelWindow *NoteCreationWindowController::window() const
+{
+    return m_window.get();
+}
+
+NotePanelSession *NoteCreationWindowController::session() const
+{
+    return m_session.get();
+}
+
+QWidget *NoteCreationWindowController::panelContent() const
+{
+    return m_content.data();
+}
+
+// --- Showing -----------------------------------------------------------------------------------
+
+void NoteCreationWindowController::show(const MatterContext &context, const std::optional<RecentNote> &editingNote,
+                                        const NotePanelPrefill &prefill, Completion completion)
+{
+    m_editingNote = editingNote;
+    m_onComplete = std::move(completion);
+
+    auto session = std::make_unique<NotePanelSession>(
+        context, editingNote ? std::optional<QUuid>(editingNote->id) : std::nullopt, prefill, *m_services.draftStore);
+    const std::optional<QSize> remembered = rememberedSize();
+    session->setHasManualSize(remembered.has_value());
+    m_session = std::move(session);
+    m_userHasResized = false;
+
+    QPointer<NoteCreationWindowController> self(this);
+    NotePanelCallbacks callbacks;
+    callbacks.save = [self](const NotePanelSubmission &submission) {
+        if (self)
+            self->submit(submission, true);
+    };
+    callbacks.cancel = [self] {
+        if (self)
+            self->cancel();
+    };
+    callbacks.heightChange = [self](int height) {
+        if (self)
+            self->growToFit(height);
+    };
+    callbacks.resetSize = [self] {
+        if (self)
+            self->resetPanelSize();
+    };
+    callbacks.chooseFolder = [self] {
+        if (self)
+            self->chooseSaveFolder();
+    };
+    QWidget *content = m_services.panelFactory(m_editingNote, callbacks, *m_session);
+    m_window->setContent(content);
+    m_content = content;
+
+    updateTitle(context);
+    disconnect(m_titleSubscription);
+    m_titleSubscription = connect(
+        m_session.get(), &NotePanelSession::contextChanged, this,
+        [this](const MatterContext &newContext) { updateTitle(newContext); }, Qt::QueuedConnection);
+
+    if (remembered) {
+        if (QScreen *screen = pointerScreen())
+            m_window->resize(NotePanelGeometry::cutToScreen(*remembered, screen->availableGeometry()));
+        else
+            m_window->resize(*remembered);
+    }
+
+    positionNearMouse();
+    m_window->show();
+    bringToFront();
+}
+
+void NoteCreationWindowController::bringToFront()
+{
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void NoteCreationWindowController::updateTitle(const MatterContext &context)
+{
+    const QString title = NotePanelLogic::panelTitle(m_editingNote.has_value(), context);
+    m_window->setWindowTitle(title);
+    m_window->setAccessibleName(title);
+}
+
+QPoint NoteCreationWindowController::pointer() const
+{
+    return m_services.pointerPosition();
+}
+
+QScreen *NoteCreationWindowController::pointerScreen() const
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    QList<QRect> frames;
+    for (QScreen *screen : screens)
+        frames.append(screen->geometry());
+    if (const auto index = NotePanelGeometry::screenContaining(pointer(), frames))
+        return screens[*index];
+    return QGuiApplication::primaryScreen();
+}
+
+void NoteCreationWindowController::positionNearMouse()
+{
+    QScreen *screen = pointerScreen();
+    if (!screen)
+        return;
+    m_window->move(NotePanelGeometry::positionNearPointer(m_window->size(), pointer(), screen->availableGeometry()));
+}
+
+std::optional<QRect> NoteCreationWindowController::windowFrame() const
+{
+    if (!m_window)
+        return std::nullopt;
+    return m_window->frameGeometry();
+}
+
+void NoteCreationWindowController::setFrame(const QRect &frame)
+{
+    m_window->setGeometry(frame);
+}
+
+// --- Closing -------------------------------------------------------------------------------------
+
+bool NoteCreationWindowController::prepareToQuit(QDeadlineTimer deadline)
+{
+    if (m_session && m_session->flushDraft())
+        m_session->flushDraft()();
+    const bool finished = RunningSaves::shared().waitForRunningSaves(deadline);
+    // The save's result waits in the queue for the main thread: apply it now, so that a saved
+    // note's draft is cleared rather than offered again at the next start.
+    QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
+    m_services.draftStore->waitForQueuedWork();
+    return finished;
+}
+
+bool NoteCreationWindowController::windowShouldClose() const
+{
+    if (!m_session)
+        return true;
+    return !m_session->isSaving() && !m_session->isPreparingSave();
+}
+
+bool NoteCreationWindowController::requestClose()
+{
+    return m_window->close();
+}
+
+void NoteCreationWindowController::cancel()
+{
+    if (m_session && (m_session->isSaving() || m_session->isPreparingSave()))
+        return;
+    m_window->close();
+}
+
+void NoteCreationWindowController::windowWillClose()
+{
+    m_editingNote.reset();
+    m_onComplete = nullptr;
+    // After the window went, so the owner may release the controller from its slot.
+    QMetaObject::invokeMethod(this, &NoteCreationWindowController::closed, Qt::QueuedConnection);
+}
+
+// --- Size ----------------------------------------------------------------------------------------
+
+std::optional<QSize> NoteCreationWindowController::rememberedSize()
+{
+    NotePanelSizeStore store(m_services.settings->defaults());
+    return store.load();
+}
+
+void NoteCreationWindowController::growToFit(int height)
+{
+    if (m_userHasResized || rememberedSize())
+        return;
+    const QRect frame = m_window->geometry();
+    QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
+    const std::optional<QRect> visible = screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt;
+    const QRect target = NotePanelGeometry::growToFit(frame, height, visible);
+    if (target == frame)
+        return;
+
+    m_isProgrammaticResize = true;
+    if (m_resizeAnimationMs <= 0) {
+        setFrame(target);
+        m_isProgrammaticResize = false;
+        return;
+    }
+    auto *animation = new QVariantAnimation(this);
+    animation->setDuration(m_resizeAnimationMs);
+    animation->setStartValue(frame);
+    animation->setEndValue(target);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { setFrame(value.toRect()); });
+    connect(animation, &QVariantAnimation::finished, this, [this] { m_isProgrammaticResize = false; });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void NoteCreationWindowController::windowWillStartLiveResize()
+{
+    if (m_isProgrammaticResize)
+        return;
+    m_liveResizeStartSize = m_window->size();
+    m_userHasResized = true;
+    if (m_session)
+        m_session->setHasManualSize(true);
+}
+
+void NoteCreationWindowController::windowDidEndLiveResize()
+{
+    if (m_isProgrammaticResize)
+        return;
+    const QSize end = m_window->size();
+    if (m_liveResizeStartSize && NotePanelGeometry::isNoOpResize(*m_liveResizeStartSize, end)) {
+        m_userHasResized = false;
+        if (m_session)
+            m_session->setHasManualSize(rememberedSize().has_value());
+    } else {
+        NotePanelSizeStore(m_services.settings->defaults()).store(end);
+    }
+    m_liveResizeStartSize.reset();
+}
+
+void NoteCreationWindowController::resetPanelSize()
+{
+    NotePanelSizeStore(m_services.settings->defaults()).remove();
+    m_userHasResized = false;
+    if (m_session)
+        m_session->setHasManualSize(false);
+    setFrame(NotePanelGeometry::resetFrame(m_window->geometry()));
+}
+
+void NoteCreationWindowController::keepOnVisibleScreen()
+{
+    if (!m_window || !m_window->isVisible())
+        return;
+    QList<QRect> visible;
+    for (QScreen *screen : QGuiApplication::screens())
+        visible.append(screen->availableGeometry());
+    QScreen *primary = QGuiApplication::primaryScreen();
+    if (!primary || visible.isEmpty())
+        return;
+    const QRect frame = m_window->geometry();
+    const QRect moved = NotePanelGeometry::keepOnVisibleScreen(frame, visible, primary->availableGeometry());
+    if (moved != frame) {
+        qCInfo(lcPanel) << "Panel left on no visible screen; moved onto the primary screen";
+        setFrame(moved);
+    }
+}
+
+// --- Saving --------------------------------------------------------------------------------------
+
+void NoteCreationWindowController::submit(const NotePanelSubmission &submission, bool mayOfferAccess)
+{
+    if (!m_session) {
+        const Completion complete = m_onComplete;
+        if (complete)
+            complete(SaveResult(SaveError::invalidContext()), SaveFeedback{std::nullopt, windowFrame()});
+        m_window->closeWithoutAsking();
+        return;
+    }
+    const MatterContext context = m_session->context();
+    QPointer<NoteCreationWindowController> self(this);
+    performSave(context, submission, [self, submission, mayOfferAccess, context](const SaveResult &result) {
+        if (self)
+            self->handleSaveResult(result, submission, mayOfferAccess, context);
+    });
+}
+
+void NoteCreationWindowController::performSave(const MatterContext &context, const NotePanelSubmission &submission,
+                                               std::function<void(const SaveResult &)> completion)
+{
+    if (m_session->isSaving())
+        return;
+    m_session->setSaving(true);
+
+    const SaveSettingsSnapshot settings = SaveSettingsSnapshot::take(*m_services.settings);
+    const NoteSaveRequest request =
+        NoteSaveRequest::make(submission, context, m_editingNote, settings, m_services.clock->now());
+
+    // Counted from here, so that quitting waits even before the worker has started.
+    RunningSaves::shared().begin();
+    NoteSaving *saver = m_services.saver;
+    QPointer<NoteCreationWindowController> self(this);
+    QThreadPool::globalInstance()->start([saver, request, self, completion = std::move(completion)] {
+        const SaveResult result = saver->save(request);
+        RunningSaves::shared().end();
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, result, completion] {
+                if (self && self->m_session)
+                    self->m_session->setSaving(false);
+                completion(result);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void NoteCreationWindowController::handleSaveResult(const SaveResult &result, const NotePanelSubmission &submission,
+                                                    bool mayOfferAccess, const MatterContext &context)
+{
+    if (result.ok()) {
+        handleSaveSuccess(result.value());
+        return;
+    }
+    const SaveError &error = result.error();
+    switch (error.kind()) {
+    case SaveError::Kind::folderMissing:
+    case SaveError::Kind::readOnlyFolder:
+    case SaveError::Kind::permissionDenied:
+        presentSaveFailure(error, submission, mayOfferAccess);
+        return;
+    case SaveError::Kind::pdfGenerationFailed:
+    case SaveError::Kind::fileWriteFailed:
+    case SaveError::Kind::invalidContext:
+    case SaveError::Kind::folderUnreadable:
+        break;
+    }
+    if (const Completion complete = m_onComplete)
+        complete(result, SaveFeedback{context, windowFrame()});
+}
+
+void NoteCreationWindowController::handleSaveSuccess(const QUrl &savedURL)
+{
+    if (m_editingNote && m_editingNote->fileURL != savedURL)
+        m_services.saver->forgetReplacedNote(m_editingNote->fileURL);
+
+    std::optional<MatterContext> context;
+    if (m_session) {
+        m_session->markSaveFinished();
+        context = m_session->context();
+    }
+    if (context) {
+        m_services.draftStore->clearDraft(context->savePath(), m_session->editingNoteID());
+        RecentMatterFolders::remember(context->matterRootURL, m_services.settings->defaults());
+    }
+    if (const Completion complete = m_onComplete)
+        complete(SaveResult(savedURL), SaveFeedback{context, windowFrame()});
+    m_window->closeWithoutAsking();
+}
+
+void NoteCreationWindowController::presentSaveFailure(const SaveError &error, const NotePanelSubmission &submission,
+                                                      bool mayOfferAccess)
+{
+    const auto alert = SaveFailureAlert::forError(error, mayOfferAccess, m_services.canGrantFolderAccess());
+    if (!alert)
+        return;
+    QPointer<NoteCreationWindowController> self(this);
+    m_services.dialogs->showAlert(m_window.get(), *alert, [self, submission](SaveFailureAlert::Button button) {
+        if (!self)
+            return;
+        switch (button) {
+        case SaveFailureAlert::Button::allowAccess:
+            self->requestFolderAccess([self, submission](bool granted) {
+                if (self && granted)
+                    self->submit(submission, false);
+            });
+            break;
+        case SaveFailureAlert::Button::saveElsewhere:
+            self->chooseSaveFolder([self, submission] {
+                if (self)
+                    self->submit(submission, true);
+            });
+            break;
+        case SaveFailureAlert::Button::cancel:
+            break;
+        }
+    });
+}
+
+void NoteCreationWindowController::chooseSaveFolder(std::function<void()> followUp)
+{
+    if (!m_session)
+        return;
+    const MatterContext &context = m_session->context();
+    QString start;
+    const QString matterRoot = context.matterRootPath();
+    for (const QString &candidate :
+         {context.savePath(), matterRoot, matterRoot.isEmpty() ? QString() : QFileInfo(matterRoot).absolutePath()}) {
+        if (isDirectory(candidate)) {
+            start = candidate;
+            break;
+        }
+    }
+    if (start.isEmpty())
+        start = m_services.settings->grantedMattersFolderPath();
+
+    const MatterContextResolver::Configuration configuration(*m_services.settings);
+    PanelDialogs::FolderRequest request{tr("Choose Where to Save"), tr("Choose the folder to save this note in."),
+                                        tr("Save Here"), start, true};
+    QPointer<NoteCreationWindowController> self(this);
+    m_services.dialogs->chooseFolder(
+        m_window.get(), request, [self, configuration, followUp](const std::optional<QUrl> &chosen) {
+            if (!self || !chosen)
+                return;
+            self->m_services.resolveFolder(
+                *chosen, configuration, [self, chosen, followUp](std::optional<MatterContext> resolved) {
+                    if (!self || !self->m_session)
+                        return;
+                    if (!resolved) {
+                        self->m_services.toasts->show(
+                            tr("Quillane couldn't find that folder, so it can't tell which matter the note is for. "
+                               "It may have been moved, renamed or disconnected \u2014 choose the folder again."),
+                            std::nullopt, false, {}, std::nullopt);
+                        return;
+                    }
+                    MatterContext next = *resolved;
+                    // The matter folder itself files the note where the matter keeps notes; any
+                    // other folder is exactly where the user pointed.
+                    if (FileNoteManager::standardisedPath(*chosen) !=
+                        FileNoteManager::standardisedPath(resolved->matterRootURL))
+                        next.saveURL = *chosen;
+                    self->m_session->changeContext(next);
+                    if (followUp)
+                        followUp();
+                });
+        });
+}
+
+void NoteCreationWindowController::requestFolderAccess(std::function<void(bool)> followUp)
+{
+    if (!m_session) {
+        followUp(false);
+        return;
+    }
+    PanelDialogs::FolderRequest request{tr("Allow Quillane to Save Here"),
+                                        tr("Click Allow to let Quillane save notes in this folder."), tr("Allow"),
+                                        m_session->context().savePath(), false};
+    m_services.dialogs->chooseFolder(m_window.get(), request,
+                                     [followUp](const std::optional<QUrl> &chosen) { followUp(chosen.has_value()); });
+}
+
+} // namespace quillane

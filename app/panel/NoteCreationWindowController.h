@@ -1,0 +1,153 @@
+#pragma once
+
+#include "Vellumcraft/MatterContext.h"
+#include "app/panel/NotePanelCallbacks.h"
+#include "app/panel/NotePanelPrefill.h"
+#include "app/panel/NotePanelSubmission.h"
+#include "app/panel/SaveFeedback.h"
+#include "app/settings/MatterContextResolver.h"
+#include "app/storage/RecentNote.h"
+#include "app/storage/SaveResult.h"
+
+#include <QDeadlineTimer>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QScreen>
+#include <QSize>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillane {
+
+class AppSettings;
+class Clock;
+class DraftStore;
+class NoteSaving;
+class NotePanelSession;
+class NotePanelWindow;
+class NotificationWindowController;
+class PanelDialogs;
+class PreferenceStore;
+
+// Owns one floating note panel: makes the window, hosts the panel content with a fresh session,
+// places it by the pointer, sizes it (the height the content asks for, the size the user drags,
+// the size remembered between panels), saves the note in the background and helps the user
+// recover from a folder that can't be written. The application's funnel makes one per panel and
+// calls show() once. Main thread only.
+class NoteCreationWindowController : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Completion = std::function<void(const SaveResult &, const SaveFeedback &)>;
+    using FolderResolver = std::function<void(const QUrl &folder, const MatterContextResolver::Configuration &,
+                                              std::function<void(std::optional<MatterContext>)> completion)>;
+
+    // Everything the controller reaches outside itself. Absent services are the shared ones.
+    struct Services
+    {
+        NotePanelFactory panelFactory;                    // required
+        AppSettings *settings = nullptr;                  // AppSettings::shared()
+        DraftStore *draftStore = nullptr;                 // DraftStore::shared()
+        NoteSaving *saver = nullptr;                      // FileNoteSaver::shared()
+        PanelDialogs *dialogs = nullptr;                  // QtPanelDialogs::shared()
+        NotificationWindowController *toasts = nullptr;   // NotificationWindowController::shared()
+        FolderResolver resolveFolder;                     // MatterContextResolver::resolveAsync
+        Clock *clock = nullptr;                           // Clock::system()
+        // Where the pointer is, in global coordinates; QCursor::pos() when absent.
+        std::function<QPoint()> pointerPosition;
+        // Whether an open-folder dialog can grant this program access to a folder it was refused
+        // (inside a sandbox whose file chooser hands out access); FolderAccessGrant when absent.
+        std::function<bool()> canGrantFolderAccess;
+    };
+
+    explicit NoteCreationWindowController(Services services, QObject *parent = nullptr);
+    ~NoteCreationWindowController() override;
+
+    // The panel window (exists from construction until the controller goes).
+    NotePanelWindow *window() const;
+    // The session of the shown panel; null before show().
+    NotePanelSession *session() const;
+    // The content made by the factory; null before show().
+    QWidget *panelContent() const;
+    const std::optional<RecentNote> &editingNote() const { return m_editingNote; }
+    bool userHasResized() const { return m_userHasResized; }
+    bool isProgrammaticResize() const { return m_isProgrammaticResize; }
+
+    // Fills and presents the panel by the pointer, with a remembered size when one is valid.
+    void show(const MatterContext &context, const std::optional<RecentNote> &editingNote,
+              const NotePanelPrefill &prefill, Completion completion);
+    // Brings the open panel to the front and gives it the keyboard.
+    void bringToFront();
+
+    // Before the application quits: writes the open panel's draft, then waits (until the
+    // deadline) for a save that is moving files, and applies its result. A save cut off
+    // between setting the amended note's old files aside and moving the new ones in would lose
+    // the note. False when a save was still running at the deadline.
+    bool prepareToQuit(QDeadlineTimer deadline = QDeadlineTimer(10'000));
+
+    // Whether the window may close now: not while a save runs or is being prepared.
+    bool windowShouldClose() const;
+    // Closes the window when it may close; false when it refused.
+    bool requestClose();
+
+    // --- The panel content's callbacks ----------------------------------------------------------
+    void cancel();
+    void growToFit(int height);
+    void resetPanelSize();
+
+    // --- Saving ---------------------------------------------------------------------------------
+    void submit(const NotePanelSubmission &submission, bool mayOfferAccess);
+    // Lets the user pick another folder; on a folder that resolves, moves the session there and
+    // runs the follow-up.
+    void chooseSaveFolder(std::function<void()> followUp = {});
+    // Asks the user to confirm a folder through the dialog that grants access; the follow-up
+    // learns whether access was granted.
+    void requestFolderAccess(std::function<void(bool granted)> followUp);
+
+    // --- Window events (public so the window and tests can drive them) ---------------------------
+    void windowWillStartLiveResize();
+    void windowDidEndLiveResize();
+    void windowWillClose();
+    // Called when the screens change: a panel left on no visible screen moves onto one.
+    void keepOnVisibleScreen();
+    void updateTitle(const MatterContext &context);
+
+    // How long a programmatic resize animates; 0 applies it at once.
+    void setResizeAnimationMs(int ms) { m_resizeAnimationMs = ms; }
+
+signals:
+    // The window has closed; the owner may release the controller.
+    void closed();
+
+private:
+    void performSave(const MatterContext &context, const NotePanelSubmission &submission,
+                     std::function<void(const SaveResult &)> completion);
+    void handleSaveResult(const SaveResult &result, const NotePanelSubmission &submission, bool mayOfferAccess,
+                          const MatterContext &context);
+    void handleSaveSuccess(const QUrl &savedURL);
+    void presentSaveFailure(const SaveError &error, const NotePanelSubmission &submission, bool mayOfferAccess);
+    void positionNearMouse();
+    std::optional<QSize> rememberedSize();
+    QScreen *pointerScreen() const;
+    QPoint pointer() const;
+    std::optional<QRect> windowFrame() const;
+    void setFrame(const QRect &frame);
+
+    Services m_services;
+    std::unique_ptr<NotePanelWindow> m_window;
+    std::optional<RecentNote> m_editingNote;
+    Completion m_onComplete;
+    bool m_userHasResized = false;
+    bool m_isProgrammaticResize = false;
+    std::optional<QSize> m_liveResizeStartSize;
+    std::unique_ptr<NotePanelSession> m_session;
+    QPointer<QWidget> m_content;
+    QMetaObject::Connection m_titleSubscription;
+    int m_resizeAnimationMs = 200;
+};
+
+} // namespace quillane

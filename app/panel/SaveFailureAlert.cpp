@@ -1,0 +1,48 @@
+#include "app/panel/SaveFailureAlert.h"
+
+#include <QCoreApplication>
+
+namespace quillane {
+
+QString SaveFailureAlert::title(Button button)
+{
+    switch (button) {
+    case Button::allowAccess:
+        return QCoreApplication::translate("SaveFailureAlert", "Allow Access\u2026");
+    case Button::saveElsewhere:
+        return QCoreApplication::translate("SaveFailureAlert", "Save to Another Folder\u2026");
+    case Button::cancel:
+        return QCoreApplication::translate("SaveFailureAlert", "Cancel");
+    }
+    return {};
+}
+
+std::optional<SaveFailureAlert> SaveFailureAlert::forError(const SaveError &error, bool mayOfferAccess,
+                                                          bool canGrantAccess)
+{
+    switch (error.kind()) {
+    case SaveError::Kind::folderMissing:
+    case SaveError::Kind::readOnlyFolder:
+    case SaveError::Kind::permissionDenied:
+        break;
+    case SaveError::Kind::pdfGenerationFailed:
+    case SaveError::Kind::fileWriteFailed:
+    case SaveError::Kind::invalidContext:
+    case SaveError::Kind::folderUnreadable:
+        return std::nullopt;
+    }
+
+    SaveFailureAlert alert;
+    const QString description = error.errorDescription();
+    alert.message = description.isEmpty()
+                        ? QCoreApplication::translate("SaveFailureAlert", "The note couldn't be saved.")
+                        : description;
+    alert.informativeText = error.recoverySuggestion();
+    if (error.kind() == SaveError::Kind::permissionDenied && mayOfferAccess && canGrantAccess)
+        alert.buttons.append(Button::allowAccess);
+    alert.buttons.append(Button::saveElsewhere);
+    alert.buttons.append(Button::cancel);
+    return alert;
+}
+
+} // namespace quillane

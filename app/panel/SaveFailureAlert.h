@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/storage/SaveError.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace quillane {
+
+// The alert that offers a way out of a folder the note couldn't be saved in.
+struct SaveFailureAlert
+{
+    enum class Button { allowAccess, saveElsewhere, cancel };
+
+    QString message;         // the error's description
+    QString informativeText; // its recovery suggestion, or empty
+    QList<Button> buttons;   // in order; the first is the default
+
+    static QString title(Button button);
+
+    // The alert for a missing, read-only or protected folder; none for the failures that go back
+    // to the opener as a toast. "Allow Access…" only for a protected folder, when this attempt may
+    // offer it and the system can grant access through a folder dialog at all.
+    static std::optional<SaveFailureAlert> forError(const SaveError &error, bool mayOfferAccess,
+                                                    bool canGrantAccess);
+
+    friend bool operator==(const SaveFailureAlert &, const SaveFailureAlert &) = default;
+};
+
+} // namespace quillane

@@ -1,0 +1,60 @@
+#include "app/panel/SaveToast.h"
+
+#include "app/panel/NotePanelLogic.h"
+#include "app/toast/NotificationWindowController.h"
+#include "platform/desktop/Workspace.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTextBoundaryFinder>
+
+namespace quillane {
+
+QString SaveToast::shortenedFileName(const QString &fileName)
+{
+    QList<qsizetype> boundaries; // start of each grapheme cluster, then the end
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, fileName);
+    finder.toStart();
+    for (qsizetype at = finder.position(); at != -1; at = finder.toNextBoundary())
+        boundaries.append(at);
+    const qsizetype graphemes = boundaries.size() - 1;
+    if (graphemes <= longestWholeName)
+        return fileName;
+    const qsizetype headEnd = boundaries[keptAtEachEnd];
+    const qsizetype tailStart = boundaries[graphemes - keptAtEachEnd];
+    return fileName.left(headEnd) + QStringLiteral("\u2026") + fileName.mid(tailStart);
+}
+
+QString SaveToast::successMessage(const QUrl &savedURL, const std::optional<MatterContext> &context)
+{
+    if (context)
+        return QCoreApplication::translate("SaveToast", "Saved to %1").arg(NotePanelLogic::saveLocationText(*context));
+    const QString name = QFileInfo(savedURL.toLocalFile()).fileName();
+    return QCoreApplication::translate("SaveToast", "Saved %1").arg(shortenedFileName(name));
+}
+
+QString SaveToast::failureMessage(const SaveError &error)
+{
+    const QString description = error.errorDescription();
+    return description.isEmpty() ? QCoreApplication::translate("SaveToast", "The note couldn't be saved.")
+                                 : description;
+}
+
+void SaveToast::show(NotificationWindowController &toasts, Workspace &workspace, const SaveResult &result,
+                     const SaveFeedback &feedback)
+{
+    if (!result.ok()) {
+        const QString suggestion = result.error().recoverySuggestion();
+        toasts.show(failureMessage(result.error()), suggestion.isEmpty() ? std::nullopt : std::optional(suggestion),
+                    false, {}, feedback.panelFrame);
+        return;
+    }
+    const QUrl saved = result.value();
+    Workspace *desktop = &workspace;
+    toasts.show(successMessage(saved, feedback.context), std::nullopt, true,
+                {{QCoreApplication::translate("SaveToast", "Open"), [desktop, saved] { desktop->open(saved); }},
+                 {QCoreApplication::translate("SaveToast", "Show"), [desktop, saved] { desktop->reveal(saved); }}},
+                feedback.panelFrame);
+}
+
+} // namespace quillane

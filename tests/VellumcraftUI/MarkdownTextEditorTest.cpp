@@ -1,0 +1,503 @@
+#include "VellumcraftUI/MarkdownHighlighter.h"
+#include "VellumcraftUI/MarkdownTextEditor.h"
+#include "platform/core/Clock.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QShortcut>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace quillane;
+using MarkdownEditing::Range;
+using testsupport::waitUntil;
+
+// A window holding a line edit (somewhere else for the focus to be) above the editor, as in the
+// panel.
+class EditorFixture : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        auto *layout = new QVBoxLayout(&window);
+        other = new QLineEdit(&window);
+        layout->addWidget(other);
+        editor = new MarkdownTextEditor(&controller, &window);
+        layout->addWidget(editor);
+        window.resize(480, 360);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        view()->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return view()->hasFocus(); }));
+    }
+
+    FormattingTextView *view() const { return editor->textView(); }
+
+    // The format the highlighter gave the character at a body position.
+    QTextCharFormat formatAt(qsizetype position) const
+    {
+        const QTextBlock block = view()->document()->findBlock(int(position));
+        const int offset = int(position) - block.position();
+        QTextCharFormat format;
+        for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+            if (offset >= range.start && offset < range.start + range.length)
+                format.merge(range.format);
+        }
+        return format;
+    }
+
+    void select(qsizetype location, qsizetype length = 0) { view()->setSelectedRange({location, length}); }
+    // Types the text key by key; line feeds as Return, other characters beyond ASCII as key
+    // events carrying the text.
+    void type(const QString &text)
+    {
+        for (QChar c : text) {
+            if (c == u'\n') {
+                key(Qt::Key_Return);
+            } else if (c.unicode() < 0x80) {
+                QTest::keyClick(view(), c.toLatin1());
+            } else {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(view(), &press);
+            }
+        }
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(view(), k, mods); }
+
+    QWidget window;
+    QLineEdit *other = nullptr;
+    MarkdownTextEditor::Controller controller;
+    MarkdownTextEditor *editor = nullptr;
+};
+
+TEST_F(EditorFixture, TypingReachesTheBoundTextAndIsStyledAsItGoes)
+{
+    QSignalSpy changes(editor, &MarkdownTextEditor::textChanged);
+    type(QStringLiteral("**a*"));
+    EXPECT_EQ(editor->text(), QStringLiteral("**a*"));
+    EXPECT_EQ(changes.count(), 4);
+    EXPECT_EQ(changes.last().at(0).toString(), QStringLiteral("**a*"));
+    EXPECT_NE(formatAt(2).fontWeight(), QFont::Bold);
+
+    // The second closing asterisk makes the span: bold letter, dimmed markers.
+    type(QStringLiteral("*"));
+    EXPECT_EQ(formatAt(2).fontWeight(), QFont::Bold);
+    EXPECT_TRUE(formatAt(0).hasProperty(QTextFormat::ForegroundBrush));
+    EXPECT_TRUE(formatAt(4).hasProperty(QTextFormat::ForegroundBrush));
+
+    // Deleting one asterisk puts the plain style back.
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(editor->text(), QStringLiteral("**a*"));
+    EXPECT_NE(formatAt(2).fontWeight(), QFont::Bold);
+    EXPECT_FALSE(formatAt(0).hasProperty(QTextFormat::ForegroundBrush));
+}
+
+struct StyleCase
+{
+    const char16_t *text;
+    qsizetype position;
+    bool bold;
+    bool italic;
+    bool dimmed;
+};
+
+TEST_F(EditorFixture, StylesEachKindOfRun)
+{
+    const StyleCase cases[] = {
+        {u"**bold**", 2, true, false, false},
+        {u"**bold**", 0, false, false, true},
+        {u"*it*", 1, false, true, false},
+        {u"***both***", 3, true, true, false},
+        {u"# Title", 2, true, false, false},
+        {u"# Title", 0, false, false, true},
+        // Inside a heading, italic stays italic and turns bold; the markers turn bold too.
+        {u"## a *b*", 6, true, true, false},
+        {u"## a *b*", 5, true, false, true},
+        {u"  - item", 2, false, false, true},
+        {u"  - item", 4, false, false, false},
+        {u"12. item", 0, false, false, true},
+        // The second line is styled on its own.
+        {u"plain\n**b**", 8, true, false, false},
+        {u"plain\n**b**", 2, false, false, false},
+    };
+    for (const StyleCase &c : cases) {
+        editor->setText(QString::fromUtf16(c.text));
+        const QTextCharFormat format = formatAt(c.position);
+        SCOPED_TRACE(QString::fromUtf16(c.text).toStdString() + " @" + std::to_string(c.position));
+        EXPECT_EQ(format.fontWeight() == QFont::Bold, c.bold);
+        EXPECT_EQ(format.fontItalic(), c.italic);
+        EXPECT_EQ(format.hasProperty(QTextFormat::ForegroundBrush), c.dimmed);
+    }
+    // The list marker is dimmed less than the emphasis markers.
+    editor->setText(QStringLiteral("- **a**"));
+    EXPECT_GT(formatAt(0).foreground().color().alphaF(), formatAt(2).foreground().color().alphaF());
+}
+
+struct ReturnCase
+{
+    const char16_t *text;
+    qsizetype caret;
+    Qt::KeyboardModifiers modifiers;
+    const char16_t *expected;
+    qsizetype expectedCaret;
+};
+
+TEST_F(EditorFixture, ReturnContinuesListsAndOtherwiseBreaksTheLine)
+{
+    const ReturnCase cases[] = {
+        {u"  3. eggs", 9, Qt::NoModifier, u"  3. eggs\n  4. ", 15},
+        {u"- milk", 6, Qt::NoModifier, u"- milk\n- ", 9},
+        {u"- milk and eggs", 6, Qt::NoModifier, u"- milk\n-  and eggs", 9},
+        // An empty item ends the list.
+        {u"- milk\n- ", 9, Qt::NoModifier, u"- milk\n", 7},
+        {u"plain", 5, Qt::NoModifier, u"plain\n", 6},
+        {u"- milk", 1, Qt::NoModifier, u"-\n milk", 2},
+        // Shift+Return makes a line feed, never a U+2028 line separator.
+        {u"- milk", 6, Qt::ShiftModifier, u"- milk\n- ", 9},
+        {u"plain", 5, Qt::ShiftModifier, u"plain\n", 6},
+        {u"3. x", 4, Qt::KeypadModifier, u"3. x\n4. ", 8},
+    };
+    for (const ReturnCase &c : cases) {
+        editor->setText(QString::fromUtf16(c.text));
+        select(c.caret);
+        QTest::keyClick(view(), c.modifiers & Qt::KeypadModifier ? Qt::Key_Enter : Qt::Key_Return, c.modifiers);
+        SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
+        EXPECT_EQ(editor->text(), QString::fromUtf16(c.expected));
+        EXPECT_EQ(view()->selectedRange(), (Range{c.expectedCaret, 0}));
+    }
+}
+
+TEST_F(EditorFixture, BoldOverASelectionKeepsTheWordsSelected)
+{
+    editor->setText(QStringLiteral("one word two"));
+    select(4, 4);
+    key(Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(editor->text(), QStringLiteral("one **word** two"));
+    EXPECT_EQ(view()->selectedRange(), (Range{6, 4}));
+    EXPECT_EQ(formatAt(6).fontWeight(), QFont::Bold);
+
+    key(Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(editor->text(), QStringLiteral("one word two"));
+    EXPECT_EQ(view()->selectedRange(), (Range{4, 4}));
+
+    key(Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(editor->text(), QStringLiteral("one *word* two"));
+    EXPECT_EQ(view()->selectedRange(), (Range{5, 4}));
+}
+
+struct CommandCase
+{
+    const char *name;
+    QString typed;
+    Range selection;
+    std::function<void(EditorFixture &)> command;
+    QString after;
+};
+
+class EditorUndoTest : public EditorFixture
+{
+};
+
+TEST_F(EditorUndoTest, OneUndoTakesBackOneCommandAndNothingTypedBeforeOrAfter)
+{
+    FakeClock clock(QDateTime(QDate(2026, 1, 8), QTime(14, 5)));
+    controller.clock = &clock;
+    controller.timeFormat = LayoutConstants::TimeFormat::twentyFourHour;
+
+    const CommandCase cases[] = {
+        {"ctrl+b", QStringLiteral("buy milk"), {4, 4},
+         [](EditorFixture &f) { f.key(Qt::Key_B, Qt::ControlModifier); }, QStringLiteral("buy **milk**")},
+        {"ctrl+i at caret", QStringLiteral("buy milk"), {8, 0},
+         [](EditorFixture &f) { f.key(Qt::Key_I, Qt::ControlModifier); }, QStringLiteral("buy milk**")},
+        {"list", QStringLiteral("milk\neggs"), {0, 9},
+         [](EditorFixture &f) { f.controller.toggleList(); }, QStringLiteral("- milk\n- eggs")},
+        {"timestamp", QStringLiteral("called"), {6, 0},
+         [](EditorFixture &f) { f.key(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier); },
+         QStringLiteral("called\n14:05 \u2014 ")},
+        {"return in a list", QStringLiteral("- milk"), {6, 0},
+         [](EditorFixture &f) { f.key(Qt::Key_Return); }, QStringLiteral("- milk\n- ")},
+    };
+    for (const CommandCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->setText(QString());
+        type(c.typed);
+        select(c.selection.location, c.selection.length);
+        c.command(*this);
+        ASSERT_EQ(editor->text(), c.after);
+        // Typing after the command is a step of its own too.
+        select(c.after.size());
+        type(QStringLiteral("zz"));
+        key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(editor->text(), c.after);
+        key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(editor->text(), c.typed);
+        key(Qt::Key_Z, Qt::ShiftModifier | Qt::ControlModifier);
+        EXPECT_EQ(editor->text(), c.after);
+    }
+}
+
+TEST_F(EditorUndoTest, AnInsertionAfterBreakingCoalescingIsItsOwnStep)
+{
+    type(QStringLiteral("spoken"));
+    view()->breakUndoCoalescing();
+    view()->insertText(QStringLiteral(" words"), view()->selectedRange());
+    EXPECT_EQ(view()->selectedRange(), (Range{12, 0}));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor->text(), QStringLiteral("spoken"));
+}
+
+TEST_F(EditorFixture, FormattingKeysBelongToTheEditorOnlyWhileItHasTheFocus)
+{
+    int windowShortcuts = 0;
+    QShortcut shortcut(QKeySequence(Qt::CTRL | Qt::Key_B), &window);
+    QObject::connect(&shortcut, &QShortcut::activated, [&] { ++windowShortcuts; });
+    editor->setText(QStringLiteral("word"));
+    select(0, 4);
+
+    other->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return other->hasFocus(); }));
+    QTest::keyClick(other, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(editor->text(), QStringLiteral("word"));
+    EXPECT_EQ(windowShortcuts, 1);
+
+    view()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return view()->hasFocus(); }));
+    select(0, 4);
+    QTest::keyClick(view(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(editor->text(), QStringLiteral("**word**"));
+    EXPECT_EQ(windowShortcuts, 1);
+
+    // Other combinations go on to the window.
+    QShortcut save(QKeySequence(Qt::CTRL | Qt::Key_Return), &window);
+    int saves = 0;
+    QObject::connect(&save, &QShortcut::activated, [&] { ++saves; });
+    QTest::keyClick(view(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(editor->text(), QStringLiteral("**word**"));
+    QTest::keyClick(view(), Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(editor->text(), QStringLiteral("**word**"));
+}
+
+TEST_F(EditorFixture, ControllerCommandsBringTheFocusIntoTheEditor)
+{
+    editor->setText(QStringLiteral("word"));
+    select(0, 4);
+    other->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return other->hasFocus(); }));
+    controller.toggleBold();
+    EXPECT_TRUE(view()->hasFocus());
+    EXPECT_EQ(editor->text(), QStringLiteral("**word**"));
+
+    // With the editor gone, commands do nothing.
+    delete editor;
+    editor = nullptr;
+    EXPECT_EQ(controller.textView, nullptr);
+    controller.toggleBold();
+    controller.insertTimestamp();
+}
+
+TEST_F(EditorFixture, PreEditTextIsNeitherRestyledNorEditedByCommands)
+{
+    editor->setText(QStringLiteral("**a** b"));
+    select(7);
+    QInputMethodEvent composing(QStringLiteral("**x**"), {});
+    QApplication::sendEvent(view(), &composing);
+    ASSERT_TRUE(view()->hasMarkedText());
+    EXPECT_EQ(editor->text(), QStringLiteral("**a** b"));
+
+    // The line keeps its styling and nothing styles the composition itself.
+    EXPECT_EQ(formatAt(2).fontWeight(), QFont::Bold);
+    const QTextLayout *layout = view()->document()->firstBlock().layout();
+    const int preeditStart = layout->preeditAreaPosition();
+    for (const QTextLayout::FormatRange &range : layout->formats()) {
+        if (range.start < preeditStart + 5 && range.start + range.length > preeditStart) {
+            EXPECT_NE(range.format.fontWeight(), QFont::Bold);
+        }
+    }
+
+    // Commands and the time stamp leave the text alone while composing.
+    key(Qt::Key_B, Qt::ControlModifier);
+    controller.toggleList();
+    controller.insertTimestamp();
+    EXPECT_EQ(editor->text(), QStringLiteral("**a** b"));
+
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral(" **x**"));
+    QApplication::sendEvent(view(), &commit);
+    EXPECT_FALSE(view()->hasMarkedText());
+    EXPECT_EQ(editor->text(), QStringLiteral("**a** b **x**"));
+    EXPECT_EQ(formatAt(10).fontWeight(), QFont::Bold);
+}
+
+TEST_F(EditorFixture, TextCommittedWhileStillComposingIsStyledWhenTheCompositionEnds)
+{
+    editor->setText(QStringLiteral("**a*"));
+    select(4);
+    // The input method commits the closing asterisk and goes on composing after it.
+    QInputMethodEvent partly(QStringLiteral("ka"), {});
+    partly.setCommitString(QStringLiteral("*"));
+    QApplication::sendEvent(view(), &partly);
+    ASSERT_TRUE(view()->hasMarkedText());
+    EXPECT_EQ(editor->text(), QStringLiteral("**a**"));
+    EXPECT_NE(formatAt(2).fontWeight(), QFont::Bold);
+
+    QInputMethodEvent done;
+    done.setCommitString(QStringLiteral("\u304B"));
+    QApplication::sendEvent(view(), &done);
+    EXPECT_EQ(editor->text(), QStringLiteral("**a**\u304B"));
+    EXPECT_EQ(formatAt(2).fontWeight(), QFont::Bold);
+}
+
+struct StampCase
+{
+    const char16_t *text;
+    qsizetype caret;
+    std::optional<LayoutConstants::TimeFormat> format;
+    const char16_t *expected;
+};
+
+TEST_F(EditorFixture, TimestampBeginsALineInTheChosenFormat)
+{
+    FakeClock clock(QDateTime(QDate(2026, 1, 8), QTime(14, 5)));
+    controller.clock = &clock;
+    const StampCase cases[] = {
+        {u"", 0, LayoutConstants::TimeFormat::twentyFourHour, u"14:05 \u2014 "},
+        {u"rang", 4, LayoutConstants::TimeFormat::twentyFourHour, u"rang\n14:05 \u2014 "},
+        {u"rang\n", 5, LayoutConstants::TimeFormat::twentyFourHour, u"rang\n14:05 \u2014 "},
+        {u"rang", 2, LayoutConstants::TimeFormat::twelveHour, u"ra\n2:05 pm \u2014 ng"},
+    };
+    for (const StampCase &c : cases) {
+        editor->setText(QString::fromUtf16(c.text));
+        select(c.caret);
+        controller.timeFormat = c.format;
+        controller.insertTimestamp();
+        EXPECT_EQ(editor->text(), QString::fromUtf16(c.expected));
+        const qsizetype end = QString::fromUtf16(c.expected).size() - (QString::fromUtf16(c.text).size() - c.caret);
+        EXPECT_EQ(view()->selectedRange(), (Range{end, 0}));
+    }
+    // No format: the locale's short time.
+    editor->setText(QString());
+    controller.timeFormat.reset();
+    controller.insertTimestamp();
+    EXPECT_EQ(editor->text(), QLocale().toString(QTime(14, 5), QLocale::ShortFormat) + QStringLiteral(" \u2014 "));
+}
+
+TEST_F(EditorFixture, TextFromOutsideClampsTheSelectionAndStartsAFreshHistory)
+{
+    type(QStringLiteral("some text typed here, long enough for a caret at fifty chars"));
+    select(50);
+    editor->setText(QStringLiteral("0123456789"));
+    EXPECT_EQ(view()->selectedRange(), (Range{10, 0}));
+    EXPECT_FALSE(view()->document()->isUndoAvailable());
+    type(QStringLiteral("x"));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor->text(), QStringLiteral("0123456789"));
+
+    // The same text again changes nothing, not even the history.
+    type(QStringLiteral("y"));
+    QSignalSpy changes(editor, &MarkdownTextEditor::textChanged);
+    editor->setText(QStringLiteral("0123456789y"));
+    EXPECT_TRUE(view()->document()->isUndoAvailable());
+    EXPECT_EQ(changes.count(), 0);
+}
+
+TEST_F(EditorFixture, BodyComesBackExactlyAsWritten)
+{
+    // No-break spaces (between a number and its unit), a line separator and tabs survive; typed
+    // no-break spaces too.
+    const QString body = QStringLiteral("10\u00A0km\tby car\n\n\u2028- a\u00A0b\n");
+    editor->setText(body);
+    EXPECT_EQ(editor->text(), body);
+    EXPECT_EQ(view()->string(), body);
+    select(0);
+    type(QStringLiteral("\u00A0"));
+    EXPECT_EQ(editor->text(), u'\u00A0' + body);
+}
+
+TEST_F(EditorFixture, CaretStyleIsReportedLater)
+{
+    QList<std::pair<bool, bool>> reported;
+    controller.onCaretStyleChange = [&](bool bold, bool italic) { reported.append({bold, italic}); };
+    editor->setText(QStringLiteral("**bold** *it* plain"));
+    const struct
+    {
+        qsizetype caret;
+        std::pair<bool, bool> style;
+    } cases[] = {{6, {true, false}}, {8, {false, false}}, {11, {false, true}}, {17, {false, false}}};
+    for (const auto &c : cases) {
+        reported.clear();
+        select(c.caret);
+        EXPECT_TRUE(reported.isEmpty()) << "reported synchronously";
+        ASSERT_TRUE(waitUntil([&] { return !reported.isEmpty(); }));
+        EXPECT_EQ(reported.last(), c.style) << "caret " << c.caret;
+    }
+}
+
+TEST_F(EditorFixture, FocusFollowsTheBoundValue)
+{
+    QSignalSpy focus(editor, &MarkdownTextEditor::isFocusedChanged);
+    other->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return other->hasFocus(); }));
+    EXPECT_FALSE(editor->isFocused());
+    ASSERT_EQ(focus.count(), 1);
+
+    editor->setFocused(true);
+    EXPECT_FALSE(view()->hasFocus()) << "the focus moves on a later turn";
+    ASSERT_TRUE(waitUntil([&] { return view()->hasFocus(); }));
+    EXPECT_TRUE(editor->isFocused());
+
+    // False leaves the focus where it is.
+    editor->setFocused(false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view()->hasFocus());
+}
+
+TEST_F(EditorFixture, ReadsAsNoteContentToScreenReaders)
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(view());
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Note content"));
+    EXPECT_TRUE(accessible->state().editable);
+}
+
+TEST_F(EditorFixture, AKeystrokeRestylesOnlyItsLine)
+{
+    QStringList lines;
+    for (int i = 0; i < 300; ++i)
+        lines << QStringLiteral("- item **%1** of the list").arg(i);
+    editor->setText(lines.join(u'\n'));
+    auto *highlighter = view()->document()->findChild<MarkdownHighlighter *>();
+    ASSERT_NE(highlighter, nullptr);
+    select(view()->document()->findBlockByNumber(150).position() + 4);
+    const qint64 before = highlighter->restyledBlockCount();
+    type(QStringLiteral("x"));
+    EXPECT_EQ(highlighter->restyledBlockCount() - before, 1);
+    key(Qt::Key_Return);
+    EXPECT_LE(highlighter->restyledBlockCount() - before, 3);
+}
+
+TEST_F(EditorFixture, ParagraphsKeepTheBodyParagraphStyle)
+{
+    editor->setText(QStringLiteral("one\ntwo"));
+    select(7);
+    key(Qt::Key_Return);
+    type(QStringLiteral("three"));
+    for (QTextBlock b = view()->document()->firstBlock(); b.isValid(); b = b.next()) {
+        EXPECT_EQ(b.blockFormat().lineHeight(), 115);
+        EXPECT_EQ(b.blockFormat().lineHeightType(), QTextBlockFormat::ProportionalHeight);
+        EXPECT_EQ(b.blockFormat().bottomMargin(), 6);
+    }
+}
+
+} // namespace

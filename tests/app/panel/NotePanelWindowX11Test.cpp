@@ -1,0 +1,256 @@
+// The note panel and the toast on a real X display with a window manager: who gets the
+// keyboard, where the windows land, what a screen reader is told, and how they look (the
+// screenshots go to QUILLANE_SCREENSHOT_DIR when it is set).
+
+#include "app/panel/NoteCreationWindowController.h"
+#include "app/panel/NotePanelSession.h"
+#include "app/panel/NotePanelWindow.h"
+#include "app/panel/FieldChrome.h"
+#include "app/panel/QtPanelDialogs.h"
+#include "app/panel/RunningSaves.h"
+#include "app/panel/SaveToast.h"
+#include "app/panel/StatusLabel.h"
+#include "app/panel/WindowDragArea.h"
+#include "app/settings/AppSettings.h"
+#include "app/storage/DraftStore.h"
+#include "app/toast/NotificationView.h"
+#include "app/toast/NotificationWindowController.h"
+#include "platform/core/PreferenceStoreFake.h"
+#include "platform/core/TimerFactory.h"
+#include "platform/desktop/AccessibilitySettings.h"
+#include "platform/desktop/Workspace.h"
+#include "platform/desktop/X11Connection.h"
+#include "tests/app/panel/PanelFakes.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAccessible>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace quillane;
+
+namespace {
+
+class NullWorkspace final : public Workspace
+{
+public:
+    bool open(const QUrl &) override { return true; }
+    void reveal(const QUrl &) override {}
+};
+
+QList<std::pair<QAccessible::Event, QString>> g_events;
+void recordAccessibilityEvent(QAccessibleEvent *event)
+{
+    QAccessibleInterface *iface = event->accessibleInterface();
+    g_events.append({event->type(), iface ? iface->text(QAccessible::Name) : QString()});
+}
+
+// Something that looks like a note panel, to see the frame around real fields.
+QWidget *placeholderPanel(NotePanelSession &session)
+{
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(14, 8, 14, 14);
+    auto *drag = new WindowDragArea;
+    drag->setFixedHeight(24);
+    auto *title = new QLabel(QStringLiteral("<b>Telephone Attendance</b> \u2014 %1").arg(session.context().displayName()), drag);
+    title->move(4, 4);
+    layout->addWidget(drag);
+    auto *description = new QLineEdit;
+    description->setPlaceholderText(QStringLiteral("Description"));
+    description->setFrame(false);
+    layout->addWidget(new FieldChrome(description, 8));
+    auto *invalid = new QLineEdit(QStringLiteral("1h 70x"));
+    invalid->setFrame(false);
+    auto *invalidChrome = new FieldChrome(invalid, 8);
+    invalidChrome->setInvalid(true);
+    layout->addWidget(invalidChrome);
+    layout->addWidget(new StatusLabel(QStringLiteral("Fix the duration first"), StatusLabel::Kind::warning));
+    layout->addStretch(1);
+    auto *footer = new QHBoxLayout;
+    footer->addStretch(1);
+    footer->addWidget(new QPushButton(QStringLiteral("Cancel")));
+    footer->addWidget(new QPushButton(QStringLiteral("Save")));
+    layout->addLayout(footer);
+    return content;
+}
+
+class NotePanelWindowX11Test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        X11Connection *x11 = X11Connection::instance();
+        ASSERT_NE(x11, nullptr);
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            return x11->property(x11->root(), x11->atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).has_value();
+        }));
+        // openbox names itself before it manages windows; a window mapped in between is never
+        // shown. Map probes until one is.
+        bool managed = false;
+        for (int attempt = 0; attempt < 10 && !managed; ++attempt) {
+            QWidget probe;
+            probe.resize(50, 50);
+            probe.show();
+            managed = QTest::qWaitForWindowExposed(&probe, 1000);
+        }
+        ASSERT_TRUE(managed);
+        accessibility.setReduceMotion(true); // no fades to wait for
+        NotificationWindowController::Environment env;
+        env.timers = &timers;
+        env.accessibility = &accessibility;
+        toasts = std::make_unique<NotificationWindowController>(env);
+        matter = dir.mkdir(QStringLiteral("013456 - SMITH John - Estate of"));
+    }
+
+    std::unique_ptr<NoteCreationWindowController> openPanel()
+    {
+        NoteCreationWindowController::Services services;
+        services.panelFactory = [](const std::optional<RecentNote> &, const NotePanelCallbacks &,
+                                   NotePanelSession &session) { return placeholderPanel(session); };
+        services.settings = &settings;
+        services.draftStore = &drafts;
+        services.saver = &saver;
+        services.dialogs = &dialogs;
+        services.toasts = toasts.get();
+        services.pointerPosition = [] { return QPoint(500, 200); };
+        auto controller = std::make_unique<NoteCreationWindowController>(services);
+        const MatterContext context(QUrl::fromLocalFile(matter), QUrl::fromLocalFile(matter), QStringLiteral("013456"),
+                                    QStringLiteral("SMITH John"), QStringLiteral("Estate of"));
+        controller->show(context, std::nullopt, NotePanelPrefill{}, {});
+        return controller;
+    }
+
+    static void screenshot(const QString &name, const QRect &area)
+    {
+        const QString folder = qEnvironmentVariable("QUILLANE_SCREENSHOT_DIR");
+        QCoreApplication::processEvents();
+        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+        EXPECT_FALSE(shot.isNull());
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            shot.save(QDir(folder).filePath(name));
+        }
+    }
+
+    testsupport::TempDir dir;
+    QString matter;
+    PreferenceStoreFake defaults;
+    AppSettings settings{defaults, nullptr};
+    DraftStore drafts{dir.filePath(QStringLiteral("drafts.json"))};
+    FakeNoteSaver saver;
+    FakePanelDialogs dialogs;
+    FakeClock clock;
+    FakeTimerFactory timers{clock};
+    FakeAccessibilitySettings accessibility;
+    std::unique_ptr<NotificationWindowController> toasts;
+};
+
+TEST_F(NotePanelWindowX11Test, thePanelTakesTheKeyboardAndTheToastDoesNot)
+{
+    auto controller = openPanel();
+    NotePanelWindow *panel = controller->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel)) << panel->isVisible() << " " << panel->geometry().x() << "," << panel->geometry().y() << " " << panel->size().width() << "x" << panel->size().height() << " " << (panel->windowHandle() ? panel->windowHandle()->isExposed() : -1);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == panel; }));
+    const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(visible.contains(panel->frameGeometry()));
+    screenshot(QStringLiteral("panel.png"), panel->frameGeometry().adjusted(-20, -20, 20, 20));
+
+    g_events.clear();
+    // Qt's bridge turns on once the accessibility bus runs (as it does beside a screen reader);
+    // starting it is what a desktop session does at login.
+    QDBusMessage start = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+    ASSERT_EQ(QDBusConnection::sessionBus().call(start, QDBus::Block, 10000).type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(testsupport::waitUntil([] { return QAccessible::isActive(); }, 10000));
+    QAccessible::installUpdateHandler(recordAccessibilityEvent);
+    SaveToast::show(*toasts, *std::make_unique<NullWorkspace>(),
+                    SaveResult(QUrl::fromLocalFile(QStringLiteral("/m/2026-01-08 03 Telephone Attendance - Call with agent.pdf"))),
+                    SaveFeedback{std::nullopt, panel->frameGeometry()});
+    QAccessible::installUpdateHandler(nullptr);
+    QWidget *toast = toasts->panel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(toast));
+    // The toast sits on the panel's top edge and leaves the keyboard where it was.
+    EXPECT_EQ(toast->x() + toast->width(), panel->frameGeometry().right() + 1);
+    EXPECT_EQ(toast->y() + toast->height() + 8, panel->frameGeometry().top());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), panel);
+    screenshot(QStringLiteral("toast-success.png"), toast->frameGeometry().united(panel->frameGeometry()).adjusted(-20, -20, 20, 20));
+
+    const auto alert = std::find_if(g_events.cbegin(), g_events.cend(),
+                                    [](const auto &e) { return e.first == QAccessible::Alert; });
+    ASSERT_NE(alert, g_events.cend());
+    EXPECT_EQ(alert->second, QStringLiteral("Saved 2026-01-08 03 Telepho\u2026- Call with agent.pdf"));
+    QAccessibleInterface *card = QAccessible::queryAccessibleInterface(toasts->view());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->role(), QAccessible::AlertMessage);
+
+    g_events.clear();
+    QAccessible::installUpdateHandler(recordAccessibilityEvent);
+    SaveToast::show(*toasts, *std::make_unique<NullWorkspace>(), SaveResult(SaveError::folderUnreadable()),
+                    SaveFeedback{std::nullopt, panel->frameGeometry()});
+    QAccessible::installUpdateHandler(nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(toast));
+    const auto failure = std::find_if(g_events.cbegin(), g_events.cend(),
+                                      [](const auto &e) { return e.first == QAccessible::Alert; });
+    ASSERT_NE(failure, g_events.cend());
+    EXPECT_EQ(failure->second, SaveError::folderUnreadable().errorDescription() + QLatin1Char(' ') +
+                                   SaveError::folderUnreadable().recoverySuggestion());
+    QAccessibleInterface *close = QAccessible::queryAccessibleInterface(toasts->view()->closeButton());
+    EXPECT_EQ(close->text(QAccessible::Name), QStringLiteral("Dismiss notification"));
+    EXPECT_EQ(QApplication::activeWindow(), panel);
+    screenshot(QStringLiteral("toast-failure.png"), toast->frameGeometry().united(panel->frameGeometry()).adjusted(-20, -20, 20, 20));
+
+    // The recovery alert comes up over the panel, not behind a window that stays on top.
+    std::optional<SaveFailureAlert::Button> answer;
+    QtPanelDialogs::shared().showAlert(panel, *SaveFailureAlert::forError(SaveError::permissionDenied(), true, true),
+                                       [&](SaveFailureAlert::Button b) { answer = b; });
+    auto *box = panel->findChild<QMessageBox *>();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    X11Connection *x11 = X11Connection::instance();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const auto stacking = x11->property(x11->root(), x11->atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+        if (!stacking)
+            return false;
+        const auto *ids = reinterpret_cast<const xcb_window_t *>(stacking->constData());
+        const int count = int(stacking->size() / sizeof(xcb_window_t));
+        int panelAt = -1, boxAt = -1;
+        for (int i = 0; i < count; ++i) {
+            if (ids[i] == xcb_window_t(panel->winId()))
+                panelAt = i;
+            if (ids[i] == xcb_window_t(box->winId()))
+                boxAt = i;
+        }
+        return panelAt >= 0 && boxAt > panelAt;
+    }));
+    screenshot(QStringLiteral("alert.png"), box->frameGeometry().united(panel->frameGeometry()).adjusted(-20, -20, 20, 20));
+    const QList<QAbstractButton *> buttons = box->buttons();
+    ASSERT_EQ(buttons.size(), 3);
+    EXPECT_EQ(box->text(), SaveError::permissionDenied().errorDescription());
+    for (QAbstractButton *button : buttons) {
+        if (button->text() == QStringLiteral("Save to Another Folder\u2026"))
+            button->click();
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, SaveFailureAlert::Button::saveElsewhere);
+
+    // Without an anchor the toast goes near the top of the screen.
+    toasts->show(QStringLiteral("Finish or cancel the open note first."), std::nullopt, false, {}, std::nullopt);
+    EXPECT_EQ(toast->x(), visible.x() + visible.width() / 2 - 170);
+    controller->requestClose();
+}
+
+} // namespace
