@@ -3,7 +3,7 @@
 #include "app/settings-window/FileManagerStatusSource.h"
 #include "app/settings-window/FolderTestView.h"
 #include "app/settings-window/SettingsForm.h"
-#include "app/settings-window/StatusLine.h"
+#include "app/panel/StatusLabel.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/MatterContextResolver.h"
 #include "app/storage/BookmarkStore.h"
@@ -180,7 +180,7 @@ FilingSettingsPane::FilingSettingsPane(const SettingsServices &services, QWidget
     auto *mattersLayout = new QHBoxLayout(mattersRow);
     mattersLayout->setContentsMargins(0, 0, 0, 0);
     mattersLayout->setSpacing(12);
-    m_mattersStatus = new StatusLine;
+    m_mattersStatus = new StatusLabel;
     m_mattersPath = SettingsForm::caption({});
     m_mattersPath->setWordWrap(false);
     m_mattersPath->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -199,7 +199,7 @@ FilingSettingsPane::FilingSettingsPane(const SettingsServices &services, QWidget
     auto *actionsRow = new QWidget;
     auto *actionsLayout = new QHBoxLayout(actionsRow);
     actionsLayout->setContentsMargins(0, 0, 0, 0);
-    m_actionsStatus = new StatusLine;
+    m_actionsStatus = new StatusLabel;
     m_actionsDescription = SettingsForm::caption({});
     QWidget *actionsColumn = column({new QLabel(tr("File manager actions")), m_actionsStatus, m_actionsDescription});
     actionsLayout->addWidget(actionsColumn, 1);
@@ -209,7 +209,7 @@ FilingSettingsPane::FilingSettingsPane(const SettingsServices &services, QWidget
     actionsLayout->addWidget(m_turnOn, 0, Qt::AlignTop);
     fileManager.rows->addWidget(actionsRow);
 
-    m_folderAccessStatus = new StatusLine;
+    m_folderAccessStatus = new StatusLabel;
     QWidget *accessColumn = column(
         {new QLabel(tr("File Manager Folder")), m_folderAccessStatus,
          SettingsForm::caption(tr("Lets the keyboard shortcut and tray menu file into the file-manager folder you're "
@@ -286,7 +286,7 @@ QString FilingSettingsPane::committedFallbackName(const QString &stored)
 
 QPair<QString, int> FilingSettingsPane::mattersFolderState(const std::optional<MattersFolderStatus> &status)
 {
-    using K = StatusLine::Kind;
+    using K = StatusLabel::Kind;
     if (!status)
         return {tr("Checking…"), int(K::neutral)};
     switch (*status) {
@@ -455,8 +455,7 @@ void FilingSettingsPane::paneAppeared()
     refreshFileManagerStatus();
     refreshMattersFolderStatus();
     if (!m_timer) {
-        m_timer = m_services.timers();
-        m_timer->start(2000, [this] { refreshFileManagerStatus(); });
+        m_timer = std::make_unique<PollTimer>(*m_services.timers, 2000, [this] { refreshFileManagerStatus(); });
     }
 }
 
@@ -528,7 +527,7 @@ void FilingSettingsPane::refresh()
     m_mattersColumn->setVisible(hasFolder);
     m_mattersNotSet->setVisible(!hasFolder);
     const auto state = mattersFolderState(m_mattersFolderStatus);
-    m_mattersStatus->setState(state.first, StatusLine::Kind(state.second));
+    SettingsForm::setStatus(m_mattersStatus, state.first, StatusLabel::Kind(state.second));
     m_mattersPath->setText(m_grantedFolderPath);
     m_mattersPath->setToolTip(m_grantedFolderPath);
     m_mattersColumn->setAccessibleName(state.first + QStringLiteral(", ") + m_grantedFolderPath);
@@ -541,8 +540,8 @@ void FilingSettingsPane::refresh()
                                     "it.")
                                      .arg(plural.toLower(), t));
 
-    m_actionsStatus->setState(m_actionsInstalled ? tr("On") : tr("Off"),
-                              m_actionsInstalled ? StatusLine::Kind::ok : StatusLine::Kind::neutral);
+    SettingsForm::setStatus(m_actionsStatus, m_actionsInstalled ? tr("On") : tr("Off"),
+                              m_actionsInstalled ? StatusLabel::Kind::ok : StatusLabel::Kind::neutral);
     m_actionsDescription->setText(m_actionsInstalled
                                       ? tr("New File Note is in the file manager's right-click menu.")
                                       : tr("Turn on Quillane's file-manager actions to add New File Note to the file "
@@ -550,15 +549,15 @@ void FilingSettingsPane::refresh()
     m_turnOn->setVisible(!m_actionsInstalled);
     switch (m_folderAccess) {
     case FinderAutomationStatus::granted:
-        m_folderAccessStatus->setState(tr("Allowed"), StatusLine::Kind::ok);
+        SettingsForm::setStatus(m_folderAccessStatus, tr("Allowed"), StatusLabel::Kind::ok);
         break;
     case FinderAutomationStatus::notDetermined:
-        m_folderAccessStatus->setState(tr("Not asked yet"), StatusLine::Kind::neutral);
+        SettingsForm::setStatus(m_folderAccessStatus, tr("Not asked yet"), StatusLabel::Kind::neutral);
         break;
     case FinderAutomationStatus::denied:
     case FinderAutomationStatus::unavailable:
-        m_folderAccessStatus->setState(tr("Can't check — the file manager doesn't say which folder it shows"),
-                                       StatusLine::Kind::neutral);
+        SettingsForm::setStatus(m_folderAccessStatus, tr("Can't check — the file manager doesn't say which folder it shows"),
+                                       StatusLabel::Kind::neutral);
         break;
     }
     {

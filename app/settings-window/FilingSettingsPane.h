@@ -22,7 +22,7 @@ class QPushButton;
 namespace quillane {
 
 class FolderTestView;
-class StatusLine;
+class StatusLabel;
 
 // How folder names are read and where notes go inside a matter, the matters folder, and the
 // file-manager actions.
@@ -73,13 +73,13 @@ public:
     QLineEdit *subfolderField() const { return m_subfolders; }
     QLineEdit *fallbackField() const { return m_fallback; }
     QWidget *fallbackRow() const { return m_fallbackRow; }
-    StatusLine *mattersStatus() const { return m_mattersStatus; }
+    StatusLabel *mattersStatus() const { return m_mattersStatus; }
     QLabel *mattersPath() const { return m_mattersPath; }
     QLabel *mattersNotSet() const { return m_mattersNotSet; }
     QPushButton *mattersButton() const { return m_mattersButton; }
-    StatusLine *actionsStatus() const { return m_actionsStatus; }
+    StatusLabel *actionsStatus() const { return m_actionsStatus; }
     QPushButton *turnOnButton() const { return m_turnOn; }
-    StatusLine *folderAccessStatus() const { return m_folderAccessStatus; }
+    StatusLabel *folderAccessStatus() const { return m_folderAccessStatus; }
     QCheckBox *newFileToggle() const { return m_newFile; }
     QList<QCheckBox *> fileTypeBoxes() const { return m_fileTypes; }
     QMessageBox *profileAlert() const { return m_alert; }
@@ -127,14 +127,14 @@ private:
     QWidget *m_fallbackRow;
     QLineEdit *m_fallback;
     QWidget *m_mattersColumn;
-    StatusLine *m_mattersStatus;
+    StatusLabel *m_mattersStatus;
     QLabel *m_mattersPath;
     QLabel *m_mattersNotSet;
     QPushButton *m_mattersButton;
-    StatusLine *m_actionsStatus;
+    StatusLabel *m_actionsStatus;
     QLabel *m_actionsDescription;
     QPushButton *m_turnOn;
-    StatusLine *m_folderAccessStatus;
+    StatusLabel *m_folderAccessStatus;
     QCheckBox *m_newFile;
     QList<QCheckBox *> m_fileTypes;
     QMessageBox *m_alert = nullptr;

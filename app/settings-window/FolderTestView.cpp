@@ -2,7 +2,7 @@
 
 #include "app/panel/NotePanelLogic.h"
 #include "app/settings-window/SettingsForm.h"
-#include "app/settings-window/StatusLine.h"
+#include "app/panel/StatusLabel.h"
 #include "app/settings/AppSettings.h"
 
 #include <QDragEnterEvent>
@@ -76,10 +76,10 @@ FolderTestView::FolderTestView(QString buttonTitle, QString prompt, AppSettings 
     auto *result = new QVBoxLayout(m_resultBlock);
     result->setContentsMargins(0, 0, 0, 0);
     result->setSpacing(6);
-    m_headline = new StatusLine({}, StatusLine::Kind::warning, m_resultBlock);
-    QFont headlineFont = m_headline->label()->font();
+    m_headline = new StatusLabel({}, StatusLabel::Kind::warning, m_resultBlock);
+    QFont headlineFont = m_headline->textLabel()->font();
     headlineFont.setWeight(QFont::Medium);
-    m_headline->label()->setFont(headlineFont);
+    m_headline->textLabel()->setFont(headlineFont);
     result->addWidget(m_headline);
     m_fieldsBox = new QWidget(m_resultBlock);
     m_fields = new QGridLayout(m_fieldsBox);
@@ -211,7 +211,7 @@ void FolderTestView::refresh()
     }
     if (!m_result)
         return;
-    m_headline->setState(m_result->headline, m_result->isParsed ? StatusLine::Kind::ok : StatusLine::Kind::warning);
+    SettingsForm::setStatus(m_headline, m_result->headline, m_result->isParsed ? StatusLabel::Kind::ok : StatusLabel::Kind::warning);
     int row = 0;
     QStringList spoken{m_result->headline};
     for (const FolderTest::Field &field : m_result->fields) {

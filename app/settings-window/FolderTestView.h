@@ -19,7 +19,7 @@ class QPushButton;
 namespace quillane {
 
 class AppSettings;
-class StatusLine;
+class StatusLabel;
 
 // Shows what the active profile makes of one of the user's folders: chosen with a dialog or
 // dropped on the view, resolved the way a new note's folder is, and described by FolderTest.
@@ -56,7 +56,7 @@ public:
     QLabel *statusLabel() const { return m_status; }
     QPushButton *button() const { return m_button; }
     QWidget *resultBlock() const { return m_resultBlock; }
-    StatusLine *headline() const { return m_headline; }
+    StatusLabel *headline() const { return m_headline; }
     QLabel *detailLabel() const { return m_detail; }
     // The field rows as (label, value) pairs, in order.
     QList<QPair<QString, QString>> shownFields() const;
@@ -94,7 +94,7 @@ private:
     QProgressBar *m_spinner;
     QPushButton *m_button;
     QWidget *m_resultBlock;
-    StatusLine *m_headline;
+    StatusLabel *m_headline;
     QWidget *m_fieldsBox;
     QGridLayout *m_fields;
     QLabel *m_detail;

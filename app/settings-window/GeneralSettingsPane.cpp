@@ -2,7 +2,7 @@
 
 #include "app/settings-window/SettingsForm.h"
 #include "app/settings-window/SettingsNavigation.h"
-#include "app/settings-window/StatusLine.h"
+#include "app/panel/StatusLabel.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/KeyboardShortcutManager.h"
 #include "app/shell/LoginItemManager.h"
@@ -35,8 +35,8 @@ GeneralSettingsPane::GeneralSettingsPane(SettingsNavigation &navigation, const S
     startup.rows->addWidget(SettingsForm::toggleRow(m_launchAtLogin, tr("Start Quillane automatically when you log in.")));
     connect(m_launchAtLogin, &QCheckBox::toggled, this, &GeneralSettingsPane::setLaunchAtLogin);
 
-    auto *approvalText = new StatusLine(tr("To finish turning this on, approve Quillane in your desktop's settings."),
-                                        StatusLine::Kind::warning);
+    auto *approvalText = new StatusLabel(tr("To finish turning this on, approve Quillane in your desktop's settings."),
+                                        StatusLabel::Kind::warning);
     auto *openSettings = new QPushButton(tr("Open Settings"));
     connect(openSettings, &QPushButton::clicked, this,
             [this] { m_services.loginItems->service().openSystemSettingsLoginItems(); });
@@ -59,7 +59,7 @@ GeneralSettingsPane::GeneralSettingsPane(SettingsNavigation &navigation, const S
     m_shortcutValue->setForegroundRole(QPalette::PlaceholderText);
     QWidget *shortcutRow = SettingsForm::labelledRow(tr("New File Note"), m_shortcutValue);
     shortcut.rows->addWidget(shortcutRow);
-    m_conflictWarning = new StatusLine(tr("Another app is using this shortcut."), StatusLine::Kind::warning);
+    m_conflictWarning = new StatusLabel(tr("Another app is using this shortcut."), StatusLabel::Kind::warning);
     shortcut.rows->addWidget(m_conflictWarning);
     m_changeShortcut = new QPushButton(tr("Change Shortcut…"));
     m_changeShortcut->setAccessibleDescription(tr("Opens the Shortcuts pane"));
@@ -160,8 +160,7 @@ void GeneralSettingsPane::paneAppeared()
     readLoginItemApproval();
     readLastUpdateCheck();
     if (!m_timer) {
-        m_timer = m_services.timers();
-        m_timer->start(2000, [this] { readLastUpdateCheck(); });
+        m_timer = std::make_unique<PollTimer>(*m_services.timers, 2000, [this] { readLastUpdateCheck(); });
     }
 }
 

@@ -12,7 +12,7 @@ class QPushButton;
 namespace quillane {
 
 class SettingsNavigation;
-class StatusLine;
+class StatusLabel;
 
 // Starting at login, the taskbar entry, the global shortcut (shown; changed in Shortcuts), update
 // checks and the search index.
@@ -35,7 +35,7 @@ public:
     QCheckBox *automaticUpdatesToggle() const { return m_automaticUpdates; }
     QCheckBox *searchIndexToggle() const { return m_searchIndex; }
     QLabel *shortcutValue() const { return m_shortcutValue; }
-    StatusLine *conflictWarning() const { return m_conflictWarning; }
+    StatusLabel *conflictWarning() const { return m_conflictWarning; }
     QWidget *approvalRow() const { return m_approvalRow; }
     QPushButton *changeShortcutButton() const { return m_changeShortcut; }
     QPushButton *checkNowButton() const { return m_checkNow; }
@@ -61,7 +61,7 @@ private:
     QWidget *m_approvalRow;
     QCheckBox *m_showInTaskbar;
     QLabel *m_shortcutValue;
-    StatusLine *m_conflictWarning;
+    StatusLabel *m_conflictWarning;
     QPushButton *m_changeShortcut;
     QCheckBox *m_automaticUpdates;
     QLabel *m_lastChecked;

@@ -2,7 +2,7 @@
 
 #include "app/settings-window/SettingsForm.h"
 #include "app/settings-window/SnippetEditorSheet.h"
-#include "app/settings-window/StatusLine.h"
+#include "app/panel/StatusLabel.h"
 #include "app/settings-window/TemplateEditorSheet.h"
 #include "app/settings/AppSettings.h"
 
@@ -167,7 +167,7 @@ NotePanelSettingsPane::NotePanelSettingsPane(const SettingsServices &services, Q
     connect(cancelAdd, &QPushButton::clicked, this, &NotePanelSettingsPane::cancelAddingNoteType);
     addLine->addWidget(cancelAdd);
     addColumn->addLayout(addLine);
-    m_addTypeWarning = new StatusLine({}, StatusLine::Kind::warning);
+    m_addTypeWarning = new StatusLabel({}, StatusLabel::Kind::warning);
     addColumn->addWidget(m_addTypeWarning);
     m_addTypeWarning->setVisible(false);
     custom.rows->addWidget(m_addRow);
@@ -245,7 +245,7 @@ NotePanelSettingsPane::NotePanelSettingsPane(const SettingsServices &services, Q
     // 7. The assistant and dictation
     auto assistant = form->addSection(tr("The Assistant and Dictation"),
                                       tr("The microphone button in the panel dictates at the cursor."));
-    m_availability = new StatusLine;
+    m_availability = new StatusLabel;
     m_availabilityDetail = SettingsForm::caption({});
     auto *availabilityColumn = new QWidget;
     auto *availabilityLayout = new QVBoxLayout(availabilityColumn);
@@ -672,9 +672,9 @@ void NotePanelSettingsPane::refreshAssistant()
 {
     const AssistantAvailability availability = m_assistant.availability();
     const AssistantRoute route = m_assistant.currentRoute();
-    m_availability->setState(availabilityTitle(availability, route),
-                             availability.kind == AssistantAvailability::Kind::available ? StatusLine::Kind::ok
-                                                                                         : StatusLine::Kind::neutral);
+    SettingsForm::setStatus(m_availability, availabilityTitle(availability, route),
+                             availability.kind == AssistantAvailability::Kind::available ? StatusLabel::Kind::ok
+                                                                                         : StatusLabel::Kind::neutral);
     m_availabilityDetail->setText(availabilityText(availability, route));
     m_availability->parentWidget()->setAccessibleName(m_availability->text() + QStringLiteral(". ")
                                                       + m_availabilityDetail->text());
@@ -809,8 +809,7 @@ void NotePanelSettingsPane::paneAppeared()
     }
     m_assistant.refreshAvailability();
     if (!m_timer) {
-        m_timer = m_services.timers();
-        m_timer->start(2000, [this] { m_assistant.refreshAvailability(); });
+        m_timer = std::make_unique<PollTimer>(*m_services.timers, 2000, [this] { m_assistant.refreshAvailability(); });
     }
 }
 

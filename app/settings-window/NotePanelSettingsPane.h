@@ -28,7 +28,7 @@ class QVBoxLayout;
 
 namespace quillane {
 
-class StatusLine;
+class StatusLabel;
 
 // What the note panel offers: note types and their order, the default type, the user's own
 // types, templates and snippets, the billing unit, date and time formats, participant headings
@@ -82,7 +82,7 @@ public:
     QLineEdit *newTypeField() const { return m_newTypeName; }
     QPushButton *addTypeButton() const { return m_addType; }
     QPushButton *addCustomTypeButton() const { return m_addCustomType; }
-    StatusLine *addTypeWarning() const { return m_addTypeWarning; }
+    StatusLabel *addTypeWarning() const { return m_addTypeWarning; }
     QWidget *snippetRows() const { return m_snippetRows; }
     QLabel *noSnippetsLabel() const { return m_noSnippets; }
     QComboBox *billingPicker() const { return m_billing; }
@@ -91,7 +91,7 @@ public:
     QLabel *dateTimeFooter() const { return m_dateFooter; }
     QLineEdit *attendeesField() const { return m_attendees; }
     QLineEdit *callWithField() const { return m_callWith; }
-    StatusLine *availabilityLine() const { return m_availability; }
+    StatusLabel *availabilityLine() const { return m_availability; }
     QLabel *availabilityDetail() const { return m_availabilityDetail; }
     QCheckBox *assistantToggle() const { return m_aiEnabled; }
     QWidget *policyRow() const { return m_policyRow; }
@@ -139,7 +139,7 @@ private:
     QWidget *m_addRow;
     QLineEdit *m_newTypeName;
     QPushButton *m_addType;
-    StatusLine *m_addTypeWarning;
+    StatusLabel *m_addTypeWarning;
     QPushButton *m_addCustomType;
     QWidget *m_snippetRows;
     QVBoxLayout *m_snippetRowsLayout;
@@ -150,7 +150,7 @@ private:
     QLabel *m_dateFooter;
     QLineEdit *m_attendees;
     QLineEdit *m_callWith;
-    StatusLine *m_availability;
+    StatusLabel *m_availability;
     QLabel *m_availabilityDetail;
     QWidget *m_serverFields;
     QLineEdit *m_serverURL;

@@ -1,33 +1,27 @@
 #include "app/settings-window/PollTimer.h"
 
-#include <QTimer>
-
 namespace quillane {
 
-namespace {
-
-class QtPollTimer final : public PollTimer
+PollTimer::PollTimer(TimerFactory &timers, qint64 intervalMs, std::function<void()> tick)
+    : m_timers(timers), m_intervalMs(intervalMs), m_tick(std::move(tick))
 {
-public:
-    QtPollTimer() { m_timer.setTimerType(Qt::CoarseTimer); }
-    void start(int intervalMs, std::function<void()> tick) override
-    {
-        m_timer.disconnect();
-        QObject::connect(&m_timer, &QTimer::timeout, std::move(tick));
-        m_timer.start(intervalMs);
-    }
-    void stop() override { m_timer.stop(); }
-    bool isActive() const override { return m_timer.isActive(); }
+    arm();
+}
 
-private:
-    QTimer m_timer;
-};
-
-} // namespace
-
-PollTimerFactory qtPollTimers()
+PollTimer::~PollTimer()
 {
-    return [] { return std::make_unique<QtPollTimer>(); };
+    *m_alive = false;
+}
+
+void PollTimer::arm()
+{
+    m_next = m_timers.singleShot(m_intervalMs, [this, alive = m_alive] {
+        if (!*alive)
+            return;
+        m_tick();
+        if (*alive)
+            arm();
+    });
 }
 
 } // namespace quillane

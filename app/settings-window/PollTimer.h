@@ -1,25 +1,31 @@
 #pragma once
 
+#include "platform/core/TimerFactory.h"
+
 #include <functional>
 #include <memory>
 
 namespace quillane {
 
-// A repeating timer on the main thread. Panes poll outside state through it while they are on
-// screen; tests hand in timers they fire by hand.
+// Calls `tick` every `intervalMs` on the main thread for as long as it lives. Panes poll outside
+// state with one while they are on screen; tests drive it through a FakeTimerFactory.
 class PollTimer
 {
 public:
-    virtual ~PollTimer() = default;
-    // Starts (or restarts) ticking every `intervalMs`.
-    virtual void start(int intervalMs, std::function<void()> tick) = 0;
-    virtual void stop() = 0;
-    virtual bool isActive() const = 0;
+    PollTimer(TimerFactory &timers, qint64 intervalMs, std::function<void()> tick);
+    ~PollTimer();
+    PollTimer(const PollTimer &) = delete;
+    PollTimer &operator=(const PollTimer &) = delete;
+
+private:
+    void arm();
+
+    TimerFactory &m_timers;
+    qint64 m_intervalMs;
+    std::function<void()> m_tick;
+    std::unique_ptr<OneShotTimer> m_next;
+    // The tick may end the timer's life (a pane torn down by what it polled).
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
-
-using PollTimerFactory = std::function<std::unique_ptr<PollTimer>()>;
-
-// Timers on the Qt event loop.
-PollTimerFactory qtPollTimers();
 
 } // namespace quillane

@@ -109,4 +109,10 @@ void SettingsForm::setCaptionText(QLabel *label, const QString &text)
     label->setVisible(!text.isEmpty());
 }
 
+void SettingsForm::setStatus(StatusLabel *status, const QString &text, StatusLabel::Kind kind)
+{
+    status->setText(text);
+    status->setKind(kind);
+}
+
 } // namespace quillane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/panel/StatusLabel.h"
+
 #include <QScrollArea>
 #include <QString>
 
@@ -40,6 +42,7 @@ public:
     static QWidget *trailingRow(std::initializer_list<QWidget *> widgets, QWidget *parent = nullptr);
     // Makes a footer or caption show `text`, hiding it when empty.
     static void setCaptionText(QLabel *label, const QString &text);
+    static void setStatus(StatusLabel *status, const QString &text, StatusLabel::Kind kind);
 
 private:
     QVBoxLayout *m_sections;

@@ -49,7 +49,7 @@ SettingsServices SettingsServices::shared()
     services.fileManager = &FileManagerStatusSource::shared();
     services.assistant = &AssistantStatusSource::shared();
     services.chooser = SettingsFileChooser::dialogs();
-    services.timers = qtPollTimers();
+    services.timers = &TimerFactory::system();
     services.checkMattersFolder = [](const QString &path) { return MattersFolderStatus::check(path); };
     services.openURL = [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); };
     return services;

@@ -54,7 +54,7 @@ struct SettingsServices
     FileManagerStatusSource *fileManager = nullptr;
     AssistantStatusSource *assistant = nullptr;
     SettingsFileChooser chooser;
-    PollTimerFactory timers;
+    TimerFactory *timers = nullptr;
     // Blocking; run off the main thread.
     std::function<MattersFolderStatus(const QString &path)> checkMattersFolder;
     // Opens a link (the login-items page of a desktop that has one).

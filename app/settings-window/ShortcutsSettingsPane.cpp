@@ -3,7 +3,7 @@
 #include "app/settings-window/GeneralSettingsPane.h"
 #include "app/settings-window/SettingsForm.h"
 #include "app/settings-window/ShortcutRecorder.h"
-#include "app/settings-window/StatusLine.h"
+#include "app/panel/StatusLabel.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/KeyboardShortcutManager.h"
 
@@ -115,10 +115,10 @@ ShortcutsSettingsPane::ShortcutsSettingsPane(const SettingsServices &services, Q
     rowLayout->addWidget(m_recordingGroup);
     global.rows->addWidget(recorderRow);
 
-    m_hint = new StatusLine({}, StatusLine::Kind::warning);
+    m_hint = new StatusLabel({}, StatusLabel::Kind::warning);
     global.rows->addWidget(m_hint);
-    m_conflict = new StatusLine(tr("Another app is using this shortcut. Choose a different one."),
-                                StatusLine::Kind::warning);
+    m_conflict = new StatusLabel(tr("Another app is using this shortcut. Choose a different one."),
+                                StatusLabel::Kind::warning);
     m_conflict->setAccessibleName(tr("Warning: another app is using this shortcut. Choose a different one."));
     global.rows->addWidget(m_conflict);
 

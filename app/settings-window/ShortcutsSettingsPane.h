@@ -12,7 +12,7 @@ class QPushButton;
 namespace quillane {
 
 class ShortcutRecorder;
-class StatusLine;
+class StatusLabel;
 
 // The global shortcut (recorded from the keyboard, reset or turned off) and the list of the note
 // panel's own keys.
@@ -35,8 +35,8 @@ public:
     QPushButton *shortcutButton() const { return m_shortcutButton; }
     QWidget *recordingGroup() const { return m_recordingGroup; }
     QPushButton *cancelButton() const { return m_cancel; }
-    StatusLine *hintLine() const { return m_hint; }
-    StatusLine *conflictWarning() const { return m_conflict; }
+    StatusLabel *hintLine() const { return m_hint; }
+    StatusLabel *conflictWarning() const { return m_conflict; }
     QPushButton *turnOffButton() const { return m_turnOff; }
     QPushButton *resetButton() const { return m_reset; }
     QList<QWidget *> panelKeyRows() const { return m_panelKeyRows; }
@@ -52,8 +52,8 @@ private:
     QPushButton *m_shortcutButton;
     QWidget *m_recordingGroup;
     QPushButton *m_cancel;
-    StatusLine *m_hint;
-    StatusLine *m_conflict;
+    StatusLabel *m_hint;
+    StatusLabel *m_conflict;
     QPushButton *m_turnOff;
     QPushButton *m_reset;
     QList<QWidget *> m_panelKeyRows;

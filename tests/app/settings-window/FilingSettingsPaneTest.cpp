@@ -1,5 +1,5 @@
 #include "app/settings-window/FilingSettingsPane.h"
-#include "app/settings-window/StatusLine.h"
+#include "app/panel/StatusLabel.h"
 #include "tests/app/settings-window/SettingsWindowFakes.h"
 #include "tests/support/TestSupport.h"
 
@@ -171,11 +171,11 @@ TEST_F(FilingPaneTest, TheMattersFolderReadsCheckingUntilItsAnswer)
     EXPECT_EQ(harness.folderRequests.last().title, "Choose Matters Folder");
     EXPECT_EQ(harness.settings.grantedMattersFolderPath(), temp.path());
     EXPECT_EQ(pane().mattersStatus()->text(), "Checking…");
-    EXPECT_EQ(pane().mattersStatus()->kind(), StatusLine::Kind::neutral);
+    EXPECT_EQ(pane().mattersStatus()->kind(), StatusLabel::Kind::neutral);
     release.release();
     ASSERT_TRUE(waitUntil([&] { return pane().mattersFolderStatus().has_value(); }));
     EXPECT_EQ(pane().mattersStatus()->text(), "Ready");
-    EXPECT_EQ(pane().mattersStatus()->kind(), StatusLine::Kind::ok);
+    EXPECT_EQ(pane().mattersStatus()->kind(), StatusLabel::Kind::ok);
     EXPECT_EQ(pane().mattersButton()->text(), "Change…");
     EXPECT_EQ(pane().mattersButton()->accessibleName(), "Change matters folder");
 
@@ -201,14 +201,14 @@ TEST_F(FilingPaneTest, FileManagerAnswersCountOnlyForTheLatestQuestion)
     EXPECT_EQ(pane().actionsStatus()->text(), "Off");
     EXPECT_FALSE(pane().turnOnButton()->isHidden());
     EXPECT_EQ(pane().folderAccessStatus()->text(), "Not asked yet");
-    harness.timers.fire();  // a second question of each kind
+    harness.timers.advanceSeconds(2);  // a second question of each kind
     ASSERT_EQ(harness.fileManager.actionQuestions.size(), 2);
     harness.fileManager.answerActions(1, true);
     harness.fileManager.answerFolder(1, FinderAutomationStatus::granted);
     harness.fileManager.answerActions(0, false);
     harness.fileManager.answerFolder(0, FinderAutomationStatus::unavailable);
     EXPECT_EQ(pane().actionsStatus()->text(), "On");
-    EXPECT_EQ(pane().actionsStatus()->kind(), StatusLine::Kind::ok);
+    EXPECT_EQ(pane().actionsStatus()->kind(), StatusLabel::Kind::ok);
     EXPECT_TRUE(pane().turnOnButton()->isHidden());
     EXPECT_EQ(pane().folderAccessStatus()->text(), "Allowed");
 }
@@ -244,12 +244,12 @@ TEST_F(FilingPaneTest, NewFileTypesFollowTheirBoxes)
 TEST_F(FilingPaneTest, PollsOnlyWhileOnScreen)
 {
     pane();
-    EXPECT_EQ(harness.timers.liveCount(), 1);
+    EXPECT_EQ(harness.timers.pendingCount(), 1);
     pane().disappear();
-    EXPECT_EQ(harness.timers.liveCount(), 0);
+    EXPECT_EQ(harness.timers.pendingCount(), 0);
     pane().appear();
     pane().appear();
-    EXPECT_EQ(harness.timers.liveCount(), 1);
+    EXPECT_EQ(harness.timers.pendingCount(), 1);
 }
 
 } // namespace

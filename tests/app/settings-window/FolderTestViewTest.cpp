@@ -1,5 +1,5 @@
 #include "app/settings-window/FolderTestView.h"
-#include "app/settings-window/StatusLine.h"
+#include "app/panel/StatusLabel.h"
 #include "tests/app/settings-window/SettingsWindowFakes.h"
 #include "tests/support/TestSupport.h"
 
@@ -65,7 +65,7 @@ TEST_F(FolderTestViewTest, WhatTheLegalProfileReadsFromAMatterAndItsSubfolder)
         ASSERT_TRUE(view().result().has_value());
         EXPECT_TRUE(view().result()->isParsed);
         EXPECT_EQ(view().headline()->text(), "Recognised as a matter folder.");
-        EXPECT_EQ(view().headline()->kind(), StatusLine::Kind::ok);
+        EXPECT_EQ(view().headline()->kind(), StatusLabel::Kind::ok);
         EXPECT_EQ(view().shownFields(), legalFields);
         EXPECT_EQ(view().detailLabel()->text(), c.detail);
         EXPECT_FALSE(view().resultBlock()->isHidden());
@@ -91,7 +91,7 @@ TEST_F(FolderTestViewTest, UnrecognisedAndVanishedFolders)
     const QString smith = temp.mkdir("Smith Estate");
     ASSERT_TRUE(test(smith));
     EXPECT_EQ(view().headline()->text(), "“Smith Estate” doesn't start with a matter number.");
-    EXPECT_EQ(view().headline()->kind(), StatusLine::Kind::warning);
+    EXPECT_EQ(view().headline()->kind(), StatusLabel::Kind::warning);
     EXPECT_EQ(view().detailLabel()->text(),
               "With “Name starts with a number”, matter folders are named like “013456 - SMITH John - Estate of”. "
               "Notes are saved in Smith Estate.");

@@ -1,6 +1,6 @@
 #include "app/settings-window/GeneralSettingsPane.h"
 #include "app/settings-window/SettingsNavigation.h"
-#include "app/settings-window/StatusLine.h"
+#include "app/panel/StatusLabel.h"
 #include "tests/app/settings-window/SettingsWindowFakes.h"
 
 #include <QCheckBox>
@@ -83,6 +83,29 @@ TEST_F(GeneralPaneTest, WithoutAnUpdaterAutomaticChecksStayOffAndTheLastCheckIsN
     EXPECT_FALSE(pane->automaticUpdatesToggle()->isChecked());
 }
 
+TEST_F(GeneralPaneTest, TheLastCheckIsReadAgainEveryTwoSeconds)
+{
+    auto updater = std::make_unique<FakeSoftwareUpdater>();
+    FakeSoftwareUpdater *fake = updater.get();
+    UpdateManager updates(std::move(updater),
+                          UpdateManager::WindowSystem{[] {}, [] { return QList<QWidget *>(); }, [](QWidget *) {}},
+                          harness.clock);
+    SettingsServices services = harness.services();
+    services.updates = &updates;
+    GeneralSettingsPane pane(navigation, services);
+    pane.appear();
+    EXPECT_EQ(pane.lastCheckedLabel()->text(), "Last checked: Never");
+    EXPECT_TRUE(pane.automaticUpdatesToggle()->isChecked());
+    fake->lastCheck = harness.clock.now().addSecs(-3600);
+    harness.timers.advanceMs(1900);
+    EXPECT_EQ(pane.lastCheckedLabel()->text(), "Last checked: Never");
+    harness.timers.advanceMs(100);
+    EXPECT_EQ(pane.lastCheckedLabel()->text(), "Last checked: " + UpdateManager::relativeDescription(
+                                                   *fake->lastCheck, harness.clock.now()));
+    pane.automaticUpdatesToggle()->click();
+    EXPECT_FALSE(fake->automaticChecks);
+}
+
 TEST_F(GeneralPaneTest, TogglesWriteTheirSettings)
 {
     auto pane = makePane();
@@ -96,12 +119,11 @@ TEST_F(GeneralPaneTest, OneTimerWhileOnScreenAndNoneAfter)
 {
     auto pane = makePane();
     pane->appear();
-    EXPECT_EQ(harness.timers.liveCount(), 1);
+    EXPECT_EQ(harness.timers.pendingCount(), 1);
     pane->disappear();
-    EXPECT_EQ(harness.timers.liveCount(), 0);
+    EXPECT_EQ(harness.timers.pendingCount(), 0);
     pane->appear();
-    EXPECT_EQ(harness.timers.liveCount(), 1);
-    EXPECT_EQ(harness.timers.startedCount(), 2);
+    EXPECT_EQ(harness.timers.pendingCount(), 1);
 }
 
 } // namespace

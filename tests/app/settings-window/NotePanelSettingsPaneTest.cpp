@@ -1,6 +1,6 @@
 #include "app/settings-window/NotePanelSettingsPane.h"
 #include "app/settings-window/SnippetEditorSheet.h"
-#include "app/settings-window/StatusLine.h"
+#include "app/panel/StatusLabel.h"
 #include "app/settings-window/TemplateEditorSheet.h"
 #include "tests/app/settings-window/SettingsWindowFakes.h"
 
@@ -276,7 +276,7 @@ TEST_F(NotePanelPaneTest, TheAssistantRowAndItsRefreshes)
     }
     const int afterAppear = harness.assistant.refreshCount;
     EXPECT_GE(afterAppear, 1);
-    harness.timers.fire();
+    harness.timers.advanceSeconds(2);
     EXPECT_EQ(harness.assistant.refreshCount, afterAppear + 1);
 
     // The route choice appears with a remote server; changing it refreshes, choosing it again doesn't.
@@ -295,7 +295,7 @@ TEST_F(NotePanelPaneTest, TheAssistantRowAndItsRefreshes)
     EXPECT_FALSE(harness.settings.aiEnabled());
     EXPECT_TRUE(pane().assistantOptions()->isHidden());
     pane().disappear();
-    EXPECT_EQ(harness.timers.liveCount(), 0);
+    EXPECT_EQ(harness.timers.pendingCount(), 0);
 }
 
 } // namespace

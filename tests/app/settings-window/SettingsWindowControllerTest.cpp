@@ -119,20 +119,21 @@ TEST_F(SettingsWindowTest, TheWindowKeepsItsWidthAndAMinimumHeight)
 TEST_F(SettingsWindowTest, PanesAreRebuiltOnEverySelectionAndPollOnlyOnScreen)
 {
     SettingsWindowController &c = make();
-    EXPECT_EQ(harness.timers.liveCount(), 0);  // hidden: General built but not polling
+    EXPECT_EQ(harness.timers.pendingCount(), 0);  // hidden: General built but not polling
     c.show();
-    EXPECT_EQ(harness.timers.liveCount(), 1);
+    EXPECT_EQ(harness.timers.pendingCount(), 1);
     QPointer<SettingsPane> first = c.currentPane();
     c.navigation().setSelectedSection(SettingsSection::document);
-    EXPECT_EQ(harness.timers.liveCount(), 0);  // Document polls nothing
+    EXPECT_EQ(harness.timers.pendingCount(), 0);  // Document polls nothing
     c.navigation().setSelectedSection(SettingsSection::general);
     EXPECT_NE(c.currentPane(), first.data());
-    EXPECT_EQ(harness.timers.liveCount(), 1);
-    EXPECT_EQ(harness.timers.intervals(), QList<int>{2000});
+    EXPECT_EQ(harness.timers.pendingCount(), 1);
+    harness.timers.advanceSeconds(2);
+    EXPECT_EQ(harness.timers.pendingCount(), 1);  // armed again after its tick
     c.window()->close();
-    EXPECT_EQ(harness.timers.liveCount(), 0);
+    EXPECT_EQ(harness.timers.pendingCount(), 0);
     c.show();
-    EXPECT_EQ(harness.timers.liveCount(), 1);
+    EXPECT_EQ(harness.timers.pendingCount(), 1);
 }
 
 TEST_F(SettingsWindowTest, ChangeShortcutOpensShortcutsAndLeavingShortcutsEndsARecording)

@@ -2,7 +2,7 @@
 
 #include "app/settings-window/AssistantStatusSource.h"
 #include "app/settings-window/FileManagerStatusSource.h"
-#include "app/settings-window/PollTimer.h"
+#include "platform/core/TimerFactory.h"
 #include "app/settings-window/SettingsServices.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/KeyboardShortcutManager.h"
@@ -22,63 +22,6 @@
 #include <memory>
 
 namespace quillane::testing {
-
-// Timers fired by hand; the registry knows which are alive.
-class FakePollTimers
-{
-public:
-    struct Timer final : PollTimer
-    {
-        FakePollTimers *owner;
-        int interval = 0;
-        std::function<void()> tick;
-        bool active = false;
-        explicit Timer(FakePollTimers *o) : owner(o) { owner->m_live.append(this); }
-        ~Timer() override { owner->m_live.removeOne(this); }
-        void start(int ms, std::function<void()> t) override
-        {
-            interval = ms;
-            tick = std::move(t);
-            active = true;
-            ++owner->m_started;
-        }
-        void stop() override { active = false; }
-        bool isActive() const override { return active; }
-    };
-
-    PollTimerFactory factory()
-    {
-        return [this] { return std::make_unique<Timer>(this); };
-    }
-    int liveCount() const
-    {
-        int n = 0;
-        for (Timer *t : m_live)
-            n += t->active ? 1 : 0;
-        return n;
-    }
-    int startedCount() const { return m_started; }
-    // Fires every live timer once.
-    void fire()
-    {
-        const QList<Timer *> live = m_live;
-        for (Timer *t : live) {
-            if (m_live.contains(t) && t->active && t->tick)
-                t->tick();
-        }
-    }
-    QList<int> intervals() const
-    {
-        QList<int> out;
-        for (Timer *t : m_live)
-            out.append(t->interval);
-        return out;
-    }
-
-private:
-    QList<Timer *> m_live;
-    int m_started = 0;
-};
 
 // Holds every question until the test answers it, in any order.
 class FakeFileManagerStatus final : public FileManagerStatusSource
@@ -180,7 +123,7 @@ public:
         s.bookmarks = &bookmarks;
         s.fileManager = &fileManager;
         s.assistant = &assistant;
-        s.timers = timers.factory();
+        s.timers = &timers;
         s.chooser.chooseFolder = [this](QWidget *, const SettingsFileChooser::FolderRequest &request)
             -> std::optional<QString> {
             folderRequests.append(request);
@@ -214,7 +157,7 @@ public:
     BookmarkStore bookmarks;
     FakeFileManagerStatus fileManager;
     FakeAssistantStatus assistant;
-    FakePollTimers timers;
+    FakeTimerFactory timers{clock};
     QQueue<std::optional<QString>> folderAnswers;
     QQueue<std::optional<QString>> fileAnswers;
     QList<SettingsFileChooser::FolderRequest> folderRequests;
