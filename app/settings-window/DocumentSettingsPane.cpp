@@ -214,6 +214,7 @@ DocumentSettingsPane::DocumentSettingsPane(const SettingsServices &services, QWi
         if (m_details->toPlainText() != m_settings.letterheadDetail())
             m_settings.setLetterheadDetail(m_details->toPlainText());
     });
+    m_details->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     letterhead.rows->addWidget(SettingsForm::labelledRow(tr("Details"), m_details));
     m_author = new QLineEdit;
     m_author->setPlaceholderText(tr("Optional"));
@@ -293,8 +294,9 @@ void DocumentSettingsPane::refresh()
         const QSignalBlocker block(m_details);
         m_details->setPlainText(m_settings.letterheadDetail());
     }
-    const int lines = std::clamp(int(m_details->document()->blockCount()), 1, 3);
-    m_details->setFixedHeight(m_details->fontMetrics().lineSpacing() * lines + 12);
+    // Room for three lines: an address and a phone number without scrolling.
+    m_details->setFixedHeight(m_details->fontMetrics().lineSpacing() * 3 + 2 * m_details->frameWidth()
+                              + int(2 * m_details->document()->documentMargin()) + 2);
     if (m_author->text() != m_settings.authorName())
         m_author->setText(m_settings.authorName());
 
@@ -345,10 +347,8 @@ void DocumentSettingsPane::showImportAlert(LogoNormaliser::Failure failure)
         failure == LogoNormaliser::Failure::tooLarge
             ? tr("The selected image is too large to use as a logo. Choose a file under 20 MB and 64 megapixels.")
             : tr("The selected file couldn't be read as an image. Choose a PNG, JPEG or TIFF file.");
-    m_alert = new QMessageBox(QMessageBox::Warning, tr("Couldn't Import Logo"), message, QMessageBox::NoButton, this);
+    m_alert = SettingsForm::alert(this, QMessageBox::Warning, tr("Couldn't Import Logo"), message);
     m_alert->addButton(tr("OK"), QMessageBox::RejectRole);
-    m_alert->setAttribute(Qt::WA_DeleteOnClose);
-    m_alert->setWindowModality(Qt::WindowModal);
     connect(m_alert, &QObject::destroyed, this, [this] { m_alert = nullptr; });
     m_alert->open();
 }

@@ -211,7 +211,7 @@ FilingSettingsPane::FilingSettingsPane(const SettingsServices &services, QWidget
 
     m_folderAccessStatus = new StatusLabel;
     QWidget *accessColumn = column(
-        {new QLabel(tr("File Manager Folder")), m_folderAccessStatus,
+        {new QLabel(tr("File manager folder")), m_folderAccessStatus,
          SettingsForm::caption(tr("Lets the keyboard shortcut and tray menu file into the file-manager folder you're "
                                   "working in. Without it, Quillane asks you to choose a folder."))});
     fileManager.rows->addWidget(accessColumn);
@@ -317,10 +317,8 @@ void FilingSettingsPane::selectProfile(const IndustryProfile &profile)
     }
     m_pendingProfile = profile;
     refresh();  // the picker keeps showing the active profile
-    m_alert = new QMessageBox(QMessageBox::Question, tr("Switch Industry Profile?"), profileSwitchMessage(profile),
-                              QMessageBox::NoButton, this);
-    m_alert->setAttribute(Qt::WA_DeleteOnClose);
-    m_alert->setWindowModality(Qt::WindowModal);
+    m_alert = SettingsForm::alert(this, QMessageBox::Question, tr("Switch Industry Profile?"),
+                                  profileSwitchMessage(profile));
     QPushButton *switchButton = m_alert->addButton(tr("Switch"), QMessageBox::AcceptRole);
     m_alert->addButton(tr("Cancel"), QMessageBox::RejectRole);
     m_alert->setDefaultButton(switchButton);
@@ -440,10 +438,9 @@ void FilingSettingsPane::turnOnFileManagerActions()
 {
     if (const auto installed = m_services.fileManager->installActions(); !installed) {
         qCWarning(lcFiling) << "Couldn't install the file-manager actions:" << installed.error();
-        auto *alert = new QMessageBox(QMessageBox::Warning, tr("Couldn't Turn On the File Manager Actions"),
-                                      installed.error(), QMessageBox::Ok, this);
-        alert->setAttribute(Qt::WA_DeleteOnClose);
-        alert->setWindowModality(Qt::WindowModal);
+        auto *alert = SettingsForm::alert(this, QMessageBox::Warning, tr("Couldn't Turn On the File Manager Actions"),
+                                          installed.error());
+        alert->addButton(tr("OK"), QMessageBox::AcceptRole);
         alert->open();
     }
     refreshFileManagerStatus();

@@ -55,10 +55,9 @@ FolderTestView::FolderTestView(QString buttonTitle, QString prompt, AppSettings 
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
     m_status = SettingsForm::caption(m_prompt, this);
-    m_status->setWordWrap(false);
+    // At most two lines; a long name is cut in the middle (refresh) rather than at its end.
     m_status->setMaximumHeight(m_status->fontMetrics().lineSpacing() * 2 + 4);
     m_status->setMinimumWidth(40);
-    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_status, 1);
     m_spinner = new QProgressBar(this);
     m_spinner->setRange(0, 0);
@@ -197,7 +196,11 @@ QList<QPair<QString, QString>> FolderTestView::shownFields() const
 void FolderTestView::refresh()
 {
     if (m_testedFolder) {
-        m_status->setText(tr("Tested: %1").arg(lastComponent(*m_testedFolder)));
+        const QString text = tr("Tested: %1").arg(lastComponent(*m_testedFolder));
+        // Two lines' worth at the label's width, elided in the middle beyond that.
+        const int width = std::max(120, m_status->width()) * 2 - 20;
+        m_status->setText(m_status->fontMetrics().elidedText(text, Qt::ElideMiddle, width));
+        m_status->setAccessibleName(text);
         m_status->setToolTip(QDir::cleanPath(m_testedFolder->toLocalFile()));
     } else {
         m_status->setText(m_prompt);

@@ -763,12 +763,9 @@ SnippetEditorSheet *NotePanelSettingsPane::editSnippet(const Snippet &snippet)
 
 QMessageBox *NotePanelSettingsPane::confirmDeleteNoteType(const NoteType &type)
 {
-    auto *alert = new QMessageBox(QMessageBox::Warning, tr("Delete Note Type?"),
-                                  tr("Delete “%1”? This can't be undone.").arg(type.name()), QMessageBox::NoButton, this);
+    auto *alert = SettingsForm::alert(this, QMessageBox::Warning, tr("Delete Note Type?"), tr("Delete “%1”? This can't be undone.").arg(type.name()));
     QPushButton *remove = alert->addButton(tr("Delete"), QMessageBox::DestructiveRole);
     alert->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
     connect(alert, &QMessageBox::finished, this, [this, alert, remove, id = type.id()] {
         if (alert->clickedButton() == remove)
             m_settings.deleteCustomNoteType(id);
@@ -780,13 +777,9 @@ QMessageBox *NotePanelSettingsPane::confirmDeleteNoteType(const NoteType &type)
 
 QMessageBox *NotePanelSettingsPane::confirmDeleteSnippet(const Snippet &snippet)
 {
-    auto *alert = new QMessageBox(QMessageBox::Warning, tr("Delete Snippet?"),
-                                  tr("Delete the snippet “%1”? This can't be undone.").arg(snippet.name),
-                                  QMessageBox::NoButton, this);
+    auto *alert = SettingsForm::alert(this, QMessageBox::Warning, tr("Delete Snippet?"), tr("Delete the snippet “%1”? This can't be undone.").arg(snippet.name));
     QPushButton *remove = alert->addButton(tr("Delete"), QMessageBox::DestructiveRole);
     alert->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
     connect(alert, &QMessageBox::finished, this, [this, alert, remove, id = snippet.id] {
         if (alert->clickedButton() != remove)
             return;

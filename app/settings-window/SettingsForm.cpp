@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QVBoxLayout>
 
 namespace quillane {
@@ -107,6 +108,21 @@ void SettingsForm::setCaptionText(QLabel *label, const QString &text)
 {
     label->setText(text);
     label->setVisible(!text.isEmpty());
+}
+
+QMessageBox *SettingsForm::alert(QWidget *parent, int icon, const QString &title, const QString &message)
+{
+    auto *box = new QMessageBox(QMessageBox::Icon(icon), title, title, QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);
+    QFont bold = box->font();
+    bold.setBold(true);
+    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        label->setFont(bold);
+    box->setInformativeText(message);
+    box->setStyleSheet(QStringLiteral("QLabel { min-width: 320px; }"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    return box;
 }
 
 void SettingsForm::setStatus(StatusLabel *status, const QString &text, StatusLabel::Kind kind)

@@ -9,6 +9,7 @@ class QBoxLayout;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
+class QMessageBox;
 class QVBoxLayout;
 
 namespace quillane {
@@ -42,6 +43,9 @@ public:
     static QWidget *trailingRow(std::initializer_list<QWidget *> widgets, QWidget *parent = nullptr);
     // Makes a footer or caption show `text`, hiding it when empty.
     static void setCaptionText(QLabel *label, const QString &text);
+    // A window-modal alert: the title in bold over the message, buttons added by the caller. It
+    // deletes itself when closed.
+    static QMessageBox *alert(QWidget *parent, int icon, const QString &title, const QString &message);
     static void setStatus(StatusLabel *status, const QString &text, StatusLabel::Kind kind);
 
 private:

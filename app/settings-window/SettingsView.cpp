@@ -12,9 +12,30 @@
 #include <QIcon>
 #include <QListWidget>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace quillane {
+
+namespace {
+
+// The desktop's icon theme when it has the icon, else the style's nearest standard one.
+QIcon sectionIcon(SettingsSection section, const QStyle *style)
+{
+    const QIcon themed = QIcon::fromTheme(section.symbolName());
+    if (!themed.isNull())
+        return themed;
+    switch (section) {
+    case SettingsSection::general: return style->standardIcon(QStyle::SP_ComputerIcon);
+    case SettingsSection::filing: return style->standardIcon(QStyle::SP_DirIcon);
+    case SettingsSection::notePanel: return style->standardIcon(QStyle::SP_FileDialogContentsView);
+    case SettingsSection::document: return style->standardIcon(QStyle::SP_FileIcon);
+    case SettingsSection::shortcuts: return style->standardIcon(QStyle::SP_DesktopIcon);
+    }
+    return {};
+}
+
+} // namespace
 
 SettingsView::PaneFactory SettingsView::standardPanes()
 {
@@ -45,9 +66,11 @@ SettingsView::SettingsView(SettingsNavigation &navigation, SettingsServices serv
     m_sidebar->setFrameShape(QFrame::NoFrame);
     m_sidebar->setIconSize(QSize(18, 18));
     m_sidebar->setSpacing(2);
+    m_sidebar->setStyleSheet(QStringLiteral("QListWidget { padding: 8px 6px; }"));
     m_sidebar->setAccessibleName(tr("Settings sections"));
     for (const SettingsSection &section : SettingsSection::allCases()) {
-        auto *item = new QListWidgetItem(QIcon::fromTheme(section.symbolName()), section.title(), m_sidebar);
+        auto *item = new QListWidgetItem(sectionIcon(section, style()), section.title(), m_sidebar);
+        item->setSizeHint(QSize(kSidebarWidth - 16, 30));
         item->setData(Qt::AccessibleTextRole, section.accessibilityLabel());
         item->setData(Qt::UserRole, section.storedValue());
     }

@@ -175,7 +175,7 @@ TEST_F(DocumentPaneTest, ChoosingRemovingAndRefusingLogos)
     pane.chooseLogoButton()->click();
     ASSERT_NE(pane.importAlert(), nullptr);
     EXPECT_EQ(pane.importAlert()->windowTitle(), "Couldn't Import Logo");
-    EXPECT_EQ(pane.importAlert()->text(),
+    EXPECT_EQ(pane.importAlert()->informativeText(),
               "The selected file couldn't be read as an image. Choose a PNG, JPEG or TIFF file.");
     EXPECT_EQ(*harness.settings.logoImageData(), kept);
     pane.importAlert()->close();

@@ -113,7 +113,7 @@ TEST_F(FilingPaneTest, ChangedSettingsAskBeforeASwitch)
         choose(IndustryProfile::medical());
         QMessageBox *alert = pane().profileAlert();
         ASSERT_NE(alert, nullptr);
-        EXPECT_EQ(alert->text(),
+        EXPECT_EQ(alert->informativeText(),
                   "Switching to Medical replaces your folder detection, save location and subfolder settings with the "
                   "profile's defaults.");
         EXPECT_EQ(pane().profilePicker()->currentText(), "Legal");  // not switched yet
@@ -220,7 +220,7 @@ TEST_F(FilingPaneTest, TurnOnInstallsTheActionsAndReportsAFailure)
     EXPECT_EQ(harness.fileManager.installCount, 1);
     auto *alert = pane().findChild<QMessageBox *>();
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->text(), "Couldn't write ~/.local/share/nemo/actions");
+    EXPECT_EQ(alert->informativeText(), "Couldn't write ~/.local/share/nemo/actions");
     alert->close();
 }
 

@@ -149,7 +149,7 @@ TEST_F(NotePanelPaneTest, DeletingACustomTypeAsksFirst)
     harness.settings.setDefaultNoteType(mediation);
     for (const char *answer : {"Cancel", "Delete"}) {
         QMessageBox *alert = pane().confirmDeleteNoteType(mediation);
-        EXPECT_EQ(alert->text(), "Delete “Mediation”? This can't be undone.");
+        EXPECT_EQ(alert->informativeText(), "Delete “Mediation”? This can't be undone.");
         click(alert, answer);
     }
     EXPECT_TRUE(harness.settings.customNoteTypes().isEmpty());
@@ -211,7 +211,7 @@ TEST_F(NotePanelPaneTest, SnippetsKeepTheirPlaceAndTrimTheirNames)
     EXPECT_EQ(harness.settings.snippets().last().text, "Kind regards,\n{author}\n");
 
     QMessageBox *alert = pane().confirmDeleteSnippet(harness.settings.snippets().first());
-    EXPECT_EQ(alert->text(), "Delete the snippet “One”? This can't be undone.");
+    EXPECT_EQ(alert->informativeText(), "Delete the snippet “One”? This can't be undone.");
     click(alert, "Delete");
     EXPECT_EQ(harness.settings.snippets().size(), 3);
     QCoreApplication::processEvents();

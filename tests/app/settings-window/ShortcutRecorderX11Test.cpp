@@ -125,3 +125,64 @@ TEST_F(RecorderOnX11, ACombinationAnotherProgramHoldsIsReported)
 }
 
 } // namespace
+
+// Every pane, both editor sheets and the profile alert drawn on a real display; saved as PNGs for a
+// look when QUILLANE_SCREENSHOT_DIR names a folder.
+#include "app/settings-window/FilingSettingsPane.h"
+#include "app/settings-window/NotePanelSettingsPane.h"
+#include "app/settings-window/SettingsWindowController.h"
+
+#include <QMessageBox>
+#include <QScrollArea>
+
+namespace {
+
+void save(QWidget *widget, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("QUILLANE_SCREENSHOT_DIR");
+    QCoreApplication::processEvents();
+    const QImage image = widget->grab().toImage();
+    EXPECT_FALSE(image.isNull()) << name.toStdString();
+    if (!dir.isEmpty())
+        image.save(dir + u'/' + name + QStringLiteral(".png"));
+}
+
+TEST_F(RecorderOnX11, EveryPaneDraws)
+{
+    settings.setFirmName("Harbour & Pike Lawyers");
+    settings.setLetterheadDetail("Level 4, 12 Quay Street, Sydney NSW 2000\nPhone 02 9000 0000");
+    settings.setAuthorName("Jane Pike");
+    settings.setSnippets({{QUuid::createUuid(), "Closing", "Kind regards,\n{author}"}});
+    harness.assistant.remote = QString();
+    SettingsWindowController controller(services);
+    controller.show();
+    for (const SettingsSection &section : SettingsSection::allCases()) {
+        controller.navigation().setSelectedSection(section);
+        QCoreApplication::processEvents();
+        save(controller.window(), QStringLiteral("pane-") + section.storedValue());
+        // The whole form, below the fold too.
+        if (auto *scroll = controller.currentPane()->findChild<QScrollArea *>())
+            save(scroll->widget(), QStringLiteral("form-") + section.storedValue());
+    }
+    controller.navigation().setSelectedSection(SettingsSection::notePanel);
+    auto *notePanel = qobject_cast<NotePanelSettingsPane *>(controller.currentPane());
+    ASSERT_NE(notePanel, nullptr);
+    auto *templateSheet = notePanel->editTemplate(NoteType::adviceNote());
+    templateSheet->setTemplateText("Advice given:\n\nNext steps:");
+    save(templateSheet, "sheet-template");
+    templateSheet->reject();
+    auto *snippetSheet = notePanel->editSnippet({QUuid::createUuid(), "Closing", "Kind regards,\n{author}"});
+    save(snippetSheet, "sheet-snippet");
+    snippetSheet->reject();
+
+    controller.navigation().setSelectedSection(SettingsSection::filing);
+    auto *filing = qobject_cast<FilingSettingsPane *>(controller.currentPane());
+    ASSERT_NE(filing, nullptr);
+    settings.setSubfolderNames({"Letters"});
+    filing->selectProfile(IndustryProfile::medical());
+    ASSERT_NE(filing->profileAlert(), nullptr);
+    save(filing->profileAlert(), "alert-profile");
+    filing->profileAlert()->reject();
+}
+
+} // namespace
