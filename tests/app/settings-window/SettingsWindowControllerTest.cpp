@@ -183,3 +183,46 @@ TEST_F(SettingsWindowTest, SidebarRowsCarryTheirAccessibleNames)
 }
 
 } // namespace
+
+namespace {
+
+// Every control a screen-reader user can reach says what it is.
+void collectUnnamed(QAccessibleInterface *node, QStringList &unnamed, int &controlsSeen, int depth = 0)
+{
+    if (!node || depth > 40)
+        return;
+    static const QList<QAccessible::Role> controls{QAccessible::PushButton, QAccessible::CheckBox,
+                                                   QAccessible::ComboBox,   QAccessible::EditableText,
+                                                   QAccessible::RadioButton, QAccessible::SpinBox};
+    const bool visible = !node->state().invisible;
+    if (visible && controls.contains(node->role()))
+        ++controlsSeen;
+    if (visible && controls.contains(node->role()) && node->text(QAccessible::Name).trimmed().isEmpty()) {
+        QObject *object = node->object();
+        unnamed.append(QStringLiteral("%1 %2").arg(int(node->role())).arg(object ? object->metaObject()->className() : "?"));
+    }
+    for (int i = 0; i < node->childCount(); ++i)
+        collectUnnamed(node->child(i), unnamed, controlsSeen, depth + 1);
+}
+
+TEST_F(SettingsWindowTest, EveryControlOfEveryPaneHasAnAccessibleName)
+{
+    harness.settings.setEnableNewFileMenu(true);
+    harness.settings.setSnippets({{QUuid::createUuid(), "Closing", "Kind regards"}});
+    ASSERT_TRUE(harness.settings.addCustomNoteType("Mediation"));
+    harness.settings.setLogoImageData(QByteArray());
+    SettingsWindowController &c = make();
+    c.show();
+    for (const SettingsSection &section : SettingsSection::allCases()) {
+        SCOPED_TRACE(section.storedValue().toStdString());
+        c.navigation().setSelectedSection(section);
+        QCoreApplication::processEvents();
+        QStringList unnamed;
+        int controlsSeen = 0;
+        collectUnnamed(QAccessible::queryAccessibleInterface(c.currentPane()), unnamed, controlsSeen);
+        EXPECT_GE(controlsSeen, 3);
+        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
+    }
+}
+
+} // namespace
