@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/settings-window/SettingsSection.h"
+#include "app/settings-window/SettingsPane.h"
 #include "app/settings-window/SettingsServices.h"
 
 #include <QPointer>
@@ -14,7 +15,6 @@ class QVBoxLayout;
 namespace quillane {
 
 class SettingsNavigation;
-class SettingsPane;
 
 // The window's content: the sidebar of sections and, beside it, the pane of the chosen section,
 // built afresh on every choice.
