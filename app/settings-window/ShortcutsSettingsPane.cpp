@@ -159,7 +159,13 @@ ShortcutsSettingsPane::ShortcutsSettingsPane(const SettingsServices &services, Q
     refresh();
 }
 
-ShortcutsSettingsPane::~ShortcutsSettingsPane() = default;
+ShortcutsSettingsPane::~ShortcutsSettingsPane()
+{
+    // End a recording while the pane is still whole: the recorder is deleted after this body,
+    // and what it reports then must not reach the half-destroyed pane.
+    disconnect(m_recorder, nullptr, this, nullptr);
+    m_recorder->stopRecording();
+}
 
 void ShortcutsSettingsPane::refresh()
 {

@@ -196,3 +196,23 @@ TEST(ShortcutsPaneTest, PanelKeysReadAsOneElementEach)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ShortcutsPaneTest, APaneDestroyedWhileRecordingGivesTheShortcutBack)
+{
+    SettingsHarness harness;
+    harness.configureShortcut();
+    {
+        ShortcutsSettingsPane pane(harness.services());
+        pane.shortcutButton()->click();
+        ASSERT_FALSE(harness.shortcuts.hasRegistration());
+    }
+    EXPECT_TRUE(harness.shortcuts.hasRegistration());
+    QLineEdit field;
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_A, {}, QStringLiteral("a"));
+    QApplication::sendEvent(&field, &typed);
+    EXPECT_EQ(field.text(), "a");  // no filter left behind
+}
+
+} // namespace
