@@ -525,7 +525,8 @@ void FilingSettingsPane::refresh()
     m_mattersNotSet->setVisible(!hasFolder);
     const auto state = mattersFolderState(m_mattersFolderStatus);
     SettingsForm::setStatus(m_mattersStatus, state.first, StatusLabel::Kind(state.second));
-    m_mattersPath->setText(m_grantedFolderPath);
+    // One line, cut in the middle so both the top folder and the last one stay readable.
+    m_mattersPath->setText(m_mattersPath->fontMetrics().elidedText(m_grantedFolderPath, Qt::ElideMiddle, 300));
     m_mattersPath->setToolTip(m_grantedFolderPath);
     m_mattersColumn->setAccessibleName(state.first + QStringLiteral(", ") + m_grantedFolderPath);
     m_mattersButton->setText(hasFolder ? tr("Change…") : tr("Choose Folder…"));

@@ -22,7 +22,7 @@ SettingsFileChooser SettingsFileChooser::dialogs()
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
         dialog.setLabelText(QFileDialog::Accept, request.prompt);
-        dialog.setToolTip(request.message);
+        // Qt's folder dialog has no message line: the title says what to choose.
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         return dialog.selectedFiles().constFirst();

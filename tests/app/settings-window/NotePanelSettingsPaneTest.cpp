@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -142,6 +143,39 @@ TEST_F(NotePanelPaneTest, AddingCustomTypes)
     EXPECT_NE(pane().defaultTypePicker()->findText("Mediation"), -1);
 }
 
+TEST_F(NotePanelPaneTest, CustomTypesMoveUpAndDownAndEscapeClosesTheAddRow)
+{
+    for (const char *name : {"Mediation", "Site Visit", "Review"})
+        ASSERT_TRUE(harness.settings.addCustomNoteType(name));
+    auto moveButton = [&](const QString &label) -> QPushButton * {
+        for (QPushButton *b : pane().customTypesBox()->findChildren<QPushButton *>()) {
+            if (b->isVisibleTo(pane().customTypesBox()) && b->accessibleName() == label)
+                return b;
+        }
+        return nullptr;
+    };
+    auto names = [&] {
+        QStringList out;
+        for (const NoteType &t : harness.settings.customNoteTypes())
+            out.append(t.name());
+        return out.join(", ");
+    };
+    ASSERT_NE(moveButton("Move Mediation up"), nullptr);
+    EXPECT_FALSE(moveButton("Move Mediation up")->isEnabled());
+    EXPECT_FALSE(moveButton("Move Review down")->isEnabled());
+    moveButton("Move Mediation down")->click();
+    EXPECT_EQ(names(), "Site Visit, Mediation, Review");
+    moveButton("Move Review up")->click();
+    EXPECT_EQ(names(), "Site Visit, Review, Mediation");
+
+    pane().startAddingNoteType();
+    pane().newTypeField()->setText("Half typed");
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, {});
+    QCoreApplication::sendEvent(pane().newTypeField(), &escape);
+    EXPECT_FALSE(pane().isAddingNoteType());
+    EXPECT_TRUE(pane().newTypeField()->text().isEmpty());
+}
+
 TEST_F(NotePanelPaneTest, DeletingACustomTypeAsksFirst)
 {
     ASSERT_TRUE(harness.settings.addCustomNoteType("Mediation"));
@@ -181,6 +215,17 @@ TEST_F(NotePanelPaneTest, TemplatesAreStoredOnlyOnSave)
         EXPECT_EQ(harness.settings.noteTemplate(advice.id()), c.stored);
         QCoreApplication::processEvents();
     }
+    auto templateButton = [&] {
+        for (QPushButton *b : pane().findChildren<QPushButton *>()) {
+            if (b->isVisibleTo(&pane()) && b->accessibleName().endsWith(" template for Advice Note"))
+                return b->text();
+        }
+        return QString();
+    };
+    EXPECT_EQ(templateButton(), "Add Template…");
+    harness.settings.setTemplate("Advice given:", advice.id());
+    EXPECT_EQ(templateButton(), "Edit Template…");
+    harness.settings.setTemplate(" ", advice.id());
     TemplateEditorSheet *sheet = pane().editTemplate(advice);
     EXPECT_TRUE(sheet->templateText().isEmpty());
     EXPECT_TRUE(sheet->clearButton()->isHidden());
