@@ -5,6 +5,7 @@
 #include "app/settings-window/SettingsForm.h"
 #include "app/panel/StatusLabel.h"
 #include "app/settings/AppSettings.h"
+#include "app/settings/FolderTerm.h"
 #include "app/settings/MatterContextResolver.h"
 #include "app/storage/BookmarkStore.h"
 #include "app/storage/FolderTest.h"
@@ -38,24 +39,6 @@ QString trimSpacesAndTabs(const QString &text)
     while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
         --end;
     return text.mid(start, end - start);
-}
-
-QString capitalised(const QString &term)
-{
-    return term.isEmpty() ? term : term.left(1).toUpper() + term.mid(1);
-}
-
-QString pluralOf(ParsingPattern::PatternType type)
-{
-    switch (type) {
-    case ParsingPattern::PatternType::legal: return QStringLiteral("Matters");
-    case ParsingPattern::PatternType::medical: return QStringLiteral("Patients");
-    case ParsingPattern::PatternType::realEstate: return QStringLiteral("Properties");
-    case ParsingPattern::PatternType::accounting: return QStringLiteral("Clients");
-    case ParsingPattern::PatternType::generic: return QStringLiteral("Projects");
-    case ParsingPattern::PatternType::simple: return QStringLiteral("Folders");
-    }
-    return {};
 }
 
 QString fileTypeLabel(NewFileType type)
@@ -248,12 +231,12 @@ FilingSettingsPane::~FilingSettingsPane() = default;
 
 QString FilingSettingsPane::term() const
 {
-    return FolderTest::folderTerm(m_settings.industryProfile().parsingPattern.patternType);
+    return FolderTerm::singular(m_settings.industryProfile().parsingPattern.patternType).toLower();
 }
 
 QString FilingSettingsPane::pluralTerm() const
 {
-    return pluralOf(m_settings.industryProfile().parsingPattern.patternType);
+    return FolderTerm::plural(m_settings.industryProfile().parsingPattern.patternType);
 }
 
 QStringList FilingSettingsPane::parseSubfolderNames(const QString &text)
@@ -481,7 +464,7 @@ void FilingSettingsPane::refresh()
                                    .arg(labels.referenceNumberLabel, labels.primaryNameLabel,
                                         profile.parsingPattern.description));
 
-    m_headers[2]->setText(capitalised(t) + tr(" Folders"));
+    m_headers[2]->setText(FolderTerm::singular(profile.parsingPattern.patternType) + tr(" Folders"));
     m_recognitionRows->setVisible(!simple);
     m_detectionLabel->setText(tr("Recognise a %1 folder by").arg(t));
     m_detection->setAccessibleName(m_detectionLabel->text());
