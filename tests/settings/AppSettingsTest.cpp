@@ -437,8 +437,9 @@ TEST_F(AppSettingsTest, DeletingTheDefaultCustomTypeFallsBackToASelectableType)
         AppSettings s(store, nullptr);
         ASSERT_TRUE(s.addCustomNoteType(QStringLiteral("Mediation")));
         const NoteType mediation = s.customNoteTypes().constLast();
-        if (c.hideFileNote)
+        if (c.hideFileNote) {
             ASSERT_TRUE(s.hideNoteType(NoteType::fileNote().id()));
+        }
         s.setDefaultNoteType(mediation);
         s.deleteCustomNoteType(mediation.id());
         EXPECT_EQ(s.defaultNoteType(), c.expected);
