@@ -8,7 +8,6 @@
 #include "app/shell/UpdateManager.h"
 #include "app/storage/BookmarkStore.h"
 
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QUrl>
 
@@ -51,7 +50,6 @@ SettingsServices SettingsServices::shared()
     services.chooser = SettingsFileChooser::dialogs();
     services.timers = &TimerFactory::system();
     services.checkMattersFolder = [](const QString &path) { return MattersFolderStatus::check(path); };
-    services.openURL = [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); };
     return services;
 }
 

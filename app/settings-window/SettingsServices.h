@@ -57,8 +57,6 @@ struct SettingsServices
     TimerFactory *timers = nullptr;
     // Blocking; run off the main thread.
     std::function<MattersFolderStatus(const QString &path)> checkMattersFolder;
-    // Opens a link (the login-items page of a desktop that has one).
-    std::function<void(const QString &url)> openURL;
 
     static SettingsServices shared();
 };

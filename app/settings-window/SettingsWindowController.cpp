@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace quillane {
@@ -60,6 +61,9 @@ SettingsWindowController::SettingsWindowController(SettingsServices services, Se
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new SettingsView(m_navigation, m_services, std::move(panes), m_window);
     layout->addWidget(m_view);
+    // The desktop's close command puts the window away like its close button.
+    auto *close = new QShortcut(QKeySequence::Close, m_window);
+    connect(close, &QShortcut::activated, m_window, &QWidget::close);
     m_window->setMinimumSize(kWidth, kMinimumHeight);
     m_window->setMaximumSize(kWidth, QWIDGETSIZE_MAX);
     m_window->resize(kWidth, kInitialHeight);

@@ -136,7 +136,6 @@ public:
         };
         if (checkMattersFolder)
             s.checkMattersFolder = checkMattersFolder;
-        s.openURL = [this](const QString &url) { openedURLs.append(url); };
         return s;
     }
 
@@ -163,7 +162,6 @@ public:
     QList<SettingsFileChooser::FolderRequest> folderRequests;
     QList<SettingsFileChooser::FileRequest> fileRequests;
     std::function<MattersFolderStatus(const QString &)> checkMattersFolder;
-    QStringList openedURLs;
     int shortcutPresses = 0;
 };
 
