@@ -88,8 +88,14 @@ void ShortcutRecorder::handleKey(int key, Qt::KeyboardModifiers modifiers)
     }
     if (isModifierKey(key))
         return;
-    const QString name = keyName(key);
     const Qt::KeyboardModifiers flags = modifiers & kShortcutModifiers;
+    // The key itself, not what Shift makes of it: Shift+1 arrives as "!" on the common layouts.
+    QString name = keyName(key);
+    if (flags & Qt::ShiftModifier) {
+        static const QString shiftedDigits = QStringLiteral(")!@#$%^&*(");
+        if (const qsizetype digit = name.size() == 1 ? shiftedDigits.indexOf(name) : -1; digit >= 0)
+            name = QString::number(digit);
+    }
     if (!(flags & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         setHint(tr("Shortcut must include ⌘, ⌃ or ⌥."));
         return;

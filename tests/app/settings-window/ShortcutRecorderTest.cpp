@@ -49,6 +49,7 @@ TEST_F(ShortcutRecorderTest, RefusedKeysExplainWhyAndStoreNothing)
         {"Alt+Super+/", Qt::Key_Slash, kAlt | kCmd, "Use a letter (A–Z) or number key."},
         {"dead key", Qt::Key_Dead_Acute, kCtrl | kAlt, "Use a letter (A–Z) or number key."},
         {"AltGr character", Qt::Key_At, kCtrl | kAlt, "Use a letter (A–Z) or number key."},
+        {"a shifted symbol that is no digit", Qt::Key_Plus, kShift | kCtrl, "Use a letter (A–Z) or number key."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,6 +77,7 @@ TEST_F(ShortcutRecorderTest, AcceptedKeysAreStoredRegisteredAndEndTheRecording)
         {"Shift+Super+W", Qt::Key_W, kShift | kCmd, "w", 12},
         {"Ctrl+Alt+Super+N", Qt::Key_N, kCtrl | kAlt | kCmd, "n", 11},
         {"Ctrl+Alt+7", Qt::Key_7, kCtrl | kAlt, "7", 3},
+        {"Shift+Ctrl+1 arriving as !", Qt::Key_Exclam, kShift | kCtrl, "1", 5},
         {"keypad and lock flags are ignored", Qt::Key_J, kCtrl | Qt::KeypadModifier | Qt::GroupSwitchModifier, "j", 1},
     };
     for (const auto &c : cases) {
