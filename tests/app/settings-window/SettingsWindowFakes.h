@@ -2,18 +2,18 @@
 
 #include "app/settings-window/AssistantStatusSource.h"
 #include "app/settings-window/FileManagerStatusSource.h"
-#include "platform/core/TimerFactory.h"
+#include "tests/support/fakes/FakeTimerFactory.h"
 #include "app/settings-window/SettingsServices.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/KeyboardShortcutManager.h"
 #include "app/shell/LoginItemManager.h"
 #include "app/shell/UpdateManager.h"
 #include "app/storage/BookmarkStore.h"
-#include "platform/core/Clock.h"
-#include "platform/core/PreferenceStoreFake.h"
-#include "platform/desktop/HotKeyFacility.h"
-#include "platform/desktop/LoginItemService.h"
-#include "platform/desktop/SoftwareUpdater.h"
+#include "tests/support/fakes/FakeClock.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
+#include "tests/support/fakes/FakeHotKeyFacility.h"
+#include "tests/support/fakes/FakeLoginItemService.h"
+#include "tests/support/fakes/FakeSoftwareUpdater.h"
 
 #include <QList>
 #include <QPointer>
@@ -145,7 +145,7 @@ public:
         shortcuts.configure([this] { ++shortcutPresses; });
     }
 
-    PreferenceStoreFake defaults;
+    FakePreferenceStore defaults;
     AppSettings settings;
     FakeHotKeyFacility hotKeys;
     KeyboardShortcutManager shortcuts;

@@ -3,7 +3,7 @@
 #include "app/settings-window/ShortcutsSettingsPane.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/KeyboardShortcutManager.h"
-#include "platform/core/PreferenceStoreFake.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 #include "platform/desktop/X11Connection.h"
 #include "platform/desktop/X11HotKeyFacility.h"
 #include "tests/app/settings-window/SettingsWindowFakes.h"
@@ -77,7 +77,7 @@ protected:
     }
 
     SettingsHarness harness;  // the rest of the services
-    PreferenceStoreFake store;
+    FakePreferenceStore store;
     AppSettings settings{store, nullptr};
     X11HotKeyFacility facility;
     KeyboardShortcutManager manager{settings, facility};
