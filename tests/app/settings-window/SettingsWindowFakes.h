@@ -24,7 +24,7 @@
 namespace quillane::testing {
 
 // Holds every question until the test answers it, in any order.
-class FakeFileManagerStatus final : public FileManagerStatusSource
+class FakeFileManagerStatusSource final : public FileManagerStatusSource
 {
 public:
     struct Pending
@@ -66,7 +66,7 @@ public:
     QString installFailure;
 };
 
-class FakeAssistantStatus final : public AssistantStatusSource
+class FakeAssistantStatusSource final : public AssistantStatusSource
 {
 public:
     AssistantAvailability availability() const override { return m_availability; }
@@ -154,8 +154,8 @@ public:
     FakeClock clock;
     UpdateManager updates;
     BookmarkStore bookmarks;
-    FakeFileManagerStatus fileManager;
-    FakeAssistantStatus assistant;
+    FakeFileManagerStatusSource fileManager;
+    FakeAssistantStatusSource assistant;
     FakeTimerFactory timers{clock};
     QQueue<std::optional<QString>> folderAnswers;
     QQueue<std::optional<QString>> fileAnswers;
