@@ -226,3 +226,22 @@ TEST_F(SettingsWindowTest, EveryControlOfEveryPaneHasAnAccessibleName)
 }
 
 } // namespace
+
+namespace {
+
+// The application's own window, over the real shared services in this test's private home.
+TEST(SharedSettingsWindowTest, IsOneWindowOverTheApplicationsServices)
+{
+    SettingsWindowController &controller = SettingsWindowController::shared();
+    EXPECT_EQ(&controller, &SettingsWindowController::shared());
+    for (const SettingsSection &section : SettingsSection::allCases()) {
+        controller.showSection(section);
+        QCoreApplication::processEvents();
+        ASSERT_NE(controller.currentPane(), nullptr);
+        EXPECT_EQ(controller.window()->windowTitle(), section.title());
+    }
+    controller.window()->close();
+    EXPECT_FALSE(controller.window()->isVisible());
+}
+
+} // namespace
