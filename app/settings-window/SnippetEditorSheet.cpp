@@ -1,5 +1,6 @@
 #include "app/settings-window/SnippetEditorSheet.h"
 
+#include "app/panel/FieldChrome.h"
 #include "app/settings-window/SettingsForm.h"
 #include "app/settings-window/TemplateEditorSheet.h"
 #include "app/settings/AppSettings.h"
@@ -52,7 +53,9 @@ SnippetEditorSheet::SnippetEditorSheet(const Snippet &snippet, AppSettings &sett
     m_text->setPlainText(snippet.text);
     m_text->setMinimumHeight(120);
     m_text->setAccessibleName(tr("Snippet text"));
-    column->addWidget(m_text, 1);
+    m_text->setFrameShape(QFrame::NoFrame);
+    m_text->document()->setDocumentMargin(6);
+    column->addWidget(new FieldChrome(m_text, 8, this), 1);
     column->addWidget(SettingsForm::caption(
         tr("Tokens are filled in when the snippet is inserted: %1").arg(TemplateEditorSheet::tokenList())));
 

@@ -1,5 +1,6 @@
 #include "app/settings-window/TemplateEditorSheet.h"
 
+#include "app/panel/FieldChrome.h"
 #include "app/settings-window/SettingsForm.h"
 #include "app/settings/AppSettings.h"
 
@@ -50,7 +51,9 @@ TemplateEditorSheet::TemplateEditorSheet(const NoteType &noteType, const QString
     m_editor->setPlainText(templateText);
     m_editor->setMinimumHeight(160);
     m_editor->setAccessibleName(tr("Template text"));
-    column->addWidget(m_editor, 1);
+    m_editor->setFrameShape(QFrame::NoFrame);
+    m_editor->document()->setDocumentMargin(6);
+    column->addWidget(new FieldChrome(m_editor, 8, this), 1);
 
     auto *buttons = new QHBoxLayout;
     m_clear = new QPushButton(tr("Clear"));
