@@ -1,6 +1,9 @@
 #include "app/assistant/NoteAssistant.h"
 
 #include "app/assistant/FirstResult.h"
+#include "app/assistant/HttpLanguageModelClient.h"
+#include "app/assistant/LibsecretKeyStore.h"
+#include "app/settings/AppSettings.h"
 #include "app/assistant/RawMetadataSuggestion.h"
 
 #include "Vellumcraft/Localization.h"
@@ -85,6 +88,23 @@ NoteAssistant::NoteAssistant(LanguageModelClient &client, PolicyFunction policy,
 {
     connect(&m_client, &LanguageModelClient::availabilityMayHaveChanged, this, &NoteAssistant::refreshAvailability);
     refreshAvailability();
+}
+
+NoteAssistant &NoteAssistant::shared()
+{
+    // Never destroyed: network objects must not outlive the application object in static teardown.
+    static NoteAssistant *assistant = [] {
+        auto *keys = new LibsecretKeyStore;
+        auto *client = new HttpLanguageModelClient(
+            [] {
+                const AppSettings &settings = AppSettings::shared();
+                return HttpLanguageModelClient::Configuration{settings.aiServerURL(), settings.aiModel(),
+                                                              settings.aiRemoteServerURL()};
+            },
+            keys);
+        return new NoteAssistant(*client, [] { return AppSettings::shared().aiComputePolicy(); });
+    }();
+    return *assistant;
 }
 
 void NoteAssistant::refreshAvailability()

@@ -42,6 +42,10 @@ public:
     NoteAssistant(LanguageModelClient &client, PolicyFunction policy, TimerFactory &timers = TimerFactory::system(),
                   QObject *parent = nullptr);
 
+    // The application's assistant: the model servers and policy of the settings, the remote key
+    // from the desktop's secret service. Made on first use, kept for the life of the application.
+    static NoteAssistant &shared();
+
     LanguageModelClient &client() const { return m_client; }
 
     // The combined availability: whether the assistant can be offered at all.
