@@ -12,6 +12,18 @@ install(FILES ${CMAKE_BINARY_DIR}/install/com.quillane.Quillane.desktop
 install(FILES ${PROJECT_SOURCE_DIR}/data/icons/com.quillane.Quillane.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
+# The desktop's own search finds saved notes through the running application: GNOME Shell reads
+# search providers and KRunner its D-Bus runners from the system data folders, and the session bus
+# starts the application when a search reaches it while it is not running.
+install(FILES ${PROJECT_SOURCE_DIR}/data/search/com.quillane.Quillane.search-provider.ini
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/gnome-shell/search-providers)
+install(FILES ${PROJECT_SOURCE_DIR}/data/search/com.quillane.Quillane.krunner.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/krunner/dbusplugins RENAME com.quillane.Quillane.desktop)
+file(WRITE ${CMAKE_BINARY_DIR}/install/com.quillane.Quillane.service
+  "[D-BUS Service]\nName=com.quillane.Quillane\nExec=${CMAKE_INSTALL_FULL_BINDIR}/quillane\n")
+install(FILES ${CMAKE_BINARY_DIR}/install/com.quillane.Quillane.service
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/services)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quillane)
 set(CPACK_PACKAGE_VENDOR "Quillane")

@@ -110,4 +110,9 @@ function(quillane_test NAME)
   if(T_LABELS)
     set_tests_properties(${NAME} PROPERTIES LABELS "${T_LABELS}")
   endif()
+  # xvfb-run -a picks the first free display number; two started at the same moment pick the same
+  # one and one of them fails. Tests with a display of their own take turns.
+  if("${T_PREFIX}" MATCHES "xvfb-run")
+    set_tests_properties(${NAME} PROPERTIES RESOURCE_LOCK xvfb-display)
+  endif()
 endfunction()

@@ -175,4 +175,10 @@ QList<FileNoteEntity> SpotlightIndexer::search(const QString &text, int limit) c
     return out;
 }
 
+bool SpotlightIndexer::isIndexedNote(const QUrl &fileURL) const
+{
+    const std::optional<SearchableItem> item = m_index->item(fileURL.toLocalFile());
+    return item && item->domainIdentifier == domainIdentifier;
+}
+
 } // namespace quillane

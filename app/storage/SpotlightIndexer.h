@@ -46,6 +46,8 @@ public:
     // The indexed notes whose title or text hold every word of `text` (the last also as a word
     // start), best match first. Blocks until the index has taken every earlier submission.
     QList<FileNoteEntity> search(const QString &text, int limit = 50) const;
+    // Whether the note file at that location is in the index. Blocks like search().
+    bool isIndexedNote(const QUrl &fileURL) const;
 
     // "Telephone Attendance – 013456 SMITH John"; the trimmed fallback stands in for the matter.
     static QString makeTitle(const QString &noteTypeName, const std::optional<QString> &matterNumber,

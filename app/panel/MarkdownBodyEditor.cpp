@@ -1,0 +1,108 @@
+#include "app/panel/MarkdownBodyEditor.h"
+
+#include "VellumcraftUI/MarkdownTextEditor.h"
+#include "VellumcraftUI/MarkdownTextEditorController.h"
+
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QPointer>
+#include <QLabel>
+#include <QTextDocument>
+
+namespace quillane {
+
+namespace {
+
+// The frame around the body watches the widget it hosts, but the focus lands in the text view
+// inside it: the text view's focus changes are told to the hosting widget as its own.
+class FocusRelay : public QObject
+{
+public:
+    FocusRelay(QWidget *from, QWidget *to) : QObject(from), m_to(to) { from->installEventFilter(this); }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (m_to && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+            QFocusEvent relayed(event->type(), static_cast<QFocusEvent *>(event)->reason());
+            QCoreApplication::sendEvent(m_to, &relayed);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_to;
+};
+
+} // namespace
+
+MarkdownBodyEditor::MarkdownBodyEditor(QWidget *parent)
+    : m_container(new QWidget(parent))
+    , m_controller(new MarkdownTextEditorController(m_container))
+    , m_editor(new MarkdownTextEditor(m_controller, m_container))
+    , m_placeholder(new QLabel(QStringLiteral("Enter your note\u2026"), m_editor->textView()->viewport()))
+{
+    auto *layout = new QGridLayout(m_container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_editor, 0, 0);
+    // The placeholder lies where the first line of text starts and lets every click through.
+    const int inset = int(m_editor->textView()->document()->documentMargin());
+    m_placeholder->setFont(m_editor->textView()->font());
+    m_placeholder->move(inset + 2, inset);
+    m_placeholder->adjustSize();
+    m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette palette = m_placeholder->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+    m_placeholder->setPalette(palette);
+    m_placeholder->setFocusPolicy(Qt::NoFocus);
+    m_container->setFocusProxy(m_editor->textView());
+    new FocusRelay(m_editor->textView(), m_container);
+
+    QObject::connect(m_editor, &MarkdownTextEditor::textChanged, m_container, [this](const QString &text) {
+        m_placeholder->setVisible(text.isEmpty());
+        if (onTextChanged)
+            onTextChanged(text);
+    });
+    m_controller->onCaretStyleChange = [this](bool bold, bool italic) {
+        if (onCaretStyleChange)
+            onCaretStyleChange(bold, italic);
+    };
+}
+
+MarkdownBodyEditor::~MarkdownBodyEditor() { m_controller->onCaretStyleChange = nullptr; }
+
+QWidget *MarkdownBodyEditor::widget() const { return m_container; }
+QWidget *MarkdownBodyEditor::textView() const { return m_editor->textView(); }
+QString MarkdownBodyEditor::text() const { return m_editor->text(); }
+
+void MarkdownBodyEditor::setText(const QString &text)
+{
+    m_editor->setText(text);
+    m_placeholder->setVisible(text.isEmpty());
+}
+
+void MarkdownBodyEditor::toggleBold() { m_controller->toggleBold(); }
+void MarkdownBodyEditor::toggleItalic() { m_controller->toggleItalic(); }
+void MarkdownBodyEditor::toggleList() { m_controller->toggleList(); }
+void MarkdownBodyEditor::insertTimestamp() { m_controller->insertTimestamp(); }
+
+bool MarkdownBodyEditor::insertAtCursor(const QString &text)
+{
+    FormattingTextView *view = m_editor->textView();
+    if (!view->isFirstResponder())
+        view->makeFirstResponder();
+    if (view->hasMarkedText())
+        return false;
+    view->breakUndoCoalescing();
+    view->insertText(text, view->selectedRange());
+    return true;
+}
+
+void MarkdownBodyEditor::setTimeFormat(LayoutConstants::TimeFormat format) { m_controller->timeFormat = format; }
+
+PanelBodyEditorFactory MarkdownBodyEditor::factory()
+{
+    return [](QWidget *parent) { return std::make_unique<MarkdownBodyEditor>(parent); };
+}
+
+} // namespace quillane

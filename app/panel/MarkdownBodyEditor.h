@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/panel/PanelBodyEditor.h"
+
+class QLabel;
+
+namespace quillane {
+
+class MarkdownTextEditor;
+class MarkdownTextEditorController;
+
+// The panel's body editor: the styled Markdown editor of the editor library, with the placeholder
+// "Enter your note…" over it while the body is empty.
+class MarkdownBodyEditor final : public PanelBodyEditor
+{
+public:
+    explicit MarkdownBodyEditor(QWidget *parent);
+    ~MarkdownBodyEditor() override;
+
+    QWidget *widget() const override;
+    QWidget *textView() const override;
+    QString text() const override;
+    void setText(const QString &text) override;
+    void toggleBold() override;
+    void toggleItalic() override;
+    void toggleList() override;
+    void insertTimestamp() override;
+    bool insertAtCursor(const QString &text) override;
+    void setTimeFormat(LayoutConstants::TimeFormat format) override;
+
+    static PanelBodyEditorFactory factory();
+
+private:
+    QWidget *m_container;
+    MarkdownTextEditorController *m_controller;
+    MarkdownTextEditor *m_editor;
+    QLabel *m_placeholder;
+};
+
+} // namespace quillane

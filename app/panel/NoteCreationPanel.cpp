@@ -1,0 +1,1057 @@
+#include "app/panel/NoteCreationPanel.h"
+
+#include "Vellumcraft/FileNote.h"
+#include "Vellumcraft/Localization.h"
+#include "Vellumcraft/TemplateExpander.h"
+#include "Vellumcraft/TextUtils.h"
+#include "app/panel/BodyTextMeasurer.h"
+#include "app/panel/NotePanelLogic.h"
+#include "app/panel/NotePanelSession.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/MatterContextResolver.h"
+#include "app/settings/Snippet.h"
+#include "app/storage/DraftStore.h"
+#include "app/storage/ExistingNoteReplacement.h"
+#include "app/storage/FileNoteManager.h"
+#include "app/storage/MatterFolderSearch.h"
+#include "app/storage/NoteDraft.h"
+#include "platform/core/Clock.h"
+#include "platform/core/TimerFactory.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <cmath>
+
+namespace quillane {
+
+Q_LOGGING_CATEGORY(lcPanel, "com.quillane.NoteCreationPanel")
+
+namespace {
+
+QString tr_(const char *english) { return translate(english, "Note panel"); }
+
+bool blankSpaces(const QString &s) { return text::trimmedBlanksAndTabs(s).isEmpty(); }
+
+std::optional<QString> nonEmpty(const std::optional<QString> &s)
+{
+    return s && !s->isEmpty() ? s : std::nullopt;
+}
+
+QString durationTextOf(const std::optional<int> &minutes)
+{
+    return minutes ? QString::number(*minutes) : QString();
+}
+
+QString standardisedPath(const QUrl &url) { return QDir::cleanPath(url.toLocalFile()); }
+
+// Runs on a worker thread and hands the answer to the main thread; the answer never reaches a
+// panel that has been deleted meanwhile.
+template <typename Work, typename Apply>
+void runInBackground(NoteCreationPanel *panel, Work work, Apply apply)
+{
+    QPointer<NoteCreationPanel> guard(panel);
+    QThreadPool::globalInstance()->start([guard, work = std::move(work), apply = std::move(apply)]() mutable {
+        auto result = work();
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [guard, apply = std::move(apply), result = std::move(result)]() mutable {
+                if (guard)
+                    apply(guard.data(), std::move(result));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace
+
+NoteCreationPanel::NoteCreationPanel(const std::optional<RecentNote> &editingNote, Callbacks callbacks,
+                                     NotePanelSession &session, Services services, QObject *parent)
+    : QObject(parent)
+    , m_editingNote(editingNote)
+    , m_callbacks(std::move(callbacks))
+    , m_session(session)
+    , m_sessionAlive(&session)
+    , m_settings(services.settings ? services.settings : &AppSettings::shared())
+    , m_clock(services.clock ? services.clock : &Clock::system())
+    , m_timers(services.timers ? services.timers : &TimerFactory::system())
+    , m_lister(services.lister ? std::move(services.lister)
+                               : std::shared_ptr<const NoteFolderLister>(&NoteFolderLister::system(),
+                                                                         [](const NoteFolderLister *) {}))
+    , m_listSubfolders(services.listSubfolders ? std::move(services.listSubfolders)
+                                               : std::function<QList<QUrl>(const QUrl &)>(
+                                                     [](const QUrl &folder) { return MatterFolderSearch::listSubfolders(folder); }))
+    , m_measureBodyText(services.measureBodyText ? std::move(services.measureBodyText)
+                                                 : std::function<double(const QString &)>([](const QString &body) {
+                                                       return BodyTextMeasurer::measure(body, maximumHeight);
+                                                   }))
+{
+    seed();
+
+    connect(&m_session, &NotePanelSession::contextChanged, this, [this] {
+        if (m_disappeared)
+            return;
+        refreshNextNumberPreview();
+        loadMatterSubfolders();
+        emit contextChanged();
+    });
+    for (auto signal : {&AppSettings::customNoteTypesChanged, &AppSettings::hiddenNoteTypeIDsChanged,
+                        &AppSettings::industryProfileChanged, &AppSettings::billingUnitMinutesChanged,
+                        &AppSettings::attendeesLabelOverrideChanged, &AppSettings::snippetsChanged,
+                        &AppSettings::enableMatterParsingChanged, &AppSettings::folderDetectionMethodChanged,
+                        &AppSettings::timeFormatChanged})
+        connect(m_settings, signal, this, &NoteCreationPanel::settingsChanged);
+}
+
+NoteCreationPanel::NoteCreationPanel(const std::optional<RecentNote> &editingNote, Callbacks callbacks,
+                                     NotePanelSession &session, QObject *parent)
+    : NoteCreationPanel(editingNote, std::move(callbacks), session, Services(), parent)
+{
+}
+
+NoteCreationPanel::~NoteCreationPanel()
+{
+    if (m_appeared && !m_disappeared)
+        disappear();
+}
+
+// --- Seeding ----------------------------------------------------------------------------------------
+
+void NoteCreationPanel::seed()
+{
+    const MatterContext context = m_session.context();
+    const NotePanelPrefill prefill = m_session.prefill();
+
+    // The default type, unless the user hid it.
+    const QList<NoteType> visible = visibleNoteTypes();
+    const NoteType settingsDefault = m_settings->defaultNoteType();
+    NoteType defaultType = settingsDefault;
+    if (!visible.contains(settingsDefault) && !visible.isEmpty())
+        defaultType = visible.first();
+
+    std::optional<NoteType> prefillType;
+    if (prefill.noteTypeID)
+        prefillType = noteType(*prefill.noteTypeID, *m_settings);
+    const NoteType initialType = prefillType ? *prefillType : defaultType;
+    m_selectedNoteType = initialType;
+    m_defaultTypeID = defaultType.id();
+    m_prefillChoseType = prefillType.has_value();
+
+    m_customDate = m_editingNote ? m_editingNote->createdAt : NotePanelLogic::minutePrecision(now());
+    m_noteOutputFormat = m_settings->outputFormat();
+
+    if (m_editingNote) {
+        const RecentNote &note = *m_editingNote;
+        m_noteDescription = note.noteDescription.value_or(QString());
+        m_telephoneNumber = note.telephoneNumber.value_or(QString());
+        m_durationText = durationTextOf(note.durationMinutes);
+        m_attendeesText = note.attendees.value_or(QStringList()).join(u", ");
+        m_counterparty = note.counterparty.value_or(QString());
+        m_callDirection = note.callDirection;
+        m_bodyText = note.bodyText;
+        const std::optional<NoteType> found = m_settings->noteTypeForRecentNote(note);
+        if (found)
+            m_selectedNoteType = *found;
+        m_originalNoteTypeID = found ? found->id() : initialType.id();
+        if (const auto format = OutputFormat::fromStoredValue(note.outputFormat))
+            m_noteOutputFormat = *format;
+    } else if (const auto templateText = resolveTemplateText(initialType, context, m_customDate)) {
+        m_bodyText = *templateText;
+        m_appliedTemplate = *templateText;
+    }
+
+    const std::optional<QUuid> noteID = m_editingNote ? std::optional<QUuid>(m_editingNote->id) : std::nullopt;
+    const std::optional<NoteDraft> draft = m_session.draftStore().findDraft(context.savePath(), noteID);
+    if (draft)
+        applyDraft(*draft);
+
+    if (!m_editingNote && !prefill.isEmpty()) {
+        const auto merged = NotePanelLogic::mergePrefill(prefill, m_noteDescription, m_bodyText, m_durationText,
+                                                         draft.has_value());
+        m_noteDescription = merged.description;
+        m_bodyText = merged.body;
+        m_durationText = merged.duration;
+    }
+    m_wordCount = countWords(m_bodyText);
+}
+
+void NoteCreationPanel::applyDraft(const NoteDraft &draft)
+{
+    m_noteDescription = draft.noteDescription;
+    m_telephoneNumber = draft.telephoneNumber;
+    m_durationText = draft.durationText;
+    m_bodyText = draft.bodyText;
+    m_attendeesText = draft.attendeesText.value_or(QString());
+    m_counterparty = draft.counterparty.value_or(QString());
+    m_callDirection = draft.callDirection;
+    if (draft.customDate.isValid())
+        m_customDate = draft.customDate;
+    if (const auto type = noteType(draft.noteTypeID, *m_settings))
+        m_selectedNoteType = *type;
+    m_isDraftRestored = true;
+}
+
+// --- Lookups ----------------------------------------------------------------------------------------
+
+std::optional<NoteType> NoteCreationPanel::noteType(const QUuid &id, const AppSettings &settings)
+{
+    for (const NoteType &type : settings.orderedBuiltInNoteTypes() + settings.customNoteTypes()) {
+        if (type.id() == id)
+            return type;
+    }
+    return std::nullopt;
+}
+
+QList<NoteType> NoteCreationPanel::visibleNoteTypes() const
+{
+    return m_settings->visibleBuiltInNoteTypes() + m_settings->customNoteTypes();
+}
+
+QList<NoteType> NoteCreationPanel::pickerNoteTypes() const
+{
+    QList<NoteType> types = visibleNoteTypes();
+    if (!types.contains(m_selectedNoteType))
+        types.append(m_selectedNoteType);
+    return types;
+}
+
+std::optional<QString> NoteCreationPanel::resolveTemplateText(const NoteType &type, const MatterContext &context,
+                                                              const QDateTime &date) const
+{
+    const std::optional<QString> stored = m_settings->noteTemplate(type.id());
+    if (!stored)
+        return std::nullopt;
+    const QString author = m_settings->authorName();
+    return TemplateExpander::expand(*stored, context, date,
+                                    author.isEmpty() ? std::nullopt : std::optional<QString>(author), type.name(),
+                                    m_settings->dateFormatStyle(), m_settings->timeFormat());
+}
+
+QString NoteCreationPanel::otherNoteRefusal() { return tr_("Finish or cancel the open note first."); }
+
+bool NoteCreationPanel::isSameNote(const MatterContext &requested, const std::optional<QUuid> &requestedNoteID) const
+{
+    const std::optional<QUuid> ownID = m_editingNote ? std::optional<QUuid>(m_editingNote->id) : std::nullopt;
+    return standardisedPath(m_session.context().saveURL) == standardisedPath(requested.saveURL)
+        && ownID == requestedNoteID;
+}
+
+// --- Setters and their reactions --------------------------------------------------------------------
+
+void NoteCreationPanel::setSelectedNoteType(const NoteType &type)
+{
+    if (m_selectedNoteType == type && m_selectedNoteType.name() == type.name())
+        return;
+    const bool sameID = m_selectedNoteType == type;
+    m_selectedNoteType = type;
+    emit selectedNoteTypeChanged();
+    if (sameID)
+        return;
+    recalculateHeight();
+    if (!m_editingNote)
+        applyTemplateSwap();
+    scheduleDraftSave();
+}
+
+void NoteCreationPanel::applyTemplateSwap()
+{
+    // Only a body the user has not written is replaced.
+    if (!text::isBlank(m_bodyText) && m_bodyText != m_appliedTemplate)
+        return;
+    const QString replacement =
+        resolveTemplateText(m_selectedNoteType, m_session.context(), m_customDate).value_or(QString());
+    setAppliedTemplate(replacement);
+    setBodyText(replacement);
+}
+
+void NoteCreationPanel::setNoteDescription(const QString &text)
+{
+    if (m_noteDescription == text)
+        return;
+    m_noteDescription = text;
+    emit noteDescriptionChanged();
+    scheduleDraftSave();
+}
+
+void NoteCreationPanel::setTelephoneNumber(const QString &text)
+{
+    if (m_telephoneNumber == text)
+        return;
+    m_telephoneNumber = text;
+    emit telephoneNumberChanged();
+    scheduleDraftSave();
+}
+
+void NoteCreationPanel::setDurationText(const QString &text)
+{
+    if (m_durationText == text)
+        return;
+    const bool wasInvalid = isDurationInvalid();
+    m_durationText = text;
+    emit durationTextChanged();
+    if (wasInvalid != isDurationInvalid())
+        recalculateHeight();
+    scheduleDraftSave();
+}
+
+void NoteCreationPanel::setAttendeesText(const QString &text)
+{
+    if (m_attendeesText == text)
+        return;
+    m_attendeesText = text;
+    emit attendeesTextChanged();
+    scheduleDraftSave();
+}
+
+void NoteCreationPanel::setCounterparty(const QString &text)
+{
+    if (m_counterparty == text)
+        return;
+    m_counterparty = text;
+    emit counterpartyChanged();
+    scheduleDraftSave();
+}
+
+void NoteCreationPanel::setCallDirection(const std::optional<CallDirection> &direction)
+{
+    if (m_callDirection == direction)
+        return;
+    m_callDirection = direction;
+    emit callDirectionChanged();
+    scheduleDraftSave();
+}
+
+void NoteCreationPanel::setBodyText(const QString &text)
+{
+    if (m_bodyText == text)
+        return;
+    m_bodyText = text;
+    emit bodyTextChanged();
+    setWordCount(countWords(m_bodyText));
+    scheduleHeightRecalculation();
+    scheduleDraftSave();
+}
+
+void NoteCreationPanel::setCustomDate(const QDateTime &date)
+{
+    if (m_customDate == date || !date.isValid())
+        return;
+    m_customDate = date;
+    emit customDateChanged();
+    refreshNextNumberPreview();
+    scheduleDraftSave();
+}
+
+void NoteCreationPanel::setNoteOutputFormat(OutputFormat format)
+{
+    if (m_noteOutputFormat == format)
+        return;
+    m_noteOutputFormat = format;
+    emit noteOutputFormatChanged();
+}
+
+void NoteCreationPanel::setAppliedTemplate(const QString &text)
+{
+    if (m_appliedTemplate == text)
+        return;
+    m_appliedTemplate = text;
+    emit appliedTemplateChanged();
+}
+
+void NoteCreationPanel::setWordCount(int count)
+{
+    if (m_wordCount == count)
+        return;
+    m_wordCount = count;
+    emit wordCountChanged();
+}
+
+void NoteCreationPanel::setPreviewIncrement(const std::optional<int> &number)
+{
+    if (m_previewIncrement == number)
+        return;
+    m_previewIncrement = number;
+    emit previewIncrementChanged();
+}
+
+void NoteCreationPanel::setDraftRestored(bool restored)
+{
+    if (m_isDraftRestored == restored)
+        return;
+    m_isDraftRestored = restored;
+    emit isDraftRestoredChanged();
+}
+
+void NoteCreationPanel::setMatterSubfolders(const QList<QUrl> &folders)
+{
+    if (m_matterSubfolders == folders)
+        return;
+    m_matterSubfolders = folders;
+    emit matterSubfoldersChanged();
+}
+
+void NoteCreationPanel::setDiscardConfirmShown(bool shown)
+{
+    if (m_isDiscardConfirmShown == shown)
+        return;
+    m_isDiscardConfirmShown = shown;
+    emit isDiscardConfirmShownChanged();
+}
+
+void NoteCreationPanel::setDraftDiscardConfirmShown(bool shown)
+{
+    if (m_isDraftDiscardConfirmShown == shown)
+        return;
+    m_isDraftDiscardConfirmShown = shown;
+    emit isDraftDiscardConfirmShownChanged();
+}
+
+void NoteCreationPanel::updateFormattingState(bool bold, bool italic)
+{
+    if (m_isBoldAtCaret == bold && m_isItalicAtCaret == italic)
+        return;
+    m_isBoldAtCaret = bold;
+    m_isItalicAtCaret = italic;
+    emit formattingStateChanged();
+}
+
+void NoteCreationPanel::setCalendarPopoverShown(bool shown)
+{
+    if (m_isCalendarPopoverShown == shown)
+        return;
+    m_isCalendarPopoverShown = shown;
+    emit isCalendarPopoverShownChanged();
+}
+
+void NoteCreationPanel::setFormattingPopoverShown(bool shown)
+{
+    if (m_isFormattingPopoverShown == shown)
+        return;
+    m_isFormattingPopoverShown = shown;
+    emit isFormattingPopoverShownChanged();
+}
+
+void NoteCreationPanel::setFocusedField(const std::optional<FocusField> &field)
+{
+    if (field)
+        setBodyFocused(false);
+    if (m_focusedField == field)
+        return;
+    m_focusedField = field;
+    emit focusedFieldChanged();
+}
+
+void NoteCreationPanel::setBodyFocused(bool focused)
+{
+    if (focused)
+        setFocusedField(std::nullopt);
+    if (m_isBodyFocused == focused)
+        return;
+    m_isBodyFocused = focused;
+    emit isBodyFocusedChanged();
+}
+
+void NoteCreationPanel::setAssistantAvailable(bool available)
+{
+    if (m_isAssistantAvailable == available)
+        return;
+    m_isAssistantAvailable = available;
+    emit isAssistantAvailableChanged();
+}
+
+// --- Derived values ---------------------------------------------------------------------------------
+
+NoteCreationPanel::ParticipantKind NoteCreationPanel::participantKind(const NoteType &type)
+{
+    if (NotePanelLogic::telephoneTypeIDs().contains(type.id()))
+        return ParticipantKind::telephone;
+    if (NotePanelLogic::meetingTypeIDs().contains(type.id()))
+        return ParticipantKind::attendees;
+    return ParticipantKind::none;
+}
+
+NoteCreationPanel::ParticipantKind NoteCreationPanel::participantKind() const
+{
+    return participantKind(m_selectedNoteType);
+}
+
+bool NoteCreationPanel::hasUnsavedChanges() const
+{
+    if (!m_editingNote) {
+        if (!text::isBlank(m_bodyText) && m_bodyText != m_appliedTemplate)
+            return true;
+        for (const QString *field : {&m_noteDescription, &m_telephoneNumber, &m_durationText, &m_attendeesText,
+                                     &m_counterparty}) {
+            if (!blankSpaces(*field))
+                return true;
+        }
+        return false;
+    }
+    const RecentNote &note = *m_editingNote;
+    if (m_bodyText != note.bodyText || m_noteDescription != note.noteDescription.value_or(QString())
+        || m_telephoneNumber != note.telephoneNumber.value_or(QString())
+        || m_durationText != durationTextOf(note.durationMinutes)
+        || NotePanelLogic::parseAttendees(m_attendeesText) != note.attendees.value_or(QStringList())
+        || m_counterparty != note.counterparty.value_or(QString()) || m_callDirection != note.callDirection
+        || m_customDate != note.createdAt)
+        return true;
+    return m_originalNoteTypeID && *m_originalNoteTypeID != m_selectedNoteType.id();
+}
+
+std::optional<QString> NoteCreationPanel::saveDisabledReason() const
+{
+    if (m_session.isSaving() || m_session.isPreparingSave())
+        return tr_("Saving…");
+    if (!NotePanelLogic::hasContent(m_bodyText, m_noteDescription))
+        return tr_("Write a note or a description first");
+    if (NotePanelLogic::parseDurationMinutes(m_durationText).isInvalid())
+        return tr_("Fix the duration first");
+    return std::nullopt;
+}
+
+bool NoteCreationPanel::isDurationInvalid() const
+{
+    return NotePanelLogic::parseDurationMinutes(m_durationText).isInvalid();
+}
+
+bool NoteCreationPanel::isPlainMinutes() const
+{
+    const QString trimmed = text::trimmedBlanksAndTabs(m_durationText);
+    return std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+std::optional<QString> NoteCreationPanel::durationCaption() const
+{
+    return NotePanelLogic::durationCaption(m_durationText, m_settings->billingUnitMinutes());
+}
+
+std::optional<QString> NoteCreationPanel::durationCaptionAccessibleText() const
+{
+    std::optional<QString> caption = durationCaption();
+    if (caption)
+        caption->replace(QStringLiteral("min"), QStringLiteral("minutes"));
+    return caption;
+}
+
+bool NoteCreationPanel::isDateChanged() const
+{
+    const QDateTime reference = m_editingNote ? m_editingNote->createdAt : now();
+    return NotePanelLogic::minutePrecision(m_customDate) != NotePanelLogic::minutePrecision(reference);
+}
+
+QString NoteCreationPanel::previewFileName() const
+{
+    const QString trimmed = text::trimmedBlanksAndTabs(m_noteDescription);
+    const FileNote note{m_session.context(),
+                        m_selectedNoteType,
+                        std::nullopt,
+                        trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed),
+                        std::nullopt,
+                        std::nullopt,
+                        QString(),
+                        m_customDate,
+                        std::nullopt,
+                        std::nullopt,
+                        std::nullopt,
+                        std::nullopt,
+                        {},
+                        std::nullopt,
+                        std::nullopt};
+    const QString extension = m_noteOutputFormat.includesPDF() ? QStringLiteral("pdf") : QStringLiteral("md");
+    if (m_previewIncrement)
+        return note.fileName(*m_previewIncrement, extension);
+    const QString name = note.fileName(1, extension);
+    const QString prefix = note.datePrefix() + QStringLiteral(" 01");
+    if (name.startsWith(prefix))
+        return note.datePrefix() + QStringLiteral(" \u2014") + name.mid(prefix.size());
+    return name;
+}
+
+QString NoteCreationPanel::previewText() const
+{
+    QString shown = previewFileName();
+    if (m_noteOutputFormat == OutputFormat::both)
+        shown += QStringLiteral("  (+ .md)");
+    return shown;
+}
+
+QString NoteCreationPanel::folderTerm(ParsingPattern::PatternType pattern)
+{
+    switch (pattern) {
+    case ParsingPattern::PatternType::legal: return tr_("Matter");
+    case ParsingPattern::PatternType::medical: return tr_("Patient");
+    case ParsingPattern::PatternType::realEstate: return tr_("Property");
+    case ParsingPattern::PatternType::accounting: return tr_("Client");
+    case ParsingPattern::PatternType::generic: return tr_("Project");
+    case ParsingPattern::PatternType::simple: return tr_("Folder");
+    }
+    return tr_("Folder");
+}
+
+QString NoteCreationPanel::folderTerm() const
+{
+    return folderTerm(m_settings->industryProfile().parsingPattern.patternType);
+}
+
+bool NoteCreationPanel::isUnparsedMatter() const
+{
+    return NotePanelLogic::isUnparsedMatter(m_session.context(), MatterContextResolver::Configuration(*m_settings));
+}
+
+QString NoteCreationPanel::destinationText() const
+{
+    if (isUnparsedMatter()) {
+        return tr_("No %1 number detected — saving to %2")
+            .arg(folderTerm().toLower(), QFileInfo(standardisedPath(m_session.context().saveURL)).fileName());
+    }
+    return NotePanelLogic::saveLocationText(m_session.context());
+}
+
+QString NoteCreationPanel::destinationAccessibleText() const
+{
+    if (isUnparsedMatter()) {
+        return tr_("Warning: no %1 number detected. Saving to %2")
+            .arg(folderTerm().toLower(), QFileInfo(standardisedPath(m_session.context().saveURL)).fileName());
+    }
+    return tr_("Saving to %1").arg(NotePanelLogic::saveLocationText(m_session.context()));
+}
+
+QString NoteCreationPanel::matterFolderMenuTitle() const
+{
+    return tr_("%1 (%2 folder)")
+        .arg(QFileInfo(standardisedPath(m_session.context().matterRootURL)).fileName(), folderTerm().toLower());
+}
+
+bool NoteCreationPanel::isCurrentSaveFolder(const QUrl &folder) const
+{
+    return standardisedPath(folder) == standardisedPath(m_session.context().saveURL);
+}
+
+QString NoteCreationPanel::attendeesLabel() const
+{
+    const QString label = m_settings->attendeesLabel();
+    return label.isEmpty() ? tr_("Attendees") : label;
+}
+
+QString NoteCreationPanel::title() const
+{
+    return m_editingNote ? tr_("Edit File Note") : tr_("New File Note");
+}
+
+int NoteCreationPanel::countWords(const QString &text)
+{
+    int words = 0;
+    bool inWord = false;
+    for (const QChar c : text) {
+        const bool space = c.isSpace();
+        if (!space && !inWord)
+            ++words;
+        inWord = !space;
+    }
+    return words;
+}
+
+// --- Lifecycle --------------------------------------------------------------------------------------
+
+void NoteCreationPanel::appear()
+{
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    recalculateHeight();
+    refreshNextNumberPreview();
+    setWordCount(countWords(m_bodyText));
+    loadMatterSubfolders();
+    m_session.setFlushDraft([this] { flushDraft(); });
+    m_focusTimer = m_timers->singleShot(bodyFocusDelayMs, [this] { setBodyFocused(true); });
+}
+
+void NoteCreationPanel::disappear()
+{
+    if (m_disappeared)
+        return;
+    m_heightTimer.reset();
+    m_focusTimer.reset();
+    if (!m_sessionAlive) {
+        // Nothing can be flushed without the session's folder and store.
+        m_draftTimer.reset();
+        m_disappeared = true;
+        return;
+    }
+    const bool pending = m_draftTask == DraftTask::waiting || m_draftTask == DraftTask::ran;
+    if (pending && !m_session.didFinishSave()) {
+        cancelDraftSave();
+        saveDraft(true);
+    }
+    cancelDraftSave();
+    m_session.setFlushDraft({});
+    m_disappeared = true;
+}
+
+void NoteCreationPanel::recalculateHeight()
+{
+    const double textHeight = m_bodyText.isEmpty() ? 24.0 : measureBody() + 24.0;
+    const ParticipantKind kind = participantKind();
+    const double base = kind == ParticipantKind::telephone ? 492 : 445;
+    const double participants = kind == ParticipantKind::none ? 0 : 47;
+    const double banner = m_isDraftRestored ? 32 : 0;
+    const double durationError = isDurationInvalid() ? 18 : 0;
+    const double height =
+        std::min(std::max(textHeight, 160.0) + base + participants + banner + durationError, maximumHeight);
+    if (std::abs(height - m_calculatedHeight) <= 10)
+        return;
+    m_calculatedHeight = height;
+    emit calculatedHeightChanged();
+    if (m_callbacks.onHeightChange)
+        m_callbacks.onHeightChange(height);
+}
+
+double NoteCreationPanel::measureBody() const { return m_measureBodyText(m_bodyText); }
+
+void NoteCreationPanel::scheduleHeightRecalculation()
+{
+    m_heightTimer = m_timers->singleShot(heightDelayMs, [this] { recalculateHeight(); });
+}
+
+void NoteCreationPanel::refreshNextNumberPreview()
+{
+    if (m_disappeared)
+        return;
+    const QString prefix = FileNote::datePrefix(m_customDate);
+    QSet<QUrl> excluded;
+    if (m_editingNote) {
+        // An amended note that keeps its date keeps its number.
+        if (const auto own = FileNote::parseNoteNumber(m_editingNote->fileURL.fileName(), prefix)) {
+            setPreviewIncrement(own);
+            return;
+        }
+        const OutputFormat format =
+            OutputFormat::fromStoredValue(m_editingNote->outputFormat).value_or(OutputFormat::pdf);
+        excluded = FileNoteManager::replacementTargets(ExistingNoteReplacement{m_editingNote->fileURL, format});
+    }
+    const QUuid token = QUuid::createUuid();
+    m_previewScanToken = token;
+    const QUrl folder = m_session.context().saveURL;
+    auto lister = m_lister;
+    runInBackground(
+        this,
+        [prefix, folder, excluded, lister]() -> std::optional<int> {
+            auto result = FileNote::nextNoteNumber(prefix, folder, excluded, *lister);
+            if (!result)
+                return std::nullopt;
+            return result.value();
+        },
+        [token](NoteCreationPanel *panel, std::optional<int> number) { panel->applyNextNumber(token, number); });
+}
+
+void NoteCreationPanel::applyNextNumber(const QUuid &token, const std::optional<int> &number)
+{
+    // A closed panel, or a newer scan, has no use for this answer.
+    if (m_disappeared || token != m_previewScanToken)
+        return;
+    setPreviewIncrement(number);
+}
+
+void NoteCreationPanel::loadMatterSubfolders()
+{
+    if (m_disappeared)
+        return;
+    const QUrl folder = m_session.context().matterRootURL;
+    auto list = m_listSubfolders;
+    runInBackground(
+        this, [folder, list]() { return list(folder); },
+        [folder](NoteCreationPanel *panel, QList<QUrl> subfolders) {
+            if (panel->m_disappeared || panel->m_session.context().matterRootURL != folder)
+                return;
+            panel->setMatterSubfolders(subfolders);
+        });
+}
+
+// --- Drafts -----------------------------------------------------------------------------------------
+
+void NoteCreationPanel::scheduleDraftSave()
+{
+    if (m_disappeared)
+        return;
+    m_draftTask = DraftTask::waiting;
+    m_draftTimer = m_timers->singleShot(draftSaveDelayMs, [this] {
+        if (m_draftTask != DraftTask::waiting)
+            return;
+        m_draftTask = DraftTask::ran;
+        saveDraft(false);
+    });
+}
+
+bool NoteCreationPanel::isDraftSavePending() const { return m_draftTask == DraftTask::waiting; }
+
+void NoteCreationPanel::cancelDraftSave()
+{
+    m_draftTimer.reset();
+    if (m_draftTask != DraftTask::none)
+        m_draftTask = DraftTask::cancelled;
+}
+
+NoteDraft NoteCreationPanel::makeDraft() const
+{
+    NoteDraft draft;
+    draft.contextSavePath = m_session.context().savePath();
+    draft.editingNoteID = m_editingNote ? std::optional<QUuid>(m_editingNote->id) : std::nullopt;
+    draft.noteTypeID = m_selectedNoteType.id();
+    draft.noteDescription = m_noteDescription;
+    draft.telephoneNumber = m_telephoneNumber;
+    draft.durationText = m_durationText;
+    draft.bodyText = m_bodyText;
+    draft.customDate = m_customDate;
+    draft.updatedAt = now();
+    draft.attendeesText = nonEmpty(m_attendeesText);
+    draft.counterparty = nonEmpty(m_counterparty);
+    draft.callDirection = m_callDirection;
+    return draft;
+}
+
+void NoteCreationPanel::saveDraft(bool now)
+{
+    if (!m_sessionAlive)
+        return;
+    DraftStore &store = m_session.draftStore();
+    if (hasUnsavedChanges()) {
+        if (now)
+            store.saveDraftNow(makeDraft());
+        else
+            store.saveDraft(makeDraft());
+        return;
+    }
+    const QString savePath = m_session.context().savePath();
+    const std::optional<QUuid> noteID = m_editingNote ? std::optional<QUuid>(m_editingNote->id) : std::nullopt;
+    if (now)
+        store.clearDraftNow(savePath, noteID);
+    else
+        store.clearDraft(savePath, noteID);
+}
+
+void NoteCreationPanel::flushDraft()
+{
+    if (m_session.didFinishSave())
+        return;
+    cancelDraftSave();
+    saveDraft(true);
+}
+
+void NoteCreationPanel::discardRestoredDraft()
+{
+    cancelDraftSave();
+    const std::optional<QUuid> noteID = m_editingNote ? std::optional<QUuid>(m_editingNote->id) : std::nullopt;
+    m_session.draftStore().clearDraft(m_session.context().savePath(), noteID);
+    resetToNoteValues();
+    // The reset's own changes must not write the draft back.
+    cancelDraftSave();
+    setDraftDiscardConfirmShown(false);
+    setDraftRestored(false);
+    recalculateHeight();
+}
+
+void NoteCreationPanel::resetToNoteValues()
+{
+    if (!m_editingNote) {
+        setNoteDescription({});
+        setTelephoneNumber({});
+        setDurationText({});
+        setAttendeesText({});
+        setCounterparty({});
+        setCallDirection(std::nullopt);
+        setCustomDate(NotePanelLogic::minutePrecision(now()));
+        const QString templateText =
+            resolveTemplateText(m_selectedNoteType, m_session.context(), m_customDate).value_or(QString());
+        setAppliedTemplate(templateText);
+        setBodyText(templateText);
+        return;
+    }
+    const RecentNote &note = *m_editingNote;
+    setNoteDescription(note.noteDescription.value_or(QString()));
+    setTelephoneNumber(note.telephoneNumber.value_or(QString()));
+    setDurationText(durationTextOf(note.durationMinutes));
+    setAttendeesText(note.attendees.value_or(QStringList()).join(u", "));
+    setCounterparty(note.counterparty.value_or(QString()));
+    setCallDirection(note.callDirection);
+    setBodyText(note.bodyText);
+    setCustomDate(note.createdAt);
+    if (const auto type = m_settings->noteTypeForRecentNote(note)) {
+        // Going back to the note's type is no template swap: set it without the type reactions.
+        if (!(m_selectedNoteType == *type)) {
+            m_selectedNoteType = *type;
+            emit selectedNoteTypeChanged();
+        }
+    }
+}
+
+// --- Actions ----------------------------------------------------------------------------------------
+
+void NoteCreationPanel::cancel()
+{
+    // While a save is prepared or written the draft is the only copy should it fail.
+    if (m_session.isPreparingSave() || m_session.isSaving())
+        return;
+    if (hasUnsavedChanges()) {
+        setDiscardConfirmShown(true);
+        return;
+    }
+    cancelDraftSave();
+    const std::optional<QUuid> noteID = m_editingNote ? std::optional<QUuid>(m_editingNote->id) : std::nullopt;
+    m_session.draftStore().clearDraft(m_session.context().savePath(), noteID);
+    if (m_callbacks.onCancel)
+        m_callbacks.onCancel();
+}
+
+void NoteCreationPanel::discardNote()
+{
+    setDiscardConfirmShown(false);
+    if (m_session.isPreparingSave() || m_session.isSaving())
+        return;
+    cancelDraftSave();
+    const std::optional<QUuid> noteID = m_editingNote ? std::optional<QUuid>(m_editingNote->id) : std::nullopt;
+    m_session.draftStore().clearDraft(m_session.context().savePath(), noteID);
+    if (m_callbacks.onCancel)
+        m_callbacks.onCancel();
+}
+
+void NoteCreationPanel::saveAction()
+{
+    if (saveDisabledReason())
+        return;
+    // The assistant's last-moment description joins here once the assistant exists.
+    submit();
+}
+
+NotePanelSubmission NoteCreationPanel::makeSubmission() const
+{
+    NotePanelSubmission submission;
+    submission.noteType = m_selectedNoteType;
+    const ParticipantKind kind = participantKind();
+    if (!blankSpaces(m_noteDescription))
+        submission.description = m_noteDescription;
+    if (kind == ParticipantKind::telephone && !blankSpaces(m_telephoneNumber))
+        submission.telephone = m_telephoneNumber;
+    submission.duration = NotePanelLogic::billedMinutes(m_durationText, m_settings->billingUnitMinutes());
+    submission.bodyText = text::trimmedWhitespaceAndNewlines(m_bodyText);
+    submission.createdAt = m_customDate;
+    submission.outputFormat = m_noteOutputFormat;
+    if (kind == ParticipantKind::attendees) {
+        submission.participants.attendees = NotePanelLogic::parseAttendees(m_attendeesText);
+    } else if (kind == ParticipantKind::telephone) {
+        const QString other = text::trimmedWhitespaceAndNewlines(m_counterparty);
+        if (!other.isEmpty())
+            submission.participants.counterparty = other;
+        submission.participants.callDirection = m_callDirection;
+    }
+    return submission;
+}
+
+void NoteCreationPanel::submit()
+{
+    if (!NotePanelLogic::hasContent(m_bodyText, m_noteDescription) || isDurationInvalid() || m_session.isSaving())
+        return;
+    cancelDraftSave();
+    if (m_callbacks.onSave)
+        m_callbacks.onSave(makeSubmission());
+}
+
+bool NoteCreationPanel::selectNoteType(int position)
+{
+    const QList<NoteType> types = visibleNoteTypes();
+    if (position < 1 || position > std::min<qsizetype>(9, types.size()))
+        return false;
+    setSelectedNoteType(types.at(position - 1));
+    return true;
+}
+
+void NoteCreationPanel::cycleOutputFormat()
+{
+    switch (m_noteOutputFormat) {
+    case OutputFormat::pdf: setNoteOutputFormat(OutputFormat::markdown); break;
+    case OutputFormat::markdown: setNoteOutputFormat(OutputFormat::both); break;
+    case OutputFormat::both: setNoteOutputFormat(OutputFormat::pdf); break;
+    }
+}
+
+bool NoteCreationPanel::focusParticipants()
+{
+    switch (participantKind()) {
+    case ParticipantKind::none: return false;
+    case ParticipantKind::attendees: setFocusedField(FocusField::attendees); return true;
+    case ParticipantKind::telephone: setFocusedField(FocusField::counterparty); return true;
+    }
+    return false;
+}
+
+void NoteCreationPanel::focusAfterDescription()
+{
+    switch (participantKind()) {
+    case ParticipantKind::telephone: setFocusedField(FocusField::telephone); break;
+    case ParticipantKind::attendees: setFocusedField(FocusField::attendees); break;
+    case ParticipantKind::none: setFocusedField(FocusField::duration); break;
+    }
+}
+
+void NoteCreationPanel::moveFocus(FocusField field) { setFocusedField(field); }
+
+void NoteCreationPanel::focusBodyFromDuration() { setBodyFocused(true); }
+
+void NoteCreationPanel::focusDescriptionFromBody() { setFocusedField(FocusField::description); }
+
+void NoteCreationPanel::resetDate()
+{
+    setCustomDate(m_editingNote ? m_editingNote->createdAt : NotePanelLogic::minutePrecision(now()));
+}
+
+void NoteCreationPanel::toggleCalendarPopover() { setCalendarPopoverShown(!m_isCalendarPopoverShown); }
+
+void NoteCreationPanel::selectSaveFolder(const QUrl &url, bool isCurrent)
+{
+    if (isCurrent || m_session.isSaving())
+        return;
+    const MatterContext current = m_session.context();
+    m_session.changeContext(
+        MatterContext(current.matterRootURL, url, current.matterNumber, current.clientName, current.matterType));
+}
+
+void NoteCreationPanel::resetToAutomaticSize()
+{
+    if (m_callbacks.onResetSize)
+        m_callbacks.onResetSize();
+    if (m_callbacks.onHeightChange)
+        m_callbacks.onHeightChange(m_calculatedHeight);
+}
+
+void NoteCreationPanel::chooseOtherFolder()
+{
+    if (m_callbacks.onChooseOtherFolder)
+        m_callbacks.onChooseOtherFolder();
+}
+
+QString NoteCreationPanel::expandSnippet(const Snippet &snippet) const
+{
+    const QString author = m_settings->authorName();
+    return TemplateExpander::expand(snippet.text, m_session.context(), now(),
+                                    author.isEmpty() ? std::nullopt : std::optional<QString>(author),
+                                    m_selectedNoteType.name(), m_settings->dateFormatStyle(),
+                                    m_settings->timeFormat());
+}
+
+void NoteCreationPanel::appendToBody(const QString &text)
+{
+    QString body = m_bodyText;
+    if (!body.isEmpty() && !body.endsWith(u'\n'))
+        body += u'\n';
+    setBodyText(body + text);
+}
+
+QDateTime NoteCreationPanel::now() const { return m_clock->now(); }
+
+} // namespace quillane

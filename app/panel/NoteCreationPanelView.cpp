@@ -1,0 +1,1147 @@
+#include "app/panel/NoteCreationPanelView.h"
+
+#include "Vellumcraft/Localization.h"
+#include "app/panel/NotePanelLogic.h"
+#include "app/panel/NotePanelSession.h"
+#include "app/panel/FieldChrome.h"
+#include "app/panel/WindowDragArea.h"
+#include "app/panel/MarkdownBodyEditor.h"
+#include "app/panel/ScrollableDateField.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/Snippet.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quillane {
+
+namespace {
+
+QString tr_(const char *english) { return translate(english, "Note panel"); }
+
+constexpr int labelWidth = 76;
+constexpr int rowSpacing = 10;
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    return line;
+}
+
+QFont scaledFont(const QFont &base, double pixels, QFont::Weight weight = QFont::Normal)
+{
+    QFont font = base;
+    font.setPixelSize(int(pixels));
+    font.setWeight(weight);
+    return font;
+}
+
+void setSecondary(QWidget *widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+    widget->setPalette(palette);
+}
+
+QHBoxLayout *row(int spacing = rowSpacing)
+{
+    auto *layout = new QHBoxLayout;
+    layout->setSpacing(spacing);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
+}
+
+QWidget *rowWidget(QWidget *parent, QHBoxLayout *layout)
+{
+    auto *widget = new QWidget(parent);
+    widget->setLayout(layout);
+    return widget;
+}
+
+} // namespace
+
+NoteCreationPanelView::Controls NoteCreationPanelView::defaultControls()
+{
+    return Controls{MarkdownBodyEditor::factory(), ScrollableDateField::factory(), &ScrollableDateField::dayLabel};
+}
+
+NoteCreationPanelView::NoteCreationPanelView(NoteCreationPanel &panel, QWidget *parent)
+    : NoteCreationPanelView(panel, defaultControls(), parent)
+{
+}
+
+NoteCreationPanelView::NoteCreationPanelView(NoteCreationPanel &panel, Controls controls, QWidget *parent)
+    : QWidget(parent)
+    , m_panel(panel)
+    , m_controls(std::move(controls))
+{
+    const Controls fallback = defaultControls();
+    if (!m_controls.bodyEditor)
+        m_controls.bodyEditor = fallback.bodyEditor;
+    if (!m_controls.dateField)
+        m_controls.dateField = fallback.dateField;
+    if (!m_controls.dayLabel)
+        m_controls.dayLabel = fallback.dayLabel;
+    beep = [] { QApplication::beep(); };
+    setMinimumSize(520, int(NoteCreationPanel::initialHeight));
+    setAccessibleName(m_panel.title());
+    build();
+    installShortcuts();
+    connectModel();
+    refreshAll();
+}
+
+NoteCreationPanelView::~NoteCreationPanelView()
+{
+    // The model may outlive the widgets; nothing of it may call back into them.
+    m_panel.disconnect(this);
+    if (m_bodyEditor) {
+        m_bodyEditor->onTextChanged = nullptr;
+        m_bodyEditor->onCaretStyleChange = nullptr;
+    }
+    if (m_dateField)
+        m_dateField->onDateChanged = nullptr;
+}
+
+QWidget *NoteCreationPanelView::bodyTextView() const { return m_bodyEditor->textView(); }
+QWidget *NoteCreationPanelView::dateFocusTarget() const { return m_dateField->focusTarget(); }
+
+// --- Building ---------------------------------------------------------------------------------------
+
+void NoteCreationPanelView::build()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *dragStrip = new WindowDragArea(this);
+    dragStrip->setFixedHeight(12);
+    dragStrip->setToolTip(tr_("Drag to move. Double-click to reset the panel to automatic sizing."));
+    dragStrip->setOnDoubleClick([this] { m_panel.resetToAutomaticSize(); });
+    layout->addWidget(dragStrip);
+
+    auto *header = buildHeader();
+    layout->addWidget(header);
+    layout->addWidget(divider(this));
+    layout->addWidget(buildForm(), 1);
+    layout->addWidget(divider(this));
+    layout->addWidget(buildFooter());
+}
+
+QLabel *NoteCreationPanelView::fieldLabel(const QString &text)
+{
+    auto *label = new QLabel(text, this);
+    label->setFixedWidth(labelWidth);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setFont(scaledFont(font(), 12, QFont::Medium));
+    setSecondary(label);
+    label->setAccessibleName(QString()); // the field carries its own name
+    return label;
+}
+
+QLineEdit *NoteCreationPanelView::lineEdit(const QString &placeholder, const QString &accessibleName,
+                                           const QString &hint, NoteCreationPanel::FocusField field)
+{
+    auto *edit = new QLineEdit(this);
+    edit->setPlaceholderText(placeholder);
+    edit->setAccessibleName(accessibleName);
+    edit->setAccessibleDescription(hint);
+    edit->setFrame(false);
+    edit->setTextMargins(8, 4, 8, 4);
+    edit->installEventFilter(this);
+    edit->setProperty("focusField", int(field));
+    return edit;
+}
+
+QToolButton *NoteCreationPanelView::toolbarButton(const QString &symbol, const QString &tooltip,
+                                                  const QString &accessibleName, const QString &hint)
+{
+    auto *button = new QToolButton(this);
+    button->setText(symbol);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(accessibleName);
+    button->setAccessibleDescription(hint);
+    button->setFixedSize(28, 24);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
+}
+
+QWidget *NoteCreationPanelView::buildHeader()
+{
+    auto *header = new QWidget(this);
+    auto *layout = new QHBoxLayout(header);
+    layout->setContentsMargins(20, 6, 20, 12);
+    layout->setSpacing(12);
+
+    auto *icon = new QLabel(header);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_FileIcon).pixmap(28, 28));
+    icon->setFixedSize(32, 32);
+    layout->addWidget(icon);
+
+    auto *column = new QVBoxLayout;
+    column->setSpacing(3);
+    auto *titleRow = row(8);
+    m_title = new QLabel(header);
+    m_title->setFont(scaledFont(font(), 14, QFont::DemiBold));
+    titleRow->addWidget(m_title);
+    m_matterNumber = new QLabel(header);
+    m_matterNumber->setFont(scaledFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 10, QFont::Medium));
+    m_matterNumber->setStyleSheet(QStringLiteral(
+        "QLabel { border: 1px solid palette(mid); border-radius: 8px; padding: 1px 7px; color: palette(dark); }"));
+    titleRow->addWidget(m_matterNumber);
+    titleRow->addStretch(1);
+    column->addLayout(titleRow);
+
+    auto *destinationRow = row(6);
+    m_destinationIcon = new QLabel(header);
+    destinationRow->addWidget(m_destinationIcon);
+    m_destination = new QLabel(header);
+    m_destination->setFont(scaledFont(font(), 13));
+    m_destination->setMinimumWidth(120);
+    m_destination->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    destinationRow->addWidget(m_destination, 1);
+    m_changeFolder = new QToolButton(header);
+    m_changeFolder->setText(tr_("Change"));
+    m_changeFolder->setToolTip(tr_("Choose where this note is saved"));
+    m_changeFolder->setAccessibleName(tr_("Change destination folder"));
+    m_changeFolder->setPopupMode(QToolButton::InstantPopup);
+    m_changeFolder->setFocusPolicy(Qt::StrongFocus);
+    m_destinationMenu = new QMenu(m_changeFolder);
+    connect(m_destinationMenu, &QMenu::aboutToShow, this, &NoteCreationPanelView::rebuildDestinationMenu);
+    m_changeFolder->setMenu(m_destinationMenu);
+    destinationRow->addWidget(m_changeFolder);
+    column->addLayout(destinationRow);
+    layout->addLayout(column, 1);
+
+    m_resetSize = new QToolButton(header);
+    m_resetSize->setIcon(style()->standardIcon(QStyle::SP_TitleBarNormalButton));
+    m_resetSize->setToolTip(tr_("Reset the panel to its automatic size"));
+    m_resetSize->setAccessibleName(tr_("Reset panel size"));
+    m_resetSize->setAccessibleDescription(tr_("Returns the panel to its automatic size"));
+    m_resetSize->setFocusPolicy(Qt::StrongFocus);
+    connect(m_resetSize, &QToolButton::clicked, this, [this] { m_panel.resetToAutomaticSize(); });
+    layout->addWidget(m_resetSize);
+    return header;
+}
+
+QWidget *NoteCreationPanelView::buildForm()
+{
+    auto *form = new QWidget(this);
+    form->setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(form);
+    layout->setContentsMargins(20, 12, 20, 12);
+    layout->setSpacing(12);
+
+    // Restored-draft banner.
+    m_banner = new QFrame(form);
+    m_banner->setObjectName(QStringLiteral("restoredDraftBanner"));
+    m_banner->setStyleSheet(QStringLiteral("#restoredDraftBanner { background: rgba(255,149,0,31); border-radius: 8px; }"));
+    m_banner->setAccessibleName(tr_("Restored unsaved draft"));
+    {
+        auto *bannerRow = new QHBoxLayout(m_banner);
+        bannerRow->setContentsMargins(12, 7, 12, 7);
+        bannerRow->setSpacing(8);
+        auto *icon = new QLabel(QStringLiteral("\u21BA"), m_banner);
+        icon->setStyleSheet(QStringLiteral("color: #ff9500;"));
+        bannerRow->addWidget(icon);
+        auto *text = new QLabel(tr_("Restored unsaved draft"), m_banner);
+        text->setFont(scaledFont(font(), 12, QFont::Medium));
+        bannerRow->addWidget(text);
+        bannerRow->addStretch(1);
+        auto *discard = new QPushButton(tr_("Discard Draft…"), m_banner);
+        discard->setAccessibleName(tr_("Discard Draft…"));
+        discard->setAccessibleDescription(tr_("Remove the restored draft and start fresh"));
+        connect(discard, &QPushButton::clicked, this, [this] { m_panel.setDraftDiscardConfirmShown(true); });
+        bannerRow->addWidget(discard);
+    }
+    layout->addWidget(m_banner);
+
+    // Type.
+    {
+        auto *typeRow = row();
+        typeRow->addWidget(fieldLabel(tr_("Type")));
+        m_typePicker = new QComboBox(form);
+        m_typePicker->setMaximumWidth(180);
+        m_typePicker->setAccessibleName(tr_("Note type"));
+        m_typePicker->setAccessibleDescription(tr_("Select the type of file note to create"));
+        connect(m_typePicker, &QComboBox::activated, this, [this](int index) {
+            const QList<NoteType> types = m_panel.pickerNoteTypes();
+            if (index >= 0 && index < types.size())
+                m_panel.setSelectedNoteType(types.at(index));
+        });
+        typeRow->addWidget(m_typePicker);
+        typeRow->addStretch(1);
+        layout->addWidget(rowWidget(form, typeRow));
+    }
+
+    // Date.
+    {
+        auto *dateRow = row();
+        dateRow->addWidget(fieldLabel(tr_("Date")));
+        auto *group = new QWidget(form);
+        auto *groupRow = row(4);
+        groupRow->setContentsMargins(8, 4, 4, 4);
+        group->setLayout(groupRow);
+        m_dateField = m_controls.dateField(group);
+        m_dateField->widget()->setAccessibleName(tr_("Note date and time"));
+        m_dateField->widget()->setToolTip(
+            tr_("Ctrl+D to edit. While editing: scroll for ±1 minute, Shift-scroll for hours, Ctrl-scroll for days"));
+        m_dateField->widget()->setMinimumWidth(170);
+        m_dateField->onDateChanged = [this](const QDateTime &date) {
+            if (!m_syncing)
+                m_panel.setCustomDate(date);
+        };
+        m_dateField->focusTarget()->installEventFilter(this);
+        groupRow->addWidget(m_dateField->widget());
+        m_calendarButton = new QToolButton(group);
+        m_calendarButton->setText(QStringLiteral("\u25A6"));
+        m_calendarButton->setFixedSize(24, 22);
+        m_calendarButton->setAutoRaise(true);
+        m_calendarButton->setToolTip(tr_("Pick a day from a calendar"));
+        m_calendarButton->setAccessibleDescription(tr_("Open a calendar to pick the date"));
+        m_calendarButton->setFocusPolicy(Qt::StrongFocus);
+        connect(m_calendarButton, &QToolButton::clicked, this, [this] { m_panel.toggleCalendarPopover(); });
+        groupRow->addWidget(m_calendarButton);
+        dateRow->addWidget(new FieldChrome(group, 8, form));
+        m_dayLabel = new QLabel(form);
+        m_dayLabel->setFont(scaledFont(font(), 12));
+        setSecondary(m_dayLabel);
+        dateRow->addWidget(m_dayLabel);
+        m_resetDate = new QToolButton(form);
+        m_resetDate->setText(QStringLiteral("\u21BA"));
+        m_resetDate->setAutoRaise(true);
+        m_resetDate->setFocusPolicy(Qt::StrongFocus);
+        connect(m_resetDate, &QToolButton::clicked, this, [this] { m_panel.resetDate(); });
+        dateRow->addWidget(m_resetDate);
+        dateRow->addStretch(1);
+        layout->addWidget(rowWidget(form, dateRow));
+
+        m_calendarPopup = new QFrame(this, Qt::Popup);
+        m_calendarPopup->setFrameShape(QFrame::StyledPanel);
+        auto *popupLayout = new QVBoxLayout(m_calendarPopup);
+        popupLayout->setContentsMargins(12, 12, 12, 12);
+        auto *calendar = new QCalendarWidget(m_calendarPopup);
+        calendar->setAccessibleName(tr_("Calendar"));
+        calendar->setFixedWidth(256);
+        popupLayout->addWidget(calendar);
+        connect(calendar, &QCalendarWidget::clicked, this, [this](QDate day) {
+            // The picked day keeps the time of day already chosen; the calendar stays open.
+            m_panel.setCustomDate(QDateTime(day, m_panel.customDate().time()));
+        });
+        m_calendarPopup->installEventFilter(this);
+        m_calendarPopup->setProperty("calendar", QVariant::fromValue(static_cast<QObject *>(calendar)));
+    }
+
+    // Description and the file-name preview.
+    {
+        auto *column = new QVBoxLayout;
+        column->setSpacing(4);
+        auto *descriptionRow = row();
+        descriptionRow->addWidget(fieldLabel(tr_("Description")));
+        m_description = lineEdit(tr_("e.g. with Client, re Settlement"), tr_("Description"),
+                                 tr_("Optional. Describe who this note is with or about"),
+                                 NoteCreationPanel::FocusField::description);
+        connect(m_description, &QLineEdit::textEdited, this, [this](const QString &t) { m_panel.setNoteDescription(t); });
+        connect(m_description, &QLineEdit::returnPressed, this, [this] { m_panel.focusAfterDescription(); });
+        m_descriptionFrame = new FieldChrome(m_description, 8, form);
+        descriptionRow->addWidget(m_descriptionFrame, 1);
+        column->addLayout(descriptionRow);
+        auto *previewRow = row(0);
+        previewRow->addSpacing(86);
+        m_preview = new QLabel(form);
+        m_preview->setFont(scaledFont(font(), 11));
+        setSecondary(m_preview);
+        m_preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        previewRow->addWidget(m_preview, 1);
+        column->addLayout(previewRow);
+        auto *block = new QWidget(form);
+        block->setLayout(column);
+        column->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(block);
+    }
+
+    // Attendees.
+    {
+        auto *attendeesRow = row();
+        m_attendeesLabel = fieldLabel(QString());
+        attendeesRow->addWidget(m_attendeesLabel);
+        m_attendees = lineEdit(QStringLiteral("Names, separated by commas"), QString(),
+                               tr_("Optional. Who was present, separated by commas (Ctrl+Shift+A)"),
+                               NoteCreationPanel::FocusField::attendees);
+        connect(m_attendees, &QLineEdit::textEdited, this, [this](const QString &t) { m_panel.setAttendeesText(t); });
+        connect(m_attendees, &QLineEdit::returnPressed, this,
+                [this] { m_panel.moveFocus(NoteCreationPanel::FocusField::duration); });
+        auto *frame = new FieldChrome(m_attendees, 8, form);
+        attendeesRow->addWidget(frame, 1);
+        m_attendeesRow = rowWidget(form, attendeesRow);
+        layout->addWidget(m_attendeesRow);
+    }
+
+    // Telephone, call direction and the other party.
+    {
+        auto *telephoneRow = row();
+        telephoneRow->addWidget(fieldLabel(tr_("Telephone")));
+        m_telephone = lineEdit(tr_("Phone number"), tr_("Telephone number"),
+                               tr_("Enter the phone number for this call"), NoteCreationPanel::FocusField::telephone);
+        connect(m_telephone, &QLineEdit::textEdited, this, [this](const QString &t) { m_panel.setTelephoneNumber(t); });
+        connect(m_telephone, &QLineEdit::returnPressed, this,
+                [this] { m_panel.moveFocus(NoteCreationPanel::FocusField::counterparty); });
+        auto *frame = new FieldChrome(m_telephone, 8, form);
+        telephoneRow->addWidget(frame, 1);
+        // Two plain checkable buttons rather than a button group, so that Tab reaches both
+        // segments; the model keeps one direction.
+        auto *segments = new QWidget(form);
+        segments->setAccessibleName(tr_("Call direction"));
+        segments->setToolTip(tr_("Whether the call was incoming or outgoing"));
+        auto *segmentRow = row(0);
+        segments->setLayout(segmentRow);
+        const QList<std::pair<CallDirection, QString>> directions{{CallDirection::incoming, tr_("Incoming")},
+                                                                  {CallDirection::outgoing, tr_("Outgoing")}};
+        for (const auto &[direction, label] : directions) {
+            auto *button = new QToolButton(segments);
+            button->setText(label);
+            button->setCheckable(true);
+            button->setAccessibleName(tr_("Call direction: %1").arg(label));
+            button->setFocusPolicy(Qt::StrongFocus);
+            button->setProperty("direction", int(direction));
+            m_directionButtons.append(button);
+            segmentRow->addWidget(button);
+            connect(button, &QToolButton::clicked, this, [this, direction = direction] {
+                m_panel.setCallDirection(direction);
+                refreshParticipants();
+            });
+        }
+        telephoneRow->addWidget(segments);
+        m_telephoneRow = rowWidget(form, telephoneRow);
+        layout->addWidget(m_telephoneRow);
+
+        auto *withRow = row();
+        withRow->addWidget(fieldLabel(tr_("With")));
+        m_callWith = lineEdit(QStringLiteral("e.g. Jane Smith (client)"), tr_("Call with"),
+                              tr_("Optional. Who the call was with (Ctrl+Shift+A)"),
+                              NoteCreationPanel::FocusField::counterparty);
+        connect(m_callWith, &QLineEdit::textEdited, this, [this](const QString &t) { m_panel.setCounterparty(t); });
+        connect(m_callWith, &QLineEdit::returnPressed, this,
+                [this] { m_panel.moveFocus(NoteCreationPanel::FocusField::duration); });
+        auto *withFrame = new FieldChrome(m_callWith, 8, form);
+        withRow->addWidget(withFrame, 1);
+        m_callWithRow = rowWidget(form, withRow);
+        layout->addWidget(m_callWithRow);
+    }
+
+    // Duration.
+    {
+        auto *durationRow = row();
+        durationRow->addWidget(fieldLabel(tr_("Duration")));
+        m_duration = lineEdit(tr_("e.g. 12 or 1h15"), tr_("Note duration"),
+                              tr_("Optional. Minutes, or hours and minutes such as 1h15 or 1:15"),
+                              NoteCreationPanel::FocusField::duration);
+        connect(m_duration, &QLineEdit::textEdited, this, [this](const QString &t) { m_panel.setDurationText(t); });
+        connect(m_duration, &QLineEdit::returnPressed, this, [this] { m_panel.focusBodyFromDuration(); });
+        m_durationFrame = new FieldChrome(m_duration, 8, form);
+        m_durationFrame->setFixedWidth(120);
+        durationRow->addWidget(m_durationFrame);
+        m_minSuffix = new QLabel(tr_("min"), form);
+        m_minSuffix->setFont(scaledFont(font(), 12));
+        setSecondary(m_minSuffix);
+        durationRow->addWidget(m_minSuffix);
+        m_durationCaption = new QLabel(form);
+        m_durationCaption->setFont(scaledFont(font(), 11));
+        setSecondary(m_durationCaption);
+        durationRow->addWidget(m_durationCaption);
+        durationRow->addStretch(1);
+        layout->addWidget(rowWidget(form, durationRow));
+
+        auto *errorRow = row(4);
+        errorRow->addSpacing(86);
+        auto *errorIcon = new QLabel(QStringLiteral("\u26A0"), form);
+        errorIcon->setStyleSheet(QStringLiteral("color: #d70015;"));
+        errorRow->addWidget(errorIcon);
+        m_durationError = new QLabel(QStringLiteral("Try minutes (45), hours (1.5h or 1h 15m) or h:mm (1:15)."), form);
+        m_durationError->setFont(scaledFont(font(), 11));
+        m_durationError->setToolTip(m_durationError->text());
+        m_durationError->setAccessibleName(QStringLiteral("Duration not recognised. ") + m_durationError->text());
+        errorRow->addWidget(m_durationError, 1);
+        m_durationErrorRow = rowWidget(form, errorRow);
+        m_durationErrorRow->setFixedHeight(14);
+        layout->addWidget(m_durationErrorRow);
+    }
+
+    layout->addWidget(buildEditorSection(), 1);
+    return form;
+}
+
+QWidget *NoteCreationPanelView::buildEditorSection()
+{
+    auto *section = new QWidget(this);
+    auto *column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto *header = row(8);
+    auto *caption = new QLabel(tr_("Note"), section);
+    caption->setFont(scaledFont(font(), 12, QFont::Medium));
+    caption->setContentsMargins(2, 0, 0, 0);
+    setSecondary(caption);
+    header->addWidget(caption);
+    header->addStretch(1);
+    m_wordCount = new QLabel(section);
+    m_wordCount->setFont(scaledFont(font(), 11));
+    setSecondary(m_wordCount);
+    header->addWidget(m_wordCount);
+
+    // Dictation and the assistant arrive with the writing assistance; their places stay, hidden.
+    m_dictation = toolbarButton(QStringLiteral("\U0001F3A4"), tr_("Dictate"), tr_("Dictate"),
+                                tr_("Dictate into the note at the cursor"));
+    m_dictation->hide();
+    header->addWidget(m_dictation);
+
+    auto *toolbar = row(6);
+    m_bold = toolbarButton(QStringLiteral("B"), tr_("Bold (Ctrl+B)"), tr_("Bold"), tr_("Make the selected text bold"));
+    m_bold->setFont(scaledFont(font(), 12, QFont::Bold));
+    m_italic = toolbarButton(QStringLiteral("I"), tr_("Italic (Ctrl+I)"), tr_("Italic"),
+                             tr_("Make the selected text italic"));
+    QFont italic = scaledFont(font(), 12, QFont::Medium);
+    italic.setItalic(true);
+    m_italic->setFont(italic);
+    m_list = toolbarButton(QStringLiteral("\u2022\u2261"), tr_("Bulleted list"), tr_("Bulleted list"),
+                           tr_("Turn the selected lines into a bulleted list"));
+    m_insert = toolbarButton(QStringLiteral("\u2295"), tr_("Insert the current time (Ctrl+Shift+T) or a snippet"),
+                             tr_("Insert"), tr_("Insert the current time or saved text at the cursor"));
+    m_insertMenu = new QMenu(m_insert);
+    connect(m_insertMenu, &QMenu::aboutToShow, this, &NoteCreationPanelView::rebuildInsertMenu);
+    m_insert->setMenu(m_insertMenu);
+    m_insert->setPopupMode(QToolButton::InstantPopup);
+    m_insert->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    m_assistant = toolbarButton(QStringLiteral("\u2728"), QString(), tr_("The assistant"),
+                                tr_("Suggest a description and type, tidy the text, or expand points into a note"));
+    m_assistant->hide();
+    m_guideButton = toolbarButton(QStringLiteral("?"), tr_("Formatting guide"), tr_("Formatting guide"),
+                                  tr_("Shows the text styles available in saved notes"));
+    for (QToolButton *button : {m_bold, m_italic, m_list, m_insert, m_assistant, m_guideButton})
+        toolbar->addWidget(button);
+    header->addLayout(toolbar);
+    column->addLayout(header);
+
+    connect(m_bold, &QToolButton::clicked, this, [this] { m_bodyEditor->toggleBold(); });
+    connect(m_italic, &QToolButton::clicked, this, [this] { m_bodyEditor->toggleItalic(); });
+    connect(m_list, &QToolButton::clicked, this, [this] { m_bodyEditor->toggleList(); });
+    connect(m_guideButton, &QToolButton::clicked, this, [this] {
+        m_panel.setFormattingPopoverShown(!m_panel.isFormattingPopoverShown());
+    });
+
+    m_bodyEditor = m_controls.bodyEditor(section);
+    m_bodyEditor->setText(m_panel.bodyText());
+    m_bodyEditor->setTimeFormat(m_panel.settings().timeFormat());
+    m_bodyEditor->onTextChanged = [this](const QString &text) {
+        if (!m_syncing)
+            m_panel.setBodyText(text);
+    };
+    m_bodyEditor->onCaretStyleChange = [this](bool bold, bool italic) { m_panel.updateFormattingState(bold, italic); };
+    m_bodyEditor->textView()->installEventFilter(this);
+    m_bodyEditor->widget()->setMinimumHeight(64);
+    m_bodyFrame = new FieldChrome(m_bodyEditor->widget(), 10, section);
+    column->addWidget(m_bodyFrame, 1);
+
+    // The formatting guide.
+    m_guidePopup = new QFrame(this, Qt::Popup);
+    m_guidePopup->setFrameShape(QFrame::StyledPanel);
+    m_guidePopup->setFixedWidth(320);
+    m_guidePopup->installEventFilter(this);
+    {
+        auto *guide = new QVBoxLayout(m_guidePopup);
+        guide->setContentsMargins(16, 16, 16, 16);
+        guide->setSpacing(12);
+        auto *heading = new QLabel(tr_("Formatting"), m_guidePopup);
+        heading->setFont(scaledFont(font(), 13, QFont::DemiBold));
+        guide->addWidget(heading);
+        auto *intro = new QLabel(tr_("Saved notes show these styles:"), m_guidePopup);
+        setSecondary(intro);
+        guide->addWidget(intro);
+        auto *grid = new QGridLayout;
+        grid->setHorizontalSpacing(16);
+        grid->setVerticalSpacing(8);
+        const QList<std::tuple<QString, QString, QString>> rows{
+            {QStringLiteral("<b>%1</b>").arg(tr_("Bold")), QStringLiteral("**Bold**"), QStringLiteral("Ctrl+B")},
+            {QStringLiteral("<i>%1</i>").arg(tr_("Italic")), QStringLiteral("*Italic*"), QStringLiteral("Ctrl+I")},
+            {QStringLiteral("\u2022  First point"), QStringLiteral("- First point"), QString()},
+            {QStringLiteral("1. First step"), QStringLiteral("1. First step"), QString()},
+            {QStringLiteral("<b>%1</b>").arg(tr_("Heading")), QStringLiteral("## Heading"), QString()},
+        };
+        int r = 0;
+        for (const auto &[look, typed, shortcut] : rows) {
+            grid->addWidget(new QLabel(look, m_guidePopup), r, 0);
+            QString hint = tr_("Type") + QStringLiteral(" <tt>%1</tt>").arg(typed.toHtmlEscaped());
+            if (!shortcut.isEmpty())
+                hint += QStringLiteral(" ") + tr_("or %1").arg(shortcut);
+            grid->addWidget(new QLabel(hint, m_guidePopup), r, 1);
+            ++r;
+        }
+        guide->addLayout(grid);
+        auto *footnote = new QLabel(tr_("Press Return in a list to continue it on the next line."), m_guidePopup);
+        footnote->setWordWrap(true);
+        setSecondary(footnote);
+        guide->addWidget(footnote);
+    }
+    return section;
+}
+
+QWidget *NoteCreationPanelView::buildFooter()
+{
+    auto *footer = new QWidget(this);
+    auto *layout = new QHBoxLayout(footer);
+    layout->setContentsMargins(20, 14, 20, 14);
+    layout->setSpacing(12);
+    auto *formatLabel = new QLabel(tr_("Format"), footer);
+    layout->addWidget(formatLabel);
+    m_formatPicker = new QComboBox(footer);
+    m_formatPicker->addItem(tr_("PDF"), int(OutputFormat::pdf));
+    m_formatPicker->addItem(tr_("Markdown"), int(OutputFormat::markdown));
+    m_formatPicker->addItem(tr_("Both"), int(OutputFormat::both));
+    m_formatPicker->setMaximumWidth(110);
+    m_formatPicker->setToolTip(tr_("Format for this note (Ctrl+Alt+F switches)"));
+    m_formatPicker->setAccessibleName(tr_("Output format"));
+    connect(m_formatPicker, &QComboBox::activated, this, [this](int index) {
+        m_panel.setNoteOutputFormat(OutputFormat(OutputFormat::Value(m_formatPicker->itemData(index).toInt())));
+    });
+    layout->addWidget(m_formatPicker);
+    layout->addStretch(1);
+    m_cancel = new QPushButton(tr_("Cancel"), footer);
+    m_cancel->setToolTip(tr_("Cancel (Esc)"));
+    m_cancel->setAccessibleName(tr_("Cancel"));
+    m_cancel->setAccessibleDescription(tr_("Dismiss this panel without saving"));
+    m_cancel->setAutoDefault(false);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_panel.cancel(); });
+    layout->addWidget(m_cancel);
+    m_save = new QPushButton(tr_("Save"), footer);
+    m_save->setAccessibleName(tr_("Save file note"));
+    m_save->setAutoDefault(false);
+    // Drawn as the prominent button; outside a dialog this changes only its look, never Return.
+    m_save->setDefault(true);
+    connect(m_save, &QPushButton::clicked, this, [this] { m_panel.saveAction(); });
+    layout->addWidget(m_save);
+    return footer;
+}
+
+void NoteCreationPanelView::installShortcuts()
+{
+    // The panel's invisible keys: they act while the panel's window is active, whichever field
+    // has the focus.
+    auto add = [this](const QKeySequence &keys, std::function<void()> action) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, std::move(action));
+    };
+    add(QKeySequence(Qt::Key_Escape), [this] { m_panel.cancel(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_W), [this] { m_panel.cancel(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { m_panel.saveAction(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_Enter), [this] { m_panel.saveAction(); });
+    for (int digit = 1; digit <= 9; ++digit) {
+        add(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + digit)), [this, digit] {
+            if (!m_panel.selectNoteType(digit))
+                refuse();
+        });
+    }
+    add(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F), [this] { m_panel.cycleOutputFormat(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_D), [this] {
+        m_panel.setFocusedField(std::nullopt);
+        m_dateField->focusTarget()->setFocus(Qt::ShortcutFocusReason);
+    });
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), [this] {
+        if (!m_panel.focusParticipants())
+            refuse();
+    });
+    // The assistant's suggestion: refused until the assistant exists.
+    add(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), [this] { refuse(); });
+}
+
+void NoteCreationPanelView::refuse()
+{
+    if (beep)
+        beep();
+}
+
+// --- Model to widgets -------------------------------------------------------------------------------
+
+void NoteCreationPanelView::connectModel()
+{
+    NoteCreationPanel *p = &m_panel;
+    connect(p, &NoteCreationPanel::selectedNoteTypeChanged, this, [this] {
+        refreshTypePicker();
+        refreshParticipants();
+        refreshPreview();
+    });
+    connect(p, &NoteCreationPanel::noteDescriptionChanged, this, [this] {
+        if (m_description->text() != m_panel.noteDescription())
+            m_description->setText(m_panel.noteDescription());
+        refreshPreview();
+        refreshSave();
+    });
+    connect(p, &NoteCreationPanel::telephoneNumberChanged, this, [this] {
+        if (m_telephone->text() != m_panel.telephoneNumber())
+            m_telephone->setText(m_panel.telephoneNumber());
+    });
+    connect(p, &NoteCreationPanel::attendeesTextChanged, this, [this] {
+        if (m_attendees->text() != m_panel.attendeesText())
+            m_attendees->setText(m_panel.attendeesText());
+    });
+    connect(p, &NoteCreationPanel::counterpartyChanged, this, [this] {
+        if (m_callWith->text() != m_panel.counterparty())
+            m_callWith->setText(m_panel.counterparty());
+    });
+    connect(p, &NoteCreationPanel::callDirectionChanged, this, &NoteCreationPanelView::refreshParticipants);
+    connect(p, &NoteCreationPanel::durationTextChanged, this, [this] {
+        refreshDuration();
+        refreshSave();
+    });
+    connect(p, &NoteCreationPanel::bodyTextChanged, this, [this] {
+        if (m_bodyEditor->text() != m_panel.bodyText()) {
+            m_syncing = true;
+            m_bodyEditor->setText(m_panel.bodyText());
+            m_syncing = false;
+        }
+        refreshSave();
+    });
+    connect(p, &NoteCreationPanel::customDateChanged, this, [this] {
+        refreshDate();
+        refreshPreview();
+    });
+    connect(p, &NoteCreationPanel::noteOutputFormatChanged, this, [this] {
+        m_formatPicker->setCurrentIndex(m_formatPicker->findData(int(m_panel.noteOutputFormat())));
+        refreshPreview();
+        refreshSave();
+    });
+    connect(p, &NoteCreationPanel::previewIncrementChanged, this, &NoteCreationPanelView::refreshPreview);
+    connect(p, &NoteCreationPanel::wordCountChanged, this, &NoteCreationPanelView::refreshWordCount);
+    connect(p, &NoteCreationPanel::isDraftRestoredChanged, this, [this] { m_banner->setVisible(m_panel.isDraftRestored()); });
+    connect(p, &NoteCreationPanel::formattingStateChanged, this, &NoteCreationPanelView::refreshFormattingButtons);
+    connect(p, &NoteCreationPanel::focusedFieldChanged, this, &NoteCreationPanelView::applyFocusFromModel);
+    connect(p, &NoteCreationPanel::isBodyFocusedChanged, this, &NoteCreationPanelView::applyFocusFromModel);
+    connect(p, &NoteCreationPanel::isDiscardConfirmShownChanged, this, [this] {
+        if (m_panel.isDiscardConfirmShown())
+            showDiscardConfirmation();
+    });
+    connect(p, &NoteCreationPanel::isDraftDiscardConfirmShownChanged, this, [this] {
+        if (m_panel.isDraftDiscardConfirmShown())
+            showDraftDiscardConfirmation();
+    });
+    connect(p, &NoteCreationPanel::isCalendarPopoverShownChanged, this, &NoteCreationPanelView::toggleCalendar);
+    connect(p, &NoteCreationPanel::isFormattingPopoverShownChanged, this, &NoteCreationPanelView::toggleFormattingGuide);
+    connect(p, &NoteCreationPanel::contextChanged, this, [this] {
+        refreshHeader();
+        refreshPreview();
+    });
+    connect(p, &NoteCreationPanel::settingsChanged, this, [this] {
+        m_bodyEditor->setTimeFormat(m_panel.settings().timeFormat());
+        refreshAll();
+    });
+    connect(p, &NoteCreationPanel::isAssistantAvailableChanged, this, [this] {
+        m_assistant->setVisible(m_panel.isAssistantAvailable());
+        m_dictation->setVisible(m_panel.isAssistantAvailable());
+    });
+    NotePanelSession &session = m_panel.session();
+    connect(&session, &NotePanelSession::isSavingChanged, this, [this] {
+        refreshSave();
+        refreshHeader();
+    });
+    connect(&session, &NotePanelSession::isPreparingSaveChanged, this, &NoteCreationPanelView::refreshSave);
+    connect(&session, &NotePanelSession::hasManualSizeChanged, this, &NoteCreationPanelView::refreshHeader);
+}
+
+void NoteCreationPanelView::refreshAll()
+{
+    // Only texts that differ are set, so a field being typed in keeps its caret.
+    for (auto [edit, text] : {std::pair{m_description, m_panel.noteDescription()},
+                              std::pair{m_telephone, m_panel.telephoneNumber()},
+                              std::pair{m_attendees, m_panel.attendeesText()},
+                              std::pair{m_callWith, m_panel.counterparty()},
+                              std::pair{m_duration, m_panel.durationText()}}) {
+        if (edit->text() != text)
+            edit->setText(text);
+    }
+    m_formatPicker->setCurrentIndex(m_formatPicker->findData(int(m_panel.noteOutputFormat())));
+    m_banner->setVisible(m_panel.isDraftRestored());
+    refreshHeader();
+    refreshTypePicker();
+    refreshParticipants();
+    refreshDuration();
+    refreshDate();
+    refreshPreview();
+    refreshWordCount();
+    refreshSave();
+    refreshFormattingButtons();
+}
+
+void NoteCreationPanelView::refreshHeader()
+{
+    m_title->setText(m_panel.title());
+    const MatterContext &context = m_panel.session().context();
+    m_matterNumber->setVisible(context.matterNumber.has_value());
+    if (context.matterNumber) {
+        m_matterNumber->setText(*context.matterNumber);
+        m_matterNumber->setAccessibleName(tr_("Matter number %1").arg(*context.matterNumber));
+    }
+    const bool unparsed = m_panel.isUnparsedMatter();
+    if (unparsed) {
+        m_destinationIcon->setPixmap(QPixmap());
+        m_destinationIcon->setText(QStringLiteral("\u26A0"));
+        m_destinationIcon->setStyleSheet(QStringLiteral("color: #ff9500;"));
+    } else {
+        m_destinationIcon->setStyleSheet(QString());
+        m_destinationIcon->setPixmap(style()->standardIcon(QStyle::SP_DirIcon).pixmap(14, 14));
+    }
+    const QString text = m_panel.destinationText();
+    m_destination->setText(m_destination->fontMetrics().elidedText(text, Qt::ElideMiddle, 360));
+    m_destination->setAccessibleName(m_panel.destinationAccessibleText());
+    m_destination->setToolTip(context.savePath());
+    m_changeFolder->setVisible(!m_panel.isEditing());
+    m_changeFolder->setEnabled(!m_panel.session().isSaving());
+    m_resetSize->setVisible(m_panel.session().hasManualSize());
+}
+
+void NoteCreationPanelView::refreshTypePicker()
+{
+    const QList<NoteType> types = m_panel.pickerNoteTypes();
+    m_typePicker->blockSignals(true);
+    m_typePicker->clear();
+    for (const NoteType &type : types)
+        m_typePicker->addItem(type.name(), type.id());
+    m_typePicker->setCurrentIndex(int(types.indexOf(m_panel.selectedNoteType())));
+    m_typePicker->blockSignals(false);
+}
+
+void NoteCreationPanelView::refreshParticipants()
+{
+    const auto kind = m_panel.participantKind();
+    m_attendeesRow->setVisible(kind == NoteCreationPanel::ParticipantKind::attendees);
+    m_telephoneRow->setVisible(kind == NoteCreationPanel::ParticipantKind::telephone);
+    m_callWithRow->setVisible(kind == NoteCreationPanel::ParticipantKind::telephone);
+    const QString label = m_panel.attendeesLabel();
+    m_attendeesLabel->setText(label);
+    m_attendees->setAccessibleName(label);
+    // A long label shrinks to 80 % before it is cut.
+    QFont labelFont = scaledFont(font(), 12, QFont::Medium);
+    if (QFontMetrics(labelFont).horizontalAdvance(label) > labelWidth)
+        labelFont.setPixelSize(int(12 * 0.8));
+    m_attendeesLabel->setFont(labelFont);
+    m_attendeesLabel->setText(QFontMetrics(labelFont).elidedText(label, Qt::ElideRight, labelWidth));
+    const auto direction = m_panel.callDirection();
+    for (QToolButton *button : m_directionButtons)
+        button->setChecked(direction && button->property("direction").toInt() == int(*direction));
+}
+
+void NoteCreationPanelView::refreshDuration()
+{
+    if (m_duration->text() != m_panel.durationText())
+        m_duration->setText(m_panel.durationText());
+    m_minSuffix->setVisible(m_panel.isPlainMinutes());
+    const auto caption = m_panel.durationCaption();
+    m_durationCaption->setVisible(caption.has_value());
+    m_durationCaption->setText(caption.value_or(QString()));
+    m_durationCaption->setAccessibleName(m_panel.durationCaptionAccessibleText().value_or(QString()));
+    const bool invalid = m_panel.isDurationInvalid();
+    m_durationFrame->setInvalid(invalid);
+    m_durationErrorRow->setVisible(invalid);
+}
+
+void NoteCreationPanelView::refreshDate()
+{
+    m_syncing = true;
+    m_dateField->setDate(m_panel.customDate());
+    m_syncing = false;
+    const QString day = m_controls.dayLabel(m_panel.customDate(), m_panel.currentTime());
+    m_dayLabel->setText(day);
+    m_calendarButton->setAccessibleName(tr_("Note date: %1").arg(day));
+    m_resetDate->setVisible(m_panel.isDateChanged());
+    m_resetDate->setToolTip(m_panel.isEditing() ? tr_("Reset to the note's original date") : tr_("Reset to now"));
+    m_resetDate->setAccessibleName(m_panel.isEditing() ? tr_("Reset to original date") : tr_("Reset date to now"));
+}
+
+void NoteCreationPanelView::refreshPreview()
+{
+    const QString name = m_panel.previewFileName();
+    const QString shown = m_panel.previewText();
+    // Cut at the head, so the end of the name stays visible.
+    const int width = std::max(120, m_preview->width());
+    m_preview->setText(m_preview->fontMetrics().elidedText(shown, Qt::ElideLeft, width));
+    m_preview->setToolTip(m_panel.session().context().savePath() + u'/' + name);
+    m_preview->setAccessibleName(tr_("Will be saved as %1").arg(name));
+}
+
+void NoteCreationPanelView::refreshWordCount()
+{
+    const int count = m_panel.wordCount();
+    m_wordCount->setVisible(count >= 1);
+    m_wordCount->setText(count == 1 ? tr_("1 word") : tr_("%1 words").arg(QLocale().toString(count)));
+    m_wordCount->setAccessibleName(tr_("%1 words").arg(QLocale().toString(count)));
+}
+
+void NoteCreationPanelView::refreshSave()
+{
+    const auto reason = m_panel.saveDisabledReason();
+    const bool busy = m_panel.session().isSaving() || m_panel.session().isPreparingSave();
+    m_save->setText(busy ? tr_("Saving…") : tr_("Save"));
+    m_save->setEnabled(!reason);
+    m_save->setToolTip(reason ? *reason : tr_("Save (Ctrl+Return)"));
+    QString format;
+    switch (m_panel.noteOutputFormat()) {
+    case OutputFormat::pdf: format = tr_("PDF"); break;
+    case OutputFormat::markdown: format = tr_("Markdown"); break;
+    case OutputFormat::both: format = tr_("Both"); break;
+    }
+    m_save->setAccessibleDescription(reason ? tr_("unavailable: %1").arg(*reason)
+                                            : tr_("Save this note as %1").arg(format));
+}
+
+void NoteCreationPanelView::refreshFormattingButtons()
+{
+    for (auto [button, active] : {std::pair{m_bold, m_panel.isBoldAtCaret()}, std::pair{m_italic, m_panel.isItalicAtCaret()}}) {
+        button->setCheckable(true);
+        button->setChecked(active);
+    }
+}
+
+void NoteCreationPanelView::rebuildDestinationMenu()
+{
+    m_destinationMenu->clear();
+    const MatterContext &context = m_panel.session().context();
+    auto addFolder = [this](const QString &title, const QUrl &url) {
+        const bool current = m_panel.isCurrentSaveFolder(url);
+        QAction *action = m_destinationMenu->addAction(title);
+        action->setCheckable(true);
+        action->setChecked(current);
+        connect(action, &QAction::triggered, this, [this, url, current] { m_panel.selectSaveFolder(url, current); });
+    };
+    addFolder(m_panel.matterFolderMenuTitle(), context.matterRootURL);
+    const QList<QUrl> subfolders = m_panel.matterSubfolders();
+    if (!subfolders.isEmpty()) {
+        m_destinationMenu->addSeparator();
+        for (const QUrl &folder : subfolders)
+            addFolder(QFileInfo(folder.toLocalFile()).fileName(), folder);
+    }
+    m_destinationMenu->addSeparator();
+    connect(m_destinationMenu->addAction(tr_("Other…")), &QAction::triggered, this,
+            [this] { m_panel.chooseOtherFolder(); });
+}
+
+void NoteCreationPanelView::rebuildInsertMenu()
+{
+    m_insertMenu->clear();
+    connect(m_insertMenu->addAction(tr_("Current Time")), &QAction::triggered, this,
+            [this] { m_bodyEditor->insertTimestamp(); });
+    m_insertMenu->addSeparator();
+    const QList<Snippet> snippets = m_panel.settings().snippets();
+    if (snippets.isEmpty())
+        m_insertMenu->addAction(tr_("No snippets yet"))->setEnabled(false);
+    for (int i = 0; i < snippets.size(); ++i) {
+        const QString name = snippets.at(i).name.isEmpty() ? tr_("Untitled Snippet") : snippets.at(i).name;
+        QAction *action = m_insertMenu->addAction(name);
+        connect(action, &QAction::triggered, this, [this, i] { insertSnippet(i); });
+    }
+    m_insertMenu->addSeparator();
+    connect(m_insertMenu->addAction(tr_("Edit Snippets…")), &QAction::triggered, this, [this] {
+        if (onEditSnippets)
+            onEditSnippets();
+    });
+}
+
+void NoteCreationPanelView::insertSnippet(int index)
+{
+    const QList<Snippet> snippets = m_panel.settings().snippets();
+    if (index < 0 || index >= snippets.size())
+        return;
+    const QString text = m_panel.expandSnippet(snippets.at(index));
+    if (!m_bodyEditor->textView()->isVisible()) {
+        m_panel.appendToBody(text);
+        return;
+    }
+    m_bodyEditor->insertAtCursor(text);
+}
+
+QLineEdit *NoteCreationPanelView::fieldFor(NoteCreationPanel::FocusField field) const
+{
+    switch (field) {
+    case NoteCreationPanel::FocusField::description: return m_description;
+    case NoteCreationPanel::FocusField::telephone: return m_telephone;
+    case NoteCreationPanel::FocusField::counterparty: return m_callWith;
+    case NoteCreationPanel::FocusField::attendees: return m_attendees;
+    case NoteCreationPanel::FocusField::duration: return m_duration;
+    }
+    return m_description;
+}
+
+void NoteCreationPanelView::applyFocusFromModel()
+{
+    if (m_syncing)
+        return;
+    if (const auto field = m_panel.focusedField()) {
+        QLineEdit *edit = fieldFor(*field);
+        if (!edit->hasFocus())
+            edit->setFocus(Qt::OtherFocusReason);
+    } else if (m_panel.isBodyFocused() && !m_bodyEditor->textView()->hasFocus()) {
+        m_bodyEditor->textView()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void NoteCreationPanelView::showDiscardConfirmation()
+{
+    if (m_confirmation)
+        return;
+    auto *box = new QMessageBox(QMessageBox::Warning, tr_("Discard this note?"), tr_("Discard this note?"),
+                                QMessageBox::NoButton, this);
+    box->setInformativeText(tr_("Your note has unsaved text that will be lost."));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *discard = box->addButton(tr_("Discard Note"), QMessageBox::DestructiveRole);
+    QPushButton *keep = box->addButton(tr_("Keep Editing"), QMessageBox::RejectRole);
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    connect(box, &QMessageBox::finished, this, [this, box, discard] {
+        const bool discarding = box->clickedButton() == discard;
+        m_confirmation = nullptr;
+        m_panel.setDiscardConfirmShown(false);
+        if (discarding)
+            m_panel.discardNote();
+    });
+    m_confirmation = box;
+    box->open();
+}
+
+void NoteCreationPanelView::showDraftDiscardConfirmation()
+{
+    if (m_confirmation)
+        return;
+    auto *box = new QMessageBox(QMessageBox::Warning, tr_("Discard the restored draft?"),
+                                tr_("Discard the restored draft?"), QMessageBox::NoButton, this);
+    box->setInformativeText(tr_("The recovered text will be removed and cannot be brought back."));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *discard = box->addButton(tr_("Discard Draft"), QMessageBox::DestructiveRole);
+    QPushButton *keep = box->addButton(tr_("Keep Draft"), QMessageBox::RejectRole);
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    connect(box, &QMessageBox::finished, this, [this, box, discard] {
+        const bool discarding = box->clickedButton() == discard;
+        m_confirmation = nullptr;
+        m_panel.setDraftDiscardConfirmShown(false);
+        if (discarding)
+            m_panel.discardRestoredDraft();
+    });
+    m_confirmation = box;
+    box->open();
+}
+
+void NoteCreationPanelView::toggleCalendar()
+{
+    if (!m_panel.isCalendarPopoverShown()) {
+        m_calendarPopup->hide();
+        return;
+    }
+    if (auto *calendar = qobject_cast<QCalendarWidget *>(m_calendarPopup->property("calendar").value<QObject *>()))
+        calendar->setSelectedDate(m_panel.customDate().date());
+    m_calendarPopup->adjustSize();
+    m_calendarPopup->move(m_calendarButton->mapToGlobal(QPoint(0, m_calendarButton->height())));
+    m_calendarPopup->show();
+}
+
+void NoteCreationPanelView::toggleFormattingGuide()
+{
+    if (!m_panel.isFormattingPopoverShown()) {
+        m_guidePopup->hide();
+        return;
+    }
+    m_guidePopup->adjustSize();
+    m_guidePopup->move(m_guideButton->mapToGlobal(QPoint(m_guideButton->width() - 320, m_guideButton->height())));
+    m_guidePopup->show();
+}
+
+// --- Widgets to model -------------------------------------------------------------------------------
+
+void NoteCreationPanelView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    m_panel.appear();
+}
+
+bool NoteCreationPanelView::isPanelKey(const QKeyEvent *key)
+{
+    const auto modifiers = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const int k = key->key();
+    if (modifiers == Qt::ControlModifier)
+        return k == Qt::Key_W || k == Qt::Key_D || k == Qt::Key_Return || k == Qt::Key_Enter
+            || (k >= Qt::Key_1 && k <= Qt::Key_9);
+    if (modifiers == (Qt::ControlModifier | Qt::AltModifier))
+        return k == Qt::Key_F || k == Qt::Key_S;
+    if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+        return k == Qt::Key_A;
+    return false;
+}
+
+bool NoteCreationPanelView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The panel's keys win over a field's own use of them (Ctrl+Shift+A deselects in a text
+    // field; Ctrl+D deletes a character in a line edit).
+    if (event->type() == QEvent::ShortcutOverride && isPanelKey(static_cast<QKeyEvent *>(event))) {
+        event->ignore();
+        return true;
+    }
+    if (m_bodyEditor && watched == m_bodyEditor->textView()) {
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            const auto modifiers = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+            if (key->key() == Qt::Key_Backtab && modifiers == Qt::ShiftModifier) {
+                m_panel.focusDescriptionFromBody();
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusIn) {
+            m_syncing = true;
+            m_panel.setBodyFocused(true);
+            m_syncing = false;
+        } else if (event->type() == QEvent::FocusOut && m_panel.isBodyFocused()) {
+            m_syncing = true;
+            m_panel.setBodyFocused(false);
+            m_syncing = false;
+        }
+        return false;
+    }
+    if (auto *edit = qobject_cast<QLineEdit *>(watched); edit && edit->property("focusField").isValid()) {
+        const auto field = NoteCreationPanel::FocusField(edit->property("focusField").toInt());
+        if (event->type() == QEvent::FocusIn) {
+            m_syncing = true;
+            m_panel.setFocusedField(field);
+            m_syncing = false;
+        } else if (event->type() == QEvent::FocusOut && m_panel.focusedField() == field) {
+            m_syncing = true;
+            m_panel.setFocusedField(std::nullopt);
+            m_syncing = false;
+        }
+        return false;
+    }
+    if (watched == m_calendarPopup && event->type() == QEvent::Hide)
+        m_panel.setCalendarPopoverShown(false);
+    if (watched == m_guidePopup && event->type() == QEvent::Hide)
+        m_panel.setFormattingPopoverShown(false);
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace quillane

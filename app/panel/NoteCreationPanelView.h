@@ -1,0 +1,176 @@
+#pragma once
+
+#include "app/panel/NoteCreationPanel.h"
+#include "app/panel/PanelBodyEditor.h"
+#include "app/panel/PanelDateField.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAbstractButton;
+class QComboBox;
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+namespace quillane {
+
+class FieldChrome;
+
+// The note panel's widgets: a thin view over NoteCreationPanel. It shows the model's values,
+// hands every edit back to it, and carries the panel's keyboard shortcuts. It owns no rule of its
+// own; what a change does is the model's.
+class NoteCreationPanelView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The controls the panel takes from the editor library, given as factories so that a control
+    // can be replaced in one place.
+    struct Controls
+    {
+        PanelBodyEditorFactory bodyEditor;
+        PanelDateFieldFactory dateField;
+        PanelDayLabeler dayLabel;
+    };
+
+    static Controls defaultControls();
+
+    NoteCreationPanelView(NoteCreationPanel &panel, QWidget *parent = nullptr);
+    NoteCreationPanelView(NoteCreationPanel &panel, Controls controls, QWidget *parent = nullptr);
+    ~NoteCreationPanelView() override;
+
+    NoteCreationPanel &panel() const { return m_panel; }
+
+    // Opens the settings window at its note panel section ("Edit Snippets…"); nothing until the
+    // settings window exists.
+    std::function<void()> onEditSnippets;
+    // The refusal sound of a shortcut that can't act (the system beep by default).
+    std::function<void()> beep;
+
+    // Parts the tests and the window reach.
+    QLineEdit *descriptionField() const { return m_description; }
+    QLineEdit *telephoneField() const { return m_telephone; }
+    QLineEdit *callWithField() const { return m_callWith; }
+    QLineEdit *attendeesField() const { return m_attendees; }
+    QLineEdit *durationField() const { return m_duration; }
+    QComboBox *typePicker() const { return m_typePicker; }
+    QComboBox *formatPicker() const { return m_formatPicker; }
+    QPushButton *saveButton() const { return m_save; }
+    QPushButton *cancelButton() const { return m_cancel; }
+    QLabel *previewLabel() const { return m_preview; }
+    QLabel *durationErrorLabel() const { return m_durationError; }
+    QWidget *bodyTextView() const;
+    QWidget *dateFocusTarget() const;
+    QMenu *insertMenu() const { return m_insertMenu; }
+    QMenu *destinationMenu() const { return m_destinationMenu; }
+    QWidget *restoredDraftBanner() const { return m_banner; }
+    QMessageBox *openConfirmation() const { return m_confirmation; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void build();
+    QWidget *buildHeader();
+    QWidget *buildForm();
+    QWidget *buildEditorSection();
+    QWidget *buildFooter();
+    void installShortcuts();
+    QLabel *fieldLabel(const QString &text);
+    QLineEdit *lineEdit(const QString &placeholder, const QString &accessibleName, const QString &hint,
+                        NoteCreationPanel::FocusField field);
+    QToolButton *toolbarButton(const QString &symbol, const QString &tooltip, const QString &accessibleName,
+                               const QString &hint);
+
+    void connectModel();
+    void refreshAll();
+    void refreshHeader();
+    void refreshTypePicker();
+    void refreshParticipants();
+    void refreshDuration();
+    void refreshDate();
+    void refreshPreview();
+    void refreshWordCount();
+    void refreshSave();
+    void refreshFormattingButtons();
+    void rebuildDestinationMenu();
+    void rebuildInsertMenu();
+    void applyFocusFromModel();
+    void showDiscardConfirmation();
+    void showDraftDiscardConfirmation();
+    void toggleCalendar();
+    void toggleFormattingGuide();
+    void insertSnippet(int index);
+    QLineEdit *fieldFor(NoteCreationPanel::FocusField field) const;
+    void refuse();
+    static bool isPanelKey(const QKeyEvent *key);
+
+    NoteCreationPanel &m_panel;
+    Controls m_controls;
+    std::unique_ptr<PanelBodyEditor> m_bodyEditor;
+    std::unique_ptr<PanelDateField> m_dateField;
+    bool m_appeared = false;
+    bool m_syncing = false;
+
+    // Header
+    QLabel *m_title = nullptr;
+    QLabel *m_matterNumber = nullptr;
+    QLabel *m_destinationIcon = nullptr;
+    QLabel *m_destination = nullptr;
+    QToolButton *m_changeFolder = nullptr;
+    QMenu *m_destinationMenu = nullptr;
+    QToolButton *m_resetSize = nullptr;
+    // Form
+    QWidget *m_banner = nullptr;
+    QComboBox *m_typePicker = nullptr;
+    QToolButton *m_calendarButton = nullptr;
+    QLabel *m_dayLabel = nullptr;
+    QToolButton *m_resetDate = nullptr;
+    QFrame *m_calendarPopup = nullptr;
+    QLineEdit *m_description = nullptr;
+    FieldChrome *m_descriptionFrame = nullptr;
+    QLabel *m_preview = nullptr;
+    QWidget *m_attendeesRow = nullptr;
+    QLabel *m_attendeesLabel = nullptr;
+    QLineEdit *m_attendees = nullptr;
+    QWidget *m_telephoneRow = nullptr;
+    QWidget *m_callWithRow = nullptr;
+    QLineEdit *m_telephone = nullptr;
+    QList<QToolButton *> m_directionButtons;
+    QLineEdit *m_callWith = nullptr;
+    QLineEdit *m_duration = nullptr;
+    FieldChrome *m_durationFrame = nullptr;
+    QLabel *m_minSuffix = nullptr;
+    QLabel *m_durationCaption = nullptr;
+    QWidget *m_durationErrorRow = nullptr;
+    QLabel *m_durationError = nullptr;
+    // Editor
+    QLabel *m_wordCount = nullptr;
+    QToolButton *m_dictation = nullptr;
+    QToolButton *m_bold = nullptr;
+    QToolButton *m_italic = nullptr;
+    QToolButton *m_list = nullptr;
+    QToolButton *m_insert = nullptr;
+    QMenu *m_insertMenu = nullptr;
+    QToolButton *m_assistant = nullptr;
+    QToolButton *m_guideButton = nullptr;
+    QFrame *m_guidePopup = nullptr;
+    FieldChrome *m_bodyFrame = nullptr;
+    // Footer
+    QComboBox *m_formatPicker = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QPushButton *m_save = nullptr;
+    QPointer<QMessageBox> m_confirmation;
+};
+
+} // namespace quillane

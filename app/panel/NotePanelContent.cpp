@@ -1,0 +1,67 @@
+#include "app/panel/NotePanelContent.h"
+
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace quillane {
+
+NotePanelContent::NotePanelContent(const std::optional<RecentNote> &editingNote,
+                                   NoteCreationPanel::Callbacks callbacks, NotePanelSession &session, QWidget *parent)
+    : NotePanelContent(std::make_unique<NoteCreationPanel>(editingNote, std::move(callbacks), session),
+                       NoteCreationPanelView::defaultControls(), parent)
+{
+}
+
+NotePanelContent::NotePanelContent(std::unique_ptr<NoteCreationPanel> panel, NoteCreationPanelView::Controls controls,
+                                   QWidget *parent)
+    : QWidget(parent)
+    , m_panel(std::move(panel))
+    , m_view(new NoteCreationPanelView(*m_panel, std::move(controls), this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    setFocusProxy(m_view);
+}
+
+NotePanelFactory NotePanelContent::factory(NoteCreationPanel::Services services, NoteCreationPanelView::Controls controls)
+{
+    return [services, controls](const std::optional<RecentNote> &editingNote, const NotePanelCallbacks &callbacks,
+                                NotePanelSession &session) -> QWidget * {
+        NoteCreationPanel::Callbacks own;
+        own.onSave = callbacks.save;
+        own.onCancel = callbacks.cancel;
+        if (callbacks.heightChange) {
+            own.onHeightChange = [change = callbacks.heightChange](double height) {
+                change(int(std::lround(height)));
+            };
+        }
+        own.onResetSize = callbacks.resetSize;
+        own.onChooseOtherFolder = callbacks.chooseFolder;
+        return new NotePanelContent(std::make_unique<NoteCreationPanel>(editingNote, std::move(own), session, services),
+                                    controls);
+    };
+}
+
+NotePanelFactory NotePanelContent::factory()
+{
+    return factory(NoteCreationPanel::Services(), NoteCreationPanelView::defaultControls());
+}
+
+void NotePanelContent::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Hidden because its window closed (the panel window is never minimised).
+    if (window() && !window()->isVisible() && m_panel->hasAppeared())
+        m_panel->disappear();
+}
+
+NotePanelContent::~NotePanelContent()
+{
+    // The draft first, while every value is still there; then the widgets, then the model.
+    m_panel->disappear();
+    delete m_view;
+}
+
+} // namespace quillane

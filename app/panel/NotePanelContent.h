@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/panel/NoteCreationPanel.h"
+#include "app/panel/NoteCreationPanelView.h"
+#include "app/panel/NotePanelCallbacks.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace quillane {
+
+// What the panel window hosts: one note's model and its widgets, made together and ended
+// together. Going away, it writes a pending draft before any widget is gone.
+class NotePanelContent : public QWidget
+{
+    Q_OBJECT
+
+public:
+    NotePanelContent(const std::optional<RecentNote> &editingNote, NoteCreationPanel::Callbacks callbacks,
+                     NotePanelSession &session, QWidget *parent = nullptr);
+    NotePanelContent(std::unique_ptr<NoteCreationPanel> panel, NoteCreationPanelView::Controls controls,
+                     QWidget *parent = nullptr);
+    ~NotePanelContent() override;
+
+    // What the panel window is given to make its content: the panel over the given services and
+    // controls (the shared ones and the editor library's when left empty).
+    static NotePanelFactory factory(NoteCreationPanel::Services services, NoteCreationPanelView::Controls controls);
+    static NotePanelFactory factory();
+
+    NoteCreationPanel &panel() const { return *m_panel; }
+    NoteCreationPanelView &view() const { return *m_view; }
+
+protected:
+    // The window closing ends the panel: its draft is flushed and late answers are dropped.
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    std::unique_ptr<NoteCreationPanel> m_panel;
+    NoteCreationPanelView *m_view;
+};
+
+} // namespace quillane

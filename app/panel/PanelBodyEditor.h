@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Vellumcraft/LayoutConstants.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace quillane {
+
+// What the panel needs of its body editor: the text both ways, the focus, the formatting commands
+// and insertion at the cursor. The panel is given its editor through a factory, so the editor
+// control can be replaced without touching the panel.
+class PanelBodyEditor
+{
+public:
+    virtual ~PanelBodyEditor() = default;
+
+    // What the panel lays out.
+    virtual QWidget *widget() const = 0;
+    // The editable text view inside it (accessible name "Note content"): the focus target.
+    virtual QWidget *textView() const = 0;
+
+    virtual QString text() const = 0;
+    // A text from outside (a reset, a template swap); equal text does nothing.
+    virtual void setText(const QString &text) = 0;
+
+    virtual void toggleBold() = 0;
+    virtual void toggleItalic() = 0;
+    virtual void toggleList() = 0;
+    virtual void insertTimestamp() = 0;
+    // Replaces the selection with the text as one undo step; false when nothing could be inserted
+    // (an input method is composing).
+    virtual bool insertAtCursor(const QString &text) = 0;
+    virtual void setTimeFormat(LayoutConstants::TimeFormat format) = 0;
+
+    // Every change of the text by the user or a command.
+    std::function<void(const QString &)> onTextChanged;
+    // Bold and italic at the caret, after a selection change.
+    std::function<void(bool, bool)> onCaretStyleChange;
+};
+
+using PanelBodyEditorFactory = std::function<std::unique_ptr<PanelBodyEditor>(QWidget *parent)>;
+
+} // namespace quillane

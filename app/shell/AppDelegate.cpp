@@ -1,0 +1,469 @@
+#include "app/shell/AppDelegate.h"
+
+#include "Vellumcraft/FileNote.h"
+#include "Vellumcraft/Localization.h"
+#include "Vellumcraft/TextUtils.h"
+#include "app/panel/NotePanelLogic.h"
+#include "app/panel/SaveToast.h"
+#include "app/requests/FolderURL.h"
+#include "app/settings/AppSettings.h"
+#include "app/storage/DraftStore.h"
+#include "app/storage/NoteDraft.h"
+#include "app/storage/RecentNotesManager.h"
+#include "app/storage/SpotlightIndexer.h"
+#include "platform/core/Bookmark.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Logging.h"
+#include "platform/desktop/Workspace.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSysInfo>
+
+namespace quillane {
+
+namespace {
+
+QPointer<AppDelegate> g_shared;
+
+constexpr qint64 menuTargetMaxAgeMs = 10'000;
+
+QString finishFirstText()
+{
+    return translate("Finish or cancel the open note first.", "Toast when a panel is open");
+}
+
+std::optional<QString> present(const QString &text)
+{
+    return text.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(Environment environment, QObject *parent)
+    : QObject(parent), m_environment(std::move(environment))
+{
+    g_shared = this;
+}
+
+AppDelegate::~AppDelegate() = default;
+
+AppDelegate *AppDelegate::shared()
+{
+    return g_shared.data();
+}
+
+void AppDelegate::showToast(const QString &message, const std::optional<QString> &detail, bool isSuccess,
+                            const QList<NotificationAction> &actions, const std::optional<QRect> &anchor)
+{
+    if (m_environment.showToast)
+        m_environment.showToast(message, detail, isSuccess, actions, anchor);
+}
+
+MatterContextResolver::Configuration AppDelegate::resolverConfiguration() const
+{
+    return MatterContextResolver::Configuration(*m_environment.settings);
+}
+
+// --- The funnel -----------------------------------------------------------------------------------
+
+bool AppDelegate::isNotePanelVisible() const
+{
+    return m_notePanel && m_notePanel->isVisible();
+}
+
+std::optional<QUrl> AppDelegate::folderNamedBy(const FinderTarget &target)
+{
+    if (target.kind == FinderTarget::Kind::selection)
+        return FolderURL::resolvedFolder(target.selection);
+    if (target.window.isTrusted())
+        return target.window.folder;
+    return std::nullopt;
+}
+
+void AppDelegate::setMenuFinderTarget(const std::optional<FinderTarget> &target)
+{
+    if (target)
+        m_menuFinderTarget = std::make_pair(*target, m_environment.clock->monotonicMs());
+    else
+        m_menuFinderTarget.reset();
+}
+
+void AppDelegate::newNoteFromFinder()
+{
+    if (isNotePanelVisible()) {
+        m_environment.activate();
+        m_notePanel->bringToFront();
+        return;
+    }
+    // The prefetch is used once at most, whatever follows.
+    const auto taken = std::exchange(m_menuFinderTarget, std::nullopt);
+    if (taken && m_environment.clock->monotonicMs() - taken->second < menuTargetMaxAgeMs
+        && folderNamedBy(taken->first)) {
+        handleFinderTarget(taken->first);
+        return;
+    }
+    QPointer<AppDelegate> self(this);
+    m_environment.currentFinderTarget(true, this, [self](std::optional<FinderTarget> target) {
+        if (self)
+            self->handleFinderTarget(target);
+    });
+}
+
+void AppDelegate::handleFinderTarget(const std::optional<FinderTarget> &target)
+{
+    const auto showAutomationGuidanceIfNeeded = [this] {
+        // Linux asks no permission to read the file manager's folder, so the guidance toast of a
+        // refused permission has nothing to point at; it is shown only if a source says "denied".
+        if (!m_environment.automationStatus || m_environment.automationStatus() != FinderAutomationStatus::denied)
+            return;
+        if (std::exchange(m_hasShownAutomationGuidance, true))
+            return;
+        showToast(translate("Quillane can't see your file manager's window, so it can't file notes into the "
+                            "current folder.",
+                            "Toast when the file manager can't be read"));
+    };
+
+    if (!target) {
+        showAutomationGuidanceIfNeeded();
+        showFolderPicker(std::nullopt, {});
+        return;
+    }
+    if (target->kind == FinderTarget::Kind::selection) {
+        resolveThenPresent(target->selection, std::nullopt, std::nullopt, {});
+        return;
+    }
+    if (target->window.isTrusted()) {
+        resolveThenPresent(target->window.folder, std::nullopt, std::nullopt, {});
+        return;
+    }
+    showAutomationGuidanceIfNeeded();
+    showFolderPicker(target->window.folder, {});
+}
+
+void AppDelegate::openNotePanelForFolder(const QUrl &folder)
+{
+    m_environment.activate();
+    resolveThenPresent(folder, std::nullopt, std::nullopt, {});
+}
+
+void AppDelegate::openNotePanel(const std::optional<QUrl> &folder, const std::optional<QUrl> &suggestedFolder,
+                                const NotePanelPrefill &prefill)
+{
+    m_environment.activate();
+    if (!folder)
+        showFolderPicker(suggestedFolder, prefill);
+    else
+        resolveThenPresent(*folder, std::nullopt, std::nullopt, prefill);
+}
+
+void AppDelegate::showFolderPicker(const std::optional<QUrl> &suggestedFolder, const NotePanelPrefill &prefill)
+{
+    if (m_folderPicker && m_folderPicker->isVisible()) {
+        // The open picker keeps the prefill it was opened with.
+        m_environment.activate();
+        m_folderPicker->window()->raise();
+        m_folderPicker->window()->activateWindow();
+        return;
+    }
+    delete m_folderPicker.data();
+    m_folderPicker = new FolderPickerWindowController(m_environment.pickerEnvironment, m_environment.folderChooser, this);
+    QPointer<AppDelegate> self(this);
+    m_folderPicker->show(suggestedFolder, [self, prefill](std::optional<QUrl> folder) {
+        if (!self || !folder)
+            return;
+        self->resolveThenPresent(*folder, std::nullopt, std::nullopt, prefill);
+    });
+    m_environment.activate();
+}
+
+void AppDelegate::resolveThenPresent(const QUrl &folder, const std::optional<QUrl> &saveFolderOverride,
+                                     const std::optional<RecentNote> &note, const NotePanelPrefill &prefill)
+{
+    QPointer<AppDelegate> self(this);
+    m_environment.resolveFolder(folder, resolverConfiguration(),
+                                [self, saveFolderOverride, note, prefill](std::optional<MatterContext> context) {
+                                    if (self)
+                                        self->matterContextResolved(context, saveFolderOverride, note, prefill);
+                                });
+}
+
+void AppDelegate::matterContextResolved(const std::optional<MatterContext> &context,
+                                        const std::optional<QUrl> &saveFolderOverride,
+                                        const std::optional<RecentNote> &note, const NotePanelPrefill &prefill)
+{
+    if (!context) {
+        showToast(translate("Quillane couldn't find that folder, so it can't tell which matter the note is for. It "
+                            "may have been moved, renamed or disconnected — choose the folder again.",
+                            "Toast when a folder is gone"));
+        return;
+    }
+    MatterContext resolved = *context;
+    if (saveFolderOverride)
+        resolved.saveURL = *saveFolderOverride;
+    presentNotePanel(resolved, note, prefill);
+}
+
+void AppDelegate::presentNotePanel(const MatterContext &context, const std::optional<RecentNote> &note,
+                                   const NotePanelPrefill &prefill)
+{
+    if (isNotePanelVisible()) {
+        m_environment.activate();
+        m_notePanel->bringToFront();
+        const std::optional<QUrl> openFolder = m_notePanel->saveFolder();
+        const std::optional<QUuid> requestedNote = note ? std::optional<QUuid>(note->id) : std::nullopt;
+        const bool sameNote = openFolder
+            && FolderURL::standardizedPath(*openFolder) == FolderURL::standardizedPath(context.saveURL)
+            && m_notePanel->editingNoteID() == requestedNote;
+        if (!sameNote)
+            showToast(finishFirstText());
+        return;
+    }
+    QPointer<AppDelegate> self(this);
+    m_notePanel = m_environment.makeNotePanel(context, note, prefill,
+                                              [self](const SaveResult &result, const SaveFeedback &feedback) {
+                                                  if (self)
+                                                      self->handleSaveResult(result, feedback);
+                                              });
+}
+
+void AppDelegate::handleSaveResult(const SaveResult &result, const SaveFeedback &feedback)
+{
+    // Linux has no system to donate the action to; the toast is all that follows a save.
+    if (result.ok()) {
+        const QUrl saved = result.value();
+        Workspace *workspace = m_environment.workspace;
+        showToast(SaveToast::successMessage(saved, feedback.context), std::nullopt, true,
+                  {{translate("Open", "Toast button"), [workspace, saved] { workspace->open(saved); }},
+                   {translate("Show", "Toast button"), [workspace, saved] { workspace->reveal(saved); }}},
+                  feedback.panelFrame);
+        return;
+    }
+    const SaveError &error = result.error();
+    const QString suggestion = error.recoverySuggestion();
+    showToast(SaveToast::failureMessage(error), present(suggestion), false, {}, feedback.panelFrame);
+}
+
+// --- Requests -------------------------------------------------------------------------------------
+
+void AppDelegate::revealInFileManager(const QUrl &file)
+{
+    m_environment.workspace->reveal(file);
+}
+
+void AppDelegate::showFailureToast(const QString &message, const QString &detail)
+{
+    showToast(message, present(detail));
+}
+
+// --- The tray menu --------------------------------------------------------------------------------
+
+void AppDelegate::newFileNote()
+{
+    newNoteFromFinder();
+}
+
+std::optional<RecentNote> AppDelegate::resolveRecentNoteFile(const RecentNote &note)
+{
+    if (QFileInfo::exists(note.fileURL.toLocalFile()))
+        return note;
+    if (const std::optional<QUrl> moved = m_environment.recentNotes->resolveBookmark(note))
+        return relocateRecentNote(note, *moved);
+
+    const QString cantFind =
+        translate("Can't find this note's file — it may have been renamed or moved.", "Toast when a note is gone");
+    if (!note.bookmarkData) {
+        showToast(cantFind);
+        return std::nullopt;
+    }
+    if (QFileInfo(QFileInfo(note.fileURL.toLocalFile()).absolutePath()).isDir()) {
+        showToast(translate("This note's file has been moved or deleted", "Toast when a note is gone"));
+        m_environment.recentNotes->removeNote(note.id);
+        m_environment.indexer->remove(note.fileURL);
+        return std::nullopt;
+    }
+    showToast(cantFind);
+    return std::nullopt;
+}
+
+RecentNote AppDelegate::relocateRecentNote(const RecentNote &note, const QUrl &newFileURL)
+{
+    RecentNote moved = note;
+    moved.fileURL = newFileURL;
+    moved.noteDescription = descriptionFromFileName(QFileInfo(newFileURL.toLocalFile()).completeBaseName(),
+                                                    note.noteTypeName, note.noteDescription);
+    moved.bookmarkData = Bookmark::make(newFileURL.toLocalFile());
+    m_environment.recentNotes->updateNote(note.id, moved.fileURL, moved.bookmarkData, moved.noteDescription);
+
+    m_environment.indexer->remove(note.fileURL);
+    const AppSettings &settings = *m_environment.settings;
+    if (settings.spotlightIndexingEnabled()) {
+        m_environment.indexer->index(moved.fileURL, moved.noteTypeName, moved.matterNumber, moved.clientName,
+                                     moved.matterLabel(), moved.noteDescription, moved.bodyText,
+                                     present(settings.authorName()), present(settings.firmName()), moved.createdAt);
+    }
+    return moved;
+}
+
+std::optional<QString> AppDelegate::descriptionFromFileName(const QString &baseName, const QString &noteTypeName,
+                                                            const std::optional<QString> &storedDescription)
+{
+    static const QRegularExpression prefix(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{1,4} "));
+    QString rest = baseName;
+    rest.remove(prefix);
+    if (rest == noteTypeName)
+        return std::nullopt;
+    const QString typePrefix = noteTypeName + QStringLiteral(" - ");
+    if (rest.startsWith(typePrefix))
+        rest = rest.mid(typePrefix.size());
+    if (rest.isEmpty())
+        return std::nullopt;
+    // Cleaning and shortening for the file name drop characters and cut long descriptions: when the
+    // name still says what was stored, the stored text is the better one.
+    if (storedDescription) {
+        const QString cleaned = FileNote::sanitizeFileNameComponent(*storedDescription);
+        // A description is cut to 200 bytes, and a whole name kept under 256, at whole characters:
+        // only a name at those limits may hold a cut form of the stored text.
+        const bool mayBeCut = text::utf8Length(rest) >= 196 || text::utf8Length(baseName) >= 247;
+        if (!cleaned.isEmpty() && (cleaned == rest || (mayBeCut && cleaned.startsWith(rest))))
+            return storedDescription;
+    }
+    return rest;
+}
+
+void AppDelegate::openRecentNoteFile(const RecentNote &note)
+{
+    if (const auto found = resolveRecentNoteFile(note))
+        m_environment.workspace->open(found->fileURL);
+}
+
+void AppDelegate::revealRecentNote(const RecentNote &note)
+{
+    if (const auto found = resolveRecentNoteFile(note))
+        m_environment.workspace->reveal(found->fileURL);
+}
+
+void AppDelegate::openRecentNote(const RecentNote &note)
+{
+    const auto found = resolveRecentNoteFile(note);
+    if (!found)
+        return;
+    const QUrl folder = QUrl::fromLocalFile(QFileInfo(found->fileURL.toLocalFile()).absolutePath());
+    // An amended note is saved back where it lies.
+    resolveThenPresent(folder, folder, *found, {});
+}
+
+bool AppDelegate::refuseWhilePanelOpen()
+{
+    if (!isNotePanelVisible())
+        return false;
+    m_environment.activate();
+    m_notePanel->bringToFront();
+    showToast(finishFirstText());
+    return true;
+}
+
+void AppDelegate::newNoteInRecentMatter(const RecentNote &note)
+{
+    if (refuseWhilePanelOpen())
+        return;
+    const QUrl folder = QUrl::fromLocalFile(QFileInfo(note.fileURL.toLocalFile()).absolutePath());
+    resolveThenPresent(folder, std::nullopt, std::nullopt, {});
+}
+
+void AppDelegate::clearRecentNotes()
+{
+    m_environment.recentNotes->clear();
+}
+
+void AppDelegate::openDraft(const NoteDraft &draft)
+{
+    if (refuseWhilePanelOpen())
+        return;
+    const QUrl folder = QUrl::fromLocalFile(draft.contextSavePath);
+    std::optional<RecentNote> note;
+    if (draft.editingNoteID) {
+        for (const RecentNote &recent : m_environment.recentNotes->load()) {
+            if (recent.id == *draft.editingNoteID) {
+                note = recent;
+                break;
+            }
+        }
+        if (!note) {
+            // The note has left the recent list: the draft reopens as a new note for its folder.
+            m_environment.drafts->moveDraft(draft.contextSavePath, draft.editingNoteID, draft.contextSavePath,
+                                            std::nullopt);
+        }
+    }
+    if (QFileInfo(draft.contextSavePath).isDir()) {
+        m_environment.activate();
+        resolveThenPresent(folder, folder, note, {});
+        return;
+    }
+    // The folder is gone: the panel still opens so that no typed text is lost, and the save then
+    // meets the missing folder.
+    presentNotePanel(MatterContext(folder, folder), note, {});
+}
+
+void AppDelegate::openSettings()
+{
+    if (m_environment.openSettings)
+        m_environment.openSettings();
+}
+
+void AppDelegate::showWelcomeGuide()
+{
+    if (m_environment.showWelcomeGuide)
+        m_environment.showWelcomeGuide();
+}
+
+void AppDelegate::showAbout()
+{
+    m_environment.activate();
+    if (m_environment.showAbout)
+        m_environment.showAbout();
+}
+
+void AppDelegate::checkForUpdates()
+{
+    if (m_environment.checkForUpdates)
+        m_environment.checkForUpdates();
+}
+
+QUrl AppDelegate::feedbackMailURL(const QString &version, const QString &build, const QString &system)
+{
+    const QString body = QStringLiteral("\n\n---\nQuillane ") + version + QStringLiteral(" (") + build
+        + QStringLiteral(")\nLinux ") + system;
+    // Only the unreserved characters stay as they are: "&", "=" and "+" in a version or system
+    // text would otherwise end the subject or body early, or read as a space.
+    const auto encode = [](const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
+    const QString link = QStringLiteral("mailto:") + QString::fromLatin1(supportAddress) + QStringLiteral("?subject=")
+        + encode(QStringLiteral("Quillane Feedback")) + QStringLiteral("&body=") + encode(body);
+    return QUrl(link, QUrl::StrictMode);
+}
+
+void AppDelegate::sendFeedback()
+{
+    const QString version = QCoreApplication::applicationVersion();
+    const QUrl link = feedbackMailURL(version.isEmpty() ? QStringLiteral("Unknown") : version,
+                                      version.isEmpty() ? QStringLiteral("Unknown") : version,
+                                      QSysInfo::prettyProductName());
+    if (link.isValid())
+        m_environment.workspace->open(link);
+}
+
+void AppDelegate::quit()
+{
+    flushOpenDraft();
+    if (m_environment.quit)
+        m_environment.quit();
+}
+
+void AppDelegate::flushOpenDraft()
+{
+    if (m_notePanel && m_notePanel->isVisible())
+        m_notePanel->flushDraft();
+}
+
+} // namespace quillane

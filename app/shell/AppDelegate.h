@@ -1,0 +1,167 @@
+#pragma once
+
+#include "Vellumcraft/MatterContext.h"
+#include "app/panel/NotePanelPrefill.h"
+#include "app/panel/SaveFeedback.h"
+#include "app/requests/NotePanelFunnel.h"
+#include "app/settings/MatterContextResolver.h"
+#include "app/shell/FinderTarget.h"
+#include "app/shell/FolderPickerWindowController.h"
+#include "app/shell/NotePanelHandle.h"
+#include "app/shell/StatusMenuActions.h"
+#include "app/storage/RecentNote.h"
+#include "app/storage/SaveResult.h"
+#include "app/toast/NotificationAction.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillane {
+
+class AppSettings;
+class Clock;
+class DraftStore;
+class RecentNotesManager;
+class SpotlightIndexer;
+class StatusMenu;
+class Workspace;
+struct NoteDraft;
+
+// The one object that lives from launch to quit: it gathers every way of starting a note into one
+// funnel that opens at most one note panel (or the folder picker when no folder is known), shows
+// the toasts of the shell, and answers the tray menu. Main thread only.
+class AppDelegate : public QObject, public NotePanelFunnel, public StatusMenuActions
+{
+    Q_OBJECT
+
+public:
+    using SaveCompletion = std::function<void(const SaveResult &, const SaveFeedback &)>;
+    using PanelMaker = std::function<std::unique_ptr<NotePanelHandle>(
+        const MatterContext &, const std::optional<RecentNote> &, const NotePanelPrefill &, SaveCompletion)>;
+    using ToastShower = std::function<void(const QString &message, const std::optional<QString> &detail,
+                                           bool isSuccess, const QList<NotificationAction> &actions,
+                                           const std::optional<QRect> &anchor)>;
+
+    // What the delegate reaches outside itself. The application passes the shared services; tests
+    // pass fakes.
+    struct Environment
+    {
+        AppSettings *settings = nullptr;
+        RecentNotesManager *recentNotes = nullptr;
+        DraftStore *drafts = nullptr;
+        SpotlightIndexer *indexer = nullptr;
+        Workspace *workspace = nullptr;
+        const Clock *clock = nullptr;
+        PanelMaker makeNotePanel;
+        ToastShower showToast;
+        // Resolves a folder to its matter on a worker thread; the completion runs on the main thread.
+        std::function<void(const QUrl &, const MatterContextResolver::Configuration &,
+                           std::function<void(std::optional<MatterContext>)>)>
+            resolveFolder;
+        // What the file manager shows; the completion runs on the main thread.
+        std::function<void(bool allowPrompt, QObject *context, std::function<void(std::optional<FinderTarget>)>)>
+            currentFinderTarget;
+        std::function<FinderAutomationStatus()> automationStatus;
+        FolderPickerModel::Environment pickerEnvironment;
+        FolderPickerView::FolderChooser folderChooser;
+        // Brings the application's windows forward.
+        std::function<void()> activate;
+        // Asks the application to quit.
+        std::function<void()> quit;
+        // The settings window, the welcome guide and the about box, when the application has them.
+        std::function<void()> openSettings;
+        std::function<void()> showWelcomeGuide;
+        std::function<void()> showAbout;
+        std::function<void()> checkForUpdates;
+    };
+
+    explicit AppDelegate(Environment environment, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // The one delegate, for the intents and the welcome guide; empty before it is made and after it
+    // is gone.
+    static AppDelegate *shared();
+
+    // --- The funnel -------------------------------------------------------------------------------
+    // "New File Note" and the global shortcut.
+    void newNoteFromFinder();
+    void handleFinderTarget(const std::optional<FinderTarget> &target);
+    void openNotePanelForFolder(const QUrl &folder) override;
+    // The intents' road: a folder, or the picker offering `suggestedFolder`.
+    void openNotePanel(const std::optional<QUrl> &folder, const std::optional<QUrl> &suggestedFolder,
+                       const NotePanelPrefill &prefill);
+    bool isNotePanelVisible() const;
+    void showFolderPicker(const std::optional<QUrl> &suggestedFolder, const NotePanelPrefill &prefill);
+    void resolveThenPresent(const QUrl &folder, const std::optional<QUrl> &saveFolderOverride,
+                            const std::optional<RecentNote> &note, const NotePanelPrefill &prefill);
+    void matterContextResolved(const std::optional<MatterContext> &context,
+                               const std::optional<QUrl> &saveFolderOverride, const std::optional<RecentNote> &note,
+                               const NotePanelPrefill &prefill);
+    void presentNotePanel(const MatterContext &context, const std::optional<RecentNote> &note,
+                          const NotePanelPrefill &prefill);
+    void handleSaveResult(const SaveResult &result, const SaveFeedback &feedback);
+
+    // The tray menu's prefetch of the file manager's folder, used by the next "New File Note"
+    // within 10 seconds.
+    void setMenuFinderTarget(const std::optional<FinderTarget> &target);
+    // The folder a target names: a selection's folder, or a trusted window's folder.
+    static std::optional<QUrl> folderNamedBy(const FinderTarget &target);
+
+    // --- Requests that reach the funnel -----------------------------------------------------------
+    void revealInFileManager(const QUrl &file) override;
+    void showFailureToast(const QString &message, const QString &detail) override;
+
+    // --- The tray menu ----------------------------------------------------------------------------
+    void newFileNote() override;
+    void openRecentNoteFile(const RecentNote &note) override;
+    void openRecentNote(const RecentNote &note) override;
+    void revealRecentNote(const RecentNote &note) override;
+    void newNoteInRecentMatter(const RecentNote &note) override;
+    void clearRecentNotes() override;
+    void openDraft(const NoteDraft &draft) override;
+    void openSettings() override;
+    void showWelcomeGuide() override;
+    void showAbout() override;
+    void checkForUpdates() override;
+    void sendFeedback() override;
+    void quit() override;
+
+    // The note with a file that exists, following a moved file by its bookmark; nothing (after a
+    // toast) when it can't be found.
+    std::optional<RecentNote> resolveRecentNoteFile(const RecentNote &note);
+    RecentNote relocateRecentNote(const RecentNote &note, const QUrl &newFileURL);
+    // The description a note's file name carries after its date, number and type. A name whose
+    // description part is the cleaned form of `storedDescription` gives the stored description
+    // back, so a rename that only moved the file doesn't damage it.
+    static std::optional<QString> descriptionFromFileName(const QString &baseName, const QString &noteTypeName,
+                                                          const std::optional<QString> &storedDescription = {});
+    static QUrl feedbackMailURL(const QString &version, const QString &build, const QString &system);
+
+    // --- Quitting ---------------------------------------------------------------------------------
+    // Writes the open panel's unsaved text to the draft store.
+    void flushOpenDraft();
+
+    NotePanelHandle *notePanel() const { return m_notePanel.get(); }
+    FolderPickerWindowController *folderPicker() const { return m_folderPicker; }
+
+    static constexpr const char *supportAddress = "support@quillane.app";
+
+private:
+    void showToast(const QString &message, const std::optional<QString> &detail = {}, bool isSuccess = false,
+                   const QList<NotificationAction> &actions = {}, const std::optional<QRect> &anchor = {});
+    bool refuseWhilePanelOpen();
+    MatterContextResolver::Configuration resolverConfiguration() const;
+
+    Environment m_environment;
+    std::unique_ptr<NotePanelHandle> m_notePanel;
+    QPointer<FolderPickerWindowController> m_folderPicker;
+    std::optional<std::pair<FinderTarget, qint64>> m_menuFinderTarget;  // with its monotonic arrival
+    bool m_hasShownAutomationGuidance = false;
+};
+
+} // namespace quillane

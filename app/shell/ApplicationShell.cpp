@@ -1,0 +1,251 @@
+#include "app/shell/ApplicationShell.h"
+
+#include "app/panel/NoteCreationWindowController.h"
+#include "app/requests/ExtensionCommunicator.h"
+#include "app/requests/RequestDeduplicator.h"
+#include "app/requests/RequestRouter.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/MatterContextResolver.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/DesktopSearchService.h"
+#include "app/shell/FinderIntegration.h"
+#include "app/shell/KeyboardShortcutManager.h"
+#include "app/shell/NoteSearchContinuation.h"
+#include "app/shell/ShellSettingsEffects.h"
+#include "app/shell/StatusItem.h"
+#include "app/shell/StatusMenu.h"
+#include "app/shell/URLHandler.h"
+#include "app/shell/UpdateManager.h"
+#include "app/shell/WindowControllerPanelHandle.h"
+#include "app/storage/BookmarkStore.h"
+#include "app/storage/DraftStore.h"
+#include "app/storage/RecentNotesManager.h"
+#include "app/storage/SpotlightIndexer.h"
+#include "app/toast/NotificationWindowController.h"
+#include "platform/core/Clock.h"
+#include "platform/core/FileSystem.h"
+#include "platform/desktop/Workspace.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QWidget>
+
+namespace quillane {
+
+namespace {
+
+AppSettings &settings()
+{
+    return AppSettings::shared();
+}
+
+} // namespace
+
+ApplicationShell::ApplicationShell(Options options, QObject *parent)
+    : QObject(parent), m_options(std::move(options))
+{
+    AppDelegate::Environment environment;
+    environment.settings = &settings();
+    environment.recentNotes = &RecentNotesManager::shared();
+    environment.drafts = &DraftStore::shared();
+    environment.indexer = &SpotlightIndexer::shared();
+    environment.workspace = &Workspace::system();
+    environment.clock = &Clock::system();
+    environment.showToast = [](const QString &message, const std::optional<QString> &detail, bool success,
+                               const QList<NotificationAction> &actions, const std::optional<QRect> &anchor) {
+        NotificationWindowController::shared().show(message, detail, success, actions, anchor);
+    };
+    environment.resolveFolder = [](const QUrl &folder, const MatterContextResolver::Configuration &configuration,
+                                   std::function<void(std::optional<MatterContext>)> completion) {
+        MatterContextResolver::resolveAsync(folder, configuration, std::move(completion));
+    };
+    environment.currentFinderTarget = [](bool allowPrompt, QObject *context,
+                                         std::function<void(std::optional<FinderTarget>)> completion) {
+        FinderIntegration::shared().currentTarget(allowPrompt, context, std::move(completion));
+    };
+    environment.automationStatus = [] { return FinderIntegration::shared().automationStatus(); };
+    environment.pickerEnvironment = FolderPickerModel::Environment::standard(
+        [] { return settings().grantedMattersFolderPath(); },
+        [] { return settings().industryProfile().parsingPattern.patternType; }, settings().defaults());
+    environment.folderChooser = FolderPickerView::standardFolderChooser();
+    environment.activate = [] {
+        // Qt activates a window, not an application: the newest visible window comes forward.
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget *window : windows) {
+            if (window->isVisible() && !window->isMinimized() && window->windowType() != Qt::ToolTip) {
+                window->raise();
+                window->activateWindow();
+            }
+        }
+    };
+    environment.quit = [] { QCoreApplication::quit(); };
+    environment.openSettings = m_options.openSettings;
+    environment.showWelcomeGuide = m_options.showWelcomeGuide;
+    environment.showAbout = [] {
+        QMessageBox::about(nullptr, QStringLiteral("About Quillane"),
+                           QStringLiteral("<b>Quillane</b> %1<br>File notes for client folders.")
+                               .arg(QCoreApplication::applicationVersion().toHtmlEscaped()));
+    };
+    environment.checkForUpdates = [] { UpdateManager::shared().checkForUpdates(); };
+    NotePanelFactory factory = m_options.panelFactory;
+    environment.makeNotePanel = [factory](const MatterContext &context, const std::optional<RecentNote> &note,
+                                          const NotePanelPrefill &prefill, AppDelegate::SaveCompletion completion) {
+        NoteCreationWindowController::Services services;
+        services.panelFactory = factory;
+        auto controller = std::make_unique<NoteCreationWindowController>(services);
+        controller->show(context, note, prefill, std::move(completion));
+        return std::make_unique<WindowControllerPanelHandle>(std::move(controller));
+    };
+    m_delegate = std::make_unique<AppDelegate>(std::move(environment));
+
+    // Links and the file-manager channel share one de-duplicator, so a request that arrives by both
+    // is served once.
+    m_deduplicator = std::make_unique<RequestDeduplicator>(30.0);
+    m_router = std::make_unique<RequestRouter>(
+        *m_delegate, *m_deduplicator,
+        [](NewFileType kind) { return settings().enableNewFileMenu() && settings().enabledFileTypes().contains(kind); },
+        Clock::system(), FileSystem::real());
+
+    URLHandler::shared().configure(
+        [this](const QUrl &folder, const std::optional<QUuid> &requestID) {
+            m_router->handleNewNoteURLRequest(folder, requestID);
+        },
+        [this](const NoteRequest &request) { m_router->handleExtensionRequest(request); });
+}
+
+ApplicationShell::~ApplicationShell() = default;
+
+void ApplicationShell::launch()
+{
+    // 1. The tray and its menu.
+    m_menu = std::make_unique<StatusMenu>(*m_delegate);
+    m_menu->setSettingsAvailable(bool(m_options.openSettings));
+    m_menu->setWelcomeGuideAvailable(bool(m_options.showWelcomeGuide));
+    connect(m_menu.get(), &StatusMenu::aboutToOpen, this, &ApplicationShell::rebuildStatusMenu);
+    m_statusItem = std::make_unique<StatusItem>(*m_menu, m_options.trayAvailable.value_or(StatusItem::systemTrayAvailable()));
+
+    // 2. The file-manager channel, taking a request left while the application was not running.
+    ExtensionCommunicator::shared().startListening([this](const NoteRequest &request) {
+        m_router->handleExtensionRequest(request);
+    });
+
+    // 4. The update badge.
+    UpdateManager &updates = UpdateManager::shared();
+    updates.setOnUpdateAvailabilityChanged([item = m_statusItem.get()](bool available) {
+        item->setUpdateAvailable(available);
+    });
+    m_statusItem->setUpdateAvailable(updates.updateAvailable());
+
+    // 5. The global shortcut does what "New File Note" does.
+    QPointer<AppDelegate> delegate(m_delegate.get());
+    KeyboardShortcutManager::shared().configure([delegate] {
+        if (delegate)
+            delegate->newNoteFromFinder();
+    });
+
+    // 8. The taskbar presence and the search index follow their settings from now on.
+    m_effects = std::make_unique<ShellSettingsEffects>(*m_statusItem, SpotlightIndexer::shared(),
+                                                       RecentNotesManager::shared());
+    settings().setActivationPolicyController(m_effects.get());
+    settings().setSearchIndexMaintainer(m_effects.get());
+    m_statusItem->setShowsInTaskbar(settings().showDockIcon());
+
+    // The desktop's own search reaches saved notes through the note index.
+    DesktopSearchService::Environment search;
+    search.search = [](const QString &text) { return SpotlightIndexer::shared().search(text); };
+    search.activate = [delegate](const QString &identifier) {
+        if (!delegate)
+            return false;
+        NoteSearchContinuation::Environment opening;
+        opening.isIndexedNote = [](const QString &path) {
+            return SpotlightIndexer::shared().isIndexedNote(QUrl::fromLocalFile(path));
+        };
+        opening.openFile = [](const QUrl &file) { return Workspace::system().open(file); };
+        opening.revealFile = [](const QUrl &file) { Workspace::system().reveal(file); };
+        opening.revealFolder = [](const QUrl &folder) { Workspace::system().open(folder); };
+        opening.showFailureToast = [](const QString &message) {
+            NotificationWindowController::shared().show(message, std::nullopt, false, {}, std::nullopt);
+        };
+        return NoteSearchContinuation::continueSearchResult(identifier, opening);
+    };
+    search.launchSearch = [delegate](const QStringList &) {
+        if (delegate)
+            delegate->showFolderPicker(std::nullopt, {});
+    };
+    m_search = std::make_unique<DesktopSearchService>(search);
+    m_search->registerOn(QDBusConnection::sessionBus());
+
+    // 9. The welcome guide at the first launch.
+    if (!settings().hasCompletedOnboarding() && m_options.showWelcomeGuide)
+        m_options.showWelcomeGuide();
+}
+
+void ApplicationShell::rebuildStatusMenu()
+{
+    StatusMenu::Contents contents;
+    contents.recentNotes = RecentNotesManager::shared().load();
+    contents.drafts = DraftStore::shared().allDrafts();
+    contents.timeFormat = settings().timeFormat();
+    contents.patternType = settings().industryProfile().parsingPattern.patternType;
+    contents.now = Clock::system().now();
+    contents.newNoteShortcut = StatusMenu::newNoteKeySequence(settings().keyboardShortcutKey(),
+                                                              settings().keyboardShortcutModifiers(),
+                                                              KeyboardShortcutManager::shared().status());
+    m_menu->rebuild(contents);
+
+    // Ask the file manager what it shows without waiting for it; the answer names the folder under
+    // "New File Note" and is used by that item for the next 10 seconds.
+    QPointer<StatusMenu> menu(m_menu.get());
+    QPointer<AppDelegate> delegate(m_delegate.get());
+    m_delegate->setMenuFinderTarget(std::nullopt);
+    FinderIntegration::shared().currentTarget(false, m_menu.get(), [menu, delegate](std::optional<FinderTarget> target) {
+        if (!menu || !delegate)
+            return;
+        delegate->setMenuFinderTarget(target);
+        const std::optional<QUrl> folder = target ? AppDelegate::folderNamedBy(*target) : std::nullopt;
+        menu->setNewNoteFolder(folder ? std::optional<QString>(QFileInfo(folder->toLocalFile()).fileName())
+                                      : std::nullopt);
+    });
+}
+
+void ApplicationShell::handleURL(const QString &url)
+{
+    URLHandler::shared().handle(url);
+}
+
+std::optional<QString> ApplicationShell::newNoteForItems(const QStringList &paths)
+{
+    QList<QUrl> items;
+    for (const QString &path : paths)
+        items.append(QUrl::fromLocalFile(path));
+    return m_router->createFileNoteFromService(items);
+}
+
+void ApplicationShell::reopen()
+{
+    if (!settings().showDockIcon())
+        return;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window != m_statusItem->window())
+            return;
+    }
+    m_delegate->showFolderPicker(std::nullopt, {});
+}
+
+void ApplicationShell::prepareToQuit()
+{
+    m_delegate->flushOpenDraft();
+}
+
+void ApplicationShell::terminate()
+{
+    KeyboardShortcutManager::shared().tearDown();
+    ExtensionCommunicator::shared().stopListening();
+    BookmarkStore::shared().stopAllAccess();
+    if (m_search)
+        QDBusConnection::sessionBus().unregisterObject(QString::fromLatin1(DesktopSearchService::objectPath));
+}
+
+} // namespace quillane

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "app/panel/NotePanelCallbacks.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillane {
+
+class AppDelegate;
+class DesktopSearchService;
+class RequestDeduplicator;
+class RequestRouter;
+class ShellSettingsEffects;
+class StatusItem;
+class StatusMenu;
+
+// The running application put together: the delegate and its funnel over the shared services, the
+// tray, the listeners of every way a note is asked for, and the steps of launch and quit in their
+// order. One is made by the program's entry, after this launch became the running instance.
+class ApplicationShell : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Options
+    {
+        // Makes the panel content for a note panel window.
+        NotePanelFactory panelFactory;
+        // Whether a tray host runs; the desktop's answer when absent.
+        std::optional<bool> trayAvailable;
+        // The welcome guide and the settings window, once the application has them.
+        std::function<void()> openSettings;
+        std::function<void()> showWelcomeGuide;
+    };
+
+    explicit ApplicationShell(Options options, QObject *parent = nullptr);
+    ~ApplicationShell() override;
+
+    // Builds the tray, starts every listener and serves what waited for the application.
+    void launch();
+    // A link handed over by the desktop or a later launch.
+    void handleURL(const QString &url);
+    // Folders handed over by the file manager's "Open With" or a later launch; the error text
+    // when none of them names a folder.
+    std::optional<QString> newNoteForItems(const QStringList &paths);
+    // A later launch without anything to hand over.
+    void reopen();
+    // Saves the open panel's text as a draft and waits for a save that is moving files.
+    void prepareToQuit();
+    // Unregisters the global shortcut and stops the listeners.
+    void terminate();
+
+    AppDelegate &delegate() const { return *m_delegate; }
+    StatusMenu &statusMenu() const { return *m_menu; }
+    StatusItem &statusItem() const { return *m_statusItem; }
+
+private:
+    void rebuildStatusMenu();
+
+    Options m_options;
+    std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<RequestDeduplicator> m_deduplicator;
+    std::unique_ptr<RequestRouter> m_router;
+    std::unique_ptr<StatusMenu> m_menu;
+    std::unique_ptr<StatusItem> m_statusItem;
+    std::unique_ptr<ShellSettingsEffects> m_effects;
+    std::unique_ptr<DesktopSearchService> m_search;
+};
+
+} // namespace quillane

@@ -1,0 +1,246 @@
+#include "app/shell/FolderPickerModel.h"
+
+#include "Vellumcraft/Localization.h"
+#include "Vellumcraft/TextUtils.h"
+#include "app/intents/IntentNoteService.h"
+#include "app/settings/FolderTerm.h"
+#include "app/storage/MatterFolderSearch.h"
+#include "app/storage/RecentMatterFolders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace quillane {
+
+namespace {
+
+// The candidates whose folder name holds every word, ignoring case and diacritics, in any order.
+QList<MatterSearchResult> matching(const QList<MatterSearchResult> &candidates, const QStringList &words)
+{
+    QList<MatterSearchResult> found;
+    if (words.isEmpty())
+        return found;
+    for (const MatterSearchResult &candidate : candidates) {
+        const QString name = QFileInfo(candidate.url.path()).fileName();
+        const bool all = std::all_of(words.begin(), words.end(), [&](const QString &word) {
+            return text::containsIgnoringCaseAndDiacritics(name, word);
+        });
+        if (all) {
+            found.append(candidate);
+            if (found.size() == FolderPickerModel::maxResults)
+                break;
+        }
+    }
+    return found;
+}
+
+QString standardisedPath(const QUrl &url)
+{
+    return QDir::cleanPath(url.toLocalFile());
+}
+
+} // namespace
+
+FolderPickerModel::Environment FolderPickerModel::Environment::standard(
+    std::function<QString()> mattersFolderPath, std::function<ParsingPattern::PatternType()> patternType,
+    PreferenceStore &defaults)
+{
+    Environment environment;
+    environment.mattersFolderPath = std::move(mattersFolderPath);
+    environment.patternType = std::move(patternType);
+    environment.defaults = &defaults;
+    environment.listCandidates = [](const QUrl &root, ParsingPattern::PatternType pattern) {
+        return MatterFolderSearch::search(root, pattern);
+    };
+    environment.runInBackground = [](std::function<void()> task) {
+        QThreadPool::globalInstance()->start(std::move(task));
+    };
+    environment.schedule = [](int delayMs, QObject *context, std::function<void()> task) {
+        QTimer::singleShot(delayMs, context, std::move(task));
+    };
+    return environment;
+}
+
+FolderPickerModel::FolderPickerModel(std::optional<QUrl> suggestedFolder, Environment environment, QObject *parent)
+    : QObject(parent), m_suggestedFolder(std::move(suggestedFolder)), m_environment(std::move(environment))
+{
+}
+
+FolderPickerModel::~FolderPickerModel() = default;
+
+QString FolderPickerModel::windowTitle() const
+{
+    return QStringLiteral("Select ") + FolderTerm::singular(patternType()) + QStringLiteral(" Folder");
+}
+
+QString FolderPickerModel::introduction() const
+{
+    return formatLocalized(translate("Choose the %@ for this file note.", "Folder picker introduction"),
+                           {FolderTerm::singular(patternType()).toLower()});
+}
+
+QString FolderPickerModel::searchPlaceholder() const
+{
+    return formatLocalized(translate("Search %@ by number or name", "Folder picker search placeholder"),
+                           {FolderTerm::plural(patternType()).toLower()});
+}
+
+QString FolderPickerModel::searchAccessibleName() const
+{
+    return formatLocalized(translate("Search %@", "Folder picker search field, spoken"),
+                           {FolderTerm::plural(patternType()).toLower()});
+}
+
+QString FolderPickerModel::noMattersFolderHint() const
+{
+    return formatLocalized(
+        translate("Set your %@ folder in Settings › Filing to search it here.", "Folder picker without a matters folder"),
+        {FolderTerm::plural(patternType()).toLower()});
+}
+
+QString FolderPickerModel::noResultsText() const
+{
+    return formatLocalized(translate("No %@ folders match “%@”.", "Folder picker without results"),
+                           {FolderTerm::singular(patternType()).toLower(), m_query});
+}
+
+QString FolderPickerModel::recentHeading() const
+{
+    return QStringLiteral("Recent ") + FolderTerm::plural(patternType());
+}
+
+QString FolderPickerModel::openPanelMessage() const
+{
+    return QStringLiteral("Select a ") + FolderTerm::singular(patternType()).toLower() + QStringLiteral(" folder");
+}
+
+QString FolderPickerModel::resultAccessibleName(const MatterSearchResult &result) const
+{
+    return FolderTerm::singular(patternType()) + QStringLiteral(": ") + result.displayName();
+}
+
+QString FolderPickerModel::folderTitle(const QUrl &folder) const
+{
+    return MatterFolderSearch::folderDisplayName(folder, patternType());
+}
+
+QList<QUrl> FolderPickerModel::visibleRecentFolders() const
+{
+    if (!m_suggestedFolder)
+        return m_recentFolders;
+    const QString suggested = standardisedPath(*m_suggestedFolder);
+    QList<QUrl> folders;
+    for (const QUrl &folder : m_recentFolders) {
+        if (standardisedPath(folder) != suggested)
+            folders.append(folder);
+    }
+    return folders;
+}
+
+FolderPickerModel::Middle FolderPickerModel::middle() const
+{
+    if (text::trimmedBlanksAndTabs(m_query).isEmpty())
+        return Middle::sections;
+    if (!m_candidates)
+        return Middle::searching;
+    return m_results.isEmpty() ? Middle::noResults : Middle::results;
+}
+
+void FolderPickerModel::setQuery(const QString &query)
+{
+    if (query == m_query)
+        return;
+    m_query = query;
+    emit queryChanged();
+
+    ++m_searchGeneration;
+    const QString trimmed = text::trimmedBlanksAndTabs(query);
+    if (trimmed.isEmpty() || !hasMattersFolder()) {
+        if (!m_results.isEmpty()) {
+            m_results.clear();
+        }
+        emit resultsChanged();
+        return;
+    }
+    startSearch(trimmed);
+}
+
+void FolderPickerModel::startSearch(const QString &trimmedQuery)
+{
+    const quint64 generation = m_searchGeneration;
+    const QUrl root = QUrl::fromLocalFile(m_environment.mattersFolderPath());
+    const ParsingPattern::PatternType pattern = patternType();
+    const std::optional<QList<MatterSearchResult>> cached = m_candidates;
+    auto listCandidates = m_environment.listCandidates;
+    auto runInBackground = m_environment.runInBackground;
+    QPointer<FolderPickerModel> guard(this);
+
+    // The view shows "Searching…" only while no listing exists; later searches keep the old
+    // results on screen until their own arrive.
+    emit resultsChanged();
+
+    m_environment.schedule(searchDelayMs, this, [=] {
+        if (!guard || guard->m_searchGeneration != generation)
+            return;
+        runInBackground([=] {
+            QList<MatterSearchResult> candidates = cached ? *cached : listCandidates(root, pattern);
+            QStringList words = splitOnWhitespace(trimmedQuery);
+            words.removeAll(QString());
+            QList<MatterSearchResult> results = matching(candidates, words);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [guard, generation, candidates = std::move(candidates), results = std::move(results)]() mutable {
+                    if (!guard || guard->m_searchGeneration != generation)
+                        return;
+                    guard->m_candidates = std::move(candidates);
+                    guard->m_results = std::move(results);
+                    emit guard->resultsChanged();
+                },
+                Qt::QueuedConnection);
+        });
+    });
+}
+
+void FolderPickerModel::loadRecentFolders()
+{
+    QList<QUrl> folders;
+    if (m_environment.defaults) {
+        for (const QUrl &folder : RecentMatterFolders::load(*m_environment.defaults)) {
+            if (QFileInfo(folder.toLocalFile()).isDir())
+                folders.append(folder);
+            if (folders.size() == maxRecentFolders)
+                break;
+        }
+    }
+    m_recentFolders = folders;
+    emit recentFoldersChanged();
+}
+
+void FolderPickerModel::cancelSearch()
+{
+    ++m_searchGeneration;
+}
+
+void FolderPickerModel::select(const QUrl &folder)
+{
+    if (m_environment.defaults)
+        RecentMatterFolders::remember(folder, *m_environment.defaults);
+    emit selected(folder);
+}
+
+void FolderPickerModel::submitFirstResult()
+{
+    if (!m_results.isEmpty())
+        select(m_results.first().url);
+}
+
+void FolderPickerModel::cancel()
+{
+    emit cancelled();
+}
+
+} // namespace quillane

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "app/settings/ParsingPattern.h"
+#include "app/storage/MatterSearchResult.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace quillane {
+
+class PreferenceStore;
+
+// The state of the matter folder picker, free of widgets: the search of the matters folder by
+// number or name, the folder the file manager last showed, and the recently used matter folders.
+// The matters folder is listed once per picker, off the main thread; later searches filter that
+// list. A search overtaken by a newer query never shows its results.
+class FolderPickerModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+
+public:
+    static constexpr int searchDelayMs = 150;
+    static constexpr int maxResults = 50;
+    static constexpr int maxRecentFolders = 5;
+
+    // What the picker reads of the rest of the application. Tests replace the listing, the worker
+    // and the delay so that they never wait.
+    struct Environment
+    {
+        std::function<QString()> mattersFolderPath;
+        std::function<ParsingPattern::PatternType()> patternType;
+        PreferenceStore *defaults = nullptr;
+        // Lists every candidate matter folder under the matters folder (slow: runs off the main thread).
+        std::function<QList<MatterSearchResult>(const QUrl &, ParsingPattern::PatternType)> listCandidates;
+        // Runs a task on a worker thread.
+        std::function<void(std::function<void()>)> runInBackground;
+        // Runs a task on the main thread after a delay, unless `context` is gone by then.
+        std::function<void(int delayMs, QObject *context, std::function<void()>)> schedule;
+
+        // The real matter search, the global thread pool and Qt's single-shot timers.
+        static Environment standard(std::function<QString()> mattersFolderPath,
+                                    std::function<ParsingPattern::PatternType()> patternType,
+                                    PreferenceStore &defaults);
+    };
+
+    // What the middle of the picker shows.
+    enum class Middle { sections, searching, results, noResults };
+
+    FolderPickerModel(std::optional<QUrl> suggestedFolder, Environment environment, QObject *parent = nullptr);
+    ~FolderPickerModel() override;
+
+    ParsingPattern::PatternType patternType() const { return m_environment.patternType(); }
+    QString windowTitle() const;
+    QString introduction() const;
+    QString searchPlaceholder() const;
+    QString searchAccessibleName() const;
+    QString noMattersFolderHint() const;
+    QString noResultsText() const;
+    QString recentHeading() const;
+    QString openPanelMessage() const;
+    QString resultAccessibleName(const MatterSearchResult &result) const;
+    QString folderTitle(const QUrl &folder) const;
+
+    const std::optional<QUrl> &suggestedFolder() const { return m_suggestedFolder; }
+    // The recent folders that exist, newest first, without the suggested folder.
+    QList<QUrl> visibleRecentFolders() const;
+    const QList<MatterSearchResult> &results() const { return m_results; }
+    bool hasMattersFolder() const { return !m_environment.mattersFolderPath().isEmpty(); }
+    // The matters folder as it will be searched; empty when none is set.
+    QString mattersFolderPath() const { return m_environment.mattersFolderPath(); }
+    Middle middle() const;
+
+    QString query() const { return m_query; }
+    void setQuery(const QString &query);
+
+    // Runs each time the picker is shown: reads the remembered folders that still exist.
+    void loadRecentFolders();
+    // Runs when the picker leaves the screen.
+    void cancelSearch();
+
+    // Remembers the folder as a recent matter folder and reports it.
+    void select(const QUrl &folder);
+    // Return in the search field: the first result, when there is one.
+    void submitFirstResult();
+    void cancel();
+
+signals:
+    void queryChanged();
+    void resultsChanged();
+    void recentFoldersChanged();
+    void selected(const QUrl &folder);
+    void cancelled();
+
+private:
+    void startSearch(const QString &trimmedQuery);
+
+    std::optional<QUrl> m_suggestedFolder;
+    Environment m_environment;
+    QList<QUrl> m_recentFolders;
+    QString m_query;
+    QList<MatterSearchResult> m_results;
+    std::optional<QList<MatterSearchResult>> m_candidates;
+    // Each query change starts a new generation; work of an older one is dropped.
+    quint64 m_searchGeneration = 0;
+};
+
+} // namespace quillane

@@ -1,0 +1,284 @@
+#include "app/shell/FolderPickerView.h"
+
+#include "Vellumcraft/Localization.h"
+#include "app/shell/FolderPickerModel.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace quillane {
+
+namespace {
+
+constexpr int contentWidth = 440;
+constexpr int resultsMaxHeight = 220;
+
+void setSecondary(QLabel *label)
+{
+    label->setForegroundRole(QPalette::PlaceholderText);
+    label->setWordWrap(true);
+}
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        if (QLayout *child = item->layout())
+            clearLayout(child);
+        delete item;
+    }
+}
+
+} // namespace
+
+FolderPickerView::FolderChooser FolderPickerView::standardFolderChooser()
+{
+    return [](QWidget *parent, const QString &message, const QUrl &startFolder) -> std::optional<QUrl> {
+        QFileDialog dialog(parent, message, startFolder.toLocalFile());
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Select"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
+            return std::nullopt;
+        return dialog.selectedUrls().first();
+    };
+}
+
+FolderPickerView::FolderPickerView(FolderPickerModel &model, FolderChooser chooser, QWidget *parent)
+    : QWidget(parent), m_model(model), m_chooser(std::move(chooser))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
+    setMinimumWidth(contentWidth);
+
+    m_intro = new QLabel(m_model.introduction(), this);
+    setSecondary(m_intro);
+    column->addWidget(m_intro);
+
+    auto *searchBlock = new QVBoxLayout;
+    searchBlock->setSpacing(4);
+    m_search = new QLineEdit(this);
+    m_search->setPlaceholderText(m_model.searchPlaceholder());
+    m_search->setAccessibleName(m_model.searchAccessibleName());
+    if (QIcon::hasThemeIcon(QStringLiteral("edit-find")))
+        m_search->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::LeadingPosition);
+    m_search->setEnabled(m_model.hasMattersFolder());
+    m_search->setTextMargins(4, 3, 4, 3);
+    m_search->installEventFilter(this);
+    searchBlock->addWidget(m_search);
+    if (!m_model.hasMattersFolder()) {
+        m_hint = new QLabel(m_model.noMattersFolderHint(), this);
+        setSecondary(m_hint);
+        QFont caption = m_hint->font();
+        caption.setPointSizeF(caption.pointSizeF() * 0.85);
+        m_hint->setFont(caption);
+        searchBlock->addWidget(m_hint);
+    }
+    column->addLayout(searchBlock);
+
+    m_middle = new QWidget(this);
+    m_middleLayout = new QVBoxLayout(m_middle);
+    m_middleLayout->setContentsMargins(0, 0, 0, 0);
+    m_middleLayout->setSpacing(6);
+    column->addWidget(m_middle);
+    column->addStretch(1);
+
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    column->addWidget(divider);
+
+    auto *footer = new QHBoxLayout;
+    footer->addStretch(1);
+    m_cancel = new QPushButton(translate("Cancel", "Folder picker button"), this);
+    m_cancel->setAutoDefault(false);
+    m_choose = new QPushButton(translate("Choose Folder…", "Folder picker button"), this);
+    m_choose->setAutoDefault(false);
+    footer->addWidget(m_cancel);
+    footer->addWidget(m_choose);
+    column->addLayout(footer);
+
+    connect(m_search, &QLineEdit::textChanged, &m_model, &FolderPickerModel::setQuery);
+    connect(m_cancel, &QPushButton::clicked, &m_model, &FolderPickerModel::cancel);
+    connect(m_choose, &QPushButton::clicked, this, &FolderPickerView::chooseFolderWithPanel);
+    connect(&m_model, &FolderPickerModel::resultsChanged, this, &FolderPickerView::rebuildMiddle);
+    connect(&m_model, &FolderPickerModel::recentFoldersChanged, this, &FolderPickerView::rebuildMiddle);
+    rebuildMiddle();
+}
+
+void FolderPickerView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_model.loadRecentFolders();
+    if (m_model.hasMattersFolder())
+        m_search->setFocus(Qt::OtherFocusReason);
+}
+
+void FolderPickerView::hideEvent(QHideEvent *event)
+{
+    m_model.cancelSearch();
+    QWidget::hideEvent(event);
+}
+
+bool FolderPickerView::eventFilter(QObject *watched, QEvent *event)
+{
+    // Return in the search field takes the first result; with no query it falls through to the
+    // file manager's row, the window's default action.
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && m_model.middle() != FolderPickerModel::Middle::sections) {
+            m_model.submitFirstResult();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QLabel *FolderPickerView::makeHeading(const QString &text)
+{
+    auto *heading = new QLabel(text, m_middle);
+    setSecondary(heading);
+    QFont caption = heading->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    caption.setWeight(QFont::DemiBold);
+    heading->setFont(caption);
+    heading->setAccessibleName(text);
+    return heading;
+}
+
+QPushButton *FolderPickerView::makeRow(const QString &iconName, const QString &title, const QString &trailing,
+                                       const QString &accessibleName, const QUrl &folder)
+{
+    auto *row = new QPushButton(m_middle);
+    row->setFlat(true);
+    row->setAutoDefault(false);
+    row->setCursor(Qt::PointingHandCursor);
+    row->setToolTip(folder.toLocalFile());
+    row->setAccessibleName(accessibleName);
+    row->setAccessibleDescription(folder.toLocalFile());
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(6, 4, 6, 4);
+    auto *icon = new QLabel(row);
+    const QStyle::StandardPixmap fallback =
+        iconName == QLatin1String("folder") ? QStyle::SP_DirIcon : QStyle::SP_ComputerIcon;
+    icon->setPixmap(QIcon::fromTheme(iconName, style()->standardIcon(fallback)).pixmap(16, 16));
+    layout->addWidget(icon);
+    auto *titleLabel = new QLabel(row);
+    const int available = contentWidth - 40 - 16 - (trailing.isEmpty() ? 0 : 90);
+    titleLabel->setText(titleLabel->fontMetrics().elidedText(title, Qt::ElideMiddle, available));
+    layout->addWidget(titleLabel, 1);
+    if (!trailing.isEmpty()) {
+        auto *trailingLabel = new QLabel(trailing, row);
+        setSecondary(trailingLabel);
+        trailingLabel->setWordWrap(false);
+        layout->addWidget(trailingLabel);
+    }
+    row->setMinimumHeight(layout->sizeHint().height());
+    connect(row, &QPushButton::clicked, &m_model, [this, folder] { m_model.select(folder); });
+    return row;
+}
+
+void FolderPickerView::rebuildMiddle()
+{
+    clearLayout(m_middleLayout);
+    m_fileManagerRow = nullptr;
+
+    switch (m_model.middle()) {
+    case FolderPickerModel::Middle::sections: {
+        if (const auto &suggested = m_model.suggestedFolder()) {
+            m_middleLayout->addWidget(makeHeading(QStringLiteral("Open in File Manager")));
+            const QString title = m_model.folderTitle(*suggested);
+            m_fileManagerRow = makeRow(QStringLiteral("window"), title, QStringLiteral("Use This Folder"),
+                                       translate("Use folder from file manager", "Folder picker row, spoken")
+                                           + QStringLiteral(": ") + title,
+                                       *suggested);
+            // The window's default action: Return chooses the file manager's folder.
+            m_fileManagerRow->setDefault(true);
+            m_middleLayout->addWidget(m_fileManagerRow);
+        }
+        const QList<QUrl> recent = m_model.visibleRecentFolders();
+        if (!recent.isEmpty()) {
+            m_middleLayout->addWidget(makeHeading(m_model.recentHeading()));
+            for (const QUrl &folder : recent) {
+                const QString title = m_model.folderTitle(folder);
+                m_middleLayout->addWidget(makeRow(QStringLiteral("folder"), title, QString(),
+                                                  translate("Recent folder", "Folder picker row, spoken")
+                                                      + QStringLiteral(": ") + title,
+                                                  folder));
+            }
+        }
+        break;
+    }
+    case FolderPickerModel::Middle::searching: {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(8);
+        auto *spinner = new QProgressBar(m_middle);
+        spinner->setRange(0, 0);
+        spinner->setMaximumWidth(60);
+        spinner->setTextVisible(false);
+        row->addWidget(spinner);
+        auto *label = new QLabel(translate("Searching…", "Folder picker while listing"), m_middle);
+        setSecondary(label);
+        row->addWidget(label, 1);
+        m_middleLayout->addLayout(row);
+        break;
+    }
+    case FolderPickerModel::Middle::results: {
+        auto *scroll = new QScrollArea(m_middle);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *list = new QWidget(scroll);
+        auto *listLayout = new QVBoxLayout(list);
+        listLayout->setContentsMargins(0, 0, 0, 0);
+        listLayout->setSpacing(2);
+        bool first = true;
+        for (const MatterSearchResult &result : m_model.results()) {
+            listLayout->addWidget(makeRow(QStringLiteral("folder"), result.displayName(),
+                                          first ? QStringLiteral("↩") : QString(),
+                                          m_model.resultAccessibleName(result), result.url));
+            first = false;
+        }
+        listLayout->addStretch(1);
+        scroll->setWidget(list);
+        scroll->setMaximumHeight(std::min(resultsMaxHeight, list->sizeHint().height() + 2));
+        m_middleLayout->addWidget(scroll);
+        break;
+    }
+    case FolderPickerModel::Middle::noResults: {
+        auto *label = new QLabel(m_model.noResultsText(), m_middle);
+        setSecondary(label);
+        m_middleLayout->addWidget(label);
+        break;
+    }
+    }
+    m_intro->setText(m_model.introduction());
+}
+
+void FolderPickerView::chooseFolderWithPanel()
+{
+    QUrl start;
+    if (const auto &suggested = m_model.suggestedFolder())
+        start = *suggested;
+    else if (m_model.hasMattersFolder())
+        start = QUrl::fromLocalFile(m_model.mattersFolderPath());
+    if (const std::optional<QUrl> folder = m_chooser(window(), m_model.openPanelMessage(), start))
+        m_model.select(*folder);
+}
+
+} // namespace quillane

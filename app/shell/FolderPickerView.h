@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace quillane {
+
+class FolderPickerModel;
+
+// The picker's face over its model: the introduction, the search field, the file manager's folder,
+// the recent folders or the results, and the two buttons.
+class FolderPickerView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Asks the user for a folder with the desktop's folder chooser; nothing when cancelled.
+    using FolderChooser =
+        std::function<std::optional<QUrl>(QWidget *parent, const QString &message, const QUrl &startFolder)>;
+    static FolderChooser standardFolderChooser();
+
+    FolderPickerView(FolderPickerModel &model, FolderChooser chooser, QWidget *parent = nullptr);
+
+    QLineEdit *searchField() const { return m_search; }
+    QPushButton *cancelButton() const { return m_cancel; }
+    QPushButton *chooseButton() const { return m_choose; }
+    // The file manager's folder row, when there is one on screen.
+    QPushButton *fileManagerRow() const { return m_fileManagerRow; }
+
+    void chooseFolderWithPanel();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void rebuildMiddle();
+    QPushButton *makeRow(const QString &iconName, const QString &title, const QString &trailing,
+                         const QString &accessibleName, const QUrl &folder);
+    QLabel *makeHeading(const QString &text);
+
+    FolderPickerModel &m_model;
+    FolderChooser m_chooser;
+    QLabel *m_intro = nullptr;
+    QLineEdit *m_search = nullptr;
+    QLabel *m_hint = nullptr;
+    QWidget *m_middle = nullptr;
+    QVBoxLayout *m_middleLayout = nullptr;
+    QPushButton *m_fileManagerRow = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QPushButton *m_choose = nullptr;
+};
+
+} // namespace quillane

@@ -1,0 +1,101 @@
+#include "app/shell/FolderPickerWindowController.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace quillane {
+
+// Closing with the window's close button or Escape is a cancel.
+class FolderPickerWindowController::Window : public QDialog
+{
+public:
+    explicit Window(FolderPickerWindowController &controller)
+        : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+          m_controller(&controller)
+    {
+    }
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (m_controller)
+            m_controller->finish(std::nullopt);
+        event->accept();
+    }
+    void reject() override
+    {
+        if (m_controller)
+            m_controller->finish(std::nullopt);
+        else
+            QDialog::reject();
+    }
+
+private:
+    QPointer<FolderPickerWindowController> m_controller;
+};
+
+FolderPickerWindowController::FolderPickerWindowController(FolderPickerModel::Environment environment,
+                                                           FolderPickerView::FolderChooser chooser, QObject *parent)
+    : QObject(parent), m_environment(std::move(environment)), m_chooser(std::move(chooser))
+{
+    auto *window = new Window(*this);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The title follows the profile at the time the picker is made, as the user saw it asked for.
+    window->setWindowTitle(FolderPickerModel(std::nullopt, m_environment).windowTitle());
+    window->setWindowIcon(QIcon::fromTheme(QStringLiteral("com.quillane.Quillane")));
+    window->resize(440, 250);
+    m_window = window;
+}
+
+FolderPickerWindowController::~FolderPickerWindowController()
+{
+    delete m_window.data();
+}
+
+void FolderPickerWindowController::show(const std::optional<QUrl> &suggestedFolder, Completion completion)
+{
+    m_onComplete = std::move(completion);
+    delete m_view.data();
+    delete m_model.data();
+
+    m_model = new FolderPickerModel(suggestedFolder, m_environment, m_window);
+    m_view = new FolderPickerView(*m_model, m_chooser, m_window);
+    QPointer<FolderPickerWindowController> self(this);
+    connect(m_model, &FolderPickerModel::selected, this, [self](const QUrl &folder) {
+        if (self)
+            self->finish(folder);
+    });
+    connect(m_model, &FolderPickerModel::cancelled, this, [self] {
+        if (self)
+            self->finish(std::nullopt);
+    });
+
+    delete m_window->layout();
+    auto *layout = new QVBoxLayout(m_window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+
+    m_window->adjustSize();
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame = m_window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        m_window->move(frame.topLeft());
+    }
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void FolderPickerWindowController::finish(const std::optional<QUrl> &folder)
+{
+    Completion completion = std::exchange(m_onComplete, nullptr);
+    if (m_window)
+        m_window->hide();
+    if (completion)
+        completion(folder);
+}
+
+} // namespace quillane

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+namespace quillane {
+
+// Opens a note chosen among the desktop's search results. The identifier comes from outside the
+// application (any program on the session bus can send one), so only a note the index holds, and
+// only a regular PDF or Markdown file, is ever opened.
+class NoteSearchContinuation
+{
+public:
+    struct Environment
+    {
+        std::function<bool(const QString &path)> isIndexedNote;
+        std::function<bool(const QUrl &file)> openFile;
+        std::function<void(const QUrl &file)> revealFile;
+        std::function<void(const QUrl &folder)> revealFolder;
+        std::function<void(const QString &message)> showFailureToast;
+    };
+
+    NoteSearchContinuation() = delete;
+
+    // Whether the result was handled. A note whose file is gone reveals the folder it was saved in
+    // with a toast, or says it can't be found.
+    static bool continueSearchResult(const QString &identifier, const Environment &environment);
+};
+
+} // namespace quillane

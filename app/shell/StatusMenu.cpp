@@ -1,0 +1,219 @@
+#include "app/shell/StatusMenu.h"
+
+#include "Vellumcraft/Localization.h"
+#include "app/shell/StatusMenuActions.h"
+#include "app/shell/UpdateManager.h"
+#include "app/storage/MatterFolderSearch.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSet>
+
+namespace quillane {
+
+namespace {
+
+QString fileManagerHint()
+{
+    return translate(" — click to open, or choose Edit or Reveal in File Manager", "Recent note tooltip");
+}
+
+} // namespace
+
+StatusMenu::StatusMenu(StatusMenuActions &actions, QObject *parent)
+    : QObject(parent), m_actions(actions), m_menu(new QMenu)
+{
+    m_menu->setToolTipsVisible(true);
+    m_menu->setAccessibleName(QStringLiteral("Quillane"));
+
+    m_newFileNote = m_menu->addAction(translate("New File Note", "Tray menu item"));
+    connect(m_newFileNote, &QAction::triggered, this, [this] { m_actions.newFileNote(); });
+
+    m_recentNotes = new QMenu(translate("Recent Notes", "Tray menu item"), m_menu);
+    m_menu->addMenu(m_recentNotes);
+    m_editNote = new QMenu(translate("Edit Note", "Tray menu item"), m_menu);
+    m_editNoteItem = m_menu->addMenu(m_editNote);
+    m_editNoteItem->setVisible(false);
+    m_drafts = new QMenu(translate("Unsaved Drafts", "Tray menu item"), m_menu);
+    m_draftsItem = m_menu->addMenu(m_drafts);
+    m_draftsItem->setVisible(false);
+    m_menu->addSeparator();
+
+    m_settings = m_menu->addAction(translate("Settings…", "Tray menu item"));
+    m_settings->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Comma));
+    connect(m_settings, &QAction::triggered, this, [this] { m_actions.openSettings(); });
+    m_menu->addSeparator();
+
+    m_welcomeGuide = m_menu->addAction(translate("Welcome Guide…", "Tray menu item"));
+    connect(m_welcomeGuide, &QAction::triggered, this, [this] { m_actions.showWelcomeGuide(); });
+    QAction *about = m_menu->addAction(translate("About Quillane", "Tray menu item"));
+    connect(about, &QAction::triggered, this, [this] { m_actions.showAbout(); });
+    QAction *updates = m_menu->addAction(translate("Check for Updates…", "Tray menu item"));
+    connect(updates, &QAction::triggered, this, [this] { m_actions.checkForUpdates(); });
+    QAction *feedback = m_menu->addAction(translate("Send Feedback…", "Tray menu item"));
+    connect(feedback, &QAction::triggered, this, [this] { m_actions.sendFeedback(); });
+    m_menu->addSeparator();
+
+    QAction *quit = m_menu->addAction(translate("Quit Quillane", "Tray menu item"));
+    quit->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Q));
+    connect(quit, &QAction::triggered, this, [this] { m_actions.quit(); });
+
+    // Only the menu's own opening rebuilds it; its submenus opening do nothing.
+    connect(m_menu, &QMenu::aboutToShow, this, &StatusMenu::aboutToOpen);
+}
+
+StatusMenu::~StatusMenu()
+{
+    delete m_menu.data();
+}
+
+void StatusMenu::setSettingsAvailable(bool available)
+{
+    m_settings->setEnabled(available);
+}
+
+void StatusMenu::setWelcomeGuideAvailable(bool available)
+{
+    m_welcomeGuide->setEnabled(available);
+}
+
+void StatusMenu::rebuild(const Contents &contents)
+{
+    rebuildRecentNotes(contents);
+    rebuildDrafts(contents);
+    m_newFileNote->setShortcut(contents.newNoteShortcut.value_or(QKeySequence()));
+    m_newNoteFolder.reset();
+    updateNewFileNoteText();
+}
+
+void StatusMenu::setNewNoteFolder(const std::optional<QString> &folderName)
+{
+    m_newNoteFolder = folderName;
+    updateNewFileNoteText();
+}
+
+void StatusMenu::updateNewFileNoteText()
+{
+    // Qt menus have no subtitle line: the folder follows the title.
+    QString text = translate("New File Note", "Tray menu item");
+    if (m_newNoteFolder)
+        text += QStringLiteral(" — ") + translate("in ", "Tray menu, folder of New File Note") + *m_newNoteFolder;
+    m_newFileNote->setText(text);
+}
+
+void StatusMenu::rebuildRecentNotes(const Contents &contents)
+{
+    m_recentNotes->clear();
+    m_editNote->clear();
+    m_editNoteItem->setVisible(!contents.recentNotes.isEmpty());
+
+    for (const RecentNote &note : contents.recentNotes) {
+        QAction *edit = m_editNote->addAction(note.menuTitle(contents.timeFormat));
+        edit->setToolTip(note.dateText(contents.timeFormat));
+        connect(edit, &QAction::triggered, this, [this, note] { m_actions.openRecentNote(note); });
+    }
+
+    if (contents.recentNotes.isEmpty()) {
+        QAction *none = m_recentNotes->addAction(translate("No Recent Notes", "Tray menu, empty recent notes"));
+        none->setEnabled(false);
+        return;
+    }
+
+    // Linux menus have no alternate items shown while a key is held: each note opens a submenu with
+    // the three things one can do with it, opening first.
+    for (const RecentNote &note : contents.recentNotes) {
+        const QString title = note.menuTitle(contents.timeFormat);
+        auto *noteMenu = new QMenu(title, m_recentNotes);
+        noteMenu->setToolTipsVisible(true);
+        QAction *item = m_recentNotes->addMenu(noteMenu);
+        item->setToolTip(note.dateText(contents.timeFormat) + fileManagerHint());
+
+        QAction *open = noteMenu->addAction(translate("Open", "Recent note action"));
+        connect(open, &QAction::triggered, this, [this, note] { m_actions.openRecentNoteFile(note); });
+        QAction *edit = noteMenu->addAction(translate("Edit: ", "Recent note action") + title);
+        connect(edit, &QAction::triggered, this, [this, note] { m_actions.openRecentNote(note); });
+        QAction *reveal = noteMenu->addAction(translate("Reveal in File Manager: ", "Recent note action") + title);
+        connect(reveal, &QAction::triggered, this, [this, note] { m_actions.revealRecentNote(note); });
+    }
+
+    m_recentNotes->addSeparator();
+    auto *newNoteIn = new QMenu(translate("New Note In", "Tray menu, recent matters"), m_recentNotes);
+    m_recentNotes->addMenu(newNoteIn);
+    for (const RecentNote &note : recentMatters(contents.recentNotes)) {
+        QAction *matter = newNoteIn->addAction(note.matterLabel());
+        connect(matter, &QAction::triggered, this, [this, note] { m_actions.newNoteInRecentMatter(note); });
+    }
+
+    m_recentNotes->addSeparator();
+    QAction *clear = m_recentNotes->addAction(translate("Clear Recent Notes", "Tray menu item"));
+    connect(clear, &QAction::triggered, this, [this] { m_actions.clearRecentNotes(); });
+}
+
+void StatusMenu::rebuildDrafts(const Contents &contents)
+{
+    m_drafts->clear();
+    m_draftsItem->setVisible(!contents.drafts.isEmpty());
+    if (contents.drafts.isEmpty())
+        return;
+    const QString title = formatLocalized(translate("Unsaved Drafts (%d)", "Tray menu item with a count"),
+                                          {QString::number(contents.drafts.size())});
+    m_draftsItem->setText(title);
+    m_drafts->setTitle(title);
+    m_drafts->setToolTipsVisible(true);
+    for (const NoteDraft &draft : contents.drafts) {
+        QAction *item = m_drafts->addAction(draftTitle(draft, contents.patternType, contents.now));
+        item->setToolTip(draftToolTip(draft));
+        connect(item, &QAction::triggered, this, [this, draft] { m_actions.openDraft(draft); });
+    }
+}
+
+std::optional<QKeySequence> StatusMenu::newNoteKeySequence(const QString &key, int modifierBitmask,
+                                                           KeyboardShortcutManager::Status status)
+{
+    if (status != KeyboardShortcutManager::Status::active)
+        return std::nullopt;
+    const QString name = key.toLower();
+    const auto parsed = KeyboardShortcutManager::keyNamed(name);
+    if (!parsed)
+        return std::nullopt;
+    constexpr int commandBit = 8;
+    if ((modifierBitmask & 15) == commandBit && (name == QLatin1String("q") || name == QLatin1String(",")))
+        return std::nullopt;
+    const Qt::KeyboardModifiers flags = KeyboardShortcutManager::modifierFlags(modifierBitmask);
+    const QKeySequence sequence(QKeySequence(name.toUpper())[0].key() | flags);
+    return sequence;
+}
+
+QList<RecentNote> StatusMenu::recentMatters(const QList<RecentNote> &notes)
+{
+    QList<RecentNote> matters;
+    QSet<QString> seen;
+    for (const RecentNote &note : notes) {
+        const QString label = note.matterLabel();
+        if (seen.contains(label))
+            continue;
+        seen.insert(label);
+        matters.append(note);
+    }
+    return matters;
+}
+
+QString StatusMenu::draftTitle(const NoteDraft &draft, ParsingPattern::PatternType patternType, const QDateTime &now)
+{
+    QStringList parts;
+    parts.append(MatterFolderSearch::folderDisplayName(QUrl::fromLocalFile(draft.contextSavePath), patternType));
+    const QString title = draft.title();
+    if (!title.isEmpty())
+        parts.append(title);
+    parts.append(UpdateManager::relativeDescription(draft.updatedAt, now));
+    return parts.join(QStringLiteral(" — "));
+}
+
+QString StatusMenu::draftToolTip(const NoteDraft &draft)
+{
+    const QString kind = draft.editingNoteID ? translate("Edit", "Draft tooltip") : translate("New note", "Draft tooltip");
+    return kind + translate(" in ", "Draft tooltip") + draft.contextSavePath
+        + translate(". Unsaved drafts are kept for 30 days.", "Draft tooltip");
+}
+
+} // namespace quillane

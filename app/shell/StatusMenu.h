@@ -1,0 +1,93 @@
+#pragma once
+
+#include "Vellumcraft/LayoutConstants.h"
+#include "app/settings/ParsingPattern.h"
+#include "app/shell/KeyboardShortcutManager.h"
+#include "app/storage/NoteDraft.h"
+#include "app/storage/RecentNote.h"
+
+#include <QDateTime>
+#include <QKeySequence>
+#include <QList>
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
+
+#include <optional>
+
+class QAction;
+class QMenu;
+
+namespace quillane {
+
+class StatusMenuActions;
+
+// The menu under the tray icon. Its fixed items are made once; the recent notes, the drafts and the
+// shortcut shown on "New File Note" are rebuilt each time it opens, from what the application reads
+// then, so the menu always reflects saves, drafts and settings changed since.
+class StatusMenu : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What one opening of the menu shows.
+    struct Contents
+    {
+        QList<RecentNote> recentNotes;  // newest first
+        QList<NoteDraft> drafts;        // newest first
+        LayoutConstants::TimeFormat timeFormat = LayoutConstants::TimeFormat::system;
+        ParsingPattern::PatternType patternType = ParsingPattern::PatternType::legal;
+        QDateTime now;
+        std::optional<QKeySequence> newNoteShortcut;
+    };
+
+    explicit StatusMenu(StatusMenuActions &actions, QObject *parent = nullptr);
+    ~StatusMenu() override;
+
+    QMenu *menu() const { return m_menu; }
+    void rebuild(const Contents &contents);
+
+    // The folder the file manager shows, named under "New File Note" ("in 013456 - SMITH John");
+    // nothing clears it.
+    void setNewNoteFolder(const std::optional<QString> &folderName);
+    // The settings window and the welcome guide are offered only once the application has them.
+    void setSettingsAvailable(bool available);
+    void setWelcomeGuideAvailable(bool available);
+
+    QAction *newFileNoteAction() const { return m_newFileNote; }
+    QMenu *recentNotesMenu() const { return m_recentNotes; }
+    QMenu *editNoteMenu() const { return m_editNote; }
+    QMenu *draftsMenu() const { return m_drafts; }
+
+    // The global shortcut as the menu shows it, or nothing when it is not live or would collide
+    // with the menu's own Ctrl+Q and Ctrl+, .
+    static std::optional<QKeySequence> newNoteKeySequence(const QString &key, int modifierBitmask,
+                                                          KeyboardShortcutManager::Status status);
+    // Each matter once, standing for its newest note.
+    static QList<RecentNote> recentMatters(const QList<RecentNote> &notes);
+    static QString draftTitle(const NoteDraft &draft, ParsingPattern::PatternType patternType, const QDateTime &now);
+    static QString draftToolTip(const NoteDraft &draft);
+
+signals:
+    // Emitted as the menu opens, before it is shown: the application answers with `rebuild`.
+    void aboutToOpen();
+
+private:
+    void rebuildRecentNotes(const Contents &contents);
+    void rebuildDrafts(const Contents &contents);
+    void updateNewFileNoteText();
+
+    StatusMenuActions &m_actions;
+    QPointer<QMenu> m_menu;
+    QAction *m_newFileNote = nullptr;
+    QMenu *m_recentNotes = nullptr;
+    QMenu *m_editNote = nullptr;
+    QMenu *m_drafts = nullptr;
+    QAction *m_editNoteItem = nullptr;
+    QAction *m_draftsItem = nullptr;
+    QAction *m_settings = nullptr;
+    QAction *m_welcomeGuide = nullptr;
+    std::optional<QString> m_newNoteFolder;
+};
+
+} // namespace quillane

@@ -1,0 +1,795 @@
+#include "app/panel/NoteCreationPanel.h"
+
+#include "app/panel/NotePanelSession.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/Snippet.h"
+#include "app/storage/DraftStore.h"
+#include "app/storage/NoteDraft.h"
+#include "platform/core/Clock.h"
+#include "platform/core/PreferenceStoreFake.h"
+#include "platform/core/TimerFactory.h"
+#include "tests/app/panel/FakeNoteFolderLister.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+namespace {
+
+using namespace quillane;
+using namespace Qt::StringLiterals;
+using Panel = NoteCreationPanel;
+
+const QDateTime openedAt(QDate(2026, 1, 8), QTime(10, 42, 37));
+
+// A panel over a matter folder with its own draft file, settings, clock, timers and folders.
+class NoteCreationPanelTest : public ::testing::Test
+{
+protected:
+    NoteCreationPanelTest()
+    {
+        lister->setEntries(root, {});
+    }
+
+    MatterContext context(const QString &save = {}) const
+    {
+        return MatterContext(QUrl::fromLocalFile(root), QUrl::fromLocalFile(save.isEmpty() ? root : save),
+                             u"013456"_s, u"SMITH John"_s, u"Estate of"_s);
+    }
+
+    std::unique_ptr<Panel> open(const std::optional<RecentNote> &note = std::nullopt,
+                                const NotePanelPrefill &prefill = {}, const MatterContext *ctx = nullptr)
+    {
+        session = std::make_unique<NotePanelSession>(ctx ? *ctx : context(),
+                                                     note ? std::optional<QUuid>(note->id) : std::nullopt, prefill,
+                                                     store);
+        Panel::Callbacks callbacks;
+        callbacks.onSave = [this](const NotePanelSubmission &s) { submissions.append(s); };
+        callbacks.onCancel = [this] { ++cancels; };
+        callbacks.onHeightChange = [this](double h) { heights.append(h); };
+        Panel::Services services;
+        services.settings = settings.get();
+        services.clock = &clock;
+        services.timers = &timers;
+        services.lister = lister;
+        services.listSubfolders = [](const QUrl &) { return QList<QUrl>{}; };
+        // Twenty pixels a line: heights follow from the text without fonts.
+        services.measureBodyText = [this](const QString &body) { return pixelsPerLine * (body.count(u'\n') + 1); };
+        return std::make_unique<Panel>(note, callbacks, *session, services);
+    }
+
+    RecentNote savedNote() const
+    {
+        RecentNote note;
+        note.id = QUuid::createUuid();
+        note.fileURL = QUrl::fromLocalFile(root + u"/2026-01-05 02 Conference Note - Settlement.pdf"_s);
+        note.noteTypeName = u"Conference Note"_s;
+        note.noteTypeID = NoteType::conferenceNote().id();
+        note.noteDescription = u"Settlement"_s;
+        note.durationMinutes = 90;
+        note.bodyText = u"Agreed terms."_s;
+        note.outputFormat = u"both"_s;
+        note.createdAt = QDateTime(QDate(2026, 1, 5), QTime(9, 15, 42));
+        note.attendees = QStringList{u"Ann"_s, u"Bob"_s};
+        return note;
+    }
+
+    std::optional<NoteDraft> storedDraft(const std::optional<QUuid> &noteID = std::nullopt)
+    {
+        return store.findDraft(root, noteID);
+    }
+
+    testsupport::TempDir dir;
+    const QString root = u"/matters/013456 - SMITH John - Estate of"_s;
+    FakeClock clock{openedAt};
+    DraftStore store{dir.filePath(u"drafts.json"_s), &clock};
+    PreferenceStoreFake defaults;
+    std::unique_ptr<AppSettings> settings = std::make_unique<AppSettings>(defaults, nullptr);
+    FakeTimerFactory timers{clock};
+    std::shared_ptr<FakeNoteFolderLister> lister = std::make_shared<FakeNoteFolderLister>();
+    std::unique_ptr<NotePanelSession> session;
+    QList<NotePanelSubmission> submissions;
+    QList<double> heights;
+    int cancels = 0;
+    double pixelsPerLine = 20;
+};
+
+// --- Seeding ----------------------------------------------------------------------------------------
+
+TEST_F(NoteCreationPanelTest, NewNoteStartsWithTheDefaultTypeItsTemplateAndTheMinute)
+{
+    settings->setDefaultNoteType(NoteType::telephoneAttendance());
+    settings->setTemplate(u"Call for {client}"_s, NoteType::telephoneAttendance().id());
+    auto panel = open();
+    EXPECT_EQ(panel->selectedNoteType(), NoteType::telephoneAttendance());
+    EXPECT_EQ(panel->defaultTypeID(), NoteType::telephoneAttendance().id());
+    EXPECT_EQ(panel->bodyText(), u"Call for SMITH John"_s);
+    EXPECT_EQ(panel->appliedTemplate(), panel->bodyText());
+    EXPECT_EQ(panel->customDate(), QDateTime(QDate(2026, 1, 8), QTime(10, 42)));
+    EXPECT_FALSE(panel->isDraftRestored());
+    EXPECT_FALSE(panel->hasUnsavedChanges());
+}
+
+TEST_F(NoteCreationPanelTest, HiddenDefaultTypeGivesWayToTheFirstVisibleType)
+{
+    settings->setDefaultNoteType(NoteType::adviceNote());
+    settings->setHiddenNoteTypeIDs({NoteType::adviceNote().id()});
+    auto panel = open();
+    const NoteType first = settings->visibleBuiltInNoteTypes().first();
+    EXPECT_EQ(panel->selectedNoteType(), first);
+    EXPECT_EQ(panel->defaultTypeID(), first.id());
+}
+
+TEST_F(NoteCreationPanelTest, AmendedNoteStartsFromItsSavedValues)
+{
+    const RecentNote note = savedNote();
+    auto panel = open(note);
+    EXPECT_EQ(panel->selectedNoteType(), NoteType::conferenceNote());
+    EXPECT_EQ(panel->originalNoteTypeID(), NoteType::conferenceNote().id());
+    EXPECT_EQ(panel->durationText(), u"90"_s);
+    EXPECT_EQ(panel->attendeesText(), u"Ann, Bob"_s);
+    EXPECT_EQ(panel->customDate(), note.createdAt); // seconds kept
+    EXPECT_EQ(panel->noteOutputFormat(), OutputFormat::both);
+    EXPECT_EQ(panel->title(), u"Edit File Note"_s);
+    EXPECT_FALSE(panel->hasUnsavedChanges());
+
+    RecentNote odd = note;
+    odd.outputFormat = u"PDF"_s;
+    settings->setOutputFormat(OutputFormat::markdown);
+    EXPECT_EQ(open(odd)->noteOutputFormat(), OutputFormat::markdown);
+}
+
+TEST_F(NoteCreationPanelTest, StoredDraftWinsOverTheAmendedNoteButOnlyForItsOwnKey)
+{
+    const RecentNote note = savedNote();
+    NoteDraft draft;
+    draft.contextSavePath = root;
+    draft.editingNoteID = note.id;
+    draft.noteTypeID = NoteType::meetingNote().id();
+    draft.noteDescription = u"Settlement talks"_s;
+    draft.bodyText = u"Draft body"_s;
+    draft.customDate = QDateTime(QDate(2026, 1, 6), QTime(8, 0));
+    draft.updatedAt = clock.now();
+    draft.attendeesText = u"Ann"_s;
+    ASSERT_TRUE(store.saveDraftNow(draft));
+
+    auto amending = open(note);
+    EXPECT_TRUE(amending->isDraftRestored());
+    EXPECT_EQ(amending->bodyText(), u"Draft body"_s);
+    EXPECT_EQ(amending->noteDescription(), u"Settlement talks"_s);
+    EXPECT_EQ(amending->customDate(), draft.customDate);
+    EXPECT_EQ(amending->selectedNoteType(), NoteType::meetingNote());
+    EXPECT_EQ(amending->originalNoteTypeID(), NoteType::conferenceNote().id());
+    EXPECT_EQ(amending->noteOutputFormat(), OutputFormat::both);
+
+    // The same folder as a new note has no draft of its own.
+    auto fresh = open();
+    EXPECT_FALSE(fresh->isDraftRestored());
+    EXPECT_TRUE(fresh->noteDescription().isEmpty());
+}
+
+TEST_F(NoteCreationPanelTest, PrefillGoesBelowARestoredDraftAndReplacesATemplate)
+{
+    settings->setTemplate(u"Template"_s, settings->defaultNoteType().id());
+    const NotePanelPrefill prefill{std::nullopt, std::nullopt, u"Dictated text"_s, std::nullopt};
+    EXPECT_EQ(open(std::nullopt, prefill)->bodyText(), u"Dictated text"_s);
+
+    NoteDraft draft;
+    draft.contextSavePath = root;
+    draft.noteTypeID = settings->defaultNoteType().id();
+    draft.bodyText = u"Notes"_s;
+    draft.customDate = clock.now();
+    draft.updatedAt = clock.now();
+    ASSERT_TRUE(store.saveDraftNow(draft));
+    auto panel = open(std::nullopt, prefill);
+    EXPECT_EQ(panel->bodyText(), u"Notes\n\nDictated text"_s);
+    EXPECT_TRUE(panel->isDraftRestored());
+}
+
+TEST_F(NoteCreationPanelTest, PrefillTypeCountsOnlyWhenItExists)
+{
+    auto chosen = open(std::nullopt, {NoteType::phoneCall().id(), {}, {}, {}});
+    EXPECT_EQ(chosen->selectedNoteType(), NoteType::phoneCall());
+    EXPECT_TRUE(chosen->prefillChoseType());
+    auto unknown = open(std::nullopt, {QUuid::createUuid(), {}, {}, {}});
+    EXPECT_EQ(unknown->selectedNoteType(), settings->defaultNoteType());
+    EXPECT_FALSE(unknown->prefillChoseType());
+}
+
+// --- Template swap ----------------------------------------------------------------------------------
+
+TEST_F(NoteCreationPanelTest, TemplateSwapNeverReplacesWhatTheUserWrote)
+{
+    settings->setDefaultNoteType(NoteType::fileNote());
+    settings->setTemplate(u"File template"_s, NoteType::fileNote().id());
+    settings->setTemplate(u"Call template"_s, NoteType::telephoneAttendance().id());
+    auto panel = open();
+    panel->setSelectedNoteType(NoteType::telephoneAttendance());
+    EXPECT_EQ(panel->bodyText(), u"Call template"_s);
+    EXPECT_EQ(panel->appliedTemplate(), u"Call template"_s);
+    panel->setSelectedNoteType(NoteType::adviceNote()); // no template: the body empties
+    EXPECT_EQ(panel->bodyText(), QString());
+
+    panel->setBodyText(u"My own words"_s);
+    panel->setSelectedNoteType(NoteType::telephoneAttendance());
+    EXPECT_EQ(panel->bodyText(), u"My own words"_s);
+
+    auto amending = open(savedNote());
+    amending->setSelectedNoteType(NoteType::telephoneAttendance());
+    EXPECT_EQ(amending->bodyText(), u"Agreed terms."_s);
+    EXPECT_TRUE(amending->hasUnsavedChanges()); // the type alone is a change of an amended note
+}
+
+// --- Height -----------------------------------------------------------------------------------------
+
+TEST_F(NoteCreationPanelTest, HeightFollowsTypeBannerAndDurationWithinItsLimits)
+{
+    settings->setDefaultNoteType(NoteType::adviceNote());
+    auto panel = open();
+    panel->appear();
+    EXPECT_EQ(panel->calculatedHeight(), 605);
+
+    panel->setSelectedNoteType(NoteType::telephoneAttendance());
+    EXPECT_EQ(panel->calculatedHeight(), 699);
+    panel->setSelectedNoteType(NoteType::conferenceNote());
+    EXPECT_EQ(panel->calculatedHeight(), 652);
+
+    panel->setDurationText(u"abc"_s);
+    EXPECT_EQ(panel->calculatedHeight(), 670);
+    const int reported = int(heights.size());
+    panel->setDurationText(u"abcd"_s); // invalid to invalid measures nothing
+    EXPECT_EQ(heights.size(), reported);
+    panel->setDurationText({});
+    EXPECT_EQ(panel->calculatedHeight(), 652);
+
+    panel->setBodyText(QString(u"line\n"_s).repeated(200));
+    timers.advanceMs(Panel::heightDelayMs);
+    EXPECT_EQ(panel->calculatedHeight(), 780);
+    EXPECT_EQ(heights.last(), 780);
+}
+
+TEST_F(NoteCreationPanelTest, RestoredTelephoneDraftWithABadDurationAsksFor749)
+{
+    NoteDraft draft;
+    draft.contextSavePath = root;
+    draft.noteTypeID = NoteType::telephoneAttendance().id();
+    draft.durationText = u"1e300"_s;
+    draft.customDate = clock.now();
+    draft.updatedAt = clock.now();
+    ASSERT_TRUE(store.saveDraftNow(draft));
+    auto panel = open();
+    panel->appear();
+    EXPECT_EQ(panel->calculatedHeight(), 749);
+    EXPECT_TRUE(panel->isDurationInvalid());
+}
+
+TEST_F(NoteCreationPanelTest, SmallHeightChangesAreNotReported)
+{
+    settings->setDefaultNoteType(NoteType::adviceNote());
+    pixelsPerLine = 1;
+    auto panel = open();
+    panel->appear();
+    ASSERT_EQ(panel->calculatedHeight(), 605);
+    const int reported = int(heights.size());
+    panel->setBodyText(QString(u"\n"_s).repeated(143)); // 144 + 24 + 445 = 613: 8 away
+    timers.advanceMs(Panel::heightDelayMs);
+    EXPECT_EQ(panel->calculatedHeight(), 605);
+    EXPECT_EQ(heights.size(), reported);
+    panel->setBodyText(QString(u"\n"_s).repeated(146)); // 616: 11 away
+    timers.advanceMs(Panel::heightDelayMs);
+    EXPECT_EQ(panel->calculatedHeight(), 616);
+    EXPECT_EQ(heights.last(), 616);
+}
+
+// --- Drafts -----------------------------------------------------------------------------------------
+
+TEST_F(NoteCreationPanelTest, DraftIsWrittenOneAndAHalfSecondsAfterTheLastChange)
+{
+    auto panel = open();
+    panel->appear();
+    panel->setNoteDescription(u"C"_s);
+    timers.advanceMs(1000);
+    panel->setNoteDescription(u"Ca"_s);
+    timers.advanceMs(1000);
+    EXPECT_FALSE(storedDraft());
+    timers.advanceMs(500);
+    ASSERT_TRUE(storedDraft());
+    EXPECT_EQ(storedDraft()->noteDescription, u"Ca"_s);
+
+    // Typed and deleted again: the draft goes.
+    panel->setNoteDescription({});
+    timers.advanceMs(Panel::draftSaveDelayMs);
+    EXPECT_FALSE(storedDraft());
+}
+
+TEST_F(NoteCreationPanelTest, QuittingOneSecondAfterAKeystrokeStoresTheDraft)
+{
+    auto panel = open();
+    panel->appear();
+    panel->setBodyText(u"Unsaved words"_s);
+    timers.advanceMs(1000);
+    ASSERT_TRUE(session->flushDraft());
+    session->flushDraft()(); // what the application does before it quits
+    ASSERT_TRUE(storedDraft());
+    EXPECT_EQ(storedDraft()->bodyText, u"Unsaved words"_s);
+}
+
+TEST_F(NoteCreationPanelTest, ClosingFlushesAPendingDraftButNotAfterASave)
+{
+    auto panel = open();
+    panel->appear();
+    panel->setBodyText(u"Words"_s);
+    panel->disappear();
+    EXPECT_TRUE(storedDraft());
+    EXPECT_FALSE(session->flushDraft());
+
+    store.clearDraftNow(root, std::nullopt);
+    auto saved = open();
+    saved->appear();
+    saved->setBodyText(u"Words"_s);
+    saved->saveAction();
+    ASSERT_EQ(submissions.size(), 1);
+    session->markSaveFinished();
+    session->flushDraft()();
+    saved->disappear();
+    timers.advanceMs(5000);
+    EXPECT_FALSE(storedDraft());
+}
+
+TEST_F(NoteCreationPanelTest, UntouchedPanelWritesNothingWhenItCloses)
+{
+    NoteDraft other;
+    other.contextSavePath = root + u"/elsewhere"_s;
+    other.bodyText = u"Keep me"_s;
+    other.customDate = clock.now();
+    other.updatedAt = clock.now();
+    ASSERT_TRUE(store.saveDraftNow(other));
+    auto panel = open();
+    panel->appear();
+    panel->disappear();
+    EXPECT_EQ(store.allDrafts().size(), 1);
+}
+
+TEST_F(NoteCreationPanelTest, TypeChangeAloneKeepsNoDraftButADescriptionDoes)
+{
+    auto panel = open();
+    panel->appear();
+    panel->setSelectedNoteType(NoteType::telephoneAttendance());
+    timers.advanceMs(Panel::draftSaveDelayMs);
+    EXPECT_FALSE(storedDraft());
+    panel->setNoteDescription(u"Call"_s);
+    timers.advanceMs(Panel::draftSaveDelayMs);
+    ASSERT_TRUE(storedDraft());
+    EXPECT_EQ(storedDraft()->noteTypeID, NoteType::telephoneAttendance().id());
+}
+
+TEST_F(NoteCreationPanelTest, AmendedNoteKeepsADraftOnlyWhileItsDateDiffers)
+{
+    const RecentNote note = savedNote();
+    auto panel = open(note);
+    panel->appear();
+    panel->setCustomDate(note.createdAt.addDays(1));
+    timers.advanceMs(Panel::draftSaveDelayMs);
+    EXPECT_TRUE(storedDraft(note.id));
+    EXPECT_FALSE(storedDraft());
+    panel->setCustomDate(note.createdAt);
+    timers.advanceMs(Panel::draftSaveDelayMs);
+    EXPECT_FALSE(storedDraft(note.id));
+}
+
+TEST_F(NoteCreationPanelTest, DiscardingTheRestoredDraftResetsTheForm)
+{
+    settings->setTemplate(u"For {client}"_s, settings->defaultNoteType().id());
+    NoteDraft draft;
+    draft.contextSavePath = root;
+    draft.noteTypeID = settings->defaultNoteType().id();
+    draft.noteDescription = u"Old"_s;
+    draft.durationText = u"30"_s;
+    draft.bodyText = u"Old body"_s;
+    draft.customDate = QDateTime(QDate(2026, 1, 1), QTime(9, 0));
+    draft.updatedAt = clock.now();
+    ASSERT_TRUE(store.saveDraftNow(draft));
+    auto panel = open();
+    panel->appear();
+    panel->discardRestoredDraft();
+    timers.advanceMs(5000);
+    EXPECT_FALSE(panel->isDraftRestored());
+    EXPECT_EQ(panel->bodyText(), u"For SMITH John"_s);
+    EXPECT_EQ(panel->appliedTemplate(), panel->bodyText());
+    EXPECT_TRUE(panel->noteDescription().isEmpty());
+    EXPECT_TRUE(panel->durationText().isEmpty());
+    EXPECT_EQ(panel->customDate(), QDateTime(QDate(2026, 1, 8), QTime(10, 42)));
+    EXPECT_FALSE(storedDraft());
+}
+
+// --- File-name preview and the next-number scan ---------------------------------------------------
+
+TEST_F(NoteCreationPanelTest, PreviewShowsTheNumberTheScanFinds)
+{
+    lister->setEntries(root, {u"2026-01-08 01 File Note.pdf"_s, u"2026-01-08 02 Advice.pdf"_s,
+                              u"2026-01-07 05 Old.pdf"_s});
+    settings->setOutputFormat(OutputFormat::both);
+    settings->setDefaultNoteType(NoteType::telephoneAttendance());
+    auto panel = open();
+    panel->setNoteDescription(u"Call with agent"_s);
+    EXPECT_EQ(panel->previewText(), u"2026-01-08 01 Telephone Attendance - Call with agent.pdf  (+ .md)"_s);
+    panel->appear();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return panel->previewIncrement() == 3; }));
+    EXPECT_EQ(panel->previewText(), u"2026-01-08 03 Telephone Attendance - Call with agent.pdf  (+ .md)"_s);
+    EXPECT_EQ(panel->previewFileName(), u"2026-01-08 03 Telephone Attendance - Call with agent.pdf"_s);
+    EXPECT_FALSE(lister->listedOnMainThread());
+
+    panel->setNoteOutputFormat(OutputFormat::markdown);
+    EXPECT_EQ(panel->previewText(), u"2026-01-08 03 Telephone Attendance - Call with agent.md"_s);
+    panel->setNoteDescription(u"  \t "_s);
+    EXPECT_EQ(panel->previewText(), u"2026-01-08 03 Telephone Attendance.md"_s);
+}
+
+TEST_F(NoteCreationPanelTest, UnscannableFolderShowsADashForTheNumber)
+{
+    lister->setUnreadable(root);
+    settings->setOutputFormat(OutputFormat::both);
+    settings->setDefaultNoteType(NoteType::telephoneAttendance());
+    auto panel = open();
+    panel->setNoteDescription(u"Call with agent"_s);
+    panel->appear();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !panel->previewIncrement(); }));
+    EXPECT_EQ(panel->previewText(), u"2026-01-08 \u2014 Telephone Attendance - Call with agent.pdf  (+ .md)"_s);
+}
+
+TEST_F(NoteCreationPanelTest, NewestScanWinsWhateverOrderTheyFinishIn)
+{
+    const QString other = root + u"/Correspondence"_s;
+    lister->setEntries(other, {u"2026-01-08 01 A.pdf"_s, u"2026-01-08 06 B.pdf"_s});
+    lister->holdBack(root);
+    auto panel = open();
+    panel->appear(); // scan of the matter folder, held back
+    panel->selectSaveFolder(QUrl::fromLocalFile(other), false);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return panel->previewIncrement() == 7; }));
+    lister->release();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return lister->listings() >= 2; }));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->previewIncrement(), 7);
+}
+
+TEST_F(NoteCreationPanelTest, AnswersForAClosedOrDeletedPanelAreDropped)
+{
+    lister->setEntries(root, {u"2026-01-08 04 X.pdf"_s});
+    lister->holdBack(root);
+    auto panel = open();
+    panel->appear();
+    panel->disappear();
+    lister->release();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return lister->listings() >= 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->previewIncrement(), 1);
+
+    auto deleted = open();
+    lister->holdBack(root);
+    deleted->appear();
+    deleted.reset();
+    lister->release();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return lister->listings() >= 2; }));
+    QCoreApplication::processEvents(); // must not touch the deleted panel
+}
+
+TEST_F(NoteCreationPanelTest, SessionEndedFirstLeavesTheClosingPanelHarmless)
+{
+    auto panel = open();
+    panel->appear();
+    panel->setBodyText(u"Words"_s);
+    session.reset();
+    timers.advanceMs(Panel::draftSaveDelayMs);
+    panel.reset(); // must not reach the ended session
+    EXPECT_FALSE(storedDraft());
+}
+
+TEST_F(NoteCreationPanelTest, AmendedNoteKeepsItsOwnNumberOnItsOwnDay)
+{
+    RecentNote note = savedNote();
+    note.fileURL = QUrl::fromLocalFile(root + u"/2026-01-05 02 Conference Note - Settlement.pdf"_s);
+    lister->setEntries(root, {u"2026-01-05 02 Conference Note - Settlement.pdf"_s,
+                              u"2026-01-05 02 Conference Note - Settlement.md"_s, u"2026-01-06 01 X.pdf"_s});
+    auto panel = open(note);
+    panel->appear();
+    EXPECT_EQ(panel->previewIncrement(), 2);
+    panel->setCustomDate(QDateTime(QDate(2026, 1, 6), QTime(9, 0)));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return panel->previewIncrement() == 2 && lister->listings() == 1; }));
+    panel->setCustomDate(note.createdAt);
+    EXPECT_EQ(panel->previewIncrement(), 2);
+}
+
+// --- Save, cancel and discard -----------------------------------------------------------------------
+
+TEST_F(NoteCreationPanelTest, SubmissionCarriesOnlyTheFieldsOfItsKind)
+{
+    auto panel = open();
+    EXPECT_EQ(panel->saveDisabledReason(), u"Write a note or a description first"_s);
+    panel->setSelectedNoteType(NoteType::telephoneAttendance());
+    panel->setNoteDescription(u" Call "_s);
+    panel->setTelephoneNumber(u"0400 000 000"_s);
+    panel->setCounterparty(u"  Jane Smith  "_s);
+    panel->setCallDirection(CallDirection::outgoing);
+    panel->setAttendeesText(u"Ann"_s);
+    panel->setDurationText(u"7"_s);
+    panel->setBodyText(u"\n Body \n"_s);
+    EXPECT_FALSE(panel->saveDisabledReason());
+    panel->saveAction();
+    ASSERT_EQ(submissions.size(), 1);
+    const NotePanelSubmission &call = submissions.last();
+    EXPECT_EQ(call.description, u" Call "_s);
+    EXPECT_EQ(call.telephone, u"0400 000 000"_s);
+    EXPECT_EQ(call.duration, 12);
+    EXPECT_EQ(call.bodyText, u"Body"_s);
+    EXPECT_EQ(call.participants.counterparty, u"Jane Smith"_s);
+    EXPECT_EQ(call.participants.callDirection, CallDirection::outgoing);
+    EXPECT_TRUE(call.participants.attendees.isEmpty());
+
+    panel->setSelectedNoteType(NoteType::meetingNote());
+    panel->saveAction();
+    ASSERT_EQ(submissions.size(), 2);
+    EXPECT_FALSE(submissions.last().telephone);
+    EXPECT_EQ(submissions.last().participants.attendees, QStringList{u"Ann"_s});
+    EXPECT_FALSE(submissions.last().participants.counterparty);
+
+    panel->setDurationText(u"0"_s);
+    EXPECT_EQ(panel->saveDisabledReason(), u"Fix the duration first"_s);
+    panel->saveAction();
+    EXPECT_EQ(submissions.size(), 2);
+}
+
+TEST_F(NoteCreationPanelTest, CancelAsksFirstAndDoesNothingWhileSaving)
+{
+    auto panel = open();
+    panel->appear();
+    panel->setBodyText(u"Unsaved"_s);
+    timers.advanceMs(Panel::draftSaveDelayMs);
+    ASSERT_TRUE(storedDraft());
+
+    session->setSaving(true);
+    panel->cancel();
+    EXPECT_FALSE(panel->isDiscardConfirmShown());
+    EXPECT_EQ(cancels, 0);
+    EXPECT_TRUE(storedDraft());
+
+    session->setSaving(false);
+    panel->cancel();
+    EXPECT_TRUE(panel->isDiscardConfirmShown());
+    EXPECT_EQ(cancels, 0);
+    panel->discardNote();
+    EXPECT_EQ(cancels, 1);
+    EXPECT_FALSE(storedDraft());
+}
+
+TEST_F(NoteCreationPanelTest, CancelOfAnUntouchedTemplateClosesAndRemovesTheDraft)
+{
+    settings->setTemplate(u"Template"_s, settings->defaultNoteType().id());
+    auto panel = open();
+    panel->cancel();
+    EXPECT_FALSE(panel->isDiscardConfirmShown());
+    EXPECT_EQ(cancels, 1);
+}
+
+// --- Keyboard actions and focus ---------------------------------------------------------------------
+
+TEST_F(NoteCreationPanelTest, CtrlDigitsPickVisibleTypesAndRefuseTheRest)
+{
+    QSet<QUuid> hidden;
+    for (const NoteType &t : NoteType::allBuiltIns())
+        hidden.insert(t.id());
+    hidden.remove(NoteType::fileNote().id());
+    hidden.remove(NoteType::telephoneAttendance().id());
+    settings->setHiddenNoteTypeIDs(hidden);
+    settings->addCustomNoteType(u"Mediation"_s);
+    auto panel = open();
+    ASSERT_EQ(panel->visibleNoteTypes().size(), 3);
+    EXPECT_TRUE(panel->selectNoteType(3));
+    EXPECT_EQ(panel->selectedNoteType().name(), u"Mediation"_s);
+    EXPECT_FALSE(panel->selectNoteType(4));
+    EXPECT_FALSE(panel->selectNoteType(0));
+    EXPECT_TRUE(panel->selectNoteType(1));
+    EXPECT_EQ(panel->selectedNoteType(), settings->visibleBuiltInNoteTypes().first());
+}
+
+TEST_F(NoteCreationPanelTest, ReturnAndShortcutsMoveTheFocusByParticipantKind)
+{
+    auto panel = open();
+    struct Case { NoteType type; std::optional<Panel::FocusField> afterDescription; std::optional<Panel::FocusField> participants; };
+    const QList<Case> cases{
+        {NoteType::telephoneAttendance(), Panel::FocusField::telephone, Panel::FocusField::counterparty},
+        {NoteType::conferenceNote(), Panel::FocusField::attendees, Panel::FocusField::attendees},
+        {NoteType::fileNote(), Panel::FocusField::duration, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        panel->setSelectedNoteType(c.type);
+        panel->focusAfterDescription();
+        EXPECT_EQ(panel->focusedField(), c.afterDescription) << c.type.name().toStdString();
+        panel->setFocusedField(std::nullopt);
+        EXPECT_EQ(panel->focusParticipants(), c.participants.has_value());
+        EXPECT_EQ(panel->focusedField(), c.participants) << c.type.name().toStdString();
+    }
+    panel->focusBodyFromDuration();
+    EXPECT_TRUE(panel->isBodyFocused());
+    EXPECT_FALSE(panel->focusedField());
+    panel->focusDescriptionFromBody();
+    EXPECT_EQ(panel->focusedField(), Panel::FocusField::description);
+    EXPECT_FALSE(panel->isBodyFocused());
+}
+
+TEST_F(NoteCreationPanelTest, FormatCyclesBackAfterThreeSteps)
+{
+    auto panel = open();
+    const OutputFormat start = panel->noteOutputFormat();
+    panel->cycleOutputFormat();
+    EXPECT_NE(panel->noteOutputFormat(), start);
+    panel->cycleOutputFormat();
+    panel->cycleOutputFormat();
+    EXPECT_EQ(panel->noteOutputFormat(), start);
+    EXPECT_FALSE(panel->isDraftSavePending()); // the format is not part of a draft
+}
+
+// --- Duration and date ------------------------------------------------------------------------------
+
+TEST_F(NoteCreationPanelTest, DurationShowsItsSuffixCaptionAndValidity)
+{
+    struct Case { QString text; bool plain; std::optional<QString> caption; bool invalid; };
+    const QList<Case> cases{
+        {u""_s, true, std::nullopt, false},
+        {u"10"_s, true, u"bills as 12 min \u00B7 2 units"_s, false},
+        {u"1:05"_s, false, u"65 min \u00B7 bills as 66 min \u00B7 11 units"_s, false},
+        {u"abc"_s, false, std::nullopt, true},
+        {u"0"_s, true, std::nullopt, true},
+        {u"10081"_s, true, std::nullopt, true},
+        {u"1e300"_s, false, std::nullopt, true},
+    };
+    auto panel = open();
+    for (const Case &c : cases) {
+        panel->setDurationText(c.text);
+        EXPECT_EQ(panel->isPlainMinutes(), c.plain) << c.text.toStdString();
+        EXPECT_EQ(panel->durationCaption(), c.caption) << c.text.toStdString();
+        EXPECT_EQ(panel->isDurationInvalid(), c.invalid) << c.text.toStdString();
+    }
+    panel->setDurationText(u"1h"_s);
+    EXPECT_EQ(panel->durationCaptionAccessibleText(), u"60 minutes \u00B7 10 units"_s);
+}
+
+TEST_F(NoteCreationPanelTest, DateResetGoesBackToTheMinuteOrToTheNotesOwnDate)
+{
+    auto panel = open();
+    EXPECT_FALSE(panel->isDateChanged());
+    clock.advanceSeconds(30); // 10:43:07
+    EXPECT_TRUE(panel->isDateChanged());
+    panel->resetDate();
+    EXPECT_EQ(panel->customDate(), QDateTime(QDate(2026, 1, 8), QTime(10, 43)));
+
+    const RecentNote note = savedNote();
+    auto amending = open(note);
+    amending->setCustomDate(note.createdAt.addSecs(5)); // same minute
+    EXPECT_FALSE(amending->isDateChanged());
+    amending->setCustomDate(note.createdAt.addDays(1));
+    EXPECT_TRUE(amending->isDateChanged());
+    amending->resetDate();
+    EXPECT_EQ(amending->customDate(), note.createdAt);
+}
+
+// --- Destination, folders and the funnel ------------------------------------------------------------
+
+TEST_F(NoteCreationPanelTest, ChoosingASubfolderKeepsTheMatterAndMovesTheDraft)
+{
+    const QString correspondence = root + u"/Correspondence"_s;
+    auto panel = open();
+    panel->appear();
+    panel->setBodyText(u"Words"_s);
+    EXPECT_TRUE(panel->isCurrentSaveFolder(QUrl::fromLocalFile(root + u"/."_s)));
+    panel->selectSaveFolder(QUrl::fromLocalFile(correspondence), false);
+    EXPECT_EQ(session->context().savePath(), correspondence);
+    EXPECT_EQ(session->context().matterNumber, u"013456"_s);
+    EXPECT_EQ(session->context().matterRootPath(), root);
+    EXPECT_TRUE(store.findDraft(correspondence, std::nullopt));
+    EXPECT_FALSE(storedDraft());
+    EXPECT_EQ(panel->matterFolderMenuTitle(), u"013456 - SMITH John - Estate of (matter folder)"_s);
+}
+
+TEST_F(NoteCreationPanelTest, UnparsedFolderWarnsInTheProfilesWords)
+{
+    const MatterContext inbox(QUrl::fromLocalFile(u"/x/Inbox"_s), QUrl::fromLocalFile(u"/x/Inbox"_s));
+    auto panel = open(std::nullopt, {}, &inbox);
+    EXPECT_EQ(panel->destinationText(), u"No matter number detected \u2014 saving to Inbox"_s);
+    EXPECT_EQ(panel->destinationAccessibleText(), u"Warning: no matter number detected. Saving to Inbox"_s);
+    settings->setEnableMatterParsing(false);
+    EXPECT_EQ(panel->destinationText(), u"Inbox"_s);
+    EXPECT_EQ(Panel::folderTerm(ParsingPattern::PatternType::medical), u"Patient"_s);
+}
+
+TEST_F(NoteCreationPanelTest, AnotherFolderRequestedWhileOpenIsRefusedAndKeepsTheContent)
+{
+    auto panel = open();
+    panel->setBodyText(u"Half-written"_s);
+    EXPECT_TRUE(panel->isSameNote(context(root + u"/"_s), std::nullopt));
+    EXPECT_FALSE(panel->isSameNote(context(root + u"/Correspondence"_s), std::nullopt));
+    EXPECT_FALSE(panel->isSameNote(context(), QUuid::createUuid()));
+    EXPECT_EQ(Panel::otherNoteRefusal(), u"Finish or cancel the open note first."_s);
+    EXPECT_EQ(panel->bodyText(), u"Half-written"_s);
+}
+
+TEST_F(NoteCreationPanelTest, SnippetsExpandForThisNoteAndAppendOnALineOfTheirOwn)
+{
+    settings->setAuthorName({});
+    auto panel = open();
+    panel->setBodyText(u"First"_s);
+    const Snippet snippet{QUuid::createUuid(), u"Sign-off"_s, u"{client}{author} {unknown}"_s};
+    panel->appendToBody(panel->expandSnippet(snippet));
+    EXPECT_EQ(panel->bodyText(), u"First\nSMITH John {unknown}"_s);
+}
+
+TEST_F(NoteCreationPanelTest, HostileInputKeepsTheLimitsAndLosesNothing)
+{
+    session = std::make_unique<NotePanelSession>(context(), std::nullopt, NotePanelPrefill{}, store);
+    Panel::Services services;
+    services.settings = settings.get();
+    services.clock = &clock;
+    services.timers = &timers;
+    services.lister = lister;
+    services.listSubfolders = [](const QUrl &) { return QList<QUrl>{}; };
+    Panel panel(std::nullopt, {}, *session, services); // the real text measurement
+    panel.appear();
+    panel.setSelectedNoteType(NoteType::conferenceNote());
+    QStringList names;
+    for (int i = 0; i < 10000; ++i)
+        names.append(u"Name %1"_s.arg(i));
+    panel.setAttendeesText(names.join(u", "));
+    panel.setNoteDescription(u"اجتماع مع العميل 👋"_s);
+    panel.setDurationText(u"1e300"_s);
+    panel.setBodyText(QString(u"x"_s).repeated(50000));
+    timers.advanceMs(Panel::heightDelayMs);
+    EXPECT_EQ(panel.calculatedHeight(), Panel::maximumHeight);
+    EXPECT_TRUE(panel.previewFileName().contains(u"اجتماع مع العميل"_s));
+    EXPECT_EQ(panel.saveDisabledReason(), u"Fix the duration first"_s);
+    timers.advanceMs(Panel::draftSaveDelayMs);
+    const auto draft = storedDraft();
+    ASSERT_TRUE(draft);
+    EXPECT_EQ(draft->bodyText.size(), 50000);
+    EXPECT_EQ(draft->attendeesText, names.join(u", "));
+    panel.setDurationText(u"45"_s);
+    EXPECT_EQ(panel.makeSubmission().participants.attendees.size(), 10000);
+}
+
+TEST_F(NoteCreationPanelTest, PickerKeepsAHiddenTypeFromADraftAtTheEnd)
+{
+    settings->setHiddenNoteTypeIDs({NoteType::siteInspection().id()});
+    NoteDraft draft;
+    draft.contextSavePath = root;
+    draft.noteTypeID = NoteType::siteInspection().id();
+    draft.noteDescription = u"Site"_s;
+    draft.customDate = clock.now();
+    draft.updatedAt = clock.now();
+    ASSERT_TRUE(store.saveDraftNow(draft));
+    auto panel = open();
+    EXPECT_EQ(panel->selectedNoteType(), NoteType::siteInspection());
+    EXPECT_EQ(panel->pickerNoteTypes().last(), NoteType::siteInspection());
+    EXPECT_FALSE(panel->visibleNoteTypes().contains(NoteType::siteInspection()));
+}
+
+TEST_F(NoteCreationPanelTest, AttendeesLabelFollowsTheOverrideButNeverGoesBlank)
+{
+    auto panel = open();
+    const QString profileLabel = panel->attendeesLabel();
+    EXPECT_FALSE(profileLabel.isEmpty());
+    settings->setAttendeesLabelOverride(u"Present"_s);
+    EXPECT_EQ(panel->attendeesLabel(), u"Present"_s);
+    settings->setAttendeesLabelOverride(QString());
+    EXPECT_EQ(panel->attendeesLabel(), u"Attendees"_s);
+}
+
+TEST_F(NoteCreationPanelTest, WordCountSplitsAtEveryKindOfWhiteSpace)
+{
+    EXPECT_EQ(Panel::countWords(u""_s), 0);
+    EXPECT_EQ(Panel::countWords(u" \n\t "_s), 0);
+    EXPECT_EQ(Panel::countWords(u"one"_s), 1);
+    EXPECT_EQ(Panel::countWords(u"  a\tb\n\n\u2028c  "_s), 3);
+    EXPECT_EQ(Panel::countWords(u"مرحبا بالعالم 👋"_s), 3);
+}
+
+} // namespace

@@ -1,0 +1,481 @@
+#include "app/panel/NoteCreationPanelView.h"
+#include "app/panel/NotePanelContent.h"
+
+#include "app/panel/NoteCreationPanel.h"
+#include "app/panel/NotePanelSession.h"
+#include "app/settings/AppSettings.h"
+#include "app/storage/DraftStore.h"
+#include "app/storage/NoteDraft.h"
+#include "platform/core/Clock.h"
+#include "platform/core/PreferenceStoreFake.h"
+#include "platform/core/TimerFactory.h"
+#include "tests/app/panel/FakeNoteFolderLister.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+using namespace quillane;
+using namespace Qt::StringLiterals;
+using Panel = NoteCreationPanel;
+
+// A panel and its widgets in a window of their own, with fake time and folders.
+class NoteCreationPanelViewTest : public ::testing::Test
+{
+protected:
+    void open(const NoteType &type, const QString &root = u"/matters/013456 - SMITH John - Estate of"_s)
+    {
+        settings->setDefaultNoteType(type);
+        lister->setEntries(root, {u"2026-01-08 01 File Note.pdf"_s, u"2026-01-08 02 Advice.pdf"_s});
+        session = std::make_unique<NotePanelSession>(
+            MatterContext(QUrl::fromLocalFile(root), QUrl::fromLocalFile(root), u"013456"_s, u"SMITH John"_s,
+                          u"Estate of"_s),
+            std::nullopt, NotePanelPrefill{}, store);
+        Panel::Callbacks callbacks;
+        callbacks.onSave = [this](const NotePanelSubmission &s) { submissions.append(s); };
+        callbacks.onCancel = [this] { ++cancels; };
+        Panel::Services services;
+        services.settings = settings.get();
+        services.clock = &clock;
+        services.timers = &timers;
+        services.lister = lister;
+        services.listSubfolders = [](const QUrl &) { return QList<QUrl>{}; };
+        panel = std::make_unique<Panel>(std::nullopt, callbacks, *session, services);
+        view = std::make_unique<NoteCreationPanelView>(*panel);
+        view->beep = [this] { ++beeps; };
+        view->resize(560, 700);
+        view->show();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        timers.advanceMs(Panel::bodyFocusDelayMs);
+    }
+
+    QWidget *focused() const { return QApplication::focusWidget(); }
+
+    testsupport::TempDir dir;
+    FakeClock clock{QDateTime(QDate(2026, 1, 8), QTime(10, 42, 37))};
+    DraftStore store{dir.filePath(u"drafts.json"_s), &clock};
+    PreferenceStoreFake defaults;
+    std::unique_ptr<AppSettings> settings = std::make_unique<AppSettings>(defaults, nullptr);
+    FakeTimerFactory timers{clock};
+    std::shared_ptr<FakeNoteFolderLister> lister = std::make_shared<FakeNoteFolderLister>();
+    std::unique_ptr<NotePanelSession> session;
+    std::unique_ptr<Panel> panel;
+    std::unique_ptr<NoteCreationPanelView> view;
+    QList<NotePanelSubmission> submissions;
+    int cancels = 0;
+    int beeps = 0;
+};
+
+TEST_F(NoteCreationPanelViewTest, BodyTakesTheFocusAndReturnWalksTheFieldsInOrder)
+{
+    open(NoteType::telephoneAttendance());
+    EXPECT_EQ(focused(), view->bodyTextView());
+
+    view->descriptionField()->setFocus();
+    QTest::keyClicks(view->descriptionField(), u"Call with agent"_s);
+    QTest::keyClick(focused(), Qt::Key_Return);
+    EXPECT_EQ(focused(), view->telephoneField());
+    QTest::keyClick(focused(), Qt::Key_Return);
+    EXPECT_EQ(focused(), view->callWithField());
+    QTest::keyClick(focused(), Qt::Key_Return);
+    EXPECT_EQ(focused(), view->durationField());
+    QTest::keyClick(focused(), Qt::Key_Return);
+    EXPECT_EQ(focused(), view->bodyTextView());
+    EXPECT_TRUE(submissions.isEmpty()); // Return never saves
+
+    // Shift+Tab in the body goes back to the description.
+    QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), view->descriptionField());
+
+    panel->setSelectedNoteType(NoteType::conferenceNote());
+    QTest::keyClick(focused(), Qt::Key_Return);
+    EXPECT_EQ(focused(), view->attendeesField());
+}
+
+TEST_F(NoteCreationPanelViewTest, CtrlDigitsPickATypeAndBeepBeyondTheList)
+{
+    open(NoteType::fileNote());
+    const QList<NoteType> types = panel->visibleNoteTypes();
+    QTest::keyClick(focused(), Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(panel->selectedNoteType(), types.at(1));
+    EXPECT_EQ(view->typePicker()->currentText(), types.at(1).name());
+    EXPECT_EQ(beeps, 0);
+
+    QSet<QUuid> hidden;
+    for (const NoteType &t : NoteType::allBuiltIns())
+        hidden.insert(t.id());
+    hidden.remove(NoteType::fileNote().id());
+    settings->setHiddenNoteTypeIDs(hidden);
+    QTest::keyClick(focused(), Qt::Key_9, Qt::ControlModifier);
+    EXPECT_EQ(beeps, 1);
+
+    QTest::keyClick(focused(), Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(panel->selectedNoteType(), NoteType::fileNote());
+    QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier); // File Note: no participants
+    EXPECT_EQ(beeps, 2);
+    QTest::keyClick(focused(), Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(view->formatPicker()->currentData().toInt(), int(panel->noteOutputFormat()));
+    QTest::keyClick(focused(), Qt::Key_S, Qt::ControlModifier | Qt::AltModifier); // no assistant yet
+    EXPECT_EQ(beeps, 3);
+
+    view->descriptionField()->setFocus();
+    QTest::keyClick(focused(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(focused() == view->dateFocusTarget() || view->dateFocusTarget()->isAncestorOf(focused()));
+    EXPECT_FALSE(panel->focusedField());
+}
+
+TEST_F(NoteCreationPanelViewTest, FormattingGuideOpensAndClosesWithItsButton)
+{
+    open(NoteType::fileNote());
+    QToolButton *guide = nullptr;
+    for (QToolButton *b : view->findChildren<QToolButton *>())
+        if (b->accessibleName() == u"Formatting guide"_s)
+            guide = b;
+    ASSERT_TRUE(guide);
+    guide->click();
+    EXPECT_TRUE(panel->isFormattingPopoverShown());
+    QLabel *heading = nullptr;
+    for (QLabel *label : view->findChildren<QLabel *>())
+        if (label->text() == u"Formatting"_s)
+            heading = label;
+    ASSERT_TRUE(heading);
+    EXPECT_TRUE(heading->isVisible());
+    panel->setFormattingPopoverShown(false);
+    EXPECT_FALSE(heading->isVisible());
+}
+
+TEST_F(NoteCreationPanelViewTest, EscapeAndCtrlWAskBeforeDiscardingUnsavedText)
+{
+    open(NoteType::fileNote());
+    QTest::keyClick(focused(), Qt::Key_Escape);
+    EXPECT_EQ(cancels, 1); // nothing typed: closes at once
+    EXPECT_FALSE(view->openConfirmation());
+
+    QTest::keyClicks(view->bodyTextView(), u"Unsaved"_s);
+    for (const auto &[key, modifiers] : {std::pair{Qt::Key_Escape, Qt::KeyboardModifiers()},
+                                         std::pair{Qt::Key_W, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
+        QTest::keyClick(view->bodyTextView(), key, modifiers);
+        QMessageBox *box = view->openConfirmation();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text(), u"Discard this note?"_s);
+        QAbstractButton *keep = nullptr;
+        for (QAbstractButton *b : box->buttons())
+            if (b->text() == u"Keep Editing"_s)
+                keep = b;
+        ASSERT_TRUE(keep);
+        keep->click();
+        QCoreApplication::processEvents();
+        view->activateWindow(); // as the window manager does when the dialog closes
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        EXPECT_EQ(cancels, 1);
+        EXPECT_EQ(panel->bodyText(), u"Unsaved"_s);
+    }
+
+    QTest::keyClick(view->bodyTextView(), Qt::Key_Escape);
+    QMessageBox *box = view->openConfirmation();
+    ASSERT_TRUE(box);
+    for (QAbstractButton *b : box->buttons())
+        if (b->text() == u"Discard Note"_s)
+            b->click();
+    EXPECT_EQ(cancels, 2);
+}
+
+TEST_F(NoteCreationPanelViewTest, PreviewFollowsEachKeystroke)
+{
+    settings->setOutputFormat(OutputFormat::both);
+    open(NoteType::telephoneAttendance());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return panel->previewIncrement() == 3; }));
+    view->descriptionField()->setFocus();
+    QTest::keyClicks(view->descriptionField(), u"Call with agent"_s);
+    EXPECT_EQ(view->previewLabel()->accessibleName(),
+              u"Will be saved as 2026-01-08 03 Telephone Attendance - Call with agent.pdf"_s);
+    EXPECT_TRUE(view->previewLabel()->text().endsWith(u"Call with agent.pdf  (+ .md)"_s));
+}
+
+TEST_F(NoteCreationPanelViewTest, UnscannableFolderShowsTheDashInThePreview)
+{
+    settings->setOutputFormat(OutputFormat::both);
+    lister->setUnreadable(u"/matters/Locked"_s);
+    open(NoteType::telephoneAttendance(), u"/matters/Locked"_s);
+    lister->setUnreadable(u"/matters/Locked"_s);
+    panel->setNoteDescription(u"Call with agent"_s);
+    panel->refreshNextNumberPreview();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !panel->previewIncrement(); }));
+    view->resize(900, 700);
+    QCoreApplication::processEvents();
+    panel->setNoteDescription(u"Call with agent "_s);
+    panel->setNoteDescription(u"Call with agent"_s);
+    EXPECT_EQ(view->previewLabel()->text(), u"2026-01-08 \u2014 Telephone Attendance - Call with agent.pdf  (+ .md)"_s);
+}
+
+TEST_F(NoteCreationPanelViewTest, InvalidDurationShowsTheHintAndGrowsThePanel)
+{
+    open(NoteType::fileNote());
+    const double before = panel->calculatedHeight();
+    view->durationField()->setFocus();
+    QTest::keyClicks(view->durationField(), u"1e300"_s);
+    EXPECT_TRUE(view->durationErrorLabel()->isVisible());
+    EXPECT_EQ(view->durationErrorLabel()->text(), u"Try minutes (45), hours (1.5h or 1h 15m) or h:mm (1:15)."_s);
+    EXPECT_EQ(panel->calculatedHeight(), before + 18);
+    EXPECT_FALSE(view->saveButton()->isEnabled());
+    view->durationField()->clear();
+    QTest::keyClicks(view->durationField(), u"45"_s);
+    EXPECT_FALSE(view->durationErrorLabel()->isVisible());
+    EXPECT_EQ(panel->calculatedHeight(), before);
+}
+
+TEST_F(NoteCreationPanelViewTest, TypingThenQuittingKeepsTheDraftAndSavingRemovesIt)
+{
+    open(NoteType::fileNote());
+    QTest::keyClicks(view->bodyTextView(), u"Typed words"_s);
+    timers.advanceMs(1000);
+    session->flushDraft()();
+    auto draft = store.findDraft(session->context().savePath(), std::nullopt);
+    ASSERT_TRUE(draft);
+    EXPECT_EQ(draft->bodyText, u"Typed words"_s);
+
+    QTest::keyClick(view->bodyTextView(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(submissions.size(), 1);
+    EXPECT_EQ(submissions.first().bodyText, u"Typed words"_s);
+}
+
+TEST_F(NoteCreationPanelViewTest, EveryControlIsNamedAndReachableByTab)
+{
+    open(NoteType::telephoneAttendance());
+    panel->setDurationText(u"1:05"_s);
+    panel->setNoteDescription(u"Call"_s);
+    QList<QWidget *> controls;
+    for (QWidget *w : view->findChildren<QWidget *>()) {
+        if (qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
+            continue; // the editor inside the date field; the field itself is named
+        const bool interactive = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w)
+                              || qobject_cast<QComboBox *>(w) || w == view->bodyTextView()
+                              || w == view->dateFocusTarget();
+        if (interactive && w->isVisibleTo(view.get()) && w->window() == view.get())
+            controls.append(w);
+    }
+    ASSERT_GT(controls.size(), 15);
+    QSet<QWidget *> reached;
+    view->descriptionField()->setFocus();
+    for (int i = 0; i < 80; ++i) {
+        reached.insert(focused());
+        // The body takes plain Tab as text; the chain is walked past it as the focus chain does.
+        if (focused() == view->bodyTextView()) {
+            QWidget *next = focused()->nextInFocusChain();
+            while (!((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled()))
+                next = next->nextInFocusChain();
+            next->setFocus(Qt::TabFocusReason);
+        } else
+            QTest::keyClick(focused(), Qt::Key_Tab);
+    }
+    for (QWidget *control : controls) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+        ASSERT_TRUE(accessible);
+        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty())
+            << control->metaObject()->className() << " " << control->objectName().toStdString() << " "
+            << control->parentWidget()->metaObject()->className() << " " << control->toolTip().toStdString();
+        const bool viaFocusProxyChild = reached.contains(control) || (control->focusProxy() && reached.contains(control->focusProxy()));
+        EXPECT_TRUE(viaFocusProxyChild) << "not reached by Tab: " << control->metaObject()->className() << " "
+                                        << accessible->text(QAccessible::Name).toStdString();
+    }
+}
+
+TEST_F(NoteCreationPanelViewTest, RestoredDraftShowsItsBannerUntilDiscarded)
+{
+    NoteDraft draft;
+    draft.contextSavePath = u"/matters/013456 - SMITH John - Estate of"_s;
+    draft.noteTypeID = NoteType::fileNote().id();
+    draft.bodyText = u"Recovered"_s;
+    draft.customDate = clock.now();
+    draft.updatedAt = clock.now();
+    ASSERT_TRUE(store.saveDraftNow(draft));
+    open(NoteType::fileNote());
+    ASSERT_TRUE(view->restoredDraftBanner()->isVisible());
+    EXPECT_EQ(qobject_cast<QTextEdit *>(view->bodyTextView())->toPlainText(), u"Recovered"_s);
+    QPushButton *discard = nullptr;
+    for (QPushButton *b : view->restoredDraftBanner()->findChildren<QPushButton *>())
+        discard = b;
+    ASSERT_TRUE(discard);
+    discard->click();
+    QMessageBox *box = view->openConfirmation();
+    ASSERT_TRUE(box);
+    for (QAbstractButton *b : box->buttons())
+        if (b->text() == u"Discard Draft"_s)
+            b->click();
+    EXPECT_FALSE(view->restoredDraftBanner()->isVisible());
+    EXPECT_TRUE(panel->bodyText().isEmpty());
+    EXPECT_FALSE(store.findDraft(draft.contextSavePath, std::nullopt));
+}
+
+TEST_F(NoteCreationPanelViewTest, InsertMenuListsTimeSnippetsAndTheEditor)
+{
+    open(NoteType::fileNote());
+    emit view->insertMenu()->aboutToShow();
+    QStringList titles;
+    for (QAction *a : view->insertMenu()->actions())
+        titles.append(a->isSeparator() ? u"-"_s : a->text());
+    EXPECT_EQ(titles, (QStringList{u"Current Time"_s, u"-"_s, u"No snippets yet"_s, u"-"_s, u"Edit Snippets…"_s}));
+
+    settings->setSnippets({{QUuid::createUuid(), QString(), u"For {client}"_s}});
+    emit view->insertMenu()->aboutToShow();
+    QAction *snippet = view->insertMenu()->actions().at(2);
+    EXPECT_EQ(snippet->text(), u"Untitled Snippet"_s);
+    view->bodyTextView()->setFocus();
+    snippet->trigger();
+    EXPECT_EQ(panel->bodyText(), u"For SMITH John"_s);
+}
+
+TEST_F(NoteCreationPanelViewTest, DestinationMenuMarksTheCurrentFolderAndOffersOther)
+{
+    open(NoteType::fileNote());
+    emit view->destinationMenu()->aboutToShow();
+    const QList<QAction *> actions = view->destinationMenu()->actions();
+    ASSERT_GE(actions.size(), 3);
+    EXPECT_EQ(actions.first()->text(), u"013456 - SMITH John - Estate of (matter folder)"_s);
+    EXPECT_TRUE(actions.first()->isChecked());
+    EXPECT_EQ(actions.last()->text(), u"Other…"_s);
+
+    session->setSaving(true);
+    bool changeDisabled = false;
+    for (QToolButton *b : view->findChildren<QToolButton *>())
+        if (b->accessibleName() == u"Change destination folder"_s)
+            changeDisabled = !b->isEnabled();
+    EXPECT_TRUE(changeDisabled);
+    EXPECT_EQ(view->saveButton()->text(), u"Saving…"_s);
+    EXPECT_FALSE(view->saveButton()->isEnabled());
+    session->setSaving(false);
+    EXPECT_EQ(view->saveButton()->toolTip(), u"Write a note or a description first"_s);
+    EXPECT_EQ(view->saveButton()->accessibleDescription(), u"unavailable: Write a note or a description first"_s);
+}
+
+TEST_F(NoteCreationPanelViewTest, ResetSizeShowsOnlyAfterTheUserResized)
+{
+    open(NoteType::fileNote());
+    QToolButton *reset = nullptr;
+    for (QToolButton *b : view->findChildren<QToolButton *>())
+        if (b->accessibleName() == u"Reset panel size"_s)
+            reset = b;
+    ASSERT_TRUE(reset);
+    EXPECT_FALSE(reset->isVisible());
+    session->setHasManualSize(true);
+    EXPECT_TRUE(reset->isVisible());
+}
+
+TEST_F(NoteCreationPanelViewTest, CalendarStaysOpenWhileADayIsPicked)
+{
+    open(NoteType::fileNote());
+    panel->toggleCalendarPopover();
+    auto *calendar = view->findChild<QCalendarWidget *>();
+    ASSERT_TRUE(calendar);
+    ASSERT_TRUE(calendar->isVisible());
+    emit calendar->clicked(QDate(2026, 1, 6));
+    EXPECT_EQ(panel->customDate(), QDateTime(QDate(2026, 1, 6), QTime(10, 42)));
+    EXPECT_TRUE(calendar->isVisible());
+    EXPECT_TRUE(panel->isDateChanged());
+    panel->toggleCalendarPopover();
+    EXPECT_FALSE(calendar->isVisible());
+}
+
+TEST_F(NoteCreationPanelViewTest, WordCountAndFormattingStateShowInTheEditorRow)
+{
+    open(NoteType::fileNote());
+    QLabel *count = nullptr;
+    for (QLabel *label : view->findChildren<QLabel *>())
+        if (label->text().endsWith(u"word"_s) || label->text().endsWith(u"words"_s) || label->text() == u"0 words"_s)
+            count = label;
+    ASSERT_TRUE(count);
+    EXPECT_FALSE(count->isVisible());
+    panel->setBodyText(u"one"_s);
+    EXPECT_EQ(count->text(), u"1 word"_s);
+    EXPECT_TRUE(count->isVisible());
+    panel->setBodyText(u"one\ttwo\nthree"_s);
+    EXPECT_EQ(count->text(), u"3 words"_s);
+
+    QToolButton *bold = nullptr;
+    for (QToolButton *b : view->findChildren<QToolButton *>())
+        if (b->accessibleName() == u"Bold"_s)
+            bold = b;
+    ASSERT_TRUE(bold);
+    panel->updateFormattingState(true, false);
+    EXPECT_TRUE(bold->isChecked());
+}
+
+TEST_F(NoteCreationPanelViewTest, ClosingTheContentWritesThePendingDraftFirst)
+{
+    settings->setDefaultNoteType(NoteType::fileNote());
+    const QString root = u"/matters/Other"_s;
+    session = std::make_unique<NotePanelSession>(
+        MatterContext(QUrl::fromLocalFile(root), QUrl::fromLocalFile(root)), std::nullopt, NotePanelPrefill{}, store);
+    Panel::Services services;
+    services.settings = settings.get();
+    services.clock = &clock;
+    services.timers = &timers;
+    services.lister = lister;
+    services.listSubfolders = [](const QUrl &) { return QList<QUrl>{}; };
+    auto content = std::make_unique<NotePanelContent>(std::make_unique<Panel>(std::nullopt, Panel::Callbacks{}, *session, services),
+                                                      NoteCreationPanelView::defaultControls());
+    content->show();
+    QTest::keyClicks(content->view().bodyTextView(), u"Half a thought"_s);
+    content.reset();
+    const auto draft = store.findDraft(root, std::nullopt);
+    ASSERT_TRUE(draft);
+    EXPECT_EQ(draft->bodyText, u"Half a thought"_s);
+}
+
+// Pictures of the panel for a person to look at; written only when asked for.
+TEST_F(NoteCreationPanelViewTest, Screenshots)
+{
+    const QString folder = qEnvironmentVariable("QUILLANE_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set QUILLANE_SCREENSHOT_DIR to write screenshots";
+    settings->setOutputFormat(OutputFormat::both);
+    open(NoteType::telephoneAttendance());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return panel->previewIncrement() == 3; }));
+    panel->setNoteDescription(u"Call with agent"_s);
+    panel->setTelephoneNumber(u"0400 123 456"_s);
+    panel->setCallDirection(CallDirection::incoming);
+    panel->setCounterparty(u"Jane Smith (agent)"_s);
+    panel->setDurationText(u"10"_s);
+    panel->setBodyText(u"Agent rang about the **settlement** date.\n- Buyer wants *early* access\n- Keys on Friday"_s);
+    view->resize(560, int(panel->calculatedHeight()));
+    QTest::qWait(50);
+    ASSERT_TRUE(view->grab().save(folder + u"/panel-telephone.png"_s));
+
+    panel->setSelectedNoteType(NoteType::meetingNote());
+    panel->setNoteDescription(u"Meeting re estate"_s);
+    panel->setAttendeesText(u"John Smith, Ann Lee"_s);
+    panel->setDurationText(u"1h 5"_s);
+    timers.advanceMs(Panel::heightDelayMs);
+    view->resize(560, int(panel->calculatedHeight()));
+    QTest::qWait(50);
+    ASSERT_TRUE(view->grab().save(folder + u"/panel-meeting.png"_s));
+
+    // An empty File Note with a duration that can't be read.
+    panel->setSelectedNoteType(NoteType::fileNote());
+    panel->setBodyText({});
+    panel->setNoteDescription({});
+    panel->setDurationText(u"abc"_s);
+    timers.advanceMs(Panel::heightDelayMs);
+    view->resize(560, int(panel->calculatedHeight()));
+    QTest::qWait(50);
+    ASSERT_TRUE(view->grab().save(folder + u"/panel-empty.png"_s));
+}
+
+} // namespace

@@ -1,0 +1,304 @@
+#include "app/shell/AppDelegate.h"
+
+#include "Vellumcraft/FileNote.h"
+#include "app/settings/AppSettings.h"
+#include "app/storage/DraftStore.h"
+#include "app/storage/RecentNotesManager.h"
+#include "app/storage/SpotlightIndexer.h"
+#include "platform/core/Bookmark.h"
+#include "platform/core/Clock.h"
+#include "platform/core/PreferenceStoreFake.h"
+#include "platform/desktop/Workspace.h"
+#include "platform/searchindex/FakeSearchIndex.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using namespace quillane;
+
+namespace {
+
+struct Log
+{
+    QStringList entries;
+};
+
+class FakePanel final : public NotePanelHandle
+{
+public:
+    FakePanel(Log &log, MatterContext context, std::optional<QUuid> noteID)
+        : m_log(log), m_context(std::move(context)), m_noteID(noteID) {}
+    bool isVisible() const override { return visible; }
+    void bringToFront() override { m_log.entries << "front"; }
+    std::optional<QUrl> saveFolder() const override { return m_context.saveURL; }
+    std::optional<QUuid> editingNoteID() const override { return m_noteID; }
+    void flushDraft() override { m_log.entries << "flush"; }
+    bool visible = true;
+
+private:
+    Log &m_log;
+    MatterContext m_context;
+    std::optional<QUuid> m_noteID;
+};
+
+class FakeWorkspace final : public Workspace
+{
+public:
+    explicit FakeWorkspace(Log &log) : m_log(log) {}
+    bool open(const QUrl &file) override
+    {
+        m_log.entries << "open " + file.toString();
+        return true;
+    }
+    void reveal(const QUrl &file) override { m_log.entries << "reveal " + file.toLocalFile(); }
+
+private:
+    Log &m_log;
+};
+
+// The delegate over fakes: folders resolve at once (a path holding "gone" does not exist), panels
+// and toasts are recorded, the file manager answers what the test says.
+class AppDelegateTest : public ::testing::Test
+{
+protected:
+    AppDelegateTest()
+        : settings(defaults, nullptr), workspace(log),
+          indexer(std::make_shared<FakeSearchIndex>())
+    {
+        AppDelegate::Environment environment;
+        environment.settings = &settings;
+        environment.recentNotes = &recent;
+        environment.drafts = &drafts;
+        environment.indexer = &indexer;
+        environment.workspace = &workspace;
+        environment.clock = &clock;
+        environment.activate = [this] { log.entries << "activate"; };
+        environment.showToast = [this](const QString &message, const std::optional<QString> &detail, bool success,
+                                       const QList<NotificationAction> &actions, const std::optional<QRect> &) {
+            QString entry = (success ? "toast+ " : "toast- ") + message;
+            if (detail)
+                entry += " | " + *detail;
+            for (const auto &action : actions)
+                entry += " [" + action.label + "]";
+            log.entries << entry;
+            lastActions = actions;
+        };
+        environment.resolveFolder = [this](const QUrl &folder, const MatterContextResolver::Configuration &,
+                                           std::function<void(std::optional<MatterContext>)> completion) {
+            if (folder.toLocalFile().contains("gone"))
+                completion(std::nullopt);
+            else
+                completion(MatterContext(folder, QUrl::fromLocalFile(folder.toLocalFile() + "/Correspondence")));
+        };
+        environment.currentFinderTarget = [this](bool allowPrompt, QObject *,
+                                                 std::function<void(std::optional<FinderTarget>)> completion) {
+            log.entries << QString("ask file manager%1").arg(allowPrompt ? " (may prompt)" : "");
+            completion(fileManagerAnswer);
+        };
+        environment.makeNotePanel = [this](const MatterContext &context, const std::optional<RecentNote> &note,
+                                           const NotePanelPrefill &prefill, AppDelegate::SaveCompletion) {
+            log.entries << "panel " + context.saveURL.toLocalFile()
+                    + (note ? " amending" : "") + (prefill.noteDescription ? " prefilled" : "");
+            auto panel = std::make_unique<FakePanel>(log, context, note ? std::optional<QUuid>(note->id) : std::nullopt);
+            lastPanel = panel.get();
+            return panel;
+        };
+        environment.pickerEnvironment.mattersFolderPath = [] { return QString(); };
+        environment.pickerEnvironment.patternType = [] { return ParsingPattern::PatternType(ParsingPattern::PatternType::legal); };
+        environment.pickerEnvironment.defaults = &defaults;
+        environment.pickerEnvironment.listCandidates = [](const QUrl &, ParsingPattern::PatternType) {
+            return QList<MatterSearchResult>{};
+        };
+        environment.pickerEnvironment.runInBackground = [](std::function<void()> task) { task(); };
+        environment.pickerEnvironment.schedule = [](int, QObject *, std::function<void()> task) { task(); };
+        environment.folderChooser = [](QWidget *, const QString &, const QUrl &) { return std::optional<QUrl>(); };
+        delegate = std::make_unique<AppDelegate>(environment);
+    }
+
+    QStringList take() { return std::exchange(log.entries, {}); }
+
+    PreferenceStoreFake defaults;
+    AppSettings settings;
+    Log log;
+    FakeWorkspace workspace;
+    FakeClock clock;
+    RecentNotesManager recent{defaults};
+    DraftStore drafts;
+    SpotlightIndexer indexer;
+    std::optional<FinderTarget> fileManagerAnswer;
+    FakePanel *lastPanel = nullptr;
+    QList<NotificationAction> lastActions;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+const QUrl matter = QUrl::fromLocalFile("/m/013456 - SMITH John - Estate of");
+
+} // namespace
+
+TEST_F(AppDelegateTest, OneFunnelOpensAtMostOnePanel)
+{
+    delegate->openNotePanelForFolder(matter);
+    EXPECT_EQ(take(), (QStringList{"activate", "panel /m/013456 - SMITH John - Estate of/Correspondence"}));
+    EXPECT_TRUE(delegate->isNotePanelVisible());
+
+    // The same folder again only fronts the panel; another folder or the same one while the panel
+    // amends a note is refused with the toast.
+    delegate->openNotePanelForFolder(matter);
+    EXPECT_EQ(take(), (QStringList{"activate", "activate", "front"}));
+    delegate->openNotePanelForFolder(QUrl::fromLocalFile("/m/020001 - JONES Ann - Lease"));
+    EXPECT_EQ(take(), (QStringList{"activate", "activate", "front", "toast- Finish or cancel the open note first."}));
+    RecentNote amended;
+    amended.id = QUuid::createUuid();
+    delegate->presentNotePanel(MatterContext(matter, QUrl::fromLocalFile(matter.toLocalFile() + "/Correspondence/")),
+                               amended, {});
+    EXPECT_EQ(take(), (QStringList{"activate", "front", "toast- Finish or cancel the open note first."}));
+
+    // The shortcut with a panel open only fronts it, never a toast.
+    delegate->newNoteFromFinder();
+    EXPECT_EQ(take(), (QStringList{"activate", "front"}));
+
+    // A hidden panel counts as none.
+    lastPanel->visible = false;
+    delegate->openNotePanelForFolder(QUrl::fromLocalFile("/m/020001 - JONES Ann - Lease"));
+    EXPECT_EQ(take(), (QStringList{"activate", "panel /m/020001 - JONES Ann - Lease/Correspondence"}));
+}
+
+TEST_F(AppDelegateTest, AFolderGoneBeforeItResolvesEndsInAToast)
+{
+    delegate->openNotePanelForFolder(QUrl::fromLocalFile("/m/gone"));
+    EXPECT_EQ(take(), (QStringList{"activate",
+                                   "toast- Quillane couldn't find that folder, so it can't tell which matter the note "
+                                   "is for. It may have been moved, renamed or disconnected — choose the folder "
+                                   "again."}));
+    EXPECT_FALSE(delegate->isNotePanelVisible());
+}
+
+TEST_F(AppDelegateTest, TheShortcutUsesAFreshMenuPrefetchOnceElseAsksTheFileManager)
+{
+    const FinderTarget trusted = FinderTarget::fromWindow(FinderFolderLookup::trusted(matter));
+    struct Case
+    {
+        const char *name;
+        std::optional<FinderTarget> prefetch;
+        qint64 ageMs;
+        std::optional<FinderTarget> answer;
+        QStringList expected;
+    } cases[] = {
+        {"fresh trusted prefetch", trusted, 9'000, std::nullopt,
+         {"panel /m/013456 - SMITH John - Estate of/Correspondence"}},
+        {"stale prefetch", trusted, 10'000, std::nullopt, {"ask file manager (may prompt)", "activate"}},
+        {"suggested prefetch", FinderTarget::fromWindow(FinderFolderLookup::suggested(matter)), 0, trusted,
+         {"ask file manager (may prompt)", "panel /m/013456 - SMITH John - Estate of/Correspondence"}},
+        {"no prefetch, file manager suggests", std::nullopt, 0,
+         FinderTarget::fromWindow(FinderFolderLookup::suggested(matter)),
+         {"ask file manager (may prompt)", "activate"}},
+    };
+    for (const Case &c : cases) {
+        fileManagerAnswer = c.answer;
+        delegate->setMenuFinderTarget(c.prefetch);
+        clock.advanceMs(c.ageMs);
+        delegate->newNoteFromFinder();
+        EXPECT_EQ(take(), c.expected) << c.name;
+        if (lastPanel)
+            lastPanel->visible = false;
+        if (delegate->folderPicker())
+            delegate->folderPicker()->finish(std::nullopt);
+        // The prefetch is gone afterwards, used or not.
+        fileManagerAnswer.reset();
+        delegate->newNoteFromFinder();
+        EXPECT_EQ(take().value(0), "ask file manager (may prompt)") << c.name;
+        if (delegate->folderPicker())
+            delegate->folderPicker()->finish(std::nullopt);
+    }
+}
+
+TEST_F(AppDelegateTest, ThePickersChoiceTakesTheFunnelWithItsPrefill)
+{
+    NotePanelPrefill prefill;
+    prefill.noteDescription = QStringLiteral("Call with agent");
+    delegate->openNotePanel(std::nullopt, matter, prefill);
+    ASSERT_NE(delegate->folderPicker(), nullptr);
+    EXPECT_TRUE(delegate->folderPicker()->isVisible());
+    take();
+    // A second request while the picker is open only fronts it; its prefill is dropped.
+    delegate->openNotePanel(std::nullopt, std::nullopt, {});
+    delegate->folderPicker()->finish(matter);
+    EXPECT_EQ(take(), (QStringList{"activate", "activate",
+                                   "panel /m/013456 - SMITH John - Estate of/Correspondence prefilled"}));
+}
+
+TEST_F(AppDelegateTest, SaveResultsBecomeToasts)
+{
+    const QUrl saved = QUrl::fromLocalFile("/m/x/2026-01-08 03 Telephone Attendance - Call with agent.pdf");
+    delegate->handleSaveResult(SaveResult(saved), SaveFeedback{});
+    EXPECT_EQ(take(), (QStringList{"toast+ Saved 2026-01-08 03 Telepho…- Call with agent.pdf [Open] [Show]"}));
+    lastActions[1].handler();
+    EXPECT_EQ(take(), (QStringList{"reveal " + saved.toLocalFile()}));
+
+    delegate->handleSaveResult(SaveResult(SaveError::readOnlyFolder()), SaveFeedback{});
+    const QString failure = take().value(0);
+    EXPECT_TRUE(failure.startsWith("toast- " + SaveError::readOnlyFolder().errorDescription() + " | "))
+        << failure.toStdString();
+}
+
+TEST_F(AppDelegateTest, DraftsAndRecentMattersAreRefusedWhileAPanelIsOpen)
+{
+    delegate->openNotePanelForFolder(matter);
+    take();
+    NoteDraft draft;
+    draft.contextSavePath = matter.toLocalFile();
+    delegate->openDraft(draft);
+    EXPECT_EQ(take(), (QStringList{"activate", "front", "toast- Finish or cancel the open note first."}));
+
+    lastPanel->visible = false;
+    // A draft whose folder is gone still opens, in its own folder.
+    NoteDraft goneDraft;
+    goneDraft.contextSavePath = "/m/gone/Correspondence";
+    delegate->openDraft(goneDraft);
+    EXPECT_EQ(take(), (QStringList{"panel /m/gone/Correspondence"}));
+}
+
+TEST_F(AppDelegateTest, QuittingFlushesTheOpenPanelsDraftFirst)
+{
+    QStringList order;
+    delegate->openNotePanelForFolder(matter);
+    take();
+    delegate->quit();
+    EXPECT_EQ(take(), QStringList{"flush"});
+}
+
+TEST(AppDelegateRules, DescriptionFromAFileName)
+{
+    const QString longDescription = QString(240, QChar('x'));
+    struct Case
+    {
+        QString baseName;
+        std::optional<QString> stored;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"2026-01-08 03 Telephone Attendance - Call with agent", std::nullopt, QString("Call with agent")},
+        {"2026-01-08 03 Telephone Attendance", QString("Call"), std::nullopt},
+        {"2026-01-08 03 Telephone Attendance - Called back", QString("Call with agent"), QString("Called back")},
+        // Cleaning took the slash and the colon out of the name: the stored text is kept.
+        {"2026-01-08 03 Telephone Attendance - Re AB settlement 230pm", QString("Re A/B settlement: 2:30pm"),
+         QString("Re A/B settlement: 2:30pm")},
+        {"2026-01-08 03 Telephone Attendance - " + longDescription.left(200), longDescription, longDescription},
+        // A shorter description the user typed into the name is theirs, even when it starts the same.
+        {"2026-01-08 03 Telephone Attendance - Call", QString("Call with agent"), QString("Call")},
+        {"Some other name", std::nullopt, QString("Some other name")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AppDelegate::descriptionFromFileName(c.baseName, "Telephone Attendance", c.stored), c.expected)
+            << c.baseName.toStdString();
+}
+
+TEST(AppDelegateRules, FeedbackLinkEncodesEverythingButTheUnreservedCharacters)
+{
+    const QUrl link = AppDelegate::feedbackMailURL("1.0+dfsg-1", "1.0+dfsg-1", "Debian GNU/Linux 12 (bookworm) & co=x");
+    ASSERT_TRUE(link.isValid());
+    const QString text = link.toString(QUrl::FullyEncoded);
+    EXPECT_EQ(text, "mailto:support@quillane.app?subject=Quillane%20Feedback&body=%0A%0A---%0AQuillane%201.0%2Bdfsg-1%20"
+                    "%281.0%2Bdfsg-1%29%0ALinux%20Debian%20GNU%2FLinux%2012%20%28bookworm%29%20%26%20co%3Dx");
+}

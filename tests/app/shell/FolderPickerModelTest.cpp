@@ -1,0 +1,307 @@
+#include "app/shell/FolderPickerModel.h"
+#include "app/shell/FolderPickerWindowController.h"
+
+#include "app/storage/RecentMatterFolders.h"
+#include "platform/core/PreferenceStoreFake.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace quillane;
+using PT = ParsingPattern::PatternType;
+
+namespace {
+
+// Runs the picker's delays and worker tasks by hand, so the tests decide when a search "waits".
+struct Harness
+{
+    PreferenceStoreFake defaults;
+    QString mattersFolder = QStringLiteral("/matters");
+    PT pattern = PT::legal;
+    QList<MatterSearchResult> candidates;
+    int listings = 0;
+    QList<std::function<void()>> delayed;
+    QList<int> delays;
+
+    FolderPickerModel::Environment environment()
+    {
+        FolderPickerModel::Environment environment;
+        environment.mattersFolderPath = [this] { return mattersFolder; };
+        environment.patternType = [this] { return pattern; };
+        environment.defaults = &defaults;
+        environment.listCandidates = [this](const QUrl &, PT) {
+            ++listings;
+            return candidates;
+        };
+        environment.runInBackground = [](std::function<void()> task) { task(); };
+        environment.schedule = [this](int delayMs, QObject *, std::function<void()> task) {
+            delays.append(delayMs);
+            delayed.append(std::move(task));
+        };
+        return environment;
+    }
+
+    void runDelayed()
+    {
+        const auto tasks = std::exchange(delayed, {});
+        for (const auto &task : tasks)
+            task();
+        QCoreApplication::processEvents();
+    }
+};
+
+MatterSearchResult matter(const QString &name, std::optional<QString> number = std::nullopt,
+                          std::optional<QString> client = std::nullopt)
+{
+    return MatterSearchResult{QUrl::fromLocalFile(QStringLiteral("/matters/") + name), number, client, std::nullopt};
+}
+
+QStringList names(const QList<MatterSearchResult> &results)
+{
+    QStringList list;
+    for (const auto &result : results)
+        list.append(result.url.fileName());
+    return list;
+}
+
+} // namespace
+
+TEST(FolderPickerModel, FindsFoldersByEveryWordIgnoringCaseAndDiacriticsInAnyOrder)
+{
+    Harness h;
+    h.candidates = {matter("013456 - SMITH John - Estate of"), matter("020001 - JOSÉ Maria - Lease"),
+                    matter("013999 - SMITHERS Anne - Conveyance")};
+    struct Case
+    {
+        const char *query;
+        QStringList expected;
+    } cases[] = {
+        {"smith 013", {"013456 - SMITH John - Estate of", "013999 - SMITHERS Anne - Conveyance"}},
+        {"013 smith john", {"013456 - SMITH John - Estate of"}},
+        {"jose", {"020001 - JOSÉ Maria - Lease"}},
+        {"  smith\t999  ", {"013999 - SMITHERS Anne - Conveyance"}},
+        {"smith 888", {}},
+    };
+    for (const Case &c : cases) {
+        FolderPickerModel model(std::nullopt, h.environment());
+        model.setQuery(QString::fromUtf8(c.query));
+        h.runDelayed();
+        EXPECT_EQ(names(model.results()), c.expected) << c.query;
+        EXPECT_EQ(model.middle(), c.expected.isEmpty() ? FolderPickerModel::Middle::noResults
+                                                       : FolderPickerModel::Middle::results)
+            << c.query;
+    }
+}
+
+TEST(FolderPickerModel, ShowsAtMostFiftyResultsInListingOrder)
+{
+    Harness h;
+    for (int i = 0; i < 60; ++i)
+        h.candidates.append(matter(QStringLiteral("%1 - SMITH %2").arg(100000 + i).arg(i)));
+    FolderPickerModel model(std::nullopt, h.environment());
+    model.setQuery(QStringLiteral("smith"));
+    h.runDelayed();
+    ASSERT_EQ(model.results().size(), 50);
+    EXPECT_EQ(model.results().first().url.fileName(), QStringLiteral("100000 - SMITH 0"));
+    EXPECT_EQ(model.results().last().url.fileName(), QStringLiteral("100049 - SMITH 49"));
+}
+
+TEST(FolderPickerModel, ListsTheMattersFolderOnceAndWaitsBeforeEachSearch)
+{
+    Harness h;
+    h.candidates = {matter("013456 - SMITH John - Estate of")};
+    FolderPickerModel model(std::nullopt, h.environment());
+
+    model.setQuery(QStringLiteral("s"));
+    EXPECT_EQ(model.middle(), FolderPickerModel::Middle::searching);
+    EXPECT_EQ(h.delays, QList<int>{150});
+    h.runDelayed();
+    model.setQuery(QStringLiteral("sm"));
+    // A later search keeps the earlier results on screen until its own arrive.
+    EXPECT_EQ(model.middle(), FolderPickerModel::Middle::results);
+    h.runDelayed();
+    model.setQuery(QStringLiteral("smi"));
+    h.runDelayed();
+    EXPECT_EQ(h.listings, 1);
+    EXPECT_EQ(model.results().size(), 1);
+}
+
+TEST(FolderPickerModel, DropsASearchOvertakenByANewerQuery)
+{
+    Harness h;
+    h.candidates = {matter("013456 - SMITH John - Estate of"), matter("020001 - JONES Ann - Lease")};
+    FolderPickerModel model(std::nullopt, h.environment());
+    model.setQuery(QStringLiteral("smith"));
+    auto stale = std::exchange(h.delayed, {});
+    model.setQuery(QStringLiteral("jones"));
+    h.runDelayed();
+    for (const auto &task : stale)
+        task();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(names(model.results()), QStringList{"020001 - JONES Ann - Lease"});
+
+    // Hiding the picker cancels a waiting search as well.
+    model.setQuery(QStringLiteral("smith"));
+    model.cancelSearch();
+    h.runDelayed();
+    EXPECT_EQ(names(model.results()), QStringList{"020001 - JONES Ann - Lease"});
+}
+
+TEST(FolderPickerModel, BlankQueryOrNoMattersFolderShowsTheSections)
+{
+    Harness h;
+    h.candidates = {matter("013456 - SMITH John - Estate of")};
+    FolderPickerModel model(std::nullopt, h.environment());
+    model.setQuery(QStringLiteral("smith"));
+    h.runDelayed();
+    model.setQuery(QStringLiteral("   \t"));
+    EXPECT_TRUE(model.results().isEmpty());
+    EXPECT_EQ(model.middle(), FolderPickerModel::Middle::sections);
+
+    h.mattersFolder.clear();
+    FolderPickerModel unset(std::nullopt, h.environment());
+    EXPECT_FALSE(unset.hasMattersFolder());
+    unset.setQuery(QStringLiteral("smith"));
+    EXPECT_TRUE(h.delayed.isEmpty());
+    EXPECT_EQ(unset.noMattersFolderHint(), QStringLiteral("Set your matters folder in Settings › Filing to search it here."));
+}
+
+TEST(FolderPickerModel, TextsFollowTheProfilesFolderTerm)
+{
+    Harness h;
+    struct Case
+    {
+        PT pattern;
+        const char *title;
+        const char *placeholder;
+        const char *recent;
+        const char *noResults;
+    } cases[] = {
+        {PT::legal, "Select Matter Folder", "Search matters by number or name", "Recent Matters",
+         "No matter folders match “smith”."},
+        {PT::medical, "Select Patient Folder", "Search patients by number or name", "Recent Patients",
+         "No patient folders match “smith”."},
+        {PT::realEstate, "Select Property Folder", "Search properties by number or name", "Recent Properties",
+         "No property folders match “smith”."},
+        {PT::simple, "Select Folder Folder", "Search folders by number or name", "Recent Folders",
+         "No folder folders match “smith”."},
+    };
+    for (const Case &c : cases) {
+        h.pattern = c.pattern;
+        FolderPickerModel model(std::nullopt, h.environment());
+        model.setQuery(QStringLiteral("smith"));
+        EXPECT_EQ(model.windowTitle(), QString::fromUtf8(c.title));
+        EXPECT_EQ(model.searchPlaceholder(), QString::fromUtf8(c.placeholder));
+        EXPECT_EQ(model.recentHeading(), QString::fromUtf8(c.recent));
+        EXPECT_EQ(model.noResultsText(), QString::fromUtf8(c.noResults));
+    }
+}
+
+TEST(FolderPickerModel, RecentFoldersThatExistNewestFirstWithoutTheSuggestedOne)
+{
+    testsupport::TempDir dir;
+    Harness h;
+    QList<QUrl> remembered;
+    for (int i = 8; i >= 1; --i) {
+        const QString path = dir.filePath(QStringLiteral("matter%1").arg(i));
+        if (i != 3 && i != 6)
+            dir.mkdir(QStringLiteral("matter%1").arg(i));
+        RecentMatterFolders::remember(QUrl::fromLocalFile(path), h.defaults);
+    }
+    // Newest first: matter1 … matter8; 3 and 6 are gone.
+    FolderPickerModel model(QUrl::fromLocalFile(dir.filePath(QStringLiteral("matter2/"))), h.environment());
+    model.loadRecentFolders();
+    QStringList shown;
+    for (const QUrl &folder : model.visibleRecentFolders())
+        shown.append(QFileInfo(folder.toLocalFile()).fileName());
+    EXPECT_EQ(shown, (QStringList{"matter1", "matter4", "matter5", "matter7"}));
+}
+
+TEST(FolderPickerModel, SelectingRemembersTheFolderAndReportsIt)
+{
+    Harness h;
+    h.candidates = {matter("013456 - SMITH John - Estate of")};
+    FolderPickerModel model(std::nullopt, h.environment());
+    QList<QUrl> chosen;
+    QObject::connect(&model, &FolderPickerModel::selected, [&](const QUrl &url) { chosen.append(url); });
+
+    model.submitFirstResult();
+    EXPECT_TRUE(chosen.isEmpty());
+
+    model.setQuery(QStringLiteral("013"));
+    h.runDelayed();
+    model.submitFirstResult();
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen.first(), h.candidates.first().url);
+    EXPECT_EQ(RecentMatterFolders::load(h.defaults).value(0).toLocalFile(), h.candidates.first().url.toLocalFile());
+}
+
+TEST(FolderPickerWindowController, EveryWayOfEndingCallsTheCompletionOnce)
+{
+    Harness h;
+    h.candidates = {matter("013456 - SMITH John - Estate of")};
+    const QUrl suggested = QUrl::fromLocalFile(QStringLiteral("/matters/013456 - SMITH John - Estate of"));
+    std::optional<QUrl> chooserAnswer;
+    auto chooser = [&](QWidget *, const QString &message, const QUrl &start) {
+        EXPECT_EQ(message, QStringLiteral("Select a matter folder"));
+        EXPECT_EQ(start, suggested);
+        return chooserAnswer;
+    };
+
+    struct Case
+    {
+        const char *way;
+        std::function<void(FolderPickerWindowController &)> act;
+        std::optional<QUrl> expected;
+    } cases[] = {
+        {"cancel button", [](auto &c) { c.view()->cancelButton()->click(); }, std::nullopt},
+        {"escape", [](auto &c) { QTest::keyClick(c.window(), Qt::Key_Escape); }, std::nullopt},
+        {"close button", [](auto &c) { c.window()->close(); }, std::nullopt},
+        {"file manager row", [](auto &c) { c.view()->fileManagerRow()->click(); }, suggested},
+        {"return with empty query", [](auto &c) { QTest::keyClick(c.view()->searchField(), Qt::Key_Return); },
+         suggested},
+        {"chooser cancelled, then cancel",
+         [&](auto &c) {
+             chooserAnswer.reset();
+             c.view()->chooseButton()->click();
+             EXPECT_TRUE(c.isVisible());
+             c.view()->cancelButton()->click();
+         },
+         std::nullopt},
+    };
+    for (const Case &c : cases) {
+        FolderPickerWindowController controller(h.environment(), chooser);
+        int calls = 0;
+        std::optional<QUrl> received;
+        controller.show(suggested, [&](std::optional<QUrl> folder) {
+            ++calls;
+            received = folder;
+        });
+        EXPECT_EQ(controller.window()->windowTitle(), QStringLiteral("Select Matter Folder"));
+        QCoreApplication::processEvents();
+        c.act(controller);
+        // Nothing after the end calls it again.
+        controller.finish(std::nullopt);
+        EXPECT_EQ(calls, 1) << c.way;
+        EXPECT_EQ(received, c.expected) << c.way;
+        EXPECT_FALSE(controller.isVisible()) << c.way;
+    }
+}
+
+TEST(FolderPickerWindowController, ReturnInTheSearchFieldTakesTheFirstResult)
+{
+    Harness h;
+    h.candidates = {matter("013456 - SMITH John - Estate of"), matter("013457 - SMITH Jane - Lease")};
+    FolderPickerWindowController controller(h.environment());
+    std::optional<QUrl> received;
+    controller.show(std::nullopt, [&](std::optional<QUrl> folder) { received = folder; });
+    QTest::keyClicks(controller.view()->searchField(), QStringLiteral("smith"));
+    h.runDelayed();
+    QTest::keyClick(controller.view()->searchField(), Qt::Key_Return);
+    EXPECT_EQ(received, h.candidates.first().url);
+}

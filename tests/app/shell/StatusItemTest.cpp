@@ -1,0 +1,81 @@
+#include "app/shell/StatusItem.h"
+#include "app/shell/StatusMenu.h"
+#include "app/shell/StatusMenuActions.h"
+
+#include <QImage>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace quillane;
+
+namespace {
+struct NoActions final : StatusMenuActions
+{
+    int newNotes = 0;
+    void newFileNote() override { ++newNotes; }
+    void openRecentNoteFile(const RecentNote &) override {}
+    void openRecentNote(const RecentNote &) override {}
+    void revealRecentNote(const RecentNote &) override {}
+    void newNoteInRecentMatter(const RecentNote &) override {}
+    void clearRecentNotes() override {}
+    void openDraft(const NoteDraft &) override {}
+    void openSettings() override {}
+    void showWelcomeGuide() override {}
+    void showAbout() override {}
+    void checkForUpdates() override {}
+    void sendFeedback() override {}
+    void quit() override {}
+};
+} // namespace
+
+TEST(StatusItem, WithoutATrayTheMenuStaysReachableInASmallWindow)
+{
+    NoActions actions;
+    StatusMenu menu(actions);
+    StatusItem item(menu, /*trayAvailable=*/false);
+    ASSERT_NE(item.window(), nullptr);
+    EXPECT_TRUE(item.window()->isVisible());
+    EXPECT_EQ(item.trayIcon(), nullptr);
+    auto *more = item.window()->findChild<QToolButton *>();
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(more->menu(), menu.menu());
+    item.window()->findChild<QPushButton *>()->click();
+    EXPECT_EQ(actions.newNotes, 1);
+    // Leaving the taskbar never hides the only way in.
+    item.setShowsInTaskbar(false);
+    EXPECT_TRUE(item.window()->isVisible());
+}
+
+TEST(StatusItem, TheTaskbarSwitchShowsAndHidesTheWindowBesideTheTray)
+{
+    NoActions actions;
+    StatusMenu menu(actions);
+    StatusItem item(menu, /*trayAvailable=*/true);
+    EXPECT_TRUE(item.window() == nullptr || !item.window()->isVisible());
+    item.setShowsInTaskbar(true);
+    ASSERT_NE(item.window(), nullptr);
+    EXPECT_TRUE(item.window()->isVisible());
+    item.setShowsInTaskbar(false);
+    EXPECT_FALSE(item.window()->isVisible());
+}
+
+TEST(StatusItem, TheUpdateBadgeChangesIconTooltipAndSpokenName)
+{
+    NoActions actions;
+    StatusMenu menu(actions);
+    StatusItem item(menu, false);
+    EXPECT_EQ(item.toolTip(), "Quillane — Create file notes");
+    EXPECT_EQ(item.accessibleName(), "Quillane");
+    item.setUpdateAvailable(true);
+    EXPECT_EQ(item.toolTip(), "Quillane — Update available");
+    EXPECT_EQ(item.window()->accessibleName(), "Quillane, 1 update available");
+    const QImage badged = StatusItem::badgedIcon(StatusItem::applicationIcon()).pixmap(32, 32).toImage();
+    ASSERT_FALSE(badged.isNull());
+    const QColor corner = badged.pixelColor(28, 4);
+    EXPECT_GT(corner.red(), 200);
+    EXPECT_LT(corner.green(), 100);
+    item.setUpdateAvailable(false);
+    EXPECT_EQ(item.toolTip(), "Quillane — Create file notes");
+}

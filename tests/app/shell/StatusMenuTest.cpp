@@ -1,0 +1,170 @@
+#include "app/shell/StatusMenu.h"
+#include "app/shell/StatusMenuActions.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+using namespace quillane;
+using Status = KeyboardShortcutManager::Status;
+
+namespace {
+
+struct RecordingActions final : StatusMenuActions
+{
+    QStringList calls;
+    void newFileNote() override { calls << "newFileNote"; }
+    void openRecentNoteFile(const RecentNote &n) override { calls << "open " + n.noteTypeName; }
+    void openRecentNote(const RecentNote &n) override { calls << "edit " + n.noteTypeName; }
+    void revealRecentNote(const RecentNote &n) override { calls << "reveal " + n.noteTypeName; }
+    void newNoteInRecentMatter(const RecentNote &n) override { calls << "newIn " + n.matterLabel(); }
+    void clearRecentNotes() override { calls << "clear"; }
+    void openDraft(const NoteDraft &d) override { calls << "draft " + d.contextSavePath; }
+    void openSettings() override { calls << "settings"; }
+    void showWelcomeGuide() override { calls << "guide"; }
+    void showAbout() override { calls << "about"; }
+    void checkForUpdates() override { calls << "updates"; }
+    void sendFeedback() override { calls << "feedback"; }
+    void quit() override { calls << "quit"; }
+};
+
+RecentNote note(const QString &number, const QString &client, const QString &type)
+{
+    RecentNote n;
+    n.id = QUuid::createUuid();
+    n.fileURL = QUrl::fromLocalFile("/m/" + number + "/2026-01-08 01 " + type + ".pdf");
+    n.matterNumber = number;
+    n.clientName = client;
+    n.noteTypeName = type;
+    n.outputFormat = "pdf";
+    n.createdAt = QDateTime(QDate(2026, 1, 8), QTime(14, 30));
+    return n;
+}
+
+QStringList texts(const QMenu *menu)
+{
+    QStringList list;
+    for (const QAction *action : menu->actions()) {
+        if (!action->isVisible())
+            continue;
+        list << (action->isSeparator() ? QStringLiteral("---") : action->text());
+    }
+    return list;
+}
+
+QAction *named(const QMenu *menu, const QString &prefix)
+{
+    for (QAction *action : menu->actions())
+        if (action->text().startsWith(prefix))
+            return action;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(StatusMenu, ItemsInOrderWithNothingSaved)
+{
+    RecordingActions actions;
+    StatusMenu menu(actions);
+    menu.rebuild({});
+    EXPECT_EQ(texts(menu.menu()),
+              (QStringList{"New File Note", "Recent Notes", "---", "Settings…", "---", "Welcome Guide…",
+                           "About Quillane", "Check for Updates…", "Send Feedback…", "---", "Quit Quillane"}));
+    EXPECT_EQ(texts(menu.recentNotesMenu()), QStringList{"No Recent Notes"});
+    EXPECT_FALSE(menu.recentNotesMenu()->actions().first()->isEnabled());
+    EXPECT_EQ(named(menu.menu(), "Settings")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    EXPECT_EQ(named(menu.menu(), "Quit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    const QStringList top{"New File Note", "Settings…", "Welcome Guide…", "About Quillane", "Check for Updates…",
+                          "Send Feedback…", "Quit Quillane"};
+    for (const QString &title : top)
+        named(menu.menu(), title)->trigger();
+    EXPECT_EQ(actions.calls,
+              (QStringList{"newFileNote", "settings", "guide", "about", "updates", "feedback", "quit"}));
+}
+
+TEST(StatusMenu, RecentNotesDraftsAndMattersFollowWhatIsStored)
+{
+    RecordingActions actions;
+    StatusMenu menu(actions);
+    StatusMenu::Contents contents;
+    contents.recentNotes = {note("013456", "SMITH John", "Telephone Attendance"),
+                            note("020001", "JONES Ann", "File Note"),
+                            note("013456", "SMITH John", "Advice Note")};
+    NoteDraft fresh;
+    fresh.contextSavePath = "/m/013456 - SMITH John - Estate of";
+    fresh.noteDescription = "Call";
+    fresh.bodyText = "Rang Jane";
+    fresh.updatedAt = QDateTime(QDate(2026, 1, 8), QTime(12, 30));
+    NoteDraft amend = fresh;
+    amend.editingNoteID = QUuid::createUuid();
+    amend.contextSavePath = "/m/020001";
+    contents.drafts = {fresh, amend};
+    contents.now = QDateTime(QDate(2026, 1, 8), QTime(14, 30));
+    menu.rebuild(contents);
+
+    // Three notes, each a submenu, then the two matters once each, newest first, then Clear.
+    const QStringList recent = texts(menu.recentNotesMenu());
+    ASSERT_EQ(recent.size(), 7);
+    EXPECT_TRUE(recent[0].startsWith("013456 SMITH John — Telephone Attendance"));
+    EXPECT_EQ(recent.mid(3), (QStringList{"---", "New Note In", "---", "Clear Recent Notes"}));
+    const QMenu *newIn = named(menu.recentNotesMenu(), "New Note In")->menu();
+    EXPECT_EQ(texts(newIn), (QStringList{"013456 SMITH John", "020001 JONES Ann"}));
+    EXPECT_EQ(texts(menu.editNoteMenu()).size(), 3);
+    EXPECT_TRUE(menu.editNoteMenu()->menuAction()->isVisible());
+
+    const QMenu *first = menu.recentNotesMenu()->actions().first()->menu();
+    ASSERT_NE(first, nullptr);
+    for (QAction *action : first->actions())
+        action->trigger();
+    newIn->actions().last()->trigger();
+    named(menu.recentNotesMenu(), "Clear")->trigger();
+    EXPECT_EQ(actions.calls, (QStringList{"open Telephone Attendance", "edit Telephone Attendance",
+                                          "reveal Telephone Attendance", "newIn 020001 JONES Ann", "clear"}));
+
+    EXPECT_EQ(named(menu.menu(), "Unsaved Drafts")->text(), "Unsaved Drafts (2)");
+    const QList<QAction *> drafts = menu.draftsMenu()->actions();
+    ASSERT_EQ(drafts.size(), 2);
+    EXPECT_EQ(drafts[0]->text(), "013456 – SMITH John — Rang Jane — 2 hours ago");
+    EXPECT_EQ(drafts[0]->toolTip(),
+              "New note in /m/013456 - SMITH John - Estate of. Unsaved drafts are kept for 30 days.");
+    EXPECT_TRUE(drafts[1]->toolTip().startsWith("Edit in /m/020001"));
+
+    // The next opening with nothing stored hides what is gone.
+    menu.rebuild({});
+    EXPECT_FALSE(menu.editNoteMenu()->menuAction()->isVisible());
+    EXPECT_EQ(texts(menu.recentNotesMenu()), QStringList{"No Recent Notes"});
+    EXPECT_FALSE(named(menu.menu(), "Unsaved Drafts")->isVisible());
+}
+
+TEST(StatusMenu, NewFileNoteShowsTheLiveGlobalShortcutAndTheFileManagersFolder)
+{
+    struct Case
+    {
+        const char *key;
+        int mask;
+        Status status;
+        std::optional<QKeySequence> expected;
+    } cases[] = {
+        {"n", 11, Status::active, QKeySequence(Qt::CTRL | Qt::ALT | Qt::META | Qt::Key_N)},
+        {"N", 0, Status::active, QKeySequence(Qt::CTRL | Qt::ALT | Qt::META | Qt::Key_N)},
+        {"7", 5, Status::active, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_7)},
+        {"q", 8, Status::active, std::nullopt},
+        {"n", 11, Status::disabled, std::nullopt},
+        {"n", 11, Status::unavailable, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(StatusMenu::newNoteKeySequence(c.key, c.mask, c.status), c.expected) << c.key << c.mask;
+
+    RecordingActions actions;
+    StatusMenu menu(actions);
+    StatusMenu::Contents contents;
+    contents.newNoteShortcut = cases[0].expected;
+    menu.rebuild(contents);
+    EXPECT_EQ(menu.newFileNoteAction()->shortcut(), *cases[0].expected);
+    menu.setNewNoteFolder(QStringLiteral("013456 - SMITH John"));
+    EXPECT_EQ(menu.newFileNoteAction()->text(), "New File Note — in 013456 - SMITH John");
+    menu.rebuild(contents);
+    EXPECT_EQ(menu.newFileNoteAction()->text(), "New File Note");
+}
