@@ -60,6 +60,8 @@ public:
     bool needsMicrophonePermission() const { return m_needsMicrophonePermission; }
     const std::optional<Dictation> &lastDictation() const { return m_lastDictation; }
     void clearLastDictation();
+    // The alert that showed the error was closed.
+    void clearErrorMessage() { setErrorMessage(std::nullopt); }
 
     // The panel's body view (none when it cannot be found), and the hand-over used when this
     // computer cannot recognise speech for the user's language.
