@@ -80,7 +80,7 @@ private:
 
 // The few file-system operations the note saver needs, each with the guarantees it relies on.
 // Paths are absolute local paths. The real implementation talks to the kernel directly so every
-// failure keeps its errno; tests wrap it in FaultInjectingFileSystem to make any step fail.
+// failure keeps its errno; tests wrap it in FakeFileSystem to make any step fail.
 class FileSystem
 {
 public:

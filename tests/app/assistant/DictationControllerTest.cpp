@@ -3,6 +3,8 @@
 #include "tests/app/assistant/FakeAudioInput.h"
 #include "tests/app/assistant/FakeSpeechEngine.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/fakes/FakeClock.h"
+#include "tests/support/fakes/FakeTimerFactory.h"
 
 #include "VellumcraftUI/FormattingTextView.h"
 

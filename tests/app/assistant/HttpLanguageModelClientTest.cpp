@@ -2,6 +2,8 @@
 
 #include "tests/support/StubModelServerProcess.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/fakes/FakeClock.h"
+#include "tests/support/fakes/FakeTimerFactory.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>

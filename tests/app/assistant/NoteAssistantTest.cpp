@@ -2,6 +2,8 @@
 
 #include "tests/app/assistant/FakeLanguageModelClient.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/fakes/FakeClock.h"
+#include "tests/support/fakes/FakeTimerFactory.h"
 
 #include <QSignalSpy>
 

@@ -4,12 +4,14 @@
 #include "app/panel/NotePanelSession.h"
 #include "app/settings/AppSettings.h"
 #include "app/storage/DraftStore.h"
-#include "platform/core/PreferenceStoreFake.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/app/assistant/FakeAudioInput.h"
 #include "tests/app/assistant/FakeLanguageModelClient.h"
 #include "tests/app/assistant/FakeSpeechEngine.h"
 #include "tests/app/panel/FakeNoteFolderLister.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/fakes/FakeClock.h"
+#include "tests/support/fakes/FakeTimerFactory.h"
 
 #include "VellumcraftUI/FormattingTextView.h"
 
@@ -86,7 +88,7 @@ public:
     testsupport::TempDir dir;
     FakeClock clock{QDateTime(QDate(2026, 1, 8), QTime(10, 42, 37))};
     DraftStore store{dir.filePath(u"drafts.json"_s), &clock};
-    PreferenceStoreFake defaults;
+    FakePreferenceStore defaults;
     std::unique_ptr<AppSettings> settings = std::make_unique<AppSettings>(defaults, nullptr);
     FakeTimerFactory timers{clock};
     std::shared_ptr<FakeNoteFolderLister> lister = std::make_shared<FakeNoteFolderLister>();
