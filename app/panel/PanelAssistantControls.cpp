@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,9 +25,69 @@ namespace quillane {
 namespace {
 
 const char *kComment = "Note panel assistant";
-const QString kSparkles = QStringLiteral("\u2728");
-const QString kMicrophone = QStringLiteral("\U0001F3A4");
 const QString kBusy = QStringLiteral("\u2026");
+
+// Drawn rather than taken from a font: the desktop may have no font with these symbols.
+QIcon paintedIcon(const std::function<void(QPainter &)> &draw)
+{
+    QIcon icon;
+    for (int scale : {1, 2}) {
+        QPixmap pixmap(16 * scale, 16 * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        draw(painter);
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+QIcon microphoneIcon(const QColor &color)
+{
+    return paintedIcon([color](QPainter &p) {
+        p.setBrush(color);
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(QRectF(5.5, 1.5, 5, 8.5), 2.5, 2.5);
+        QPen pen(color, 1.4);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(3.5, 4, 9, 8.5), 180 * 16, 180 * 16);
+        p.drawLine(QPointF(8, 12.5), QPointF(8, 14.5));
+        p.drawLine(QPointF(5.5, 14.5), QPointF(10.5, 14.5));
+    });
+}
+
+// Three small four-pointed stars.
+QIcon sparklesIcon(const QColor &color)
+{
+    return paintedIcon([color](QPainter &p) {
+        const auto star = [&p](QPointF c, double r) {
+            QPainterPath path;
+            const double w = r * 0.28;
+            path.moveTo(c.x(), c.y() - r);
+            path.quadTo(c.x() + w, c.y() - w, c.x() + r, c.y());
+            path.quadTo(c.x() + w, c.y() + w, c.x(), c.y() + r);
+            path.quadTo(c.x() - w, c.y() + w, c.x() - r, c.y());
+            path.quadTo(c.x() - w, c.y() - w, c.x(), c.y() - r);
+            p.drawPath(path);
+        };
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        star(QPointF(6.5, 9), 5.5);
+        star(QPointF(12.5, 3.5), 3);
+        star(QPointF(12.5, 12.5), 2.2);
+    });
+}
+
+QColor secondaryColor(const QWidget *w)
+{
+    // The active colour: Qt greys a disabled button's icon by itself.
+    QColor c = w->palette().color(QPalette::Active, QPalette::WindowText);
+    c.setAlphaF(0.6);
+    return c;
+}
 
 QString tr_(const char *text)
 {
@@ -93,13 +155,20 @@ PanelAssistantControls::PanelAssistantControls(NoteCreationPanel &panel, NoteAss
     if (m_places.tidyOfferSlot) {
         m_tidyOffer = new QFrame;
         m_tidyOffer->setObjectName(QStringLiteral("tidyOffer"));
-        m_tidyOffer->setStyleSheet(QStringLiteral(
-            "#tidyOffer { border-radius: 10px; background: palette(highlight); }"
-            "#tidyOffer QToolButton { color: palette(highlighted-text); border: none; background: transparent; }"));
+        // The accent colour on a capsule of the same colour, faint.
+        const QColor accent = m_tidyOffer->palette().color(QPalette::Highlight);
+        m_tidyOffer->setStyleSheet(
+            QStringLiteral("#tidyOffer { border-radius: 10px; background: rgba(%1, %2, %3, 31); }"
+                           "#tidyOffer QToolButton { color: %4; border: none; background: transparent; }")
+                .arg(accent.red())
+                .arg(accent.green())
+                .arg(accent.blue())
+                .arg(accent.name()));
         auto *row = new QHBoxLayout(m_tidyOffer);
         row->setContentsMargins(8, 3, 8, 3);
         row->setSpacing(4);
         m_tidyButton = new QToolButton(m_tidyOffer);
+        m_tidyButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         m_tidyButton->setToolTip(tr_("Tidy the dictated text with the assistant (punctuation, spelling, filler words)"));
         m_tidyButton->setAccessibleName(tr_("Tidy dictated text"));
         m_tidyDismiss = new QToolButton(m_tidyOffer);
@@ -182,13 +251,16 @@ void PanelAssistantControls::refreshDictationButton()
     switch (state.kind) {
     case DictationController::State::idle:
     case DictationController::State::recording:
-        button->setText(kMicrophone);
+        button->setIcon(microphoneIcon(recording ? QColor(Qt::white) : secondaryColor(button)));
+        button->setText(QString());
         break;
     case DictationController::State::downloading:
+        button->setIcon(QIcon());
         button->setText(QString::number(int(std::floor(state.fraction * 100))) + QLatin1Char('%'));
         break;
     case DictationController::State::preparing:
     case DictationController::State::finishing:
+        button->setIcon(QIcon());
         button->setText(kBusy);
         break;
     }
@@ -250,7 +322,8 @@ void PanelAssistantControls::refreshAssistantButton()
         return;
     const auto action = m_actions->aiAction();
     const bool showsProgress = action && *action != PanelAssistantActions::AIAction::tidyDictation;
-    button->setText(showsProgress ? kBusy : kSparkles);
+    button->setIcon(showsProgress ? QIcon() : sparklesIcon(secondaryColor(button)));
+    button->setText(showsProgress ? kBusy : QString());
     button->setToolTip(m_actions->menuHelpText());
     button->setEnabled(!action);
     m_panel.setAssistantAvailable(m_actions->showsAIMenu());
@@ -263,7 +336,9 @@ void PanelAssistantControls::rebuildMenu()
     NoteAssistant &assistant = m_actions->assistant();
     if (assistant.availability().isAvailable()) {
         // The key itself belongs to the panel; the menu only shows it.
-        m_menu->addAction(tr_("Suggest Description & Type") + QLatin1Char('\t')
+        QString suggestTitle = tr_("Suggest Description & Type");
+        suggestTitle.replace(QLatin1Char('&'), QStringLiteral("&&")); // a literal ampersand, not a mnemonic
+        m_menu->addAction(suggestTitle + QLatin1Char('\t')
                               + QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S).toString(QKeySequence::NativeText),
                           this, &PanelAssistantControls::suggest);
         m_menu->addAction(tr_("Tidy Up Text"), this, [this] {
@@ -277,7 +352,8 @@ void PanelAssistantControls::rebuildMenu()
         m_menu->addSeparator();
         m_menu->addAction(m_actions->routeText())->setEnabled(false);
     } else {
-        m_menu->addAction(assistant.availability().text())->setEnabled(false);
+        QString reason = assistant.availability().text();
+        m_menu->addAction(reason.replace(QLatin1Char('&'), QStringLiteral("&&")))->setEnabled(false);
         m_menu->addAction(tr_("Open Note Panel Settings\u2026"), this, [this] {
             if (openSettings)
                 openSettings();
@@ -298,7 +374,8 @@ void PanelAssistantControls::refreshTidyOffer()
     const auto candidate = m_actions->tidyDictationCandidate();
     const auto action = m_actions->aiAction();
     const bool tidying = action == PanelAssistantActions::AIAction::tidyDictation;
-    m_tidyButton->setText((tidying ? kBusy : kSparkles) + QLatin1Char(' ') + tr_("Tidy"));
+    m_tidyButton->setIcon(tidying ? QIcon() : sparklesIcon(m_tidyOffer->palette().color(QPalette::Highlight)));
+    m_tidyButton->setText(tidying ? kBusy + QLatin1Char(' ') + tr_("Tidy") : tr_("Tidy"));
     m_tidyButton->setEnabled(!action);
     m_tidyDismiss->setEnabled(!tidying);
     m_tidyOffer->setVisible(candidate.has_value());

@@ -118,6 +118,7 @@ TEST_F(PanelAssistantTest, CtrlAltSFillsTheDescriptionAndType)
     QTest::keyClick(body(), Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(actions().aiAction(), Action::suggest);
     EXPECT_EQ(view->assistantButton()->text(), u"\u2026"_s) << "the menu label shows progress";
+    EXPECT_TRUE(view->assistantButton()->icon().isNull());
     EXPECT_FALSE(view->assistantButton()->isEnabled());
     // A second Ctrl+Alt+S while the first runs is refused.
     QTest::keyClick(body(), Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
