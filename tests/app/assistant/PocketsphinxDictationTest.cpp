@@ -103,3 +103,23 @@ TEST(RealDictation, SpokenWordsEndUpInTheEditor)
     ASSERT_TRUE(controller.lastDictation());
     EXPECT_EQ(controller.lastDictation()->text, QStringLiteral("hello world"));
 }
+
+TEST(RealDictation, AudioBeyondThirtySecondsOfBacklogIsDroppedAndReported)
+{
+    PocketsphinxSpeechEngine engine;
+    bool prepared = false;
+    engine.prepare(QLocale(QLocale::English), [&](std::optional<QString> error) {
+        EXPECT_FALSE(error);
+        prepared = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return prepared; }, 30000));
+    int behind = 0;
+    QObject::connect(&engine, &SpeechEngine::fellBehind, [&](quint64) { ++behind; });
+    engine.begin(7);
+    // Forty seconds of audio arrive at once, far faster than any recogniser takes them.
+    for (int i = 0; i < 40; ++i)
+        engine.feed(7, AudioBuffer{{16000, 1}, std::vector<float>(16000, 0.0f)});
+    ASSERT_TRUE(waitUntil([&] { return behind > 0; }));
+    EXPECT_EQ(behind, 1) << "reported once per dictation";
+    engine.cancel(7);
+}
