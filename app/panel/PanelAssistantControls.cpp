@@ -205,6 +205,10 @@ PanelAssistantControls::PanelAssistantControls(NoteCreationPanel &panel, NoteAss
 
 PanelAssistantControls::~PanelAssistantControls()
 {
+    // The view's widgets may be gone already: nothing may reach them from here on.
+    m_actions->disconnect(this);
+    if (m_dictation)
+        m_dictation->disconnect(this);
     m_panel.describeBeforeSave = nullptr;
     if (m_dictation) {
         m_dictation->cancel();

@@ -268,6 +268,17 @@ TEST_F(PanelAssistantTest, AnAnswerForAClosedPanelTouchesNothing)
     SUCCEED();
 }
 
+TEST_F(PanelAssistantTest, ClosingThePanelWhileRecordingEndsTheDictation)
+{
+    open();
+    controls().dictation()->toggle();
+    ASSERT_TRUE(waitUntil([&] { return controls().dictation()->state().kind == DictationController::State::recording; }));
+    view.reset();
+    EXPECT_FALSE(mic->running);
+    EXPECT_EQ(engine.cancelled.size(), 1u);
+    engine.say(u"late"_s, true);
+}
+
 TEST_F(PanelAssistantTest, TheDictationButtonFollowsTheController)
 {
     using State = DictationController::State;
