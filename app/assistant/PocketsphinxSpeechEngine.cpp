@@ -157,6 +157,9 @@ QString PocketsphinxSpeechEngine::defaultModelDirectory()
 
 std::optional<QLocale> PocketsphinxSpeechEngine::supportedLocale(const QLocale &locale)
 {
+    // The model is US English; the plain C locale of a bare session is taken as English too.
+    if (locale.language() == QLocale::C)
+        return QLocale(QLocale::English, QLocale::UnitedStates);
     if (locale.language() != QLocale::English)
         return std::nullopt;
     return locale;

@@ -78,6 +78,7 @@ TEST(RealDictation, SpokenWordsEndUpInTheEditor)
                                                    "public <words> = hello world | goodbye world | hello | note;\n"));
     ASSERT_EQ(engine.assetStatus(QLocale(QLocale::English, QLocale::Australia)), SpeechEngine::AssetStatus::installed);
     EXPECT_FALSE(engine.supportedLocale(QLocale(QLocale::French, QLocale::France)));
+    EXPECT_TRUE(engine.supportedLocale(QLocale::c()));
 
     auto mic = std::make_shared<FakeAudioInput::Shared>();
     mic->format = speech->format;
