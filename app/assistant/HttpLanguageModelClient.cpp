@@ -221,8 +221,11 @@ HttpLanguageModelClient::~HttpLanguageModelClient()
 
 void HttpLanguageModelClient::reloadRemoteKey()
 {
-    if (!m_keys)
+    if (!m_keys) {
+        m_remoteKeyLoaded = true;
         return;
+    }
+    m_remoteKeyLoaded = false;
     const quint64 generation = ++m_keyGeneration;
     QPointer<HttpLanguageModelClient> self(this);
     RemoteKeyStore *keys = m_keys;
@@ -234,7 +237,12 @@ void HttpLanguageModelClient::reloadRemoteKey()
                 if (!self || generation != self->m_keyGeneration)
                     return;
                 self->m_remoteKey = key;
-                self->m_remote.answeredAtMs = -1; // ask again with the key
+                self->m_remoteKeyLoaded = true;
+                // Whatever was learnt without this key no longer counts.
+                QPointer<QNetworkReply> old = self->m_remote.reply;
+                self->m_remote = {};
+                if (old)
+                    old->abort();
                 emit self->availabilityMayHaveChanged();
             },
             Qt::QueuedConnection);
@@ -299,6 +307,8 @@ std::optional<AssistantAvailability> HttpLanguageModelClient::privateCloudAvaila
     if (!base.isValid() || base.scheme().toLower() != QLatin1String("https") || base.host().isEmpty())
         return AssistantAvailability::unavailableBecause(
             translate("The remote model server must use HTTPS", "Assistant availability"));
+    if (!m_remoteKeyLoaded)
+        return AssistantAvailability::checking();
     return askProbe(m_remote, base, c.model, true);
 }
 

@@ -113,6 +113,7 @@ private:
     Probe m_local;
     Probe m_remote;
     std::optional<QString> m_remoteKey;
+    bool m_remoteKeyLoaded = false; // the remote server is not asked before its key is known
     quint64 m_keyGeneration = 0;
 };
 

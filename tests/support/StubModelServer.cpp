@@ -1,8 +1,9 @@
 // A stand-in for a local chat-completions model server, for tests only. It listens on 127.0.0.1
 // on a port the system picks, prints "PORT <n>" once it listens, and answers from a script:
 //
-//   stub_model_server SCRIPT.json RECORD.jsonl
+//   stub_model_server SCRIPT.json RECORD.jsonl [CERT.pem KEY.pem]
 //
+// With a certificate and key it speaks HTTPS, as a remote model server would.
 // The script is {"models": [entry...], "completions": [entry...]}; each request to
 // /v1/models or /v1/chat/completions takes the next entry of its list (the last one repeats).
 // An entry: {"status": 200, "body": "text" | {json}, "delayMs": 0, "drop": false,
@@ -15,6 +16,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -155,16 +160,34 @@ int main(int argc, char **argv)
     g_script = QJsonDocument::fromJson(scriptFile.readAll()).object();
     g_recordPath = QString::fromLocal8Bit(argv[2]);
 
-    QTcpServer server;
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
-        while (QTcpSocket *socket = server.nextPendingConnection())
+    std::unique_ptr<QTcpServer> server;
+    if (argc >= 5) {
+        QFile certFile(QString::fromLocal8Bit(argv[3]));
+        QFile keyFile(QString::fromLocal8Bit(argv[4]));
+        if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read the certificate or key\n");
+            return 2;
+        }
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(QSslCertificate(certFile.readAll(), QSsl::Pem));
+        tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa, QSsl::Pem));
+        tls.setPeerVerifyMode(QSslSocket::VerifyNone); // clients show no certificate
+        auto ssl = std::make_unique<QSslServer>();
+        ssl->setSslConfiguration(tls);
+        server = std::move(ssl);
+    } else {
+        server = std::make_unique<QTcpServer>();
+    }
+    QTcpServer *listener = server.get();
+    QObject::connect(listener, &QTcpServer::pendingConnectionAvailable, listener, [listener] {
+        while (QTcpSocket *socket = listener->nextPendingConnection())
             serve(socket);
     });
-    if (!server.listen(QHostAddress::LocalHost, 0)) {
+    if (!listener->listen(QHostAddress::LocalHost, 0)) {
         std::fprintf(stderr, "cannot listen\n");
         return 1;
     }
-    std::printf("PORT %d\n", int(server.serverPort()));
+    std::printf("PORT %d\n", int(listener->serverPort()));
     std::fflush(stdout);
     return app.exec();
 }

@@ -7,7 +7,9 @@
 
 namespace testsupport {
 
-StubModelServerProcess::StubModelServerProcess(const QString &program, const QJsonObject &script)
+StubModelServerProcess::StubModelServerProcess(const QString &program, const QJsonObject &script,
+                                               const QString &certificate, const QString &key)
+    : m_tls(!certificate.isEmpty())
 {
     const QString scriptPath = m_dir.filePath(QStringLiteral("script.json"));
     QFile f(scriptPath);
@@ -16,7 +18,10 @@ StubModelServerProcess::StubModelServerProcess(const QString &program, const QJs
     f.write(QJsonDocument(script).toJson());
     f.close();
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(program, {scriptPath, m_dir.filePath(QStringLiteral("requests.jsonl"))});
+    QStringList arguments{scriptPath, m_dir.filePath(QStringLiteral("requests.jsonl"))};
+    if (m_tls)
+        arguments << certificate << key;
+    m_process.start(program, arguments);
     if (!m_process.waitForStarted(10000))
         return;
     while (m_process.state() == QProcess::Running && !m_process.canReadLine())
@@ -36,7 +41,7 @@ StubModelServerProcess::~StubModelServerProcess()
 
 QString StubModelServerProcess::baseURL() const
 {
-    return QStringLiteral("http://127.0.0.1:%1/v1").arg(m_port);
+    return QStringLiteral("%1://127.0.0.1:%2/v1").arg(m_tls ? QStringLiteral("https") : QStringLiteral("http")).arg(m_port);
 }
 
 QList<QJsonObject> StubModelServerProcess::requests() const

@@ -1,11 +1,16 @@
 #include "app/assistant/HttpLanguageModelClient.h"
+#include "app/assistant/NoteAssistant.h"
 
+#include "tests/app/assistant/FakeRemoteKeyStore.h"
 #include "tests/support/StubModelServerProcess.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/fakes/FakeClock.h"
 #include "tests/support/fakes/FakeTimerFactory.h"
 
 #include <QJsonDocument>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSignalSpy>
 #include <QTcpServer>
 
@@ -371,4 +376,62 @@ TEST_F(HttpClientTest, PromptsAndAnswersNeverReachTheLog)
     for (const QString &line : logged) {
         EXPECT_FALSE(line.contains(QStringLiteral("SECRET"))) << line.toStdString();
     }
+}
+
+TEST_F(HttpClientTest, TheRemoteServerIsReachedOverVerifiedHttpsWithItsKey)
+{
+    testsupport::TempDir certs;
+    const QString cert = certs.filePath(QStringLiteral("cert.pem"));
+    const QString key = certs.filePath(QStringLiteral("key.pem"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("openssl"),
+                                {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                                 QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key,
+                                 QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("1"),
+                                 QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                                 QStringLiteral("subjectAltName=IP:127.0.0.1")}),
+              0);
+    testsupport::StubModelServerProcess remote(
+        QStringLiteral(QUILLANE_STUB_MODEL_SERVER),
+        QJsonObject{{"models", QJsonArray{entry(200, modelsList({"remote-model"}))}},
+                    {"completions", QJsonArray{entry(429, QJsonObject{{"error", QJsonObject{{"type", "busy"}}}})}}},
+        cert, key);
+    ASSERT_TRUE(remote.isRunning());
+    auto local = serve({entry(200, completion(compact({{"text", "Tidied here."}})))});
+    config.remoteServerURL = remote.baseURL();
+    FakeRemoteKeyStore keys(QStringLiteral("sk-test"));
+
+    // A server whose certificate nobody vouches for gets no note text.
+    {
+        HttpLanguageModelClient model([this] { return config; }, &keys, timers, clock);
+        EXPECT_EQ(text(model, AssistantRoute::privateCloud).error(),
+                  E::failedWith(QStringLiteral("The remote model server's identity couldn't be verified.")));
+    }
+    EXPECT_TRUE(remote.requests().isEmpty());
+
+    // Trusted: the key goes to the remote server only, and a busy remote falls back to this computer.
+    const QSslConfiguration previous = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = previous;
+    trusting.addCaCertificates(QSslCertificate::fromPath(cert));
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    {
+        HttpLanguageModelClient model([this] { return config; }, &keys, timers, clock);
+        NoteAssistant assistant(model, [] { return AIComputePolicy(AIComputePolicy::preferPrivateCloud); }, timers);
+        ASSERT_TRUE(waitUntil([&] { return assistant.currentRoute() == AssistantRoute::privateCloud; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return remote.requests().size() >= 1; }));
+        std::optional<TextAnswer> answer;
+        assistant.tidy(QStringLiteral("um tidy me"), nullptr, [&](TextAnswer a) { answer = a; });
+        ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, 20000));
+        ASSERT_TRUE(answer->ok()) << answer->error().description().toStdString();
+        EXPECT_EQ(answer->value(), QStringLiteral("Tidied here."));
+        EXPECT_TRUE(assistant.privateCloudFailed());
+    }
+    QSslConfiguration::setDefaultConfiguration(previous);
+
+    const QList<QJsonObject> remoteRequests = remote.requests();
+    ASSERT_FALSE(remoteRequests.isEmpty());
+    for (const QJsonObject &r : remoteRequests)
+        EXPECT_EQ(r.value("authorization").toString(), QStringLiteral("Bearer sk-test")) << r.value("path").toString().toStdString();
+    EXPECT_EQ(remoteRequests.last().value("path").toString(), QStringLiteral("/v1/chat/completions"));
+    for (const QJsonObject &r : local->requests())
+        EXPECT_TRUE(r.value("authorization").toString().isEmpty()) << "the remote key never goes to this computer's server";
 }
