@@ -15,6 +15,7 @@
 
 #include "VellumcraftUI/FormattingTextView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -306,7 +307,10 @@ TEST_F(PanelAssistantTest, TheDictationButtonFollowsTheController)
     timers.advanceMs(Panel::bodyFocusDelayMs);
     ASSERT_TRUE(waitUntil([&] { return controls().dictation()->state().kind == State::recording; }));
     EXPECT_TRUE(panel->isBodyFocused());
-    EXPECT_EQ(button->accessibleName(), u"Stop dictation"_s);
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(button);
+    ASSERT_TRUE(spoken);
+    EXPECT_EQ(spoken->text(QAccessible::Name), u"Stop dictation"_s);
+    EXPECT_EQ(spoken->text(QAccessible::Description), u"Stop recording and finish the dictated text"_s);
     EXPECT_EQ(button->property("accessibleValue").toString(), u"Recording"_s);
 
     engine.holdFinish = true;
