@@ -6,6 +6,7 @@ using namespace quillane;
 using MP = MarkdownParser;
 using Style = MP::InlineStyle;
 using LT = MP::LineType;
+using Role = pdf::TextRole;
 
 namespace {
 
@@ -23,11 +24,11 @@ std::string describe(const QList<MP::StyledSpan> &spans)
 }
 
 // Every character is 6 points wide, so indents are easy to work out by hand.
-double sixPerCharacter(const QString &text, const BodyFont &) { return 6.0 * text.size(); }
+double sixPerCharacter(const QString &text, const pdf::Font &) { return 6.0 * text.size(); }
 
-const BodyFont kBase{BodyFont::Family::system, 11, BodyFont::Weight::regular, false};
+const pdf::Font kBase{pdf::FontFamily::userInterface, 11, pdf::FontWeight::regular, false};
 
-BodyText styled(const QString &body)
+pdf::AttributedText styled(const QString &body)
 {
     return MP::attributedString(MP::parse(body), kBase, 0, 4, sixPerCharacter);
 }
@@ -121,72 +122,71 @@ TEST(MarkdownParserInline, ReadsEmphasisAndCode)
 
 TEST(MarkdownParserStyledText, RolesAndBlocksFollowTheLines)
 {
-    const BodyText text = styled(QStringLiteral("# Head\none\ntwo\n\n- a\n- b\nafter"));
+    const pdf::AttributedText text = styled(QStringLiteral("# Head\none\ntwo\n\n- a\n- b\nafter"));
     EXPECT_EQ(text.text, QStringLiteral("Head\none\ntwo\n \n\u2022\ta\n\u2022\tb\nafter"));
     struct Expect
     {
         qsizetype index;
-        std::optional<int> role;
+        std::optional<Role> role;
         std::optional<int> block;
     };
     const Expect expected[] = {
-        {0, 1, 0},                   // heading
+        {0, Role::heading1, 0},           // heading
         {4, std::nullopt, std::nullopt},  // the line feed carries nothing
-        {5, 0, 1},  {9, 0, 1},       // two paragraph lines share a block
-        {13, -1, std::nullopt},      // empty line
-        {15, 4, 2}, {19, 4, 2},      // list items
-        {23, 0, 2},                  // a paragraph right after the list stays in its block
+        {5, Role::paragraph, 1},  {9, Role::paragraph, 1},  // two paragraph lines share a block
+        {13, Role::emptyLine, std::nullopt},
+        {15, Role::listItem, 2}, {19, Role::listItem, 2},
+        {23, Role::paragraph, 2},         // a paragraph right after the list stays in its block
+        {-1, std::nullopt, std::nullopt}, {100, std::nullopt, std::nullopt},  // outside the text
     };
     for (const Expect &e : expected) {
-        EXPECT_EQ(text.attribute(MP::roleKey(), e.index), e.role) << e.index;
-        EXPECT_EQ(text.attribute(MP::blockKey(), e.index), e.block) << e.index;
+        EXPECT_EQ(text.roleAt(e.index), e.role) << e.index;
+        EXPECT_EQ(text.blockAt(e.index), e.block) << e.index;
     }
-    EXPECT_EQ(MP::roleKey(), QStringLiteral("VellumcraftRole"));
-    EXPECT_EQ(MP::blockKey(), QStringLiteral("VellumcraftBlock"));
 }
 
 TEST(MarkdownParserStyledText, EdgeBodies)
 {
     EXPECT_TRUE(styled(QString()).text.isEmpty());
-    const BodyText letter = styled(QStringLiteral("a\n"));
+    const pdf::AttributedText letter = styled(QStringLiteral("a\n"));
     EXPECT_EQ(letter.text, QStringLiteral("a\n "));
-    EXPECT_EQ(letter.attribute(MP::roleKey(), 2), -1);
+    EXPECT_EQ(letter.roleAt(2), Role::emptyLine);
     // A bullet with no text is its marker alone; a heading stands as its own block after it.
-    const BodyText bare = styled(QStringLiteral("- \n### Three"));
+    const pdf::AttributedText bare = styled(QStringLiteral("- \n### Three"));
     EXPECT_EQ(bare.text, QStringLiteral("\u2022\t\nThree"));
-    EXPECT_EQ(bare.attribute(MP::roleKey(), 0), 4);
-    EXPECT_EQ(bare.attribute(MP::roleKey(), 3), 3);
-    EXPECT_EQ(bare.attribute(MP::blockKey(), 3), 1);
+    EXPECT_EQ(bare.roleAt(0), Role::listItem);
+    EXPECT_EQ(bare.roleAt(3), Role::heading3);
+    EXPECT_EQ(bare.blockAt(3), 1);
     EXPECT_EQ(styled(QStringLiteral("007. x")).text, QStringLiteral("7.\tx"));
 }
 
 TEST(MarkdownParserStyledText, FontsAndParagraphStyles)
 {
-    const BodyText text = styled(QStringLiteral("# H *i* `c`\n**b** `m`\n  - deep"));
+    const pdf::AttributedText text = styled(QStringLiteral("# H *i* `c`\n**b** `m`\n  - deep"));
     auto fontAt = [&](qsizetype i) { return text.runAt(i)->font; };
     // Heading level 1: 14 points bold; italic spans keep bold; code is monospaced bold 13.5.
-    EXPECT_EQ(fontAt(0), (BodyFont{BodyFont::Family::system, 14, BodyFont::Weight::bold, false}));
-    EXPECT_EQ(fontAt(2), (BodyFont{BodyFont::Family::system, 14, BodyFont::Weight::bold, true}));
-    EXPECT_EQ(fontAt(4), (BodyFont{BodyFont::Family::monospaced, 13.5, BodyFont::Weight::bold, false}));
+    EXPECT_EQ(fontAt(0), (pdf::Font{pdf::FontFamily::userInterface, 14, pdf::FontWeight::bold, false}));
+    EXPECT_EQ(fontAt(2), (pdf::Font{pdf::FontFamily::userInterface, 14, pdf::FontWeight::bold, true}));
+    EXPECT_EQ(fontAt(4), (pdf::Font{pdf::FontFamily::monospaced, 13.5, pdf::FontWeight::bold, false}));
     const qsizetype body = text.text.indexOf(QLatin1Char('b'));
-    EXPECT_EQ(fontAt(body), (BodyFont{BodyFont::Family::system, 11, BodyFont::Weight::bold, false}));
+    EXPECT_EQ(fontAt(body), (pdf::Font{pdf::FontFamily::userInterface, 11, pdf::FontWeight::bold, false}));
     EXPECT_EQ(fontAt(body + 1), kBase);
-    EXPECT_EQ(fontAt(body + 2), (BodyFont{BodyFont::Family::monospaced, 10.5, BodyFont::Weight::regular, false}));
-    const BodyParagraphStyle list = text.runAt(text.text.indexOf(QStringLiteral("deep")))->paragraph;
-    EXPECT_EQ(list, (BodyParagraphStyle{4, 16, 27, 27.0}));
-    EXPECT_EQ(text.runAt(0)->paragraph, (BodyParagraphStyle{4, 0, 0, std::nullopt}));
+    EXPECT_EQ(fontAt(body + 2), (pdf::Font{pdf::FontFamily::monospaced, 10.5, pdf::FontWeight::regular, false}));
+    const pdf::ParagraphFormat list = text.runAt(text.text.indexOf(QStringLiteral("deep")))->paragraph;
+    EXPECT_EQ(list, (pdf::ParagraphFormat{4, 16, 27, 27.0}));
+    EXPECT_EQ(text.runAt(0)->paragraph, (pdf::ParagraphFormat{4, 0, 0, std::nullopt}));
 }
 
 TEST(MarkdownParserStyledText, NumberedRunsShareTheWidestIndent)
 {
     // "10." is 18 points wide: 18 + 5 = 23 for both items; after the empty line "1." gives 12 + 5.
-    const BodyText text = styled(QStringLiteral("9. a\n10. b\n\n1. c"));
+    const pdf::AttributedText text = styled(QStringLiteral("9. a\n10. b\n\n1. c"));
     const auto indentAt = [&](const QString &needle) { return text.runAt(text.text.indexOf(needle))->paragraph.headIndent; };
     EXPECT_EQ(indentAt(QStringLiteral("a")), 23);
     EXPECT_EQ(indentAt(QStringLiteral("b")), 23);
     EXPECT_EQ(indentAt(QStringLiteral("c")), 17);
-    const BodyText fractional = MP::attributedString(MP::parse(QStringLiteral("1. x")), kBase, 0, 4,
-                                                     [](const QString &, const BodyFont &) { return 7.2; });
+    const pdf::AttributedText fractional = MP::attributedString(MP::parse(QStringLiteral("1. x")), kBase, 0, 4,
+                                                     [](const QString &, const pdf::Font &) { return 7.2; });
     EXPECT_EQ(fractional.runAt(0)->paragraph.headIndent, 13);
 }
 

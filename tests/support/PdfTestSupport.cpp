@@ -1,5 +1,7 @@
 #include "PdfTestSupport.h"
 
+#include "ArchivalCheck.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -65,8 +67,10 @@ QByteArray runTool(const QString &program, const QStringList &arguments)
     return process.readAllStandardOutput();
 }
 
-QString writeFile(const QString &name, const QByteArray &bytes)
+QString writePdf(const QString &name, const QByteArray &bytes)
 {
+    for (const QString &problem : archivalProblems(bytes))
+        ADD_FAILURE() << name.toStdString() << " is not PDF/A-2B: " << problem.toStdString();
     const QString path = QDir::home().filePath(name);
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

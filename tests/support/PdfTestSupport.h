@@ -34,8 +34,9 @@ quillane::FileNote sampleNote(const QString &body);
 
 // Runs a command-line tool and returns its standard output; fails the test when it can't run.
 QByteArray runTool(const QString &program, const QStringList &arguments);
-// Writes the bytes to a file under the test's home folder and returns its path.
-QString writeFile(const QString &name, const QByteArray &bytes);
+// Writes a PDF under the test's home folder and returns its path. Every PDF the tests write goes
+// through here and must pass the archival self-check (ArchivalCheck.h): each fault fails the test.
+QString writePdf(const QString &name, const QByteArray &bytes);
 // qpdf's JSON of the file's objects, keyed "obj:N 0 R".
 QJsonObject qpdfObjects(const QString &pdfPath);
 // The structure tree below the root, as element types in document order ("H1", "P", "L", "LI"...).

@@ -1,11 +1,15 @@
 #include "PdfTestSupport.h"
 
 #include "Vellumcraft/pdf/PDFGenerator.h"
+#include "platform/pdf/ArchivalFinisher.h"
 #include "tests/support/fakes/FakeDrawingContext.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -27,11 +31,14 @@ struct Recorded
 Recorded record(const SettingsBuilder &settings, const FileNote &note, int failAfterPages = -1)
 {
     Recorded out;
-    PDFGenerator generator(settings.build(), [rec = out.recording, failAfterPages](const pdf::DocumentInfo &) {
-        auto context = std::make_unique<pdf::FakeDrawingContext>(rec);
-        context->failAfterPages(failAfterPages);
-        return context;
-    });
+    PDFGenerator generator(
+        settings.build(),
+        [rec = out.recording, failAfterPages](const pdf::DocumentInfo &) {
+            auto context = std::make_unique<pdf::FakeDrawingContext>(rec);
+            context->failAfterPages(failAfterPages);
+            return context;
+        },
+        [](const QByteArray &drawn, const pdf::DocumentInfo &) { return std::optional<QByteArray>(drawn); });
     out.result = generator.generate(note);
     return out;
 }
@@ -110,10 +117,6 @@ TEST(PDFGeneratorLayout, FirstPageGeometry)
     const RecordedOp *footer = textOp(rec, 0, QStringLiteral("Page 1"));
     ASSERT_TRUE(footer);
     EXPECT_EQ(footer->point, QPointF(72, 842 - 72 + 20));
-    // The page is flipped so that y grows downward from the top-left corner.
-    const QList<RecordedOp> flips = opsOf(rec, Kind::scale, 0);
-    ASSERT_EQ(flips.size(), 1);
-    EXPECT_EQ(flips[0].point, QPointF(1, -1));
 }
 
 TEST(PDFGeneratorLayout, LetterheadWithLogo)
@@ -270,7 +273,8 @@ TEST(PDFGeneratorFailures, ABrokenDocumentFailsWithNoBytes)
     EXPECT_FALSE(broken.recording->finished);
     EXPECT_EQ(broken.recording->pages, 1);
 
-    PDFGenerator noContext(SettingsBuilder().build(), [](const pdf::DocumentInfo &) { return nullptr; });
+    PDFGenerator noContext(SettingsBuilder().build(), [](const pdf::DocumentInfo &) { return nullptr; },
+                           &pdf::ArchivalFinisher::finish);
     const auto result = noContext.generate(sampleNote(QString()));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().description(), QStringLiteral("The PDF could not be created."));
@@ -278,12 +282,45 @@ TEST(PDFGeneratorFailures, ABrokenDocumentFailsWithNoBytes)
               QStringLiteral("Try saving again. If it keeps failing, save the note as Markdown instead."));
 }
 
+TEST(PDFGeneratorFailures, TheWriterFinishesWhatItDrew)
+{
+    // The finishing pass gets the drawn file and the document information the document was made
+    // with; what it returns is the note's PDF, and its failure is the note's failure.
+    std::optional<pdf::DocumentInfo> made, finished;
+    QByteArray drawn;
+    auto factory = [&made](const pdf::DocumentInfo &info) {
+        made = info;
+        return std::make_unique<pdf::FakeDrawingContext>();
+    };
+    const PDFGenerator generator(SettingsBuilder().build(), factory,
+                                 [&](const QByteArray &bytes, const pdf::DocumentInfo &info) -> std::optional<QByteArray> {
+                                     drawn = bytes;
+                                     finished = info;
+                                     return QByteArray("finished");
+                                 });
+    const auto result = generator.generate(sampleNote(QStringLiteral("Body.")));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.value(), QByteArray("finished"));
+    EXPECT_EQ(drawn, QByteArray("%PDF-recorded"));
+    ASSERT_TRUE(made && finished);
+    EXPECT_EQ(finished->title, QStringLiteral("Telephone Attendance – SMITH John – Estate of – Call with agent"));
+    EXPECT_EQ(finished->title, made->title);
+    EXPECT_TRUE(finished->creationDate.isValid());
+    EXPECT_EQ(finished->creationDate, made->creationDate);
+
+    const PDFGenerator failing(SettingsBuilder().build(), factory,
+                               [](const QByteArray &, const pdf::DocumentInfo &) { return std::optional<QByteArray>(); });
+    const auto failed = failing.generate(sampleNote(QStringLiteral("Body.")));
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), PDFGenerationError::contextCreationFailed);
+}
+
 TEST(PDFGeneratorFile, ReadsBackWithTheStandardTools)
 {
     const QString body = QStringLiteral("Opening paragraph.\n\n## Details\n") + numberedLines(40) + QStringLiteral("\n- item one\n- item two\n");
     const auto made = PDFGenerator(SettingsBuilder().build()).generate(sampleNote(body));
     ASSERT_TRUE(made.ok());
-    const QString path = writeFile(QStringLiteral("note.pdf"), made.value());
+    const QString path = writePdf(QStringLiteral("note.pdf"), made.value());
     ASSERT_EQ(pageCount(path), 2);
 
     const QString page1 = pageText(path, 1);
@@ -350,9 +387,160 @@ TEST(PDFGeneratorFile, HostileInputStillGivesAValidPdf)
         const auto made = PDFGenerator(settings.build()).generate(sampleNote(c.body));
         EXPECT_LT(timer.elapsed(), 10000) << c.name;
         ASSERT_TRUE(made.ok()) << c.name;
-        const QString path = writeFile(QStringLiteral("hostile.pdf"), made.value());
+        const QString path = writePdf(QStringLiteral("hostile.pdf"), made.value());
         EXPECT_GE(pageCount(path), 1) << c.name;
     }
+}
+
+
+// One section is about a third of a page: a heading, paragraphs with emphasis and code, a list.
+QString sections(int count)
+{
+    QStringList parts;
+    for (int i = 1; i <= count; ++i) {
+        parts << QStringLiteral("## Section %1").arg(i)
+              << QStringLiteral("Spoke with the agent about the **sale** of the property and the *settlement* date. "
+                                "The client asked us to review `clause %1` before the contract is exchanged, and to "
+                                "confirm the deposit arrangements with the other side by the end of the week.")
+                     .arg(i)
+              << QStringLiteral("- Call the agent back\n- Send the contract with the special conditions\n"
+                                "- Diarise the cooling-off period")
+              << QStringLiteral("We discussed the costs estimate and the likely timetable; the client is content "
+                                "to proceed on that basis and will send the signed authority.")
+              << QString();
+    }
+    return parts.join(QLatin1Char('\n'));
+}
+
+// A logo with edges and a gradient, so that any change in how it is scaled or filtered shows.
+QByteArray patternedPng(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool stripe = (x / 7 + y / 5) % 2 == 0;
+            const int alpha = x < width / 8 ? 255 * x / (width / 8) : 255;
+            image.setPixel(x, y, qRgba(stripe ? 20 : 200, (x * 255) / width, (y * 255) / height, alpha));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The notes whose pages are compared before and after a change to the PDF path: they are written
+// to $QUILLANE_PDF_PAGES_DIR when it is set (see tests/pdf/render-pages.sh).
+TEST(PDFGeneratorFile, AcceptanceNotes)
+{
+    struct Case
+    {
+        const char *name;
+        QString body;
+        std::function<void(FileNote &, SettingsBuilder &)> change;
+    };
+    const Case cases[] = {
+        {"short", QStringLiteral("Spoke with the agent. The client will call back on **Monday** about the *deposit*."),
+         [](FileNote &, SettingsBuilder &) {}},
+        {"one-page", sections(2),
+         [](FileNote &n, SettingsBuilder &s) {
+             n.firmName = QStringLiteral("Citizen & Co");
+             n.telephoneNumber = QStringLiteral("0400 000 000");
+             n.durationMinutes = 12;
+             s.letterheadDetail = QStringLiteral("1 Example Street, Sydney");
+         }},
+        {"fifty-pages", sections(184),
+         [](FileNote &n, SettingsBuilder &s) {
+             n.firmName = QStringLiteral("Citizen & Co");
+             s.letterheadDetail = QStringLiteral("1 Example Street, Sydney");
+         }},
+        {"letterhead-logo", QStringLiteral("Body under a letterhead with a logo."),
+         [](FileNote &n, SettingsBuilder &s) {
+             s.pageSize = LayoutConstants::PageSize::usLetter;
+             s.margins = LayoutConstants::PageMargins::narrow;
+             s.logo = patternedPng(360, 120);
+             s.logoMaxHeight = 60;
+             s.letterheadDetail = QStringLiteral("Level 4, 1 Example Street, Sydney NSW 2000 · (02) 9999 0000");
+             n.firmName = QStringLiteral("Citizen & Co Lawyers");
+             n.counterparty = QStringLiteral("Jane Citizen");
+             n.callDirection = CallDirection::incoming;
+             n.attendees = {QStringLiteral("Ann"), QStringLiteral("Bob")};
+         }},
+        {"lists",
+         QStringLiteral("Things to do:\n- First item\n- Second item that is long enough to wrap onto a second line of "
+                        "the list so the hanging indent shows\n  - Nested item\n    - Deeper item\n* Star item\n\n"
+                        "9. Ninth\n10. Tenth item that also wraps onto another line because it goes on and on about "
+                        "the matter\n11. Eleventh\n\n1. One\n2. Two\n-\tnot a list\n- "),
+         [](FileNote &, SettingsBuilder &) {}},
+        {"headings",
+         QStringLiteral("# First heading\nParagraph under it with ***bold italic*** and `code`.\n## Second *heading*\n"
+                        "Text.\n### Third `heading`\nMore text with **bold** and *italic*.\n#### Not a heading\n\n"
+                        "# Heading at the end"),
+         [](FileNote &, SettingsBuilder &) {}},
+        {"amended", sections(4),
+         [](FileNote &n, SettingsBuilder &s) {
+             n.amendedAt = QDateTime(QDate(2026, 1, 9), QTime(10, 0), Qt::UTC);
+             n.amendedBy = QStringLiteral(" Sam ");
+             s.dateStyle = LayoutConstants::DateFormatStyle::long_;
+         }},
+        {"hostile",
+         QStringLiteral("Smile \U0001F600\U0001F3FD \u05E9\u05DC\u05D5\u05DD \u0645\u0631\u062D\u0628\u0627\n")
+             + QString(3000, QLatin1Char('w')) + QStringLiteral("\n**bold *and ***more** ` *\n\u00A0\tTabbed\ttext"),
+         [](FileNote &, SettingsBuilder &) {}},
+    };
+    const QString folder = qEnvironmentVariable("QUILLANE_PDF_PAGES_DIR");
+    for (const Case &c : cases) {
+        FileNote note = sampleNote(c.body);
+        SettingsBuilder settings;
+        c.change(note, settings);
+        const auto made = PDFGenerator(settings.build()).generate(note);
+        ASSERT_TRUE(made.ok()) << c.name;
+        const QString name = QString::fromLatin1(c.name) + QStringLiteral(".pdf");
+        const QString path = writePdf(name, made.value());
+        EXPECT_GE(pageCount(path), 1) << c.name;
+        if (!folder.isEmpty()) {
+            QFile::remove(QDir(folder).filePath(name));
+            EXPECT_TRUE(QFile::copy(path, QDir(folder).filePath(name))) << c.name;
+        }
+    }
+}
+
+TEST(PDFGeneratorFile, ArchivalWhateverTheNoteHolds)
+{
+    // Control characters and tabs in the texts the document information and the header are made
+    // from, and a logo: writePdf's archival check covers the file as a whole.
+    SettingsBuilder settings;
+    settings.logo = patternedPng(120, 40);
+    FileNote note = sampleNote(QStringLiteral("Ring \u0007the bell") + QChar(0) + QStringLiteral(".\n- item\u001Bone"));
+    note.noteDescription = QStringLiteral(" Call\u0007 with\tagent\nnow ");
+    note.context.clientName = QStringLiteral("SMITH\u0007 John");
+    note.author = QStringLiteral("Sam\u0001 Lawyer");
+    note.telephoneNumber = QStringLiteral("02\t9999");
+    const auto made = PDFGenerator(settings.build()).generate(note);
+    ASSERT_TRUE(made.ok());
+    const QString path = writePdf(QStringLiteral("control.pdf"), made.value());
+
+    // No interpolation flag at all on the logo.
+    const QByteArray raw = runTool(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), path, QStringLiteral("-")});
+    EXPECT_FALSE(raw.contains("/Interpolate"));
+
+    // One cleaned title, and dates in the standard form.
+    const QString info = QString::fromUtf8(runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-rawdates"), path}));
+    EXPECT_TRUE(info.contains(QStringLiteral("Title:           Telephone Attendance – SMITH John – Estate of – Call with agent now\n")))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("Author:          Sam Lawyer\n")));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("CreationDate: +D:\\d{14}[+-]\\d\\d'\\d\\d'\\n")).match(info).hasMatch())
+        << info.toStdString();
+
+    // Nothing drawn for the control characters; the tab in a one-line value reads as a space.
+    const QString page = pageText(path, 1);
+    EXPECT_TRUE(page.contains(QStringLiteral("02 9999"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("SMITH John")));
+    EXPECT_TRUE(page.contains(QStringLiteral("Ring the bell.")));
+    EXPECT_TRUE(page.contains(QStringLiteral("itemone")));
+    for (const char *hex : {"0007", "0000", "001B", "001b"})
+        EXPECT_FALSE(page.contains(QLatin1String(hex))) << hex;
 }
 
 } // namespace

@@ -173,6 +173,41 @@ TEST_F(MatterFolderOnDisk, AFileInTheWayIsPassedOver)
     EXPECT_EQ(MatterContextResolver(Config()).saveFolder(matter()), matter());
 }
 
+// A "Correspondence" that is a link into another client's matter would file the note there.
+TEST_F(MatterFolderOnDisk, ASubfolderThatLeadsOutOfTheMatterIsNotUsed)
+{
+    const QString otherMatter = m_dir.mkdir(QStringLiteral("Clients/013999 - OTHER Client/Correspondence"));
+    const QString letters = mkdir(QStringLiteral("Letters"));
+    struct Case
+    {
+        const char *why;
+        QString linkName;
+        QString linkTarget;
+        QStringList subfolders;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {"into another matter", QStringLiteral("Correspondence"), otherMatter, {QStringLiteral("Correspondence")},
+         matter()},
+        {"in another letter case", QStringLiteral("correspondence"), otherMatter, {QStringLiteral("Correspondence")},
+         matter()},
+        {"the next name is used instead", QStringLiteral("Correspondence"), otherMatter,
+         {QStringLiteral("Correspondence"), QStringLiteral("Letters")}, letters},
+        {"a link that stays inside the matter", QStringLiteral("Correspondence"), letters,
+         {QStringLiteral("Correspondence")}, matter() + QStringLiteral("/Correspondence")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString link = QDir(matter()).filePath(c.linkName);
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(c.linkTarget, link));
+        Config config;
+        config.subfolderNames = c.subfolders;
+        EXPECT_EQ(MatterContextResolver(config).saveFolder(matter()), c.expected);
+        QFile::remove(link);
+    }
+}
+
 TEST_F(MatterFolderOnDisk, ResolvesFoldersAndFiles)
 {
     const QString correspondence = mkdir(QStringLiteral("Correspondence"));

@@ -50,12 +50,25 @@ TEST(SaveError, TextsOfEveryCase)
         {SaveError::permissionDenied(), QStringLiteral("The system didn't let Quillane save in this folder."),
          QStringLiteral("Folders on network drives, or protected by the system's security settings, can refuse new "
                         "files. Save to another folder, or ask for access to this one.")},
+        {SaveError::folderBusy(), QStringLiteral("The save folder is busy: another save into it hasn't finished."),
+         QStringLiteral("If it's on a network drive, check the connection. Wait a moment, then save again.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.description.toStdString());
         EXPECT_EQ(c.error.errorDescription(), c.description);
         EXPECT_EQ(c.error.recoverySuggestion(), c.suggestion);
     }
+}
+
+TEST(SaveError, KeepsThePdfWritersOwnError)
+{
+    // The writer's error reaches the save as itself, not only as its text.
+    const SaveError fromWriter = SaveError::pdfGenerationFailed(PDFGenerationError::contextCreationFailed);
+    EXPECT_EQ(fromWriter.kind(), SaveError::Kind::pdfGenerationFailed);
+    EXPECT_EQ(fromWriter.pdfError(), PDFGenerationError::contextCreationFailed);
+    EXPECT_EQ(fromWriter.errorDescription(), QStringLiteral("The PDF could not be created."));
+    EXPECT_FALSE(SaveError::pdfGenerationFailed(QStringLiteral("Too long.")).pdfError().has_value());
+    EXPECT_NE(fromWriter, SaveError::pdfGenerationFailed(QStringLiteral("The PDF could not be created.")));
 }
 
 TEST(SaveError, PosixCodeIsFoundBeneathWrappingErrors)
@@ -90,7 +103,6 @@ TEST(SaveError, FolderCheckDecidesInOrder)
 {
     testsupport::TempDir tmp;
     const QString folder = tmp.mkdir(QStringLiteral("Matter"));
-    const QUrl folderURL = QUrl::fromLocalFile(folder);
     const FileError enospc = FileError::posix(ENOSPC);
 
     struct Case
@@ -98,37 +110,37 @@ TEST(SaveError, FolderCheckDecidesInOrder)
         const char *name;
         std::function<void(FakeFileSystem &)> arrange;
         std::optional<FileError> error;
-        QUrl folder;
+        QString folder;
         SaveError::Kind expected;
     };
     const QList<Case> cases = {
-        {"missing folder", {}, enospc, QUrl::fromLocalFile(tmp.filePath(QStringLiteral("Gone"))), SaveError::Kind::folderMissing},
-        {"a file, not a folder", {}, enospc, QUrl::fromLocalFile(tmp.writeFile(QStringLiteral("file"), "x")),
+        {"missing folder", {}, enospc, tmp.filePath(QStringLiteral("Gone")), SaveError::Kind::folderMissing},
+        {"a file, not a folder", {}, enospc, tmp.writeFile(QStringLiteral("file"), "x"),
          SaveError::Kind::folderMissing},
         {"read-only volume",
          [](FakeFileSystem &fs) { fs.failAlways(FileOp::VolumeReadOnly, FileError::posix(EROFS)); }, enospc,
-         folderURL, SaveError::Kind::readOnlyFolder},
+         folder, SaveError::Kind::readOnlyFolder},
         {"write test EACCES",
          [](FakeFileSystem &fs) { fs.failAlways(FileOp::AccessWritable, FileError::posix(EACCES)); }, enospc,
-         folderURL, SaveError::Kind::readOnlyFolder},
+         folder, SaveError::Kind::readOnlyFolder},
         {"write test EROFS",
          [](FakeFileSystem &fs) { fs.failAlways(FileOp::AccessWritable, FileError::posix(EROFS)); }, enospc,
-         folderURL, SaveError::Kind::readOnlyFolder},
+         folder, SaveError::Kind::readOnlyFolder},
         {"write test EPERM",
          [](FakeFileSystem &fs) { fs.failAlways(FileOp::AccessWritable, FileError::posix(EPERM)); }, enospc,
-         folderURL, SaveError::Kind::permissionDenied},
+         folder, SaveError::Kind::permissionDenied},
         {"write test other errno passes on",
          [](FakeFileSystem &fs) { fs.failAlways(FileOp::AccessWritable, FileError::posix(EIO)); }, enospc,
-         folderURL, SaveError::Kind::fileWriteFailed},
+         folder, SaveError::Kind::fileWriteFailed},
         {"unreadable volume flag is passed over",
          [](FakeFileSystem &fs) { fs.failAlways(FileOp::VolumeReadOnly, FileError::posix(EIO)); }, enospc,
-         folderURL, SaveError::Kind::fileWriteFailed},
+         folder, SaveError::Kind::fileWriteFailed},
         {"no write permission without cause", {},
-         FileError::permission(FileError::writeNoPermission, QStringLiteral("You can't save here.")), folderURL,
+         FileError::permission(FileError::writeNoPermission, QStringLiteral("You can't save here.")), folder,
          SaveError::Kind::permissionDenied},
-        {"EACCES in the error", {}, FileError::posix(EACCES), folderURL, SaveError::Kind::permissionDenied},
-        {"other error stays", {}, enospc, folderURL, SaveError::Kind::fileWriteFailed},
-        {"no error: unreadable", {}, std::nullopt, folderURL, SaveError::Kind::folderUnreadable},
+        {"EACCES in the error", {}, FileError::posix(EACCES), folder, SaveError::Kind::permissionDenied},
+        {"other error stays", {}, enospc, folder, SaveError::Kind::fileWriteFailed},
+        {"no error: unreadable", {}, std::nullopt, folder, SaveError::Kind::folderUnreadable},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,6 +242,19 @@ TEST_F(SaveIntoBadFolder, EachFolderProblemGetsItsError)
         }
     }
     EXPECT_TRUE(roles.recorded.isEmpty());
+}
+
+// Only a file URL names a folder: another URL's path must not be taken for a local folder.
+TEST_F(SaveIntoBadFolder, AURLThatIsNotAFileIsNoFolder)
+{
+    FileNoteManager manager = makeManager(roles, fs);
+    const SaveResult r = manager.save(OutputFormat::pdf, documentSettings(), makeNote(folder),
+                                      QUrl(QStringLiteral("https://example.com") + folder), QString(), std::nullopt,
+                                      false);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().kind(), SaveError::Kind::folderMissing);
+    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(roles.started.isEmpty());
 }
 
 TEST_F(SaveIntoBadFolder, RealFolderWithoutWritePermissionIsReadOnly)

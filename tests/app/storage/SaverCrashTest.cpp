@@ -1,13 +1,15 @@
 // A child process saves and amends notes into one folder in a loop and is killed with SIGKILL at
 // random moments. After every kill the folder must hold no partial note, and every note the child
-// reported saved must still be there: in the version reported or a later one, or as a backup in a
-// staging folder that the next save rescues. A last save must then leave nothing in staging.
+// reported saved must still be visible in it, in the version reported or a later one. A last save
+// must then leave nothing in staging.
 //
 // The child is forked from this process, which has the PDF writer warmed up, so a kill costs a
 // fork rather than a program start; the process runs no other thread, which keeps fork safe.
 
 #include "tests/app/storage/SaverFixtures.h"
 #include "tests/support/TestSupport.h"
+
+#include "tests/support/fakes/FakeFileSystem.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -93,9 +95,9 @@ SaveResult saveOnce(FileNoteManager &manager, const QString &folder, QRandomGene
 [[noreturn]] void runChild(const QString &folder, quint32 seed, int reportFd, const QByteArray &pdf)
 {
     RecordingRoles roles;
-    FileNoteManager manager(roles, nullptr, roles, roles, FileSystem::real(),
+    FileNoteManager manager(roles, roles, roles, FileSystem::real(),
                             [pdf](const DocumentSettingsSnapshot &, const FileNote &)
-                                -> Result<QByteArray, std::optional<QString>> { return pdf; });
+                                -> Result<QByteArray, SaveError> { return pdf; });
     QRandomGenerator random(seed);
     for (;;) {
         NoteVersion saved;
@@ -166,19 +168,13 @@ protected:
                 ADD_FAILURE() << "unexpected entry " << name;
             }
         }
-        const QStringList hidden = hiddenEntries(folder);
         if (!stagingAllowed) {
-            EXPECT_TRUE(hidden.isEmpty()) << "staging left after a completed save";
+            EXPECT_TRUE(hiddenEntries(folder).isEmpty()) << "staging left after a completed save";
         }
-        for (const QString &entry : hidden) {
-            const QDir staging(QDir(folder).filePath(entry));
-            for (const QString &name : staging.entryList(QDir::Files)) {
-                if (name.contains(QStringLiteral(".md.bak.")))
-                    note(readFile(staging.filePath(name)));
-            }
-        }
+        // What the user sees counts, not what a later save could bring back: a copy that is only
+        // in a hidden staging folder is a note missing from the matter.
         for (auto it = reported.cbegin(); it != reported.cend(); ++it)
-            EXPECT_GE(found.value(it.key()), it.value()) << "note " << it.key() << " lost";
+            EXPECT_GE(found.value(it.key()), it.value()) << "note " << it.key() << " not in the folder";
     }
 
     // Forks the child, lets it work for `runMs`, kills it and collects what it reported.
@@ -233,7 +229,7 @@ TEST_F(SaverCrash, KilledAtRandomMomentsLosesNoNote)
     {
         testsupport::TempDir scratch;
         RecordingRoles roles;
-        FileNoteManager manager(roles, nullptr, roles, roles);
+        FileNoteManager manager(roles, roles, roles);
         ASSERT_TRUE(manager.save(OutputFormat::markdown, documentSettings(), makeNote(scratch.path()),
                                  QUrl::fromLocalFile(scratch.path()), QString(), std::nullopt, false).ok());
     }
@@ -259,7 +255,7 @@ TEST_F(SaverCrash, KilledAtRandomMomentsLosesNoNote)
 
     // The next save finishes the work of the killed ones: backups rescued, staging cleared.
     RecordingRoles roles;
-    FileNoteManager manager(roles, nullptr, roles, roles);
+    FileNoteManager manager(roles, roles, roles);
     QRandomGenerator lastRandom(1);
     NoteVersion saved;
     ASSERT_TRUE(saveOnce(manager, folder, lastRandom, saved).ok());
@@ -268,6 +264,82 @@ TEST_F(SaverCrash, KilledAtRandomMomentsLosesNoNote)
     std::printf("%d kills in %lld ms (runs of up to %d ms); %lld notes reported saved, %lld files in the folder\n",
                 killed, qlonglong(clock.elapsed()), window, qlonglong(reported.size()),
                 qlonglong(folderContents(folder).size()));
+}
+
+// The random kills rarely land between two neighbouring steps, so an amendment is also killed at
+// each of its steps in turn: the folder shows the note after every kill, and start-up puts back what
+// the dead save had set aside under the note's own name.
+TEST_F(SaverCrash, KilledAtEachStepOfAnAmendmentTheFolderShowsTheNote)
+{
+    pdf = fakePdfWriter()(documentSettings(), makeNote(folder)).value();
+    struct Scenario
+    {
+        const char *name;
+        QString newDescription;
+    };
+    const QList<Scenario> scenarios = {
+        {"same name", QStringLiteral("Note 1")},
+        {"new name", QStringLiteral("Note 1 renamed")},
+    };
+    for (const Scenario &sc : scenarios) {
+        SCOPED_TRACE(sc.name);
+        bool finished = false;
+        int steps = 0;
+        for (int step = 0; !finished && step < 200 && !HasFailure(); ++step) {
+            SCOPED_TRACE(step);
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+            RecordingRoles roles;
+            FileNoteManager first(roles, roles, roles, FileSystem::real(), fakePdfWriter());
+            const SaveResult original = first.save(OutputFormat::both, documentSettings(),
+                                                   makeNote(folder, QStringLiteral("Note 1"), body(1, 1)),
+                                                   QUrl::fromLocalFile(folder), QString(), std::nullopt, false);
+            ASSERT_TRUE(original.ok());
+            reported = {{1, 1}};
+
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                FakeFileSystem fs;
+                int calls = 0;
+                fs.setBeforeCall([&calls, step](const FakeFileSystem::Call &) {
+                    if (calls++ == step)
+                        ::kill(::getpid(), SIGKILL);
+                });
+                RecordingRoles childRoles;
+                FileNoteManager manager(childRoles, childRoles, childRoles, fs, fakePdfWriter());
+                const bool ok = manager
+                                    .save(OutputFormat::both, documentSettings(),
+                                          makeNote(folder, sc.newDescription, body(1, 2)), QUrl::fromLocalFile(folder),
+                                          QString(), ExistingNoteReplacement{original.value(), OutputFormat::both},
+                                          false)
+                                    .ok();
+                ::_exit(ok ? 0 : 1);
+            }
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            if (WIFEXITED(status)) {
+                ASSERT_EQ(WEXITSTATUS(status), 0) << "the amendment failed without a kill";
+                finished = true;
+            } else {
+                ASSERT_TRUE(WIFSIGNALED(status));
+                ++steps;
+            }
+
+            checkFolder(true);
+            // Both of the note's files, each in one form or the other.
+            const QStringList visible = folderContents(folder).keys();
+            EXPECT_FALSE(visible.filter(QRegularExpression(QStringLiteral("\\.pdf$"))).isEmpty());
+            EXPECT_FALSE(visible.filter(QRegularExpression(QStringLiteral("\\.md$"))).isEmpty());
+            FileNoteManager::rescueUnfinishedSaves({QUrl::fromLocalFile(folder)});
+            checkFolder(false);
+            for (const QString &name : folderContents(folder).keys())
+                EXPECT_FALSE(name.contains(QStringLiteral("(recovered)"))) << name.toStdString();
+        }
+        EXPECT_TRUE(finished);
+        EXPECT_GT(steps, 10);
+    }
 }
 
 } // namespace

@@ -64,21 +64,21 @@ QByteArray minimalPdf(const QString &text)
 
 SavePdfWriter fakePdfWriter()
 {
-    return [](const DocumentSettingsSnapshot &, const FileNote &note) -> Result<QByteArray, std::optional<QString>> {
+    return [](const DocumentSettingsSnapshot &, const FileNote &note) -> Result<QByteArray, SaveError> {
         return minimalPdf(note.bodyText);
     };
 }
 
 SavePdfWriter failingPdfWriter(std::optional<QString> reason)
 {
-    return [reason](const DocumentSettingsSnapshot &, const FileNote &) -> Result<QByteArray, std::optional<QString>> {
-        return reason;
+    return [reason](const DocumentSettingsSnapshot &, const FileNote &) -> Result<QByteArray, SaveError> {
+        return SaveError::pdfGenerationFailed(reason);
     };
 }
 
 FileNoteManager makeManager(RecordingRoles &roles, FileSystem &fs)
 {
-    return FileNoteManager(roles, nullptr, roles, roles, fs, fakePdfWriter());
+    return FileNoteManager(roles, roles, roles, fs, fakePdfWriter());
 }
 
 QMap<QString, QByteArray> folderContents(const QString &folder)

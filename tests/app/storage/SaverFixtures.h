@@ -13,6 +13,27 @@
 
 #include <gtest/gtest.h>
 
+namespace quillane {
+
+// The steps of a save that the saver keeps to itself, for tests that need one alone.
+struct FileNoteManagerProbe
+{
+    // The core of the save, given its outputs (both may be missing, which `save` never allows).
+    static SaveResult writeNote(FileNoteManager &manager, const std::optional<QByteArray> &pdfData,
+                                const std::optional<QString> &markdownText, const FileNote &note,
+                                const QString &folderPath, OutputFormat outputFormat,
+                                const std::optional<ExistingNoteReplacement> &existingNote, bool indexInSpotlight)
+    {
+        std::optional<FileNoteManager::AmendedNote> amended;
+        if (existingNote)
+            amended = FileNoteManager::AmendedNote{standardizedPath(existingNote->primaryFileURL),
+                                                   existingNote->outputFormat};
+        return manager.writeNote(pdfData, markdownText, note, folderPath, outputFormat, amended, indexInSpotlight);
+    }
+};
+
+} // namespace quillane
+
 namespace saverfixtures {
 
 using namespace quillane;

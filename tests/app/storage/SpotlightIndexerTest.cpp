@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 using namespace quillane;
@@ -212,6 +213,73 @@ TEST_F(SqliteIndexTest, PrivateFilesAndADamagedDatabaseIsStartedAfresh)
                       [&error](const std::optional<QString> &e) { error = e; });
     EXPECT_TRUE(fresh->item(noteURL.path()));
     EXPECT_FALSE(error);
+}
+
+// "database is locked" is another connection at work, not damage: nothing may be deleted, and
+// the index works again once the other connection lets go.
+TEST_F(SqliteIndexTest, ABusyDatabaseIsLeftAloneAndUsedOnceFree)
+{
+    index(QStringLiteral("/m/kept.pdf"), QStringLiteral("Note"), QStringLiteral("kept"));
+    ASSERT_TRUE(db->item(QStringLiteral("/m/kept.pdf")));
+
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    LogCapture log;
+    auto busy = std::make_shared<SqliteSearchIndex>(path, &clock, std::chrono::milliseconds(0));
+    std::optional<QString> error;
+    busy->indexItems({itemFor(noteURL, QStringLiteral("Note"), std::nullopt, std::nullopt, QString(), std::nullopt)},
+                     [&error](const std::optional<QString> &e) { error = e; });
+    EXPECT_FALSE(busy->item(QStringLiteral("/m/kept.pdf"))) << "nothing can be read while it is held";
+    ASSERT_TRUE(error.has_value());
+    EXPECT_FALSE(log.contains(QStringLiteral("starting a new one")));
+
+    EXPECT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    error.reset();
+    busy->indexItems({itemFor(noteURL, QStringLiteral("Note"), std::nullopt, std::nullopt, QString(), std::nullopt)},
+                     [&error](const std::optional<QString> &e) { error = e; });
+    EXPECT_TRUE(busy->item(noteURL.path()));
+    EXPECT_FALSE(error);
+    EXPECT_TRUE(busy->item(QStringLiteral("/m/kept.pdf"))) << "the index was kept";
+}
+
+// The words of a removed note must not stay readable in the database file.
+TEST_F(SqliteIndexTest, RemovedTextLeavesNoTraceInTheFile)
+{
+    const QByteArray secret = "Zqxjvkwbrm";
+    const auto fileBytes = [this] {
+        QByteArray bytes;
+        for (const QString &p : {path, path + QStringLiteral("-journal"), path + QStringLiteral("-wal")}) {
+            QFile f(p);
+            if (f.open(QIODevice::ReadOnly))
+                bytes += f.readAll();
+        }
+        return bytes.toLower();
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void()> remove;
+    };
+    const QList<Case> cases = {
+        {"one note removed", [this] { indexer.remove(QUrl::fromLocalFile(QStringLiteral("/m/secret.pdf"))); }},
+        {"all removed", [this] { indexer.removeAll(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 20; ++i)
+            index(QStringLiteral("/m/other %1.pdf").arg(i), QStringLiteral("Note"), QStringLiteral("Probate matter %1").arg(i));
+        index(QStringLiteral("/m/secret.pdf"), QStringLiteral("Note"),
+              QStringLiteral("The settlement sum, %1, is confidential.").arg(QString::fromLatin1(secret)));
+        ASSERT_TRUE(db->item(QStringLiteral("/m/secret.pdf")));
+        ASSERT_TRUE(fileBytes().contains(secret.toLower())) << "the check must see text in the file";
+
+        c.remove();
+        EXPECT_FALSE(db->item(QStringLiteral("/m/secret.pdf")));
+        EXPECT_FALSE(fileBytes().contains(secret.toLower()));
+    }
 }
 
 TEST_F(SqliteIndexTest, ExpiredItemsAreNotFound)

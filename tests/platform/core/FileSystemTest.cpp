@@ -48,6 +48,26 @@ protected:
     QString otherPath() const { return other->path(); }
 };
 
+TEST(StandardizedPath, ResolvesDotsAndSeparatorsOfFileURLsOnly)
+{
+    const struct
+    {
+        QUrl url;
+        QString expected;
+    } cases[] = {
+        {QUrl::fromLocalFile(QStringLiteral("/m/./a//b/../c/")), QStringLiteral("/m/a/c")},
+        {QUrl(QStringLiteral("file:///m/Smith%20%26%20Co/x.pdf")), QStringLiteral("/m/Smith & Co/x.pdf")},
+        {QUrl::fromLocalFile(QStringLiteral("/")), QStringLiteral("/")},
+        {QUrl(QStringLiteral("https://example.com/m/a")), QString()},
+        {QUrl(QStringLiteral("quillane:///m/a")), QString()},
+        {QUrl(), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.url.toString().toStdString());
+        EXPECT_EQ(standardizedPath(c.url), c.expected);
+    }
+}
+
 TEST(PosixFileSystem, MovesNeverReplace)
 {
     testsupport::TempDir tmp;
@@ -144,6 +164,79 @@ TEST_F(TwoVolumes, AmendedNoteOnAnotherVolumeIsReplaced)
     EXPECT_TRUE(readFile(r.value().toLocalFile()).contains("New body."));
     EXPECT_EQ(folderContents(folder).size(), 2);
     EXPECT_TRUE(QDir(otherPath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(hiddenEntries(folder).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// Network and FUSE volumes that offer neither RENAME_NOREPLACE nor hard links nor swaps.
+class PlainRenameVolume : public SaveFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        fs.failAlways(FileOp::RenameNoReplace, FileError::posix(EINVAL));
+        fs.failAlways(FileOp::HardLink, FileError::posix(EPERM));
+        fs.failAlways(FileOp::Exchange, FileError::posix(EINVAL));
+    }
+    SaveResult save(const QString &description, const std::optional<ExistingNoteReplacement> &existing = std::nullopt)
+    {
+        FileNoteManager manager = makeManager(roles, fs);
+        return manager.save(OutputFormat::both, documentSettings(),
+                            makeNote(folder, description, QStringLiteral("Body of ") + description),
+                            QUrl::fromLocalFile(folder), QString(), existing, false);
+    }
+};
+
+TEST_F(PlainRenameVolume, NotesAreSavedAndAmended)
+{
+    const SaveResult first = save(QStringLiteral("Call"));
+    ASSERT_TRUE(first.ok()) << first.error().errorDescription().toStdString();
+    const SaveResult same = save(QStringLiteral("Call"), ExistingNoteReplacement{first.value(), OutputFormat::both});
+    ASSERT_TRUE(same.ok()) << same.error().errorDescription().toStdString();
+    const SaveResult renamed = save(QStringLiteral("Call again"), ExistingNoteReplacement{same.value(), OutputFormat::both});
+    ASSERT_TRUE(renamed.ok()) << renamed.error().errorDescription().toStdString();
+    const SaveResult second = save(QStringLiteral("Call"));
+    ASSERT_TRUE(second.ok()) << second.error().errorDescription().toStdString();
+
+    EXPECT_EQ(folderContents(folder).keys(),
+              (QStringList{QStringLiteral("2026-01-08 01 Telephone Attendance - Call again.md"),
+                           QStringLiteral("2026-01-08 01 Telephone Attendance - Call again.pdf"),
+                           QStringLiteral("2026-01-08 02 Telephone Attendance - Call.md"),
+                           QStringLiteral("2026-01-08 02 Telephone Attendance - Call.pdf")}));
+    EXPECT_TRUE(readFile(renamed.value().toLocalFile()).contains("Body of Call again"));
+    EXPECT_TRUE(hiddenEntries(folder).isEmpty());
+}
+
+TEST_F(PlainRenameVolume, ANameTakenBeforeTheMoveIsNeverOverwritten)
+{
+    const QString a = tmp.writeFile(QStringLiteral("a"), "first");
+    const QString b = tmp.writeFile(QStringLiteral("b"), "second");
+    const auto refused = fs.moveNoReplace(a, b);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, EEXIST);
+    EXPECT_EQ(readFile(b), "second");
+    ASSERT_TRUE(fs.moveNoReplace(a, tmp.filePath(QStringLiteral("c"))).ok());
+    EXPECT_EQ(readFile(tmp.filePath(QStringLiteral("c"))), "first");
+
+    // Another program writes the note's name after the save checked it, before the file moves.
+    const QString finalPath = QDir(folder).filePath(QStringLiteral("2026-01-08 01 Telephone Attendance - Call.pdf"));
+    bool moving = false;
+    fs.setBeforeCall([&](const FakeFileSystem::Call &call) {
+        moving = moving || call.op == FileOp::Move;
+        if (moving && call.op == FileOp::Stat && call.path == finalPath && !QFile::exists(finalPath)) {
+            QFile f(finalPath);
+            f.open(QIODevice::WriteOnly);
+            f.write("another program's");
+        }
+    });
+    const SaveResult r = save(QStringLiteral("Call"));
+    fs.setBeforeCall({});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(readFile(finalPath), "another program's");
+    EXPECT_EQ(folderContents(folder).size(), 1);
     EXPECT_TRUE(hiddenEntries(folder).isEmpty());
 }
 

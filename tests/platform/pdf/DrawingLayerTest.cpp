@@ -6,6 +6,11 @@
 #include "platform/pdf/TextEngine.h"
 #include "platform/pdf/TextLayout.h"
 
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
@@ -92,6 +97,25 @@ TEST(TextLayout, HostileTextStaysBounded)
     EXPECT_LE(cut.usedWidth(), 100.01);
 }
 
+TEST(TextLayout, CharactersWithNoVisibleFormAreNeitherDrawnNorMeasured)
+{
+    TextEngine engine;
+    const double plain = TextLayout(engine, AttributedText(QStringLiteral("ab"), kBody, 0), 300).usedWidth();
+    const QString hidden[] = {QStringLiteral("\u0007"), QString(QChar(0)), QStringLiteral("\u007F"), QStringLiteral("\u009B"),
+                              QStringLiteral("\uFFFF"), QStringLiteral("\uFDD0"), QStringLiteral("\U0001FFFE"),
+                              QStringLiteral("\u0001\u001B\u0008")};
+    for (const QString &h : hidden) {
+        const QString text = QStringLiteral("a") + h + QStringLiteral("b");
+        const TextLayout layout(engine, AttributedText(text, kBody, 0), 300);
+        EXPECT_NEAR(layout.usedWidth(), plain, 0.001) << qPrintable(text.toUtf8().toHex());
+        EXPECT_NEAR(engine.width(text, kBody), plain, 0.001) << qPrintable(text.toUtf8().toHex());
+        ASSERT_EQ(layout.lines().size(), 1);
+        EXPECT_EQ(layout.lines()[0].length, text.size());  // the lines still cover every character
+    }
+    // A tab still moves to the next stop.
+    EXPECT_GT(TextLayout(engine, AttributedText(QStringLiteral("a\tb"), kBody, 0), 300).usedWidth(), plain + 10);
+}
+
 DocumentInfo sampleInfo()
 {
     DocumentInfo info;
@@ -116,9 +140,11 @@ TEST(CairoPdfContext, FinishesATaggedArchivalFile)
     context->endStructure(StructureType::LI);
     context->endStructure(StructureType::L);
     context->endPage();
-    const auto bytes = context->finish();
+    const auto drawn = context->finish();
+    ASSERT_TRUE(drawn);
+    const auto bytes = ArchivalFinisher::finish(*drawn, sampleInfo());
     ASSERT_TRUE(bytes);
-    const QString path = writeFile(QStringLiteral("layer.pdf"), *bytes);
+    const QString path = writePdf(QStringLiteral("layer.pdf"), *bytes);
     EXPECT_EQ(structureOrder(path), QStringList({"L", "L>LI"}));
 
     const QJsonObject objects = qpdfObjects(path);
@@ -154,6 +180,58 @@ TEST(CairoPdfContext, ABrokenDocumentGivesNoBytes)
     EXPECT_FALSE(context->finish().has_value());
 
     EXPECT_FALSE(ArchivalFinisher::finish(QByteArray("not a pdf"), sampleInfo()).has_value());
+}
+
+// A document drawn by the cairo context, with a logo, as it is before finishing.
+QByteArray drawnDocument()
+{
+    auto context = CairoPdfContext::create(sampleInfo());
+    TextEngine engine;
+    const TextLayout text(engine, AttributedText(QStringLiteral("Hello"), kBody, 0), 200);
+    QImage logo(40, 20, QImage::Format_ARGB32);
+    logo.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    logo.save(&buffer, "PNG");
+    context->beginPage(595, 842);
+    context->beginStructure(StructureType::P);
+    context->drawText(text, QPointF(72, 72));
+    context->endStructure(StructureType::P);
+    context->drawImage(*PdfImage::decode(png), QRectF(72, 100, 40, 20));
+    context->endPage();
+    return context->finish().value_or(QByteArray());
+}
+
+TEST(ArchivalFinisher, AppendsToCairosFileAndRewritesAnyOther)
+{
+    // cairo's file gets the archival objects appended: what it wrote stays byte for byte, but for
+    // the interpolation flag blanked where it stood.
+    const QByteArray drawn = drawnDocument();
+    ASSERT_FALSE(drawn.isEmpty());
+    const auto appended = ArchivalFinisher::finish(drawn, sampleInfo());
+    ASSERT_TRUE(appended);
+    const qsizetype flag = drawn.indexOf("/Interpolate false");
+    ASSERT_GT(flag, 0);
+    EXPECT_TRUE(appended->startsWith(drawn.left(flag)));
+    EXPECT_EQ(appended->mid(flag, 18), QByteArray(18, ' '));
+    EXPECT_EQ(appended->mid(flag + 18, drawn.size() - flag - 18), drawn.mid(flag + 18));
+    EXPECT_TRUE(appended->contains("/Prev "));
+    writePdf(QStringLiteral("appended.pdf"), *appended);
+
+    // A file with a cross-reference stream is not one the update reads: qpdf rewrites it whole.
+    QPDF pdf;
+    pdf.processMemoryFile("drawn.pdf", drawn.constData(), size_t(drawn.size()));
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.setObjectStreamMode(qpdf_o_generate);
+    writer.write();
+    const std::shared_ptr<Buffer> streams = writer.getBufferSharedPointer();
+    const QByteArray other(reinterpret_cast<const char *>(streams->getBuffer()), qsizetype(streams->getSize()));
+    const auto rewritten = ArchivalFinisher::finish(other, sampleInfo());
+    ASSERT_TRUE(rewritten);
+    EXPECT_FALSE(rewritten->startsWith(other.left(other.size() - 64)));
+    writePdf(QStringLiteral("rewritten.pdf"), *rewritten);
 }
 
 TEST(PdfImage, DecodesOnlyRealImages)

@@ -49,16 +49,6 @@ void FakeDrawingContext::endPage()
     record(RecordedOp::Kind::endPage);
 }
 
-void FakeDrawingContext::translate(double dx, double dy)
-{
-    record(RecordedOp::Kind::translate).point = QPointF(dx, dy);
-}
-
-void FakeDrawingContext::scale(double sx, double sy)
-{
-    record(RecordedOp::Kind::scale).point = QPointF(sx, sy);
-}
-
 void FakeDrawingContext::beginStructure(StructureType type)
 {
     record(RecordedOp::Kind::beginStructure).structure = type;

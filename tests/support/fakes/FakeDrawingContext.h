@@ -14,14 +14,14 @@ namespace quillane::pdf {
 struct RecordedOp
 {
     enum class Kind : quint8 {
-        beginPage, endPage, saveState, restoreState, translate, scale,
+        beginPage, endPage, saveState, restoreState,
         beginStructure, endStructure, text, image, line, fillGrey
     };
     Kind kind = Kind::beginPage;
     int page = -1;                 // index of the page open when it was drawn
     StructureType structure = StructureType::P;
     QStringList lines;             // text: the lines drawn, without line feeds
-    QPointF point;                 // text: top-left of the first line; line: start; translate/scale: amounts
+    QPointF point;                 // text: top-left of the first line; line: start
     QPointF end;                   // line: end
     QRectF rect;                   // image: where it went; text: top-left and lines' height; beginPage: media box
     double lineWidth = 0;          // line
@@ -54,8 +54,6 @@ public:
     void endPage() override;
     void saveState() override { record(RecordedOp::Kind::saveState); }
     void restoreState() override { record(RecordedOp::Kind::restoreState); }
-    void translate(double dx, double dy) override;
-    void scale(double sx, double sy) override;
     void beginStructure(StructureType type) override;
     void endStructure(StructureType type) override;
     using DrawingContext::drawText;

@@ -129,7 +129,41 @@ Result<void, FileError> FakeFileSystem::moveNoReplace(const QString &from, const
 {
     if (auto e = enter(FileOp::Move, from))
         return *e;
-    return m_base.moveNoReplace(from, to);
+    // The steps of the move come back through this object, so they can fail too.
+    return FileSystem::moveNoReplace(from, to);
+}
+
+Result<void, FileError> FakeFileSystem::exchange(const QString &a, const QString &b)
+{
+    if (auto e = enter(FileOp::Exchange, a))
+        return *e;
+    return m_base.exchange(a, b);
+}
+
+Result<void, FileError> FakeFileSystem::renameNoReplace(const QString &from, const QString &to)
+{
+    if (auto e = enter(FileOp::RenameNoReplace, from))
+        return *e;
+    return m_base.renameNoReplace(from, to);
+}
+
+Result<void, FileError> FakeFileSystem::hardLink(const QString &from, const QString &to)
+{
+    if (auto e = enter(FileOp::HardLink, from))
+        return *e;
+    return m_base.hardLink(from, to);
+}
+
+Result<void, FileError> FakeFileSystem::rename(const QString &from, const QString &to)
+{
+    if (auto e = enter(FileOp::Rename, from))
+        return *e;
+    return m_base.rename(from, to);
+}
+
+Result<void, FileError> FakeFileSystem::moveAcrossVolumes(const QString &from, const QString &to)
+{
+    return m_base.moveAcrossVolumes(from, to);
 }
 
 Result<void, FileError> FakeFileSystem::removeFile(const QString &path)
@@ -177,11 +211,15 @@ Result<void, FileError> FakeFileSystem::syncDirectory(const QString &path)
     return m_base.syncDirectory(path);
 }
 
-std::unique_ptr<DirectoryLock> FakeFileSystem::lockDirectory(const QString &path)
+Result<std::unique_ptr<DirectoryLock>, FileError> FakeFileSystem::lockDirectory(
+    const QString &path, std::chrono::milliseconds timeout)
 {
-    if (enter(FileOp::LockDirectory, path))
-        return nullptr;
-    return m_base.lockDirectory(path);
+    if (auto e = enter(FileOp::LockDirectory, path)) {
+        if (e->domain == FileError::Domain::Posix && e->code == EWOULDBLOCK)
+            return *e;
+        return std::unique_ptr<DirectoryLock>();
+    }
+    return m_base.lockDirectory(path, timeout);
 }
 
 } // namespace quillane

@@ -16,7 +16,10 @@ namespace quillane {
 // Operations without an error result fail in their own way: Stat reports nothing there,
 // CanonicalPath gives nothing, AccessWritable reports the fault's code as its errno,
 // VolumeReadOnly reports a read-only volume for EROFS and an unreadable value otherwise, and
-// LockDirectory reports that the folder cannot be locked.
+// LockDirectory reports that the folder cannot be locked, or with EWOULDBLOCK that it stayed busy.
+//
+// A move is traced as Move followed by the steps it is made of (RenameNoReplace, HardLink,
+// Stat, Rename), so failing those always makes a volume that lacks them.
 class FakeFileSystem final : public FileSystem
 {
 public:
@@ -51,13 +54,19 @@ public:
     Result<QString, FileError> makePrivateDirectory(const QString &parent, const QString &prefix) override;
     Result<void, FileError> writeFile(const QString &path, const QByteArray &data) override;
     Result<void, FileError> moveNoReplace(const QString &from, const QString &to) override;
+    Result<void, FileError> exchange(const QString &a, const QString &b) override;
     Result<void, FileError> removeFile(const QString &path) override;
     Result<void, FileError> removeTree(const QString &path) override;
     std::optional<QString> canonicalPath(const QString &path) override;
     std::optional<int> accessWritableError(const QString &path) override;
     std::optional<bool> isVolumeReadOnly(const QString &path) override;
     Result<void, FileError> syncDirectory(const QString &path) override;
-    std::unique_ptr<DirectoryLock> lockDirectory(const QString &path) override;
+    Result<std::unique_ptr<DirectoryLock>, FileError> lockDirectory(const QString &path,
+                                                                   std::chrono::milliseconds timeout) override;
+    Result<void, FileError> renameNoReplace(const QString &from, const QString &to) override;
+    Result<void, FileError> hardLink(const QString &from, const QString &to) override;
+    Result<void, FileError> rename(const QString &from, const QString &to) override;
+    Result<void, FileError> moveAcrossVolumes(const QString &from, const QString &to) override;
 
 private:
     // Records the call and returns the error it must fail with, if any.

@@ -5,6 +5,9 @@
 
 #include <optional>
 
+// The styled text a PDF page is drawn from. The note body's Markdown parser produces it and the
+// PDF drawing layer lays it out, so both speak one model; it lives on the ground floor because the
+// note library may not reach into the drawing layer.
 namespace quillane::pdf {
 
 enum class FontFamily : quint8 {
@@ -37,8 +40,8 @@ struct ParagraphFormat
     double lineSpacing = 0;          // added below every line
     double firstLineHeadIndent = 0;  // from the column's left edge
     double headIndent = 0;           // of every line after the first
-    // One left tab stop, measured from the column's left edge; without one, tabs fall on the
-    // layout engine's default grid.
+    // One left tab stop, measured from the column's left edge, which is also the tab interval;
+    // without one, tabs fall on the layout engine's default grid.
     std::optional<double> tabStop;
     TextAlignment alignment = TextAlignment::natural;
     Truncation truncation = Truncation::none;
@@ -46,7 +49,12 @@ struct ParagraphFormat
     friend bool operator==(const ParagraphFormat &, const ParagraphFormat &) = default;
 };
 
-// Characters [start, start + length) of a text share a font, a grey and a paragraph format.
+// What a line of a note body is, for its tag in the document structure and for page breaks. The
+// layout itself ignores it.
+enum class TextRole : quint8 { emptyLine, paragraph, heading1, heading2, heading3, listItem };
+
+// Characters [start, start + length) of a text share a font, a grey, a paragraph format, and the
+// role and block their line has in the document.
 struct TextRun
 {
     qsizetype start = 0;
@@ -54,6 +62,15 @@ struct TextRun
     Font font;
     double white = 0;  // grey level of the ink, 0 black to 1 white; always opaque
     ParagraphFormat paragraph;
+    std::optional<TextRole> role;
+    // Paragraphs, lists and headings numbered from 0, so that pagination keeps a block's lines
+    // together; empty lines and line feeds have none.
+    std::optional<int> block;
+
+    bool sameAttributes(const TextRun &o) const
+    {
+        return font == o.font && white == o.white && paragraph == o.paragraph && role == o.role && block == o.block;
+    }
 };
 
 // Text with its runs, in character order, covering every character.
@@ -65,9 +82,17 @@ struct AttributedText
     AttributedText() = default;
     AttributedText(const QString &text, const Font &font, double white, const ParagraphFormat &paragraph = {});
 
-    // Appends with the given style, joining the last run when its style is the same.
+    // Appends with the given style and no role, joining the last run when its attributes are the same.
     void append(const QString &s, const Font &font, double white, const ParagraphFormat &paragraph);
+    // Sets the role and block of characters [from, end of text).
+    void setRoleAndBlock(qsizetype from, TextRole role, std::optional<int> block);
     bool isEmpty() const { return text.isEmpty(); }
+
+    // The run holding a character; nullptr outside the text.
+    const TextRun *runAt(qsizetype index) const;
+    // The role and block of a character; absent outside the text or where none was set.
+    std::optional<TextRole> roleAt(qsizetype index) const;
+    std::optional<int> blockAt(qsizetype index) const;
 };
 
 } // namespace quillane::pdf
