@@ -87,7 +87,9 @@ void answer(QTcpSocket *socket, const QJsonObject &entry)
     const QString type = entry.value(QStringLiteral("contentType")).toString(QStringLiteral("application/json"));
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " Scripted\r\nContent-Type: " + type.toLatin1()
                       + "\r\nConnection: close\r\n";
-    if (filler > 0)
+    if (filler > 0 && entry.value(QStringLiteral("noLength")).toBool())
+        head += "\r\n"; // the body ends when the connection closes
+    else if (filler > 0)
         head += "Content-Length: " + QByteArray::number(filler) + "\r\n\r\n";
     else
         head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;

@@ -125,6 +125,8 @@ TEST_F(HttpClientTest, EveryAnswerOfTheServerMapsToOneResult)
         {"dropped", QJsonObject{{"drop", true}}, E::unavailableBecause(AssistantAvailability::modelServerNotRunning)},
         {"500 MB", QJsonObject{{"status", 200}, {"bytes", 500.0 * 1024 * 1024}},
          E::failedWith(QStringLiteral("The model server's answer was too large."))},
+        {"500 MB of unknown length", QJsonObject{{"status", 200}, {"bytes", 500.0 * 1024 * 1024}, {"noLength", true}},
+         E::failedWith(QStringLiteral("The model server's answer was too large."))},
         {"redirect", QJsonObject{{"status", 302}, {"body", ""}},
          E::failedWith(QStringLiteral("The model server couldn't complete the request (HTTP 302)."))},
     };
