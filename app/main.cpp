@@ -7,6 +7,8 @@
 #include "app/intents/MatterQuery.h"
 #include "app/panel/NotePanelContent.h"
 #include "app/settings/AppSettings.h"
+#include "app/assistant/NoteAssistant.h"
+#include "app/settings-window/NoteAssistantStatus.h"
 #include "app/settings-window/SettingsWindowController.h"
 #include "app/shell/ApplicationShell.h"
 #include "app/shell/AppDelegate.h"
@@ -225,6 +227,10 @@ int main(int argc, char **argv)
     integrateWithDesktop();
     rescueUnfinishedSaves();
 
+    // The settings window shows the real assistant's state and its model servers.
+    NoteAssistantStatus assistantStatus(NoteAssistant::shared(), AppSettings::shared());
+    AssistantStatusSource::setShared(&assistantStatus);
+
     ApplicationShell::Options options;
     options.panelFactory = NotePanelContent::factory();
     options.openSettings = [] { SettingsWindowController::shared().show(); };
@@ -245,6 +251,7 @@ int main(int argc, char **argv)
         shell.prepareToQuit();
         shell.terminate();
         IntentEnvironment::setLivePresenter(nullptr);
+        AssistantStatusSource::setShared(nullptr);
     });
 
     // What this launch was given is served like a forwarded request, once the event loop runs.
