@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 namespace quillane {
 
@@ -25,6 +26,24 @@ void OnboardingBox::setBorder(Paint border)
 void OnboardingBox::setContrastBorder(bool increasedContrast, double width)
 {
     setBorder({QPalette::WindowText, increasedContrast ? 1.0 : 0.25, width});
+}
+
+void OnboardingBox::setClipsChildren(bool clips)
+{
+    m_clipsChildren = clips;
+    if (!clips)
+        clearMask();
+    update();
+}
+
+void OnboardingBox::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_clipsChildren)
+        return;
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
 QColor OnboardingBox::colorOf(const Paint &paint) const

@@ -28,16 +28,20 @@ public:
     void setContrastBorder(bool increasedContrast, double width = 1.0);
     Paint fill() const { return m_fill; }
     Paint border() const { return m_border; }
+    // Children are cut to the rounded shape (a still picture whose bands reach its edges).
+    void setClipsChildren(bool clips);
     // The colour an outline or fill is drawn in.
     QColor colorOf(const Paint &paint) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     int m_radius;
     Paint m_fill;
     Paint m_border;
+    bool m_clipsChildren = false;
 };
 
 } // namespace quillane

@@ -98,6 +98,7 @@ OnboardingCard::OnboardingCard(OnboardingView &view, QWidget *parent) : QWidget(
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
     divider->setFixedHeight(1);
+    divider->setForegroundRole(QPalette::Mid);
     column->addWidget(divider);
 
     auto *band = new QWidget(this);
@@ -114,6 +115,9 @@ OnboardingCard::OnboardingCard(OnboardingView &view, QWidget *parent) : QWidget(
     for (QPushButton *prominent : {m_next, m_getStarted}) {
         prominent->setDefault(true);
         prominent->setProperty("prominent", true);
+        prominent->setStyleSheet(QStringLiteral(
+            "QPushButton { background: palette(highlight); color: palette(highlighted-text); border: none;"
+            " border-radius: 6px; padding: 5px 16px; } QPushButton:focus { border: 2px solid palette(dark); }"));
     }
     m_dots = new OnboardingPageDots(view, band);
     bandRow->addWidget(m_skip);
@@ -244,6 +248,7 @@ void OnboardingCard::updateButtons()
         m_back->setAccessibleDescription(tr("Go to previous page: %1").arg(pages.at(page - 1).title));
     if (!last)
         m_next->setAccessibleDescription(tr("Go to next page: %1").arg(pages.at(page + 1).title));
+    placeOverlays();
 }
 
 void OnboardingCard::updateHeaderAppearance()
@@ -313,8 +318,18 @@ void OnboardingCard::placeOverlays()
     m_close->move(width() - 14 - m_close->width(), 14);
     m_close->raise();
     if (QWidget *band = m_dots->parentWidget()) {
+        band->layout()->activate();
         m_dots->adjustSize();
-        m_dots->move((band->width() - m_dots->width()) / 2, (band->height() - m_dots->height()) / 2);
+        // Centred in the band, but never under a button beside it.
+        int left = 24, right = band->width() - 24;
+        if (!m_skip->isHidden())
+            left = m_skip->geometry().right() + 8;
+        for (QPushButton *button : {m_back, m_next, m_getStarted})
+            if (!button->isHidden())
+                right = std::min(right, button->geometry().left() - 8);
+        int x = (band->width() - m_dots->width()) / 2;
+        x = std::max(left, std::min(x, right - m_dots->width()));
+        m_dots->move(x, (band->height() - m_dots->height()) / 2);
     }
 }
 

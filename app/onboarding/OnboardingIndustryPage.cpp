@@ -222,6 +222,7 @@ void OnboardingIndustryPage::rebuildExample()
             auto *line = new QFrame(m_exampleContent);
             line->setFrameShape(QFrame::HLine);
             line->setFrameShadow(QFrame::Plain);
+            line->setForegroundRole(QPalette::Mid);
             content->addWidget(line);
             m_folderTest = m_view->services().makeFolderTest(m_exampleContent, tr("Try It with a Folder…"),
                                                              tr("Check one of your own folders."));

@@ -64,7 +64,7 @@ OnboardingPageDots::OnboardingPageDots(OnboardingView &view, QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     // The 24-point tap areas already leave room between the drawn dots.
-    row->setSpacing(2 - 16);
+    row->setSpacing(0);
     for (int i = 0; i < view.pages().size(); ++i) {
         auto *dot = new PageDot(*this, i, this);
         connect(dot, &QAbstractButton::clicked, this, [this, i] {

@@ -16,8 +16,9 @@ QLabel *text(const QString &value, double points, QWidget *parent, QFont::Weight
              bool secondary = false)
 {
     auto *label = new QLabel(value, parent);
+    // The picture is a miniature: its sizes are device-independent pixels, as drawn on the panel.
     QFont font = label->font();
-    font.setPointSizeF(points);
+    font.setPixelSize(qRound(points));
     font.setWeight(weight);
     label->setFont(font);
     label->setTextFormat(Qt::PlainText);
@@ -101,15 +102,16 @@ OnboardingWelcomePage::OnboardingWelcomePage(OnboardingView &, QWidget *parent) 
     shadow->setBlurRadius(18);
     shadow->setOffset(0, 8);
     picture->setGraphicsEffect(shadow);
+    picture->setClipsChildren(true);
     picture->setAccessibleName(pictureLabel());
     picture->setFocusPolicy(Qt::NoFocus);
     auto *pictureLayout = new QVBoxLayout(picture);
-    pictureLayout->setContentsMargins(1, 1, 1, 1);
+    pictureLayout->setContentsMargins(0, 0, 0, 0);
     pictureLayout->setSpacing(0);
     const QColor accent = palette().color(QPalette::Highlight);
     const QColor secondary = palette().color(QPalette::PlaceholderText);
 
-    auto *header = new OnboardingBox(11, picture);
+    auto *header = new OnboardingBox(0, picture);
     header->setFill({QPalette::WindowText, 0.05});
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(14, 10, 14, 10);
@@ -164,7 +166,7 @@ OnboardingWelcomePage::OnboardingWelcomePage(OnboardingView &, QWidget *parent) 
     pictureLayout->addWidget(fields);
     pictureLayout->addWidget(divider(picture));
 
-    auto *footer = new OnboardingBox(11, picture);
+    auto *footer = new OnboardingBox(0, picture);
     footer->setFill({QPalette::WindowText, 0.05});
     auto *footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(14, 8, 14, 8);
