@@ -59,6 +59,7 @@ struct FileNote
     static QString durationText(int minutes);
 
     // --- File name and numbering ------------------------------------------------------------------
+    // Defined in NoteFileName.cpp, next to the folder lister the numbering reads through.
     // The local date of createdAt as yyyy-MM-dd (Gregorian, POSIX digits).
     QString datePrefix() const;
     static QString datePrefix(const QDateTime &date);

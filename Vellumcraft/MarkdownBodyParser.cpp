@@ -2,6 +2,8 @@
 
 #include "Vellumcraft/TextUtils.h"
 
+#include <QTextBoundaryFinder>
+
 #include <cmath>
 #include <limits>
 
@@ -12,55 +14,152 @@ namespace {
 using Style = MarkdownParser::InlineStyle;
 using Span = MarkdownParser::StyledSpan;
 
-const QString kStar = QStringLiteral("*");
 const QString kSpace = QStringLiteral(" ");
-const QString kBacktick = QStringLiteral("`");
 
-QString joined(const QStringList &g, qsizetype from, qsizetype to)
+// The user-perceived characters (grapheme clusters) of a text, kept as ranges of the text rather
+// than one string each: what the inline rules see in a character is its kind.
+class Characters
 {
-    QString out;
-    for (qsizetype i = from; i < to; ++i)
-        out += g[i];
-    return out;
-}
+public:
+    enum Kind : char { other = 0, star = '*', space = ' ', backtick = '`', hash = '#', dash = '-', dot = '.' };
 
-// The first position at or after `from` where `stars` stars follow, directly preceded by
-// something other than a space (or at `from` itself); -1 when there is none.
-qsizetype findClosing(const QStringList &g, qsizetype from, qsizetype stars)
-{
-    for (qsizetype p = from; p + stars <= g.size(); ++p) {
-        bool match = true;
-        for (qsizetype k = 0; k < stars && match; ++k)
-            match = g[p + k] == kStar;
-        if (match && (p == from || g[p - 1] != kSpace))
-            return p;
+    explicit Characters(const QString &text) : m_text(text)
+    {
+        if (text.isEmpty())
+            return;
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+        qsizetype start = 0;
+        while (start < text.size()) {
+            qsizetype end = finder.toNextBoundary();
+            if (end <= start || end > text.size())
+                end = text.size();
+            char kind = other;
+            if (end - start == 1) {
+                const char16_t u = text[start].unicode();
+                if (u == '*' || u == ' ' || u == '`' || u == '#' || u == '-' || u == '.')
+                    kind = char(u);
+            }
+            m_chars.push_back({start, end - start, kind});
+            start = end;
+        }
     }
-    return -1;
-}
 
-qsizetype starRun(const QStringList &g, qsizetype from)
+    qsizetype size() const { return qsizetype(m_chars.size()); }
+    char kind(qsizetype i) const { return m_chars[size_t(i)].kind; }
+    QStringView at(qsizetype i) const
+    {
+        return QStringView(m_text).mid(m_chars[size_t(i)].start, m_chars[size_t(i)].length);
+    }
+    // The text of characters [from, to).
+    QString mid(qsizetype from, qsizetype to) const
+    {
+        if (from >= to)
+            return {};
+        const qsizetype start = m_chars[size_t(from)].start;
+        const qsizetype end = m_chars[size_t(to - 1)].start + m_chars[size_t(to - 1)].length;
+        return m_text.mid(start, end - start);
+    }
+
+private:
+    struct Character
+    {
+        qsizetype start;
+        qsizetype length;
+        char kind;
+    };
+    const QString &m_text;
+    std::vector<Character> m_chars;
+};
+
+// The characters an inline parse works on: indices into a line's characters, in order. A bold
+// span can take the star after its closer into its content, so they are not always contiguous.
+using Sequence = std::vector<qsizetype>;
+
+// A sequence with what its rules ask of it precomputed, so that every question about what follows
+// a position is answered in constant time and a whole line is read in linear time, however many
+// markers never close.
+class InlineReader
 {
-    qsizetype n = 0;
-    while (from + n < g.size() && g[from + n] == kStar)
-        ++n;
-    return n;
-}
+public:
+    InlineReader(const Characters &chars, Sequence seq) : m_chars(chars), m_seq(std::move(seq))
+    {
+        const qsizetype n = size();
+        m_starRun.assign(size_t(n) + 1, 0);
+        m_nextBacktick.assign(size_t(n) + 1, -1);
+        for (auto &next : m_nextCloser)
+            next.assign(size_t(n) + 2, -1);
+        for (qsizetype p = n - 1; p >= 0; --p) {
+            m_starRun[size_t(p)] = is(p, Characters::star) ? m_starRun[size_t(p) + 1] + 1 : 0;
+            m_nextBacktick[size_t(p)] = is(p, Characters::backtick) ? p : m_nextBacktick[size_t(p) + 1];
+            for (int k = 1; k <= 3; ++k) {
+                const bool closes = m_starRun[size_t(p)] >= k && p > 0 && !is(p - 1, Characters::space);
+                m_nextCloser[k - 1][size_t(p)] = closes ? p : m_nextCloser[k - 1][size_t(p) + 1];
+            }
+        }
+    }
 
-// Whether a single star opens an italic that is not closed before the end of the text.
-bool hasUnclosedItalicOpener(const QStringList &g)
+    qsizetype size() const { return qsizetype(m_seq.size()); }
+    bool is(qsizetype i, char kind) const { return m_chars.kind(m_seq[size_t(i)]) == kind; }
+    qsizetype starRun(qsizetype from) const { return m_starRun[size_t(from)]; }
+    // The first backtick at or after `from`; -1 when there is none.
+    qsizetype nextBacktick(qsizetype from) const { return from < size() ? m_nextBacktick[size_t(from)] : -1; }
+
+    // The first position at or after `from` where `stars` (1 to 3) stars follow, directly preceded
+    // by something other than a space (or at `from` itself); -1 when there is none.
+    qsizetype findClosing(qsizetype from, qsizetype stars) const
+    {
+        if (from >= size())
+            return -1;
+        if (m_starRun[size_t(from)] >= stars)
+            return from;
+        return m_nextCloser[size_t(stars) - 1][size_t(from) + 1];
+    }
+
+    // The text of positions [from, to).
+    QString text(qsizetype from, qsizetype to) const
+    {
+        QString out;
+        qsizetype p = from;
+        while (p < to) {
+            qsizetype q = p + 1;
+            while (q < to && m_seq[size_t(q)] == m_seq[size_t(q) - 1] + 1)
+                ++q;
+            out += m_chars.mid(m_seq[size_t(p)], m_seq[size_t(q) - 1] + 1);
+            p = q;
+        }
+        return out;
+    }
+    QStringView at(qsizetype i) const { return m_chars.at(m_seq[size_t(i)]); }
+    Sequence slice(qsizetype from, qsizetype to) const
+    {
+        return Sequence(m_seq.begin() + from, m_seq.begin() + to);
+    }
+    qsizetype index(qsizetype i) const { return m_seq[size_t(i)]; }
+    const Characters &characters() const { return m_chars; }
+
+private:
+    const Characters &m_chars;
+    Sequence m_seq;
+    std::vector<qsizetype> m_starRun;
+    std::vector<qsizetype> m_nextBacktick;
+    std::vector<qsizetype> m_nextCloser[3];
+};
+
+// Whether a single star opens an italic that is not closed before the end of the sequence.
+bool hasUnclosedItalicOpener(const InlineReader &g)
 {
     bool open = false;
     qsizetype p = 0;
     while (p < g.size()) {
-        if (g[p] != kStar) {
+        if (!g.is(p, Characters::star)) {
             ++p;
             continue;
         }
-        const qsizetype run = starRun(g, p);
+        const qsizetype run = g.starRun(p);
         if (run == 1) {
             if (open)
                 open = false;
-            else if (p + 1 < g.size() && g[p + 1] != kSpace)
+            else if (p + 1 < g.size() && !g.is(p + 1, Characters::space))
                 open = true;
         }
         p += run;
@@ -68,8 +167,9 @@ bool hasUnclosedItalicOpener(const QStringList &g)
     return open;
 }
 
-QList<Span> parseInlineCharacters(const QStringList &g)
+QList<Span> parseInlineCharacters(const Characters &chars, Sequence seq)
 {
+    const InlineReader g(chars, std::move(seq));
     QList<Span> spans;
     QString pending;
     auto flush = [&] {
@@ -81,66 +181,64 @@ QList<Span> parseInlineCharacters(const QStringList &g)
     const qsizetype n = g.size();
     qsizetype i = 0;
     while (i < n) {
-        const QString &c = g[i];
-        if (c == kBacktick) {
+        if (g.is(i, Characters::backtick)) {
             flush();
-            qsizetype close = -1;
-            for (qsizetype j = i + 1; j < n; ++j) {
-                if (g[j] == kBacktick) {
-                    close = j;
-                    break;
-                }
-            }
+            const qsizetype close = g.nextBacktick(i + 1);
             if (close < 0) {
-                pending += c;
+                pending += QLatin1Char('`');
                 ++i;
                 continue;
             }
-            const QString inner = joined(g, i + 1, close);
+            const QString inner = g.text(i + 1, close);
             if (!inner.isEmpty())
                 spans.append(Span{inner, Style::code});
             i = close + 1;
             continue;
         }
-        if (c != kStar) {
-            pending += c;
-            ++i;
+        if (!g.is(i, Characters::star)) {
+            // Everything up to the next star or backtick is plain.
+            qsizetype end = i + 1;
+            while (end < n && !g.is(end, Characters::star) && !g.is(end, Characters::backtick))
+                ++end;
+            pending += g.text(i, end);
+            i = end;
             continue;
         }
-        const qsizetype run = starRun(g, i);
+        const qsizetype run = g.starRun(i);
         if (run >= 3) {
             flush();
-            const qsizetype close = findClosing(g, i + 3, 3);
+            const qsizetype close = g.findClosing(i + 3, 3);
             if (close < 0) {
                 pending += QStringLiteral("***");
                 i += 3;
                 continue;
             }
-            const QStringList inner = g.mid(i + 3, close - i - 3);
-            for (const Span &s : parseInlineCharacters(inner))
+            const Sequence inner = g.slice(i + 3, close);
+            const bool innerEndsWithStar = !inner.empty() && chars.kind(inner.back()) == Characters::star;
+            for (const Span &s : parseInlineCharacters(chars, inner))
                 spans.append(Span{s.text, s.style == Style::code ? Style::code : Style::boldItalic});
             i = close + 3;
-            if (!inner.isEmpty() && inner.last() == kStar && i < n && g[i] == kStar)
+            if (innerEndsWithStar && i < n && g.is(i, Characters::star))
                 ++i;
             continue;
         }
         if (run == 2) {
             flush();
-            const qsizetype close = findClosing(g, i + 2, 2);
+            const qsizetype close = g.findClosing(i + 2, 2);
             if (close < 0) {
                 pending += QStringLiteral("**");
                 i += 2;
                 continue;
             }
-            QStringList inner = g.mid(i + 2, close - i - 2);
+            Sequence inner = g.slice(i + 2, close);
             i = close + 2;
-            if (!inner.isEmpty() && inner.last() == kStar && i < n && g[i] == kStar)
+            if (!inner.empty() && chars.kind(inner.back()) == Characters::star && i < n && g.is(i, Characters::star))
                 ++i;
-            if (hasUnclosedItalicOpener(inner) && i < n && g[i] == kStar) {
-                inner.append(kStar);
+            if (i < n && g.is(i, Characters::star) && hasUnclosedItalicOpener(InlineReader(chars, inner))) {
+                inner.push_back(g.index(i));
                 ++i;
             }
-            for (const Span &s : parseInlineCharacters(inner)) {
+            for (const Span &s : parseInlineCharacters(chars, std::move(inner))) {
                 Style style = Style::bold;
                 if (s.style == Style::code)
                     style = Style::code;
@@ -151,25 +249,33 @@ QList<Span> parseInlineCharacters(const QStringList &g)
             continue;
         }
         // A single star.
-        if (i == n - 1 || g[i + 1] == kSpace) {
-            pending += c;
+        if (i == n - 1 || g.is(i + 1, Characters::space)) {
+            pending += QLatin1Char('*');
             ++i;
             continue;
         }
         flush();
-        const qsizetype close = findClosing(g, i + 1, 1);
-        if (close < 0 || (close + 1 < n && g[close + 1] == kStar)) {
-            pending += c;
+        const qsizetype close = g.findClosing(i + 1, 1);
+        if (close < 0 || (close + 1 < n && g.is(close + 1, Characters::star))) {
+            pending += QLatin1Char('*');
             ++i;
             continue;
         }
-        spans.append(Span{joined(g, i + 1, close), Style::italic});
+        spans.append(Span{g.text(i + 1, close), Style::italic});
         i = close + 1;
     }
     flush();
     if (spans.isEmpty() && n > 0)
-        spans.append(Span{joined(g, 0, n), Style::plain});
+        spans.append(Span{g.text(0, n), Style::plain});
     return spans;
+}
+
+Sequence wholeSequence(const Characters &chars)
+{
+    Sequence seq(size_t(chars.size()));
+    for (qsizetype i = 0; i < chars.size(); ++i)
+        seq[size_t(i)] = i;
+    return seq;
 }
 
 bool isBlankLine(const QString &line)
@@ -183,29 +289,17 @@ bool isBlankLine(const QString &line)
 
 } // namespace
 
-const QString &MarkdownParser::roleKey()
-{
-    static const QString key = QStringLiteral("VellumcraftRole");
-    return key;
-}
-
-const QString &MarkdownParser::blockKey()
-{
-    static const QString key = QStringLiteral("VellumcraftBlock");
-    return key;
-}
-
 std::optional<std::pair<int, QString>> MarkdownParser::parseHeading(const QString &line)
 {
     if (!line.startsWith(QLatin1Char('#')))
         return std::nullopt;
-    const QStringList g = text::graphemes(line);
+    const Characters g(line);
     qsizetype hashes = 0;
-    while (hashes < g.size() && g[hashes] == QLatin1String("#"))
+    while (hashes < g.size() && g.kind(hashes) == Characters::hash)
         ++hashes;
-    if (hashes < 1 || hashes > 3 || hashes >= g.size() || g[hashes] != kSpace)
+    if (hashes < 1 || hashes > 3 || hashes >= g.size() || g.kind(hashes) != Characters::space)
         return std::nullopt;
-    const QString text = text::trimmedWhitespaceAndNewlines(joined(g, hashes, g.size()));
+    const QString text = text::trimmedWhitespaceAndNewlines(g.mid(hashes, g.size()));
     if (text.isEmpty())
         return std::nullopt;
     return std::make_pair(int(hashes), text);
@@ -213,47 +307,56 @@ std::optional<std::pair<int, QString>> MarkdownParser::parseHeading(const QStrin
 
 std::optional<std::pair<int, QString>> MarkdownParser::parseBullet(const QString &line)
 {
-    const QStringList g = text::graphemes(line);
+    const Characters g(line);
     qsizetype spaces = 0;
-    while (spaces < g.size() && g[spaces] == kSpace)
+    while (spaces < g.size() && g.kind(spaces) == Characters::space)
         ++spaces;
     if (spaces + 1 >= g.size())
         return std::nullopt;
-    if ((g[spaces] != QLatin1String("-") && g[spaces] != kStar) || g[spaces + 1] != kSpace)
+    if ((g.kind(spaces) != Characters::dash && g.kind(spaces) != Characters::star) || g.kind(spaces + 1) != Characters::space)
         return std::nullopt;
-    return std::make_pair(int(spaces / 2), joined(g, spaces + 2, g.size()));
+    return std::make_pair(int(spaces / 2), g.mid(spaces + 2, g.size()));
 }
 
 std::optional<std::pair<qint64, QString>> MarkdownParser::parseOrdered(const QString &line)
 {
-    const QStringList g = text::graphemes(line);
+    const Characters g(line);
     qsizetype i = 0;
-    while (i < g.size() && g[i] == kSpace)
+    while (i < g.size() && g.kind(i) == Characters::space)
         ++i;
     const qsizetype digitsStart = i;
-    while (i < g.size() && text::isNumberCharacter(g[i]))
+    auto isNumber = [&g](qsizetype at) {
+        const QStringView c = g.at(at);
+        const char32_t first = c.size() > 1 && c[0].isHighSurrogate() && c[1].isLowSurrogate()
+            ? QChar::surrogateToUcs4(c[0], c[1])
+            : c[0].unicode();
+        return text::numericType(first) != text::NumericType::none;
+    };
+    while (i < g.size() && isNumber(i))
         ++i;
     if (i == digitsStart || i >= g.size())
         return std::nullopt;
     qint64 number = 0;
     for (qsizetype d = digitsStart; d < i; ++d) {
-        if (!text::isAsciiDigitCharacter(g[d]))
+        const QStringView digit = g.at(d);
+        if (digit.size() != 1 || digit[0] < u'0' || digit[0] > u'9')
             return std::nullopt;
-        const int digit = g[d].at(0).unicode() - '0';
-        if (number > (std::numeric_limits<qint64>::max() - digit) / 10)
+        const int value = digit[0].unicode() - '0';
+        if (number > (std::numeric_limits<qint64>::max() - value) / 10)
             return std::nullopt;
-        number = number * 10 + digit;
+        number = number * 10 + value;
     }
-    if (i + 1 >= g.size() || g[i] != QLatin1String(".") || g[i + 1] != kSpace)
+    if (i + 1 >= g.size() || g.kind(i) != Characters::dot || g.kind(i + 1) != Characters::space)
         return std::nullopt;
-    return std::make_pair(number, joined(g, i + 2, g.size()));
+    return std::make_pair(number, g.mid(i + 2, g.size()));
 }
 
 QList<MarkdownParser::StyledSpan> MarkdownParser::parseInline(const QString &text)
 {
     if (text.isEmpty())
         return {};
-    return parseInlineCharacters(text::graphemes(text));
+    const Characters chars(text);
+    return parseInlineCharacters(chars, wholeSequence(chars));
 }
 
 QList<MarkdownParser::ParsedLine> MarkdownParser::parse(const QString &text)
@@ -281,22 +384,22 @@ QList<MarkdownParser::ParsedLine> MarkdownParser::parse(const QString &text)
     return lines;
 }
 
-MarkdownParser::Fonts MarkdownParser::font(const BodyFont &base)
+MarkdownParser::Fonts MarkdownParser::font(const pdf::Font &base)
 {
     Fonts fonts;
     fonts.plain = base;
-    fonts.bold = BodyFont{BodyFont::Family::system, base.size, BodyFont::Weight::bold, false};
+    fonts.bold = pdf::Font{pdf::FontFamily::userInterface, base.size, pdf::FontWeight::bold, false};
     fonts.italic = base;
     fonts.italic.italic = true;
     fonts.boldItalic = fonts.bold;
     fonts.boldItalic.italic = true;
-    fonts.code = BodyFont{BodyFont::Family::monospaced, base.size - 0.5, BodyFont::Weight::regular, false};
+    fonts.code = pdf::Font{pdf::FontFamily::monospaced, base.size - 0.5, pdf::FontWeight::regular, false};
     return fonts;
 }
 
-BodyParagraphStyle MarkdownParser::listParagraphStyle(double firstLineHeadIndent, double headIndent, double lineSpacing)
+pdf::ParagraphFormat MarkdownParser::listParagraphStyle(double firstLineHeadIndent, double headIndent, double lineSpacing)
 {
-    BodyParagraphStyle style;
+    pdf::ParagraphFormat style;
     style.lineSpacing = lineSpacing;
     style.firstLineHeadIndent = firstLineHeadIndent;
     style.headIndent = headIndent;
@@ -304,13 +407,14 @@ BodyParagraphStyle MarkdownParser::listParagraphStyle(double firstLineHeadIndent
     return style;
 }
 
-BodyText MarkdownParser::attributedString(const QList<ParsedLine> &lines, const BodyFont &font, double white,
-                                          double lineSpacing, const WidthMeasure &measure)
+pdf::AttributedText MarkdownParser::attributedString(const QList<ParsedLine> &lines, const pdf::Font &font,
+                                                     double white, double lineSpacing, const WidthMeasure &measure)
 {
     using Kind = LineType::Kind;
-    const BodyParagraphStyle base{lineSpacing, 0, 0, std::nullopt};
+    using pdf::TextRole;
+    const pdf::ParagraphFormat base{lineSpacing, 0, 0, std::nullopt};
     const Fonts bodyFonts = MarkdownParser::font(font);
-    auto bodyFont = [&bodyFonts](Style s) -> const BodyFont & {
+    auto bodyFont = [&bodyFonts](Style s) -> const pdf::Font & {
         switch (s) {
         case Style::plain: return bodyFonts.plain;
         case Style::bold: return bodyFonts.bold;
@@ -340,7 +444,7 @@ BodyText MarkdownParser::attributedString(const QList<ParsedLine> &lines, const 
         i = end;
     }
 
-    BodyText out;
+    pdf::AttributedText out;
     int block = -1;
     bool newBlock = true;
     bool afterHeading = false;
@@ -349,51 +453,51 @@ BodyText MarkdownParser::attributedString(const QList<ParsedLine> &lines, const 
         if (index > 0)
             out.append(QStringLiteral("\n"), font, white, base);
         const qsizetype lineStart = out.text.size();
-        int role = 0;
+        TextRole role = TextRole::paragraph;
         switch (line.lineType.kind) {
         case Kind::emptyLine:
             out.append(kSpace, font, white, base);
-            out.setRoleAndBlock(lineStart, -1, std::nullopt);
+            out.setRoleAndBlock(lineStart, TextRole::emptyLine, std::nullopt);
             newBlock = true;
             afterHeading = false;
             continue;
         case Kind::paragraph:
             for (const Span &s : line.spans)
                 out.append(s.text, bodyFont(s.style), white, base);
-            role = 0;
+            role = TextRole::paragraph;
             break;
         case Kind::heading: {
             const qint64 level = line.lineType.value;
             const double size = font.size + (level == 1 ? 3 : level == 2 ? 1.5 : 0);
-            const BodyFont bold{BodyFont::Family::system, size, BodyFont::Weight::bold, false};
-            BodyFont boldItalic = bold;
+            const pdf::Font bold{pdf::FontFamily::userInterface, size, pdf::FontWeight::bold, false};
+            pdf::Font boldItalic = bold;
             boldItalic.italic = true;
-            const BodyFont code{BodyFont::Family::monospaced, size - 0.5, BodyFont::Weight::bold, false};
+            const pdf::Font code{pdf::FontFamily::monospaced, size - 0.5, pdf::FontWeight::bold, false};
             for (const Span &s : line.spans) {
-                const BodyFont &f = s.style == Style::code ? code
+                const pdf::Font &f = s.style == Style::code ? code
                     : (s.style == Style::italic || s.style == Style::boldItalic) ? boldItalic
                                                                                  : bold;
                 out.append(s.text, f, white, base);
             }
-            role = level == 1 ? 1 : level == 2 ? 2 : 3;
+            role = level == 1 ? TextRole::heading1 : level == 2 ? TextRole::heading2 : TextRole::heading3;
             break;
         }
         case Kind::unorderedListItem: {
             const double level = double(line.lineType.value);
-            const BodyParagraphStyle style = listParagraphStyle(level * 16, level * 16 + 11, lineSpacing);
+            const pdf::ParagraphFormat style = listParagraphStyle(level * 16, level * 16 + 11, lineSpacing);
             out.append(QStringLiteral("\u2022\t"), font, white, style);
             for (const Span &s : line.spans)
                 out.append(s.text, bodyFont(s.style), white, style);
-            role = 4;
+            role = TextRole::listItem;
             break;
         }
         case Kind::orderedListItem: {
             const double indent = orderedIndents[index].value_or(18);
-            const BodyParagraphStyle style = listParagraphStyle(0, indent, lineSpacing);
+            const pdf::ParagraphFormat style = listParagraphStyle(0, indent, lineSpacing);
             out.append(QString::number(line.lineType.value) + QStringLiteral(".\t"), font, white, style);
             for (const Span &s : line.spans)
                 out.append(s.text, bodyFont(s.style), white, style);
-            role = 4;
+            role = TextRole::listItem;
             break;
         }
         }

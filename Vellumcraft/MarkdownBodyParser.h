@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Vellumcraft/MarkdownBodyText.h"
+#include "platform/core/AttributedText.h"
 
 #include <QList>
 #include <QString>
@@ -13,7 +13,8 @@ namespace quillane {
 
 // Reads a note body written in the editor's small Markdown subset (headings, bullet and numbered
 // lists, bold, italic and code inside a line) for the PDF writer: first into classified lines,
-// then into styled text whose lines carry a role and a block number for pagination and tagging.
+// then into the styled text the PDF is drawn from, whose lines carry a role and a block number for
+// pagination and tagging.
 // Every input is accepted; what is not recognised stays plain text. Pure functions.
 class MarkdownParser
 {
@@ -53,16 +54,11 @@ public:
     // The body fonts of the five inline styles.
     struct Fonts
     {
-        BodyFont plain, bold, italic, boldItalic, code;
+        pdf::Font plain, bold, italic, boldItalic, code;
     };
 
     // Width of a text set in a font, in points; the numbered-item indents depend on it.
-    using WidthMeasure = std::function<double(const QString &text, const BodyFont &font)>;
-
-    // "VellumcraftRole": -1 empty line, 0 paragraph, 1-3 heading level, 4 list item.
-    static const QString &roleKey();
-    // "VellumcraftBlock": paragraphs, lists and headings numbered from 0; empty lines have none.
-    static const QString &blockKey();
+    using WidthMeasure = std::function<double(const QString &text, const pdf::Font &font)>;
 
     // One classified line per line of the text; an empty text gives no lines.
     static QList<ParsedLine> parse(const QString &text);
@@ -75,11 +71,12 @@ public:
     static QList<StyledSpan> parseInline(const QString &text);
 
     // The styled text of the lines, set in `font` with ink of grey level `white` and the given
-    // line spacing.
-    static BodyText attributedString(const QList<ParsedLine> &lines, const BodyFont &font, double white,
-                                     double lineSpacing, const WidthMeasure &measure);
-    static Fonts font(const BodyFont &base);
-    static BodyParagraphStyle listParagraphStyle(double firstLineHeadIndent, double headIndent, double lineSpacing);
+    // line spacing. Every line's characters carry its role; paragraphs, lists and headings are
+    // numbered as blocks from 0, and empty lines have no block.
+    static pdf::AttributedText attributedString(const QList<ParsedLine> &lines, const pdf::Font &font, double white,
+                                                double lineSpacing, const WidthMeasure &measure);
+    static Fonts font(const pdf::Font &base);
+    static pdf::ParagraphFormat listParagraphStyle(double firstLineHeadIndent, double headIndent, double lineSpacing);
 };
 
 } // namespace quillane

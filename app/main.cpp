@@ -1,17 +1,22 @@
 // Quillane's entry. The first launch owns the session-bus name and stays; every later launch hands
 // its link or folder to it and exits.
 
+#include "app/intents/IntentEnvironment.h"
+#include "app/intents/IntentsService.h"
+#include "app/intents/MatterQuery.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/DesktopIntegration.h"
 #include "app/requests/FolderURL.h"
 #include "app/requests/LaunchRequest.h"
 #include "app/shell/URLHandler.h"
+#include "platform/core/HeapTuning.h"
 #include "platform/core/Logging.h"
 #include "platform/desktop/SingleInstance.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLoggingCategory>
+#include <QThreadPool>
 #include <QTimer>
 
 using namespace quillane;
@@ -85,6 +90,7 @@ int forward(const LaunchRequest &request, const SingleInstanceClient &client)
 
 int main(int argc, char **argv)
 {
+    keepHeapBetweenNotes();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Quillane"));
     QCoreApplication::setApplicationName(QStringLiteral("quillane"));
@@ -102,6 +108,12 @@ int main(int argc, char **argv)
 
     instance.setHandlers(instanceHandlers());
     integrateWithDesktop();
+
+    // Scripts and launchers reach the intents on the instance's name.
+    IntentsService intents(IntentEnvironment::live());
+    if (instance.busAvailable())
+        intents.registerOn(QDBusConnection::sessionBus());
+    QThreadPool::globalInstance()->start([] { MatterQuery(IntentEnvironment::live()).reindexAll(); });
 
     // What this launch was given is served like a forwarded request, once the event loop runs.
     QTimer::singleShot(0, &app, [request] {

@@ -13,7 +13,7 @@
 #include "app/panel/NotePanelSession.h"
 #include "app/settings/AppSettings.h"
 #include "app/storage/DraftStore.h"
-#include "platform/core/PreferenceStoreFake.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -31,7 +31,7 @@ namespace {
 struct Fixture
 {
     QTemporaryDir dir;
-    PreferenceStoreFake defaults;
+    FakePreferenceStore defaults;
     AppSettings settings{defaults, nullptr};
     DraftStore store{dir.filePath(QStringLiteral("drafts.json"))};
     QString matter = dir.filePath(QStringLiteral("013456 - SMITH John - Estate of"));

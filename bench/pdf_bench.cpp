@@ -1,10 +1,14 @@
-// Time to write a PDF note of 1 and of 50 pages, and the peak memory of a 50-page save.
+// Time to write a PDF note of 1 and of 50 pages, the bodies that once made emphasis parsing
+// quadratic, and the peak memory of a 50-page save.
 //   pdf_bench                 Google Benchmark run of both sizes
 //   pdf_bench --peak-rss      writes one 50-page note in a fresh process and prints its peak RSS
+// QUILLANE_BENCH_DEFAULT_HEAP=1 runs with glibc's default heap policy instead of the application's.
 // Run through scripts/bench, which pins the fonts so page counts match between machines.
 #include "Vellumcraft/DocumentSettingsSnapshot.h"
 #include "Vellumcraft/FileNote.h"
 #include "Vellumcraft/pdf/PDFGenerator.h"
+
+#include "platform/core/HeapTuning.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -55,13 +59,13 @@ QString body(int sections)
     return parts.join(QLatin1Char('\n'));
 }
 
-FileNote note(int sections)
+FileNote note(int sections, const std::optional<QString> &bodyText = std::nullopt)
 {
     const QUrl folder = QUrl::fromLocalFile(QStringLiteral("/matters/013456 - SMITH John - Estate of"));
     return FileNote{MatterContext(folder, folder, QStringLiteral("013456"), QStringLiteral("SMITH John"),
                                   QStringLiteral("Estate of")),
                     NoteType::telephoneAttendance(), std::nullopt, QStringLiteral("Call with agent"),
-                    QStringLiteral("0400 000 000"), 12, body(sections), QDateTime::currentDateTime(),
+                    QStringLiteral("0400 000 000"), 12, bodyText.value_or(body(sections)), QDateTime::currentDateTime(),
                     QStringLiteral("Sam Lawyer"), QStringLiteral("Citizen & Co"), std::nullopt, std::nullopt, {},
                     std::nullopt, std::nullopt};
 }
@@ -70,9 +74,9 @@ FileNote note(int sections)
 constexpr int kOnePage = 2;
 constexpr int kFiftyPages = 184;
 
-void generate(benchmark::State &state, int sections)
+void generate(benchmark::State &state, int sections, const std::optional<QString> &bodyText = std::nullopt)
 {
-    const FileNote n = note(sections);
+    const FileNote n = note(sections, bodyText);
     const auto s = settings();
     qint64 bytes = 0;
     for (auto _ : state) {
@@ -94,10 +98,35 @@ void BM_FiftyPageNote(benchmark::State &state) { generate(state, kFiftyPages); }
 BENCHMARK(BM_OnePageNote)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FiftyPageNote)->Unit(benchmark::kMillisecond);
 
+// Bodies a paste can bring that searching for a closer from every opener makes quadratic: one
+// 64 KB line of "*a " openers that never close, one 64 KB run of bare stars, and one letter
+// carrying 20,000 combining marks.
+QString repeated(const QString &unit, qsizetype totalLength)
+{
+    QString out;
+    out.reserve(totalLength + unit.size());
+    while (out.size() < totalLength)
+        out += unit;
+    return out;
+}
+
+void BM_OpenersThatNeverClose(benchmark::State &state) { generate(state, 0, repeated(QStringLiteral("*a "), 65536)); }
+void BM_BareStarRun(benchmark::State &state) { generate(state, 0, repeated(QStringLiteral("*"), 65536)); }
+void BM_CombiningMarks(benchmark::State &state)
+{
+    generate(state, 0, QStringLiteral("a") + repeated(QStringLiteral("\u0301"), 20000));
+}
+
+BENCHMARK(BM_OpenersThatNeverClose)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareStarRun)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CombiningMarks)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (!qEnvironmentVariableIsSet("QUILLANE_BENCH_DEFAULT_HEAP"))
+        keepHeapBetweenNotes();
     QCoreApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--peak-rss") == 0) {
         auto made = PDFGenerator(settings()).generate(note(kFiftyPages));

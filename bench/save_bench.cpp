@@ -1,8 +1,11 @@
 // The saver's costs: finding the next note number in a crowded folder, and a whole save of a
 // one-page note as PDF and Markdown (drawing, staging, flushing, moving into place).
+// QUILLANE_BENCH_DEFAULT_HEAP=1 runs with glibc's default heap policy instead of the application's.
 
 #include "app/storage/FileNoteManager.h"
 #include "app/storage/RecentNote.h"
+
+#include "platform/core/HeapTuning.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +13,19 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+namespace quillane {
+
+// The numbering step alone, as a save runs it.
+struct FileNoteManagerProbe
+{
+    static std::optional<int> nextNoteNumber(FileNoteManager &manager, const FileNote &note, const QString &folder)
+    {
+        return manager.nextNoteNumber(note, folder, {});
+    }
+};
+
+} // namespace quillane
 
 using namespace quillane;
 
@@ -75,10 +91,10 @@ void BM_NextNoteNumber(benchmark::State &state)
                                .arg(i)));
     }
     NoRoles roles;
-    FileNoteManager manager(roles, nullptr, roles, roles);
+    FileNoteManager manager(roles, roles, roles);
     const FileNote note = oneNote(dir.path());
     for (auto _ : state)
-        benchmark::DoNotOptimize(manager.nextNoteNumber(note, QUrl::fromLocalFile(dir.path()), {}));
+        benchmark::DoNotOptimize(FileNoteManagerProbe::nextNoteNumber(manager, note, dir.path()));
 }
 BENCHMARK(BM_NextNoteNumber)->Unit(benchmark::kMillisecond);
 
@@ -89,7 +105,7 @@ void BM_SaveOnePageNoteAsBoth(benchmark::State &state)
     const FileNote note = oneNote(dir.path());
     const DocumentSettingsSnapshot settings = documentSettings();
     for (auto _ : state) {
-        FileNoteManager manager(roles, nullptr, roles, roles);
+        FileNoteManager manager(roles, roles, roles);
         const SaveResult r = manager.save(OutputFormat::both, settings, note, QUrl::fromLocalFile(dir.path()),
                                           QString(), std::nullopt, false);
         if (!r.ok()) {
@@ -108,6 +124,8 @@ BENCHMARK(BM_SaveOnePageNoteAsBoth)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    if (!qEnvironmentVariableIsSet("QUILLANE_BENCH_DEFAULT_HEAP"))
+        keepHeapBetweenNotes();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

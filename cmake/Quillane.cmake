@@ -2,12 +2,29 @@
 
 set(QUILLANE_WARNINGS -Wall -Wextra)
 
+# CI (CI=true) turns warnings in our own code into errors; headers of Qt, GoogleTest and the
+# system libraries come in as system headers and are not affected.
+if("$ENV{CI}" STREQUAL "true")
+  set(_quillane_werror_default ON)
+else()
+  set(_quillane_werror_default OFF)
+endif()
+option(QUILLANE_WERROR "Treat warnings in Quillane's own code as errors" ${_quillane_werror_default})
+if(QUILLANE_WERROR)
+  list(APPEND QUILLANE_WARNINGS -Werror)
+endif()
+
 # Everything is built threaded. Several system libraries (glib under pango) add -pthread to their
 # users anyway; giving it to every target keeps one precompiled header valid for all of them.
 add_compile_options(-pthread)
 
 # Qt's headers dominate compile time; each target precompiles the ones nearly every file includes.
 option(QUILLANE_PCH "Precompile the common Qt and standard headers" ON)
+# With gcc, ccache can only see which precompiled header a compile used when the header's name is
+# kept in the preprocessed output.
+if(QUILLANE_PCH AND CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fpch-preprocess>)
+endif()
 set(QUILLANE_PCH_HEADERS
   <QtCore/QString> <QtCore/QStringList> <QtCore/QList> <QtCore/QByteArray> <QtCore/QDir>
   <QtCore/QFile> <QtCore/QFileInfo> <QtCore/QUrl> <QtCore/QDateTime> <QtCore/QUuid>

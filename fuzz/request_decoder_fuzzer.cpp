@@ -3,7 +3,7 @@
 // must survive being written back unchanged.
 #include "app/requests/FolderURL.h"
 #include "app/requests/NoteRequest.h"
-#include "platform/core/PreferenceStoreFake.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     // Whatever is stored, taking it removes exactly it, and a look by identifier never crashes.
-    PreferenceStoreFake group;
+    FakePreferenceStore group;
     group.setData(NoteRequest::pendingKey(), bytes);
     if (decoded)
         (void)NoteRequest::takePendingRequest(&group, decoded.value().requestID, now);

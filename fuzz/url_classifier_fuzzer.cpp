@@ -5,7 +5,8 @@
 #include "app/shell/URLHandler.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileSystem.h"
-#include "platform/core/PreferenceStoreFake.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
+#include "tests/support/fakes/FakeClock.h"
 
 #include <QDir>
 
@@ -19,7 +20,7 @@ namespace {
 struct Fixture
 {
     FakeClock clock;
-    PreferenceStoreFake group;
+    FakePreferenceStore group;
     QString matters = QDir::cleanPath(QDir::tempPath());
     NoteRequest pending{QStringLiteral("/"), clock.now(), QUuid(QStringLiteral("{6f9619ff-8b86-d011-b42d-00c04fc964ff}")),
                         std::nullopt};

@@ -8,6 +8,7 @@
 #include "platform/core/Logging.h"
 #include "Vellumcraft/MarkdownBodyParser.h"
 #include "Vellumcraft/TextUtils.h"
+#include "platform/pdf/ArchivalFinisher.h"
 #include "platform/pdf/CairoPdfContext.h"
 #include "platform/pdf/PdfImage.h"
 #include "platform/pdf/TextEngine.h"
@@ -27,6 +28,7 @@ Q_LOGGING_CATEGORY(lcPdf, "com.quillane.PDFGenerator", QtInfoMsg)
 
 using pdf::Font;
 using pdf::FontWeight;
+using pdf::TextRole;
 
 const QString kMiddleDot = QStringLiteral(" \u00B7 ");
 
@@ -35,38 +37,22 @@ Font uiFont(double size, FontWeight weight)
     return Font{pdf::FontFamily::userInterface, size, weight, false};
 }
 
-Font toPdfFont(const BodyFont &f)
-{
-    static constexpr FontWeight weights[] = {FontWeight::light, FontWeight::regular, FontWeight::medium,
-                                             FontWeight::semibold, FontWeight::bold};
-    return Font{f.family == BodyFont::Family::monospaced ? pdf::FontFamily::monospaced : pdf::FontFamily::userInterface,
-                f.size, weights[int(f.weight)], f.italic};
-}
-
-pdf::AttributedText toPdfText(const BodyText &body)
-{
-    pdf::AttributedText out;
-    out.text = body.text;
-    out.runs.reserve(body.runs.size());
-    for (const BodyTextRun &run : body.runs) {
-        pdf::ParagraphFormat format;
-        format.lineSpacing = run.paragraph.lineSpacing;
-        format.firstLineHeadIndent = run.paragraph.firstLineHeadIndent;
-        format.headIndent = run.paragraph.headIndent;
-        format.tabStop = run.paragraph.tabStop;
-        out.runs.append(pdf::TextRun{run.start, run.length, toPdfFont(run.font), run.white, format});
-    }
-    return out;
-}
-
-// Running header and footer are one line each: line breaks inside a value become spaces.
+// Running header and footer are one line each: line breaks and tabs inside a value become spaces.
 QString onOneLine(QString s)
 {
     for (QChar &c : s) {
         const char16_t u = c.unicode();
-        if (u == '\n' || u == '\r' || u == 0x2028 || u == 0x2029 || u == 0x85)
+        if (u == '\n' || u == '\r' || u == 0x2028 || u == 0x2029 || u == 0x85 || u == '\t')
             c = QLatin1Char(' ');
     }
+    return s;
+}
+
+// A tab in a header value would jump to the layout's tab grid and open a wide gap inside a name
+// or a number; it reads as the space it stands for.
+QString tabsAsSpaces(QString s)
+{
+    s.replace(QLatin1Char('\t'), QLatin1Char(' '));
     return s;
 }
 
@@ -75,11 +61,6 @@ pdf::ParagraphFormat spacedParagraph(double lineSpacing)
     pdf::ParagraphFormat format;
     format.lineSpacing = lineSpacing;
     return format;
-}
-
-std::optional<int> roleAt(const BodyText &body, qsizetype index)
-{
-    return body.attribute(MarkdownParser::roleKey(), index);
 }
 
 } // namespace
@@ -110,7 +91,6 @@ struct PDFGenerator::Document
     std::optional<pdf::PdfImage> logo;
     double bodyTop = 0;
 
-    BodyText body;
     std::unique_ptr<pdf::TextLayout> bodyLayout;
     QList<PageSlice> slices;
 
@@ -122,12 +102,13 @@ struct PDFGenerator::Document
 };
 
 PDFGenerator::PDFGenerator(std::shared_ptr<const DocumentSettingsProviding> settings)
-    : PDFGenerator(std::move(settings), &pdf::CairoPdfContext::create)
+    : PDFGenerator(std::move(settings), &pdf::CairoPdfContext::create, &pdf::ArchivalFinisher::finish)
 {
 }
 
-PDFGenerator::PDFGenerator(std::shared_ptr<const DocumentSettingsProviding> settings, ContextFactory factory)
-    : m_settings(std::move(settings)), m_factory(std::move(factory))
+PDFGenerator::PDFGenerator(std::shared_ptr<const DocumentSettingsProviding> settings, ContextFactory factory,
+                           Finisher finisher)
+    : m_settings(std::move(settings)), m_factory(std::move(factory)), m_finisher(std::move(finisher))
 {
 }
 
@@ -314,10 +295,10 @@ Result<QByteArray, PDFGenerationError> PDFGenerator::generate(const FileNote &no
             const double textWidth = w - textOffset;
             std::unique_ptr<pdf::TextLayout> firmLayout, detailLayout;
             if (firm)
-                firmLayout = doc.layout(*firm, uiFont(LayoutConstants::PDFFontSize::letterhead, FontWeight::semibold), 0,
+                firmLayout = doc.layout(tabsAsSpaces(*firm), uiFont(LayoutConstants::PDFFontSize::letterhead, FontWeight::semibold), 0,
                                         spacedParagraph(4), textWidth);
             if (detail)
-                detailLayout = doc.layout(*detail, uiFont(LayoutConstants::PDFFontSize::footer, FontWeight::regular),
+                detailLayout = doc.layout(tabsAsSpaces(*detail), uiFont(LayoutConstants::PDFFontSize::footer, FontWeight::regular),
                                           0.4, spacedParagraph(2), textWidth);
             const double firmHeight = firmLayout ? firmLayout->height() : 0;
             const double detailHeight = detailLayout ? detailLayout->height() : 0;
@@ -352,13 +333,13 @@ Result<QByteArray, PDFGenerationError> PDFGenerator::generate(const FileNote &no
         const Font valueFont = uiFont(LayoutConstants::PDFFontSize::headerValue, FontWeight::regular);
         double widest = 0;
         for (const HeaderRow &row : rows)
-            widest = std::max(widest, std::ceil(doc.engine.width(row.label, labelFont)) + 14);
+            widest = std::max(widest, std::ceil(doc.engine.width(tabsAsSpaces(row.label), labelFont)) + 14);
         const double labelColumn = std::min(0.4 * w, std::max(LayoutConstants::PDFFontSize::labelColumnMinWidth, widest));
         // Labels are set smaller than values; moving them down puts both first lines on one baseline.
         const double offset = std::max(0.0, doc.engine.ascender(valueFont) - doc.engine.ascender(labelFont));
         for (const HeaderRow &row : rows) {
-            auto label = doc.layout(row.label, labelFont, 0.4, {}, labelColumn - 14);
-            auto value = doc.layout(row.value, valueFont, 0, {}, w - labelColumn);
+            auto label = doc.layout(tabsAsSpaces(row.label), labelFont, 0.4, {}, labelColumn - 14);
+            auto value = doc.layout(tabsAsSpaces(row.value), valueFont, 0, {}, w - labelColumn);
             const double rowHeight = std::ceil(std::max(label->height() + offset, value->height()));
             Document::HeaderItem item;
             item.structure = pdf::StructureType::P;
@@ -387,18 +368,19 @@ Result<QByteArray, PDFGenerationError> PDFGenerator::generate(const FileNote &no
     }
 
     // The body is laid out once; pagination measures its lines and drawing draws the same lines.
-    const BodyFont bodyFont{BodyFont::Family::system, LayoutConstants::PDFFontSize::body, BodyFont::Weight::regular, false};
-    doc.body = MarkdownParser::attributedString(MarkdownParser::parse(note.bodyText), bodyFont, 0, 4,
-                                                [&doc](const QString &t, const BodyFont &f) {
-                                                    return doc.engine.width(t, toPdfFont(f));
-                                                });
-    doc.bodyLayout = std::make_unique<pdf::TextLayout>(doc.engine, toPdfText(doc.body), w);
+    const Font bodyFont = uiFont(LayoutConstants::PDFFontSize::body, FontWeight::regular);
+    doc.bodyLayout = std::make_unique<pdf::TextLayout>(
+        doc.engine,
+        MarkdownParser::attributedString(MarkdownParser::parse(note.bodyText), bodyFont, 0, 4,
+                                         [&doc](const QString &t, const Font &f) { return doc.engine.width(t, f); }),
+        w);
+    const pdf::AttributedText &body = doc.bodyLayout->text();
     QList<BodyLine> lines;
     lines.reserve(doc.bodyLayout->lines().size());
     for (const pdf::LayoutLine &l : doc.bodyLayout->lines()) {
-        const std::optional<int> role = roleAt(doc.body, l.start);
-        lines.append(BodyLine{l.start, l.length, l.minY, l.maxY, doc.body.attribute(MarkdownParser::blockKey(), l.start),
-                              role && *role >= 1 && *role <= 3});
+        const std::optional<TextRole> role = body.roleAt(l.start);
+        lines.append(BodyLine{l.start, l.length, l.minY, l.maxY, body.blockAt(l.start),
+                              role == TextRole::heading1 || role == TextRole::heading2 || role == TextRole::heading3});
     }
     const double firstPageHeight = std::max(0.0, doc.pageHeight - doc.bodyTop - m - 40);
     const double laterPageHeight = doc.pageHeight - 2 * m - 40;
@@ -430,7 +412,8 @@ std::optional<QByteArray> PDFGenerator::render(const FileNote &note, const PDFMe
     info.author = metadata.author;
     info.subject = metadata.subject;
     info.keywords = metadata.keywords;
-    info.archival = true;
+    // One moment for the document information and the archival metadata, which must agree.
+    info.creationDate = QDateTime::currentDateTime();
     std::unique_ptr<pdf::DrawingContext> context = m_factory ? m_factory(info) : nullptr;
     if (!context) {
         qCCritical(lcPdf, "Failed to create PDF context");
@@ -453,11 +436,9 @@ std::optional<QByteArray> PDFGenerator::render(const FileNote &note, const PDFMe
 
     const int pageCount = int(std::max<qsizetype>(1, doc.slices.size()));
     const QList<pdf::LayoutLine> &bodyLines = doc.bodyLayout->lines();
+    const pdf::AttributedText &body = doc.bodyLayout->text();
     for (int page = 0; page < pageCount; ++page) {
         ctx.beginPage(W, H);
-        ctx.saveState();
-        ctx.translate(0, H);
-        ctx.scale(1, -1);
 
         double y = m;
         if (page == 0) {
@@ -494,14 +475,14 @@ std::optional<QByteArray> PDFGenerator::render(const FileNote &note, const PDFMe
                 qsizetype end = first + 1;
                 while (end < slice.endLine && bodyLines[end].paragraph == bodyLines[first].paragraph)
                     ++end;
-                const std::optional<int> role = roleAt(doc.body, bodyLines[first].start);
+                const std::optional<TextRole> role = body.roleAt(bodyLines[first].start);
                 const QPointF at(m, y + bodyLines[first].minY - top);
-                if (role == -1) {
+                if (role == TextRole::emptyLine) {
                     if (listOpen) {
                         ctx.endStructure(pdf::StructureType::L);
                         listOpen = false;
                     }
-                } else if (role == 4) {
+                } else if (role == TextRole::listItem) {
                     if (!listOpen) {
                         ctx.beginStructure(pdf::StructureType::L);
                         listOpen = true;
@@ -514,10 +495,10 @@ std::optional<QByteArray> PDFGenerator::render(const FileNote &note, const PDFMe
                         ctx.endStructure(pdf::StructureType::L);
                         listOpen = false;
                     }
-                    const pdf::StructureType type = role == 1 ? pdf::StructureType::H2
-                        : role == 2                           ? pdf::StructureType::H3
-                        : role == 3                           ? pdf::StructureType::H4
-                                                              : pdf::StructureType::P;
+                    const pdf::StructureType type = role == TextRole::heading1 ? pdf::StructureType::H2
+                        : role == TextRole::heading2                           ? pdf::StructureType::H3
+                        : role == TextRole::heading3                           ? pdf::StructureType::H4
+                                                                               : pdf::StructureType::P;
                     ctx.beginStructure(type);
                     ctx.drawText(*doc.bodyLayout, first, end, at);
                     ctx.endStructure(type);
@@ -534,7 +515,6 @@ std::optional<QByteArray> PDFGenerator::render(const FileNote &note, const PDFMe
         const pdf::TextLayout footerLayout(doc.engine, pdf::AttributedText(onOneLine(footer), smallFont, 0.5, footerFormat), W - 2 * m);
         ctx.drawText(footerLayout, QPointF(m, H - m + 20));
 
-        ctx.restoreState();
         ctx.endPage();
         // A document that broke part-way would still close into a truncated file: refuse it.
         if (!ctx.isHealthy()) {
@@ -542,10 +522,15 @@ std::optional<QByteArray> PDFGenerator::render(const FileNote &note, const PDFMe
             return std::nullopt;
         }
     }
-    std::optional<QByteArray> bytes = ctx.finish();
-    if (!bytes)
+    const std::optional<QByteArray> drawn = ctx.finish();
+    if (!drawn) {
         qCCritical(lcPdf, "PDF document failed when it was closed");
-    return bytes;
+        return std::nullopt;
+    }
+    std::optional<QByteArray> finished = m_finisher ? m_finisher(*drawn, info) : std::nullopt;
+    if (!finished)
+        qCCritical(lcPdf, "PDF document could not be finished as an archival file");
+    return finished;
 }
 
 } // namespace quillane

@@ -31,10 +31,15 @@ class PDFGenerator
 public:
     // Makes the document a page is drawn into; nothing when it cannot be made.
     using ContextFactory = std::function<std::unique_ptr<pdf::DrawingContext>(const pdf::DocumentInfo &)>;
+    // Turns the closed document into the archival file; nothing when it cannot.
+    using Finisher = std::function<std::optional<QByteArray>(const QByteArray &pdf, const pdf::DocumentInfo &info)>;
 
+    // Draws with cairo and finishes with pdf::ArchivalFinisher.
     explicit PDFGenerator(std::shared_ptr<const DocumentSettingsProviding> settings);
-    // Draws into documents made by `factory` (tests record the drawing instead of writing a PDF).
-    PDFGenerator(std::shared_ptr<const DocumentSettingsProviding> settings, ContextFactory factory);
+    // Draws into documents made by `factory` and finishes them with `finisher` (tests record the
+    // drawing instead of writing a PDF).
+    PDFGenerator(std::shared_ptr<const DocumentSettingsProviding> settings, ContextFactory factory,
+                 Finisher finisher);
 
     // The bytes of the PDF. The document information is built from the note unless given.
     Result<QByteArray, PDFGenerationError> generate(const FileNote &note,
@@ -89,6 +94,7 @@ private:
 
     std::shared_ptr<const DocumentSettingsProviding> m_settings;
     ContextFactory m_factory;
+    Finisher m_finisher;
 };
 
 } // namespace quillane

@@ -1,11 +1,403 @@
 #include "app/intents/IntentNoteService.h"
 
-#include "Vellumcraft/TextUtils.h"
+#include "app/intents/IntentEnvironment.h"
+#include "app/intents/IntentSettingsSnapshot.h"
+#include "app/intents/MainThread.h"
+#include "app/panel/NotePanelLogic.h"
+#include "app/settings/AppSettings.h"
+#include "app/storage/ExistingNoteReplacement.h"
+#include "app/storage/FileNoteManager.h"
 #include "app/storage/MatterFolderSearch.h"
+#include "app/storage/RecentNotesManager.h"
+#include "platform/core/Bookmark.h"
+#include "platform/core/Logging.h"
+#include "Vellumcraft/TextUtils.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QTextBoundaryFinder>
 
+#include <memory>
+
 namespace quillane {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcIntents, "com.quillane.IntentNoteService", QtInfoMsg)
+
+std::optional<QString> nonEmpty(const QString &s)
+{
+    return s.isEmpty() ? std::nullopt : std::optional<QString>(s);
+}
+
+// Everything the save needs of the live settings, read on the main thread.
+struct SaveInputs
+{
+    std::unique_ptr<FileNoteManager> saver;
+    OutputFormat outputFormat;
+    QString grantedMattersFolderPath;
+    std::optional<DocumentSettingsSnapshot> documentSettings;
+    bool spotlight = false;
+    std::optional<QString> author;
+    std::optional<QString> firmName;
+    QDateTime now;
+};
+
+SaveInputs readSaveInputs(const IntentEnvironment &environment)
+{
+    SaveInputs in;
+    runOnMainThread([&] {
+        const AppSettings &settings = *environment.settings;
+        in.saver = environment.makeFileNoteManager();
+        in.author = nonEmpty(settings.authorName());
+        in.firmName = nonEmpty(settings.firmName());
+        in.now = QDateTime::currentDateTime();
+        in.outputFormat = settings.outputFormat();
+        in.grantedMattersFolderPath = settings.grantedMattersFolderPath();
+        in.documentSettings = settings.documentSettingsSnapshot();
+        in.spotlight = settings.spotlightIndexingEnabled();
+    });
+    return in;
+}
+
+IntentSettingsSnapshot takeSnapshot(const IntentEnvironment &environment)
+{
+    return onMainThread<IntentSettingsSnapshot>([&] { return IntentSettingsSnapshot(*environment.settings); });
+}
+
+QuillaneIntentError saveFailure(const SaveError &error)
+{
+    const QString message = error.errorDescription();
+    return QuillaneIntentError::saveFailed(message.isEmpty() ? QStringLiteral("The note couldn't be saved.") : message);
+}
+
+// One lock per note file, so appends to one note follow each other.
+std::shared_ptr<QMutex> noteLock(const QString &path)
+{
+    static QMutex registryLock;
+    static QHash<QString, std::weak_ptr<QMutex>> registry;
+    QMutexLocker locker(&registryLock);
+    std::shared_ptr<QMutex> lock = registry.value(path).lock();
+    if (!lock) {
+        lock = std::make_shared<QMutex>();
+        registry.insert(path, lock);
+    }
+    // Forget the locks nobody holds any more.
+    for (auto it = registry.begin(); it != registry.end();)
+        it = it.value().expired() ? registry.erase(it) : std::next(it);
+    return lock;
+}
+
+std::optional<RecentNote> recentNoteWithPath(const QString &path, const IntentEnvironment &environment)
+{
+    for (const RecentNote &note : environment.recentNotes->load())
+        if (note.fileURL.path() == path)
+            return note;
+    return std::nullopt;
+}
+
+// Follows a note whose file has moved; the record is moved with it.
+std::optional<RecentNote> locateNote(RecentNote note, const IntentEnvironment &environment)
+{
+    if (QFileInfo::exists(note.fileURL.toLocalFile()))
+        return note;
+    const std::optional<QUrl> moved = environment.recentNotes->resolveBookmark(note);
+    if (!moved)
+        return std::nullopt;
+    const std::optional<QByteArray> bookmark = Bookmark::make(moved->toLocalFile());
+    environment.recentNotes->updateNote(note.id, *moved, bookmark, note.noteDescription);
+    note.fileURL = *moved;
+    note.bookmarkData = bookmark;
+    return note;
+}
+
+QString trimmedTrailingWhitespace(const QString &s)
+{
+    qsizetype end = s.size();
+    while (end > 0 && (s.at(end - 1).isSpace()))
+        --end;
+    return s.left(end);
+}
+
+} // namespace
+
+QString IntentNoteService::standardisedPath(const QUrl &url)
+{
+    return QDir::cleanPath(url.toLocalFile());
+}
+
+Result<std::optional<int>, QuillaneIntentError> IntentNoteService::parseDuration(const std::optional<QString> &text,
+                                                                                 int billingUnitMinutes)
+{
+    if (!text)
+        return std::optional<int>();
+    const NotePanelLogic::DurationParse parsed = NotePanelLogic::parseDurationMinutes(*text);
+    if (parsed.isEmpty())
+        return std::optional<int>();
+    if (parsed.isInvalid())
+        return QuillaneIntentError::invalidDuration(text::trimmedWhitespaceAndNewlines(*text));
+    const int m = parsed.minutes;
+    const int u = billingUnitMinutes;
+    if (u > 0 && m > 0 && m % u != 0)
+        return std::optional<int>(m + u - m % u);
+    return std::optional<int>(m);
+}
+
+void IntentNoteService::appendExistingFolder(const QUrl &folder, QSet<QString> &seen, QList<QUrl> &folders)
+{
+    const QString path = standardisedPath(folder);
+    if (path.isEmpty() || seen.contains(path))
+        return;
+    if (!QFileInfo(path).isDir())
+        return;
+    seen.insert(path);
+    folders.append(QUrl::fromLocalFile(path));
+}
+
+QList<QUrl> IntentNoteService::suggestedMatterFolders(const QList<QUrl> &recentFolders,
+                                                      const QList<RecentNote> &recentNotes,
+                                                      const MatterContextResolver::Configuration &configuration)
+{
+    QSet<QString> seen;
+    QList<QUrl> folders;
+    for (const QUrl &folder : recentFolders)
+        appendExistingFolder(folder, seen, folders);
+    const MatterContextResolver resolver(configuration);
+    for (const RecentNote &note : recentNotes) {
+        const QFileInfo noteFolder(QFileInfo(note.fileURL.toLocalFile()).absolutePath());
+        if (!noteFolder.exists())
+            continue;
+        const QString start = noteFolder.isDir() ? noteFolder.absoluteFilePath() : noteFolder.absolutePath();
+        appendExistingFolder(QUrl::fromLocalFile(resolver.findMatterFolder(QDir::cleanPath(start))), seen, folders);
+    }
+    return folders;
+}
+
+QList<MatterSearchResult> IntentNoteService::searchMatters(const QString &query,
+                                                           const std::optional<QUrl> &mattersFolder,
+                                                           const QList<QUrl> &candidates,
+                                                           ParsingPattern::PatternType patternType, int limit)
+{
+    QStringList tokens = splitOnWhitespace(query);
+    if (tokens.isEmpty() || limit <= 0)
+        return {};
+    for (QString &token : tokens)
+        token = text::foldedForSearch(token);
+
+    QList<MatterSearchResult> combined;
+    if (mattersFolder)
+        combined = MatterFolderSearch::search(*mattersFolder, patternType);
+    QSet<QString> listed;
+    for (const MatterSearchResult &result : std::as_const(combined))
+        listed.insert(standardisedPath(result.url));
+    for (const QUrl &candidate : candidates) {
+        if (listed.contains(standardisedPath(candidate)))
+            continue;
+        MatterSearchResult result{candidate, std::nullopt, std::nullopt, std::nullopt};
+        if (const auto parsed = MatterFolderSearch::parseFolderName(QFileInfo(standardisedPath(candidate)).fileName(),
+                                                                    patternType)) {
+            result.matterNumber = parsed->matterNumber;
+            result.clientName = parsed->clientName;
+            result.matterType = parsed->matterType;
+        }
+        combined.append(result);
+    }
+
+    QList<MatterSearchResult> kept;
+    for (const MatterSearchResult &result : std::as_const(combined)) {
+        const QString name = text::foldedForSearch(QFileInfo(standardisedPath(result.url)).fileName());
+        const bool all = std::all_of(tokens.cbegin(), tokens.cend(),
+                                     [&](const QString &token) { return name.contains(token); });
+        if (!all)
+            continue;
+        kept.append(result);
+        if (kept.size() == limit)
+            break;
+    }
+    return kept;
+}
+
+Result<IntentNoteService::CreatedNote, QuillaneIntentError>
+IntentNoteService::createNote(const NewNote &newNote, const IntentEnvironment &environment)
+{
+    const QString text = text::trimmedWhitespaceAndNewlines(newNote.text);
+    const std::optional<QString> description = newNote.noteDescription ? std::optional<QString>(
+                                                   text::trimmedWhitespaceAndNewlines(*newNote.noteDescription))
+                                                                       : std::nullopt;
+    if (!NotePanelLogic::hasContent(text, description.value_or(QString())))
+        return QuillaneIntentError::of(QuillaneIntentError::Kind::emptyText);
+
+    const IntentSettingsSnapshot snapshot = takeSnapshot(environment);
+    const auto minutes = parseDuration(newNote.durationText, snapshot.billingUnitMinutes);
+    if (!minutes)
+        return minutes.error();
+    const NoteType noteType = newNote.noteType.value_or(snapshot.defaultNoteType);
+
+    if (!QFileInfo(newNote.folder.toLocalFile()).isDir())
+        return QuillaneIntentError::of(QuillaneIntentError::Kind::matterFolderMissing);
+    const std::optional<MatterContext> context =
+        MatterContextResolver(snapshot.resolverConfiguration).resolve(newNote.folder);
+    if (!context)
+        return QuillaneIntentError::of(QuillaneIntentError::Kind::unresolvableFolder);
+
+    SaveInputs in = readSaveInputs(environment);
+    const FileNote note{*context,      noteType,
+                        std::nullopt,  description && !description->isEmpty() ? description : std::nullopt,
+                        std::nullopt,  minutes.value(),
+                        text,          in.now,
+                        in.author,     in.firmName,
+                        std::nullopt,  std::nullopt,
+                        QStringList(), std::nullopt,
+                        std::nullopt};
+    const SaveResult saved = in.saver->save(in.outputFormat, *in.documentSettings, note, context->saveURL,
+                                            in.grantedMattersFolderPath, std::nullopt, in.spotlight);
+    if (!saved)
+        return saveFailure(saved.error());
+
+    const QUrl primary = saved.value();
+    environment.recordRecentFolder(context->matterRootURL);
+    if (auto recorded = findRecentNote(primary, environment))
+        return CreatedNote{*recorded, *context};
+    RecentNote fallback;
+    fallback.id = QUuid::createUuid();
+    fallback.fileURL = primary;
+    fallback.matterNumber = context->matterNumber;
+    fallback.clientName = context->clientName;
+    fallback.noteTypeName = noteType.name();
+    fallback.bodyText = text;
+    fallback.outputFormat = QFileInfo(primary.path()).suffix() == QLatin1String("md") ? QStringLiteral("markdown")
+                                                                                      : QStringLiteral("pdf");
+    fallback.createdAt = QDateTime::currentDateTime();
+    fallback.noteTypeID = noteType.id();
+    return CreatedNote{fallback, *context};
+}
+
+std::optional<RecentNote> IntentNoteService::findRecentNote(const QUrl &fileURL, const IntentEnvironment &environment)
+{
+    const QString wanted = standardisedPath(fileURL);
+    for (const RecentNote &note : environment.recentNotes->load())
+        if (standardisedPath(note.fileURL) == wanted)
+            return note;
+    return std::nullopt;
+}
+
+Result<QUrl, QuillaneIntentError> IntentNoteService::resolveRecentNoteURL(const QString &notePath,
+                                                                          const IntentEnvironment &environment)
+{
+    const auto notFound = QuillaneIntentError::of(QuillaneIntentError::Kind::noteNotFound);
+    const std::optional<RecentNote> note = recentNoteWithPath(notePath, environment);
+    if (!note)
+        return notFound;
+    const std::optional<RecentNote> located = locateNote(*note, environment);
+    if (!located)
+        return notFound;
+    return located->fileURL;
+}
+
+Result<RecentNote, QuillaneIntentError> IntentNoteService::appendText(const QString &added, const QString &notePath,
+                                                                      const IntentEnvironment &environment)
+{
+    const QString text = text::trimmedWhitespaceAndNewlines(added);
+    if (text.isEmpty())
+        return QuillaneIntentError::of(QuillaneIntentError::Kind::emptyText);
+
+    // Held from reading the record to recording the new one: a second append waits and then
+    // builds on the first one's body.
+    const std::shared_ptr<QMutex> lock = noteLock(notePath);
+    QMutexLocker locker(lock.get());
+
+    const auto notFound = QuillaneIntentError::of(QuillaneIntentError::Kind::noteNotFound);
+    const std::optional<RecentNote> listed = recentNoteWithPath(notePath, environment);
+    if (!listed)
+        return notFound;
+    const std::optional<RecentNote> located = locateNote(*listed, environment);
+    if (!located)
+        return notFound;
+    const RecentNote &record = *located;
+
+    // The note is rebuilt from its record, so a file changed since it was saved would lose those
+    // changes.
+    const QFileInfo file(record.fileURL.toLocalFile());
+    const std::optional<QDateTime> recordedTime = environment.recentNotes->recordedModificationTime(record.fileURL);
+    if (recordedTime && recordedTime->toMSecsSinceEpoch() != file.lastModified().toMSecsSinceEpoch()) {
+        qCInfo(lcIntents, "Not appending to %s: changed since it was saved",
+               qUtf8Printable(logging::privatePath(file.filePath())));
+        return QuillaneIntentError::saveFailed(
+            file.fileName()
+            + QStringLiteral(" was changed outside Quillane after it was saved. Adding to it "
+                             "would undo those changes, so nothing was added."));
+    }
+
+    const QUrl folder = QUrl::fromLocalFile(file.absolutePath());
+    const IntentSettingsSnapshot snapshot = takeSnapshot(environment);
+    std::optional<MatterContext> context = MatterContextResolver(snapshot.resolverConfiguration).resolve(folder);
+    if (!context)
+        return QuillaneIntentError::of(QuillaneIntentError::Kind::unresolvableFolder);
+    context->saveURL = folder;
+
+    std::optional<NoteType> noteType;
+    if (record.noteTypeID)
+        noteType = snapshot.noteType(*record.noteTypeID);
+    if (!noteType) {
+        for (const NoteType &type : snapshot.allNoteTypes) {
+            if (type.name() == record.noteTypeName) {
+                noteType = type;
+                break;
+            }
+        }
+    }
+    const NoteType type = noteType.value_or(snapshot.defaultNoteType);
+
+    const QString body = text::trimmedWhitespaceAndNewlines(record.bodyText).isEmpty()
+                             ? text
+                             : trimmedTrailingWhitespace(record.bodyText) + QStringLiteral("\n\n") + text;
+
+    SaveInputs in = readSaveInputs(environment);
+    const std::optional<OutputFormat> recordedFormat = OutputFormat::fromStoredValue(record.outputFormat);
+    const OutputFormat format = recordedFormat.value_or(in.outputFormat);
+    const ExistingNoteReplacement replacement{record.fileURL,
+                                              ExistingNoteReplacement::formatFromStoredText(record.outputFormat)};
+    const FileNote note{*context,
+                        type,
+                        std::nullopt,
+                        record.noteDescription,
+                        record.telephoneNumber,
+                        record.durationMinutes,
+                        body,
+                        record.createdAt,
+                        in.author,
+                        in.firmName,
+                        in.now,
+                        in.author,
+                        record.attendees.value_or(QStringList()),
+                        record.counterparty,
+                        record.callDirection};
+    const SaveResult saved = in.saver->save(format, *in.documentSettings, note, folder, in.grantedMattersFolderPath,
+                                            replacement, in.spotlight);
+    if (!saved)
+        return saveFailure(saved.error());
+
+    const QUrl primary = saved.value();
+    if (primary != record.fileURL) {
+        environment.recentNotes->removeNoteAtURL(record.fileURL);
+        environment.removeSpotlightIndex(record.fileURL);
+    }
+    if (auto recorded = findRecentNote(primary, environment))
+        return *recorded;
+    // What was just saved, not the record it was built from.
+    RecentNote fallback = record;
+    fallback.fileURL = primary;
+    fallback.bodyText = body;
+    fallback.noteTypeName = type.name();
+    fallback.noteTypeID = type.id();
+    fallback.outputFormat = format.storedValue();
+    fallback.bookmarkData = Bookmark::make(primary.toLocalFile());
+    return fallback;
+}
 
 std::optional<MatterSearchResult> IntentNoteService::uniqueMatter(const QString &text, const QUrl &mattersFolder,
                                                                   ParsingPattern::PatternType patternType)
@@ -20,7 +412,7 @@ std::optional<MatterSearchResult> IntentNoteService::uniqueMatter(const QString 
         if (!result.matterNumber || text::caseFolded(*result.matterNumber) != folded)
             continue;
         if (match)
-            return std::nullopt;  // two folders claim the number: neither is "the" matter
+            return std::nullopt; // two folders claim the number: neither is "the" matter
         match = result;
     }
     return match;

@@ -16,7 +16,7 @@ FileNoteSaver &FileNoteSaver::shared()
 SaveResult FileNoteSaver::save(const NoteSaveRequest &request)
 {
     // The settings object stays on the main thread: everything the save needs is in the request.
-    FileNoteManager manager(BookmarkStore::shared(), nullptr, RecentNotesManager::shared(), SpotlightIndexer::shared());
+    FileNoteManager manager(BookmarkStore::shared(), RecentNotesManager::shared(), SpotlightIndexer::shared());
     return manager.save(request.outputFormat, request.documentSettings, request.note, request.saveFolder,
                         request.grantedMattersFolderPath, request.replacement, request.indexInSpotlight);
 }

@@ -410,6 +410,7 @@ void NoteCreationWindowController::handleSaveResult(const SaveResult &result, co
     case SaveError::Kind::fileWriteFailed:
     case SaveError::Kind::invalidContext:
     case SaveError::Kind::folderUnreadable:
+    case SaveError::Kind::folderBusy:
         break;
     }
     if (const Completion complete = m_onComplete)
@@ -503,8 +504,7 @@ void NoteCreationWindowController::chooseSaveFolder(std::function<void()> follow
                     MatterContext next = *resolved;
                     // The matter folder itself files the note where the matter keeps notes; any
                     // other folder is exactly where the user pointed.
-                    if (FileNoteManager::standardisedPath(*chosen) !=
-                        FileNoteManager::standardisedPath(resolved->matterRootURL))
+                    if (standardizedPath(*chosen) != standardizedPath(resolved->matterRootURL))
                         next.saveURL = *chosen;
                     self->m_session->changeContext(next);
                     if (followUp)

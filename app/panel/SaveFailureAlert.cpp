@@ -29,6 +29,7 @@ std::optional<SaveFailureAlert> SaveFailureAlert::forError(const SaveError &erro
     case SaveError::Kind::fileWriteFailed:
     case SaveError::Kind::invalidContext:
     case SaveError::Kind::folderUnreadable:
+    case SaveError::Kind::folderBusy:
         return std::nullopt;
     }
 

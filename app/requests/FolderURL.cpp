@@ -1,6 +1,5 @@
 #include "app/requests/FolderURL.h"
 
-#include <QDir>
 
 namespace quillane::FolderURL {
 
@@ -26,16 +25,6 @@ QString parentPath(const QString &standardized)
 }
 
 } // namespace
-
-QString standardizedPath(const QUrl &url)
-{
-    if (!url.isLocalFile())
-        return {};
-    const QString path = url.toLocalFile();
-    if (path.isEmpty())
-        return {};
-    return QDir::cleanPath(path);
-}
 
 QUrl resolvedFolder(const QUrl &url, FileSystem &fs)
 {

@@ -13,9 +13,9 @@ namespace quillane {
 // the D-Bus service entry and the intents.
 namespace FolderURL {
 
-// The local path of a file URL with "." and ".." segments, doubled and trailing slashes removed;
-// empty for a URL that is not a local file.
-QString standardizedPath(const QUrl &url);
+// The local path of a file URL, standardised; empty for a URL that is not a local file. One helper
+// for every part of the application (platform/core/FileSystem.h).
+using quillane::standardizedPath;
 
 // The folder a note for what the user pointed at belongs to: an existing folder stays as it is;
 // anything else (a file, a missing path) gives its parent folder, which is not tested.

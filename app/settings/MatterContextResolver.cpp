@@ -3,11 +3,13 @@
 #include "app/settings/AppSettings.h"
 #include "app/settings/MatterMetadataParser.h"
 
+#include "platform/core/Logging.h"
 #include "Vellumcraft/TextUtils.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMetaObject>
 #include <QSet>
 #include <QThreadPool>
@@ -17,6 +19,8 @@
 namespace quillane {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcResolver, "com.quillane.MatterContextResolver")
 
 // Top folders of a volume, where no matter folder lives. The walk stops below them so that it
 // never reads a user's or a mount's folder as a matter.
@@ -62,6 +66,23 @@ QString foldedName(const QString &name)
 bool isDirectory(const QString &path)
 {
     return QFileInfo(path).isDir();
+}
+
+// Whether a folder found below the matter folder really lies inside it. A link named like the
+// subfolder may lead into another client's matter, and notes filed there would be misfiled.
+bool liesInside(const QString &folder, const QString &matterFolder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    const QString canonicalMatter = QFileInfo(matterFolder).canonicalFilePath();
+    if (canonical.isEmpty() || canonicalMatter.isEmpty())
+        return false;
+    const QString prefix = canonicalMatter.endsWith(QLatin1Char('/')) ? canonicalMatter
+                                                                       : canonicalMatter + QLatin1Char('/');
+    if (canonical.startsWith(prefix))
+        return true;
+    qCWarning(lcResolver, "Not saving in %s: it leads out of the matter folder to %s",
+              qUtf8Printable(logging::privatePath(folder)), qUtf8Printable(logging::privatePath(canonical)));
+    return false;
 }
 
 QString cleanedAbsolute(const QString &path)
@@ -199,8 +220,11 @@ QString MatterContextResolver::saveFolder(const QString &matterFolder) const
         if (!isUsableSubfolderName(sub))
             continue;
         const QString candidate = appendComponent(matterFolder, sub);
-        if (isDirectory(candidate))
-            return candidate;
+        if (isDirectory(candidate)) {
+            if (liesInside(candidate, matterFolder))
+                return candidate;
+            continue;
+        }
         // Letter case matters on Linux volumes: "correspondence" is the matter's Correspondence.
         if (!entries) {
             entries = QDir(matterFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
@@ -210,7 +234,7 @@ QString MatterContextResolver::saveFolder(const QString &matterFolder) const
         for (const QString &entry : *entries) {
             if (foldedName(entry) == wanted) {
                 const QString found = appendComponent(matterFolder, entry);
-                if (isDirectory(found))
+                if (isDirectory(found) && liesInside(found, matterFolder))
                     return found;
             }
         }

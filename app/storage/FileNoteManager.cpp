@@ -4,6 +4,7 @@
 #include "platform/core/Bookmark.h"
 #include "platform/core/Logging.h"
 #include "Vellumcraft/MarkdownNoteGenerator.h"
+#include "Vellumcraft/TextUtils.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,7 +25,25 @@ using logging::privatePath;
 
 constexpr int unrelatedFileExistsCode = 1;
 constexpr int noOutputCode = 2;
-const QString backupMarker = QStringLiteral(".bak.");
+// A file set aside keeps its own name inside a folder of its own in the staging folder, so that
+// no name the saver makes grows with the note's name.
+const QString backupFolderPrefix = QStringLiteral("bak-");
+// The form older saves gave a set-aside file: "<name>.bak.<UUID>", still rescued.
+const QString legacyBackupMarker = QStringLiteral(".bak.");
+// A staging folder whose save finished: what it still holds was replaced and may go.
+const QString committedSuffix = QStringLiteral(".done");
+constexpr qsizetype maxNameBytes = 255;
+
+bool isPosix(const FileError &e, int code)
+{
+    return e.domain == FileError::Domain::Posix && e.code == code;
+}
+
+bool isUnsupported(const FileError &e)
+{
+    return e.domain == FileError::Domain::Posix
+        && (e.code == EINVAL || e.code == ENOSYS || e.code == ENOTSUP || e.code == EOPNOTSUPP);
+}
 
 QString newUuidText()
 {
@@ -34,6 +53,11 @@ QString newUuidText()
 QString fileNameOf(const QString &path)
 {
     return QFileInfo(path).fileName();
+}
+
+QString parentOf(const QString &path)
+{
+    return QFileInfo(path).path();
 }
 
 QString joined(const QString &folder, const QString &name)
@@ -65,11 +89,10 @@ private:
 
 } // namespace
 
-FileNoteManager::FileNoteManager(BookmarkStoring &bookmarkStore, AppSettings *settings,
-                                 RecentNotesRecording &recentNotes, NoteSpotlightIndexing &spotlightIndexer,
-                                 FileSystem &fileSystem, SavePdfWriter pdfWriter)
+FileNoteManager::FileNoteManager(BookmarkStoring &bookmarkStore, RecentNotesRecording &recentNotes,
+                                 NoteSpotlightIndexing &spotlightIndexer, FileSystem &fileSystem,
+                                 SavePdfWriter pdfWriter)
     : m_bookmarkStore(bookmarkStore)
-    , m_settings(settings)
     , m_recentNotes(recentNotes)
     , m_spotlightIndexer(spotlightIndexer)
     , m_fs(fileSystem)
@@ -86,7 +109,7 @@ SaveResult FileNoteManager::save(OutputFormat outputFormat, const DocumentSettin
     if (outputFormat.includesPDF()) {
         auto made = m_pdfWriter(documentSettings, note);
         if (!made)
-            return SaveError::pdfGenerationFailed(made.error());
+            return made.error();
         pdfData = made.value();
     }
     std::optional<QString> markdownText;
@@ -95,20 +118,23 @@ SaveResult FileNoteManager::save(OutputFormat outputFormat, const DocumentSettin
         markdownText = generator.generate(note);
     }
 
-    const QString folderPath = standardisedPath(saveFolder);
+    const QString folderPath = standardizedPath(saveFolder);
     const FileInfo folderInfo = m_fs.stat(folderPath, true);
-    if (!folderInfo.exists || !folderInfo.isDirectory)
+    if (folderPath.isEmpty() || !folderInfo.exists || !folderInfo.isDirectory)
         return SaveError::folderMissing();
+    std::optional<AmendedNote> amended;
+    if (existingNote)
+        amended = AmendedNote{standardizedPath(existingNote->primaryFileURL), existingNote->outputFormat};
 
     const std::optional<QUrl> access = m_bookmarkStore.startAccessing(saveFolder, grantedMattersFolderPath);
 
-    SaveResult result = writeNote(pdfData, markdownText, note, saveFolder, outputFormat, existingNote, indexInSpotlight);
+    SaveResult result = writeNote(pdfData, markdownText, note, folderPath, outputFormat, amended, indexInSpotlight);
     if (!result) {
         const SaveError &error = result.error();
         if (error.kind() == SaveError::Kind::fileWriteFailed) {
-            result = classifyFolderError(error.error(), saveFolder, m_fs);
+            result = classifyFolderError(error.error(), folderPath, m_fs);
         } else if (error.kind() == SaveError::Kind::folderUnreadable) {
-            const SaveError classified = classifyFolderError(std::nullopt, saveFolder, m_fs);
+            const SaveError classified = classifyFolderError(std::nullopt, folderPath, m_fs);
             if (classified.kind() == SaveError::Kind::folderMissing
                 || classified.kind() == SaveError::Kind::permissionDenied)
                 result = classified;
@@ -122,9 +148,8 @@ SaveResult FileNoteManager::save(OutputFormat outputFormat, const DocumentSettin
 
 SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
                                       const std::optional<QString> &markdownText, const FileNote &note,
-                                      const QUrl &saveFolder, OutputFormat outputFormat,
-                                      const std::optional<ExistingNoteReplacement> &existingNote,
-                                      bool indexInSpotlight)
+                                      const QString &folderPath, OutputFormat outputFormat,
+                                      const std::optional<AmendedNote> &amended, bool indexInSpotlight)
 {
     // Checked before anything is staged or set aside: with nothing to put in their place, the
     // amended note's files must stay exactly where they are.
@@ -132,28 +157,41 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
         return SaveError::fileWriteFailed(
             FileError::internal(noOutputCode, QStringLiteral("No note output was generated to save.")));
 
-    const QString folderPath = standardisedPath(saveFolder);
-
     // Saves into one folder take turns, across threads and processes: two notes started at the
     // same moment then never pick the same number. Holding the folder also means no other save
     // is half-way through in it, so any staging folder found now was left by one that died
     // (or kept for a backup it could not put back), and its backups are rescued first. On a
     // volume that cannot lock, saves go ahead as they are and leave staging folders alone.
-    const auto turn = m_fs.lockDirectory(folderPath);
-    if (turn)
-        rescueLeftoverStaging(folderPath);
+    // A save waits only so long: a hung network volume or a stopped process holding the folder
+    // must not hold every later save for ever.
+    const auto turn = m_fs.lockDirectory(folderPath, m_lockTimeout);
+    if (!turn) {
+        qCWarning(lcSaver, "Save folder stayed busy: %s", qUtf8Printable(privatePath(folderPath)));
+        return SaveError::folderBusy();
+    }
+    if (turn.value())
+        rescueLeftoverStaging(m_fs, folderPath);
 
-    const QSet<QUrl> targets = acceptedReplacementTargets(existingNote);
-    QSet<QString> targetPaths;
-    for (const QUrl &t : targets)
-        targetPaths.insert(standardisedPath(t));
+    const QSet<QString> targets =
+        amended ? acceptedReplacementTargets(replacementTargetPaths(amended->primaryPath, amended->format))
+                : QSet<QString>();
 
     const QString prefix = note.datePrefix();
     std::optional<int> number;
-    if (existingNote)
-        number = FileNote::parseNoteNumber(fileNameOf(standardisedPath(existingNote->primaryFileURL)), prefix);
+    if (amended) {
+        // An amended note keeps its number where no other note of its date holds it: amended
+        // into another folder, it takes that folder's next number rather than share one.
+        number = FileNote::parseNoteNumber(fileNameOf(amended->primaryPath), prefix);
+        if (number && !isSameFolder(parentOf(amended->primaryPath), folderPath)) {
+            const std::optional<bool> free = isNumberFree(*number, prefix, folderPath, targets);
+            if (!free)
+                return SaveError::folderUnreadable();
+            if (!*free)
+                number.reset();
+        }
+    }
     if (!number) {
-        number = nextNoteNumber(note, saveFolder, targets);
+        number = nextNoteNumber(note, folderPath, targets);
         if (!number)
             return SaveError::folderUnreadable();
     }
@@ -162,10 +200,9 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
     if (!made)
         return SaveError::fileWriteFailed(made.error());
     const QString stagingPath = made.value();
-    const QUrl stagingURL = QUrl::fromLocalFile(stagingPath);
 
     auto failWithoutMoves = [&](const SaveError &error) -> SaveResult {
-        removeStagingDirectory(false, stagingURL, saveFolder);
+        removeStagingDirectory(m_fs, false, stagingPath, folderPath);
         return error;
     };
 
@@ -175,35 +212,34 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
         auto written = m_fs.writeFile(path, *pdfData);
         if (!written)
             return failWithoutMoves(SaveError::fileWriteFailed(written.error()));
-        staged.append({QUrl::fromLocalFile(path), QStringLiteral("pdf"), true});
+        staged.append({path, QStringLiteral("pdf"), true});
     }
     if (markdownText) {
         const QString path = joined(stagingPath, newUuidText() + QStringLiteral(".md"));
         auto written = m_fs.writeFile(path, markdownText->toUtf8());
         if (!written)
             return failWithoutMoves(SaveError::fileWriteFailed(written.error()));
-        staged.append({QUrl::fromLocalFile(path), QStringLiteral("md"), !pdfData.has_value()});
+        staged.append({path, QStringLiteral("md"), !pdfData.has_value()});
     }
 
     // Conflict check, renumbering at most once.
     QList<PlannedFile> planned;
     bool renumbered = false;
     for (;;) {
-        planned = planFiles(*number, staged, saveFolder, note);
+        planned = planFiles(*number, staged, folderPath, note);
         std::optional<PlannedFile> conflict;
         for (const PlannedFile &p : planned) {
-            if (m_fs.stat(standardisedPath(p.finalURL), false).exists
-                && !isReplacementTarget(p.finalURL, targetPaths, targets)) {
+            if (m_fs.stat(p.finalPath, false).exists && !isReplacementTarget(p.finalPath, targets)) {
                 conflict = p;
                 break;
             }
         }
         if (!conflict)
             break;
-        const QString conflictName = fileNameOf(standardisedPath(conflict->finalURL));
+        const QString conflictName = fileNameOf(conflict->finalPath);
         if (!renumbered && FileNote::parseNoteNumber(conflictName, prefix)) {
             renumbered = true;
-            number = nextNoteNumber(note, saveFolder, targets);
+            number = nextNoteNumber(note, folderPath, targets);
             if (!number)
                 return failWithoutMoves(SaveError::folderUnreadable());
             continue;
@@ -214,38 +250,14 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
                 + QStringLiteral(". Refusing to overwrite."))));
     }
 
-    QList<Backup> backups;
-    QStringList moved;
-
-    // Set aside what the new files replace in place.
+    // From here on the folder shows the amended note at every moment, in its old form or its new
+    // one: files of the same name are swapped in one step, and files under another name are set
+    // aside only once the new ones stand.
+    QList<Change> changes;
     for (const PlannedFile &p : planned) {
-        const QString finalPath = standardisedPath(p.finalURL);
-        if (!isReplacementTarget(p.finalURL, targetPaths, targets) || !m_fs.stat(finalPath, false).exists)
-            continue;
-        // The target named by this very path wins; otherwise the target that is the same file by
-        // its canonical path. A path whose canonical form can't be read matches nothing.
-        QString toSetAside = finalPath;
-        if (!targetPaths.contains(finalPath)) {
-            if (const auto finalCanonical = canonicalPath(p.finalURL)) {
-                for (const QUrl &t : targets) {
-                    if (canonicalPath(t) == finalCanonical) {
-                        toSetAside = standardisedPath(t);
-                        break;
-                    }
-                }
-            }
-        }
-        auto setAsideResult = setAside(toSetAside, stagingPath, backups);
-        if (!setAsideResult)
-            return rollBack(setAsideResult.error(), moved, backups, stagingURL, saveFolder);
-    }
-
-    for (const PlannedFile &p : planned) {
-        const QString finalPath = standardisedPath(p.finalURL);
-        auto placed = m_fs.moveNoReplace(standardisedPath(p.stagedURL), finalPath);
+        auto placed = place(p, targets, stagingPath, changes);
         if (!placed)
-            return rollBack(placed.error(), moved, backups, stagingURL, saveFolder);
-        moved.append(finalPath);
+            return rollBack(placed.error(), changes, stagingPath, folderPath);
     }
 
     // Set aside the amended note's files that the new ones did not replace: its old name after a
@@ -253,59 +265,72 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
     QSet<QString> finalPaths;
     QSet<QString> finalCanonicals;
     for (const PlannedFile &p : planned) {
-        finalPaths.insert(standardisedPath(p.finalURL));
-        if (const auto c = canonicalPath(p.finalURL))
+        finalPaths.insert(p.finalPath);
+        if (const auto c = m_fs.canonicalPath(p.finalPath))
             finalCanonicals.insert(*c);
     }
-    for (const QUrl &t : targets) {
-        const QString targetPath = standardisedPath(t);
+    QStringList orderedTargets(targets.cbegin(), targets.cend());
+    orderedTargets.sort(); // the same order every time, for the log and the tests
+    for (const QString &targetPath : std::as_const(orderedTargets)) {
         if (finalPaths.contains(targetPath) || !m_fs.stat(targetPath, false).exists)
             continue;
-        if (const auto c = canonicalPath(t); c && finalCanonicals.contains(*c))
+        if (const auto c = m_fs.canonicalPath(targetPath); c && finalCanonicals.contains(*c))
             continue;
-        auto setAsideResult = setAside(targetPath, stagingPath, backups);
+        auto setAsideResult = setAside(targetPath, stagingPath, changes);
         if (!setAsideResult)
-            return rollBack(setAsideResult.error(), moved, backups, stagingURL, saveFolder);
+            return rollBack(setAsideResult.error(), changes, stagingPath, folderPath);
     }
 
     // The names are in place; make them durable before the replaced files are let go.
     if (auto synced = m_fs.syncDirectory(folderPath); !synced)
         qCWarning(lcSaver, "Could not flush the save folder: %s", qUtf8Printable(synced.error().description));
 
-    QUrl primaryURL;
+    QString primaryPath;
     for (const PlannedFile &p : planned) {
         if (p.isPrimary) {
-            primaryURL = QUrl::fromLocalFile(standardisedPath(p.finalURL));
+            primaryPath = p.finalPath;
             break;
         }
     }
 
-    recordSavedNote(note, primaryURL, outputFormat, indexInSpotlight);
-    removeStagingDirectory(true, stagingURL, saveFolder);
-    return primaryURL;
+    recordSavedNote(note, primaryPath, outputFormat, indexInSpotlight);
+    // Marked finished first: should the removal be cut short, what is left was replaced and is
+    // not brought back.
+    const QString committedPath = stagingPath + committedSuffix;
+    if (m_fs.moveNoReplace(stagingPath, committedPath))
+        removeStagingDirectory(m_fs, true, committedPath, folderPath);
+    else
+        removeStagingDirectory(m_fs, true, stagingPath, folderPath);
+    return QUrl::fromLocalFile(primaryPath);
 }
 
 QSet<QUrl> FileNoteManager::replacementTargets(const ExistingNoteReplacement &existingNote)
 {
     if (existingNote.outputFormat != OutputFormat::both)
         return {existingNote.primaryFileURL};
-    const QString path = standardisedPath(existingNote.primaryFileURL);
-    const QString name = fileNameOf(path);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot < 0 ? path : path.left(path.size() - (name.size() - dot));
-    return {QUrl::fromLocalFile(stem + QStringLiteral(".pdf")), QUrl::fromLocalFile(stem + QStringLiteral(".md"))};
+    QSet<QUrl> targets;
+    for (const QString &path : replacementTargetPaths(standardizedPath(existingNote.primaryFileURL), OutputFormat::both))
+        targets.insert(QUrl::fromLocalFile(path));
+    return targets;
 }
 
-QSet<QUrl> FileNoteManager::acceptedReplacementTargets(const std::optional<ExistingNoteReplacement> &existingNote)
+QSet<QString> FileNoteManager::replacementTargetPaths(const QString &primaryPath, OutputFormat format)
+{
+    if (format != OutputFormat::both)
+        return {primaryPath};
+    const QString name = fileNameOf(primaryPath);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot < 0 ? primaryPath : primaryPath.left(primaryPath.size() - (name.size() - dot));
+    return {stem + QStringLiteral(".pdf"), stem + QStringLiteral(".md")};
+}
+
+QSet<QString> FileNoteManager::acceptedReplacementTargets(const QSet<QString> &targets)
 {
     // The targets come from the stored recent notes, which may be stale or edited by hand. Only an
     // existing regular file whose name carries a note number may be moved aside and replaced.
     static const QRegularExpression datedName(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})"));
-    QSet<QUrl> accepted;
-    if (!existingNote)
-        return accepted;
-    for (const QUrl &t : replacementTargets(*existingNote)) {
-        const QString path = standardisedPath(t);
+    QSet<QString> accepted;
+    for (const QString &path : targets) {
         const FileInfo info = m_fs.stat(path, false);
         if (!info.exists) {
             qCDebug(lcSaver, "Amended note's file is not there: %s", qUtf8Printable(privatePath(path)));
@@ -318,17 +343,20 @@ QSet<QUrl> FileNoteManager::acceptedReplacementTargets(const std::optional<Exist
             qCWarning(lcSaver, "Not replacing %s: not a note file", qUtf8Printable(privatePath(path)));
             continue;
         }
-        accepted.insert(QUrl::fromLocalFile(path));
+        accepted.insert(path);
     }
     return accepted;
 }
 
-std::optional<int> FileNoteManager::nextNoteNumber(const FileNote &note, const QUrl &saveFolder,
-                                                   const QSet<QUrl> &leaveOut)
+std::optional<int> FileNoteManager::nextNoteNumber(const FileNote &note, const QString &folderPath,
+                                                   const QSet<QString> &leaveOut)
 {
+    // The numbering rule belongs to the note library, which speaks URLs.
+    QSet<QUrl> leaveOutURLs;
+    for (const QString &path : leaveOut)
+        leaveOutURLs.insert(QUrl::fromLocalFile(path));
     const SaverFolderLister lister(m_fs);
-    auto next = FileNote::nextNoteNumber(note.datePrefix(), QUrl::fromLocalFile(standardisedPath(saveFolder)),
-                                         leaveOut, lister);
+    auto next = FileNote::nextNoteNumber(note.datePrefix(), QUrl::fromLocalFile(folderPath), leaveOutURLs, lister);
     if (!next) {
         qCCritical(lcSaver, "Could not list save folder for numbering: %s", qUtf8Printable(next.error().message));
         return std::nullopt;
@@ -336,71 +364,155 @@ std::optional<int> FileNoteManager::nextNoteNumber(const FileNote &note, const Q
     return next.value();
 }
 
-QList<FileNoteManager::PlannedFile> FileNoteManager::planFiles(int number, const QList<StagedFile> &staged,
-                                                               const QUrl &saveFolder, const FileNote &note)
+bool FileNoteManager::isSameFolder(const QString &a, const QString &b)
 {
-    const QString folder = standardisedPath(saveFolder);
+    if (a == b)
+        return true;
+    const auto canonicalA = m_fs.canonicalPath(a);
+    return canonicalA && canonicalA == m_fs.canonicalPath(b);
+}
+
+std::optional<bool> FileNoteManager::isNumberFree(int number, const QString &datePrefix, const QString &folderPath,
+                                                  const QSet<QString> &targets)
+{
+    auto listed = m_fs.listVisible(folderPath);
+    if (!listed) {
+        qCCritical(lcSaver, "Could not list save folder for numbering: %s",
+                   qUtf8Printable(listed.error().description));
+        return std::nullopt;
+    }
+    for (const QString &name : listed.value()) {
+        if (FileNote::parseNoteNumber(name, datePrefix) == number
+            && !isReplacementTarget(joined(folderPath, name), targets))
+            return false;
+    }
+    return true;
+}
+
+QList<FileNoteManager::PlannedFile> FileNoteManager::planFiles(int number, const QList<StagedFile> &staged,
+                                                               const QString &folderPath, const FileNote &note)
+{
     QList<PlannedFile> planned;
     for (const StagedFile &s : staged)
-        planned.append({s.stagedURL, QUrl::fromLocalFile(joined(folder, note.fileName(number, s.ext))), s.isPrimary});
+        planned.append({s.stagedPath, joined(folderPath, note.fileName(number, s.ext)), s.isPrimary});
     return planned;
 }
 
-bool FileNoteManager::isReplacementTarget(const QUrl &location, const QSet<QString> &targetPaths,
-                                          const QSet<QUrl> &targets)
+bool FileNoteManager::isReplacementTarget(const QString &path, const QSet<QString> &targets)
 {
-    const QString path = standardisedPath(location);
-    if (targetPaths.contains(path))
+    if (targets.contains(path))
         return true;
     if (!m_fs.stat(path, false).exists)
         return false;
-    const auto canonical = canonicalPath(location);
+    const auto canonical = m_fs.canonicalPath(path);
     if (!canonical)
         return false;
-    for (const QUrl &t : targets) {
-        if (const auto c = canonicalPath(t); c && *c == *canonical)
+    for (const QString &t : targets) {
+        if (const auto c = m_fs.canonicalPath(t); c && *c == *canonical)
             return true;
     }
     return false;
 }
 
-std::optional<QString> FileNoteManager::canonicalPath(const QUrl &location)
+Result<void, FileError> FileNoteManager::place(const PlannedFile &planned, const QSet<QString> &targets,
+                                               const QString &stagingPath, QList<Change> &changes)
 {
-    return m_fs.canonicalPath(standardisedPath(location));
-}
-
-Result<void, FileError> FileNoteManager::setAside(const QString &path, const QString &stagingFolder,
-                                                  QList<Backup> &backups)
-{
-    const QString backupPath = joined(stagingFolder, fileNameOf(path) + backupMarker + newUuidText());
-    auto movedAside = m_fs.moveNoReplace(path, backupPath);
-    if (!movedAside)
-        return movedAside.error();
-    backups.append({path, backupPath});
+    const FileInfo existing = m_fs.stat(planned.finalPath, false);
+    if (existing.exists && isReplacementTarget(planned.finalPath, targets)) {
+        if (existing.isRegularFile) {
+            // The same name: swapped in one step, so the note is never missing from the folder. The
+            // old file is left at the staged name, where a save that dies now leaves it to go with
+            // the staging folder: the new one stands.
+            auto swapped = m_fs.exchange(planned.stagedPath, planned.finalPath);
+            if (swapped) {
+                changes.append({Change::Kind::exchanged, planned.finalPath, planned.stagedPath});
+                return {};
+            }
+            if (!isUnsupported(swapped.error()))
+                return swapped.error();
+            qCDebug(lcSaver, "The volume can't swap files; replacing in two steps");
+        }
+        // The target named by this very path wins; otherwise the target that is the same file by
+        // its canonical path. A path whose canonical form can't be read matches nothing.
+        QString toSetAside = planned.finalPath;
+        if (!targets.contains(planned.finalPath)) {
+            if (const auto finalCanonical = m_fs.canonicalPath(planned.finalPath)) {
+                for (const QString &t : targets) {
+                    if (m_fs.canonicalPath(t) == finalCanonical) {
+                        toSetAside = t;
+                        break;
+                    }
+                }
+            }
+        }
+        if (auto setAsideResult = setAside(toSetAside, stagingPath, changes); !setAsideResult)
+            return setAsideResult;
+    }
+    if (auto moved = m_fs.moveNoReplace(planned.stagedPath, planned.finalPath); !moved)
+        return moved;
+    changes.append({Change::Kind::placed, planned.finalPath, planned.stagedPath});
     return {};
 }
 
-SaveResult FileNoteManager::rollBack(const FileError &cause, const QStringList &moved, const QList<Backup> &backups,
-                                     const QUrl &stagingFolder, const QUrl &saveFolder)
+Result<void, FileError> FileNoteManager::setAside(const QString &path, const QString &stagingPath,
+                                                  QList<Change> &changes)
 {
-    for (const QString &path : moved) {
-        if (auto removed = m_fs.removeFile(path); !removed)
-            qCCritical(lcSaver, "Rollback: failed to remove moved final at %s: %s",
-                       qUtf8Printable(privatePath(fileNameOf(path))), qUtf8Printable(removed.error().description));
+    auto folder = m_fs.makePrivateDirectory(stagingPath, backupFolderPrefix);
+    if (!folder)
+        return folder.error();
+    const QString backupPath = joined(folder.value(), fileNameOf(path));
+    auto movedAside = m_fs.moveNoReplace(path, backupPath);
+    if (!movedAside)
+        return movedAside.error();
+    changes.append({Change::Kind::setAside, path, backupPath});
+    return {};
+}
+
+SaveResult FileNoteManager::rollBack(const FileError &cause, const QList<Change> &changes,
+                                     const QString &stagingPath, const QString &folderPath)
+{
+    // Undone last first, so each step finds the folder as it left it.
+    bool keepStaging = false;
+    for (auto it = changes.crbegin(); it != changes.crend(); ++it) {
+        switch (it->kind) {
+        case Change::Kind::placed:
+            if (auto removed = m_fs.removeFile(it->finalPath); !removed)
+                qCCritical(lcSaver, "Rollback: failed to remove moved final at %s: %s",
+                           qUtf8Printable(privatePath(fileNameOf(it->finalPath))),
+                           qUtf8Printable(removed.error().description));
+            break;
+        case Change::Kind::exchanged:
+            if (auto swapped = m_fs.exchange(it->otherPath, it->finalPath); swapped) {
+                m_fs.removeFile(it->otherPath); // the new file, back in staging
+            } else {
+                qCCritical(lcSaver, "Rollback: failed to restore backup to %s: %s",
+                           qUtf8Printable(privatePath(fileNameOf(it->finalPath))),
+                           qUtf8Printable(swapped.error().description));
+                // The old file lies under a staged name, which no rescue looks for.
+                if (!rescueFile(m_fs, it->otherPath, fileNameOf(it->finalPath), folderPath))
+                    keepStaging = true;
+            }
+            break;
+        case Change::Kind::setAside:
+            if (auto restored = m_fs.moveNoReplace(it->otherPath, it->finalPath); !restored)
+                qCCritical(lcSaver, "Rollback: failed to restore backup to %s: %s",
+                           qUtf8Printable(privatePath(fileNameOf(it->finalPath))),
+                           qUtf8Printable(restored.error().description));
+            break;
+        }
     }
-    for (auto it = backups.crbegin(); it != backups.crend(); ++it) {
-        if (auto restored = m_fs.moveNoReplace(it->backupPath, it->formerPath); !restored)
-            qCCritical(lcSaver, "Rollback: failed to restore backup to %s: %s",
-                       qUtf8Printable(privatePath(fileNameOf(it->formerPath))),
-                       qUtf8Printable(restored.error().description));
-    }
-    removeStagingDirectory(false, stagingFolder, saveFolder);
+    if (keepStaging)
+        qCCritical(lcSaver, "Keeping staging folder %s: it holds a replaced note that could not be put back",
+                   qUtf8Printable(privatePath(stagingPath)));
+    else
+        removeStagingDirectory(m_fs, false, stagingPath, folderPath);
     return SaveError::fileWriteFailed(cause);
 }
 
-void FileNoteManager::recordSavedNote(const FileNote &note, const QUrl &primaryURL, OutputFormat outputFormat,
+void FileNoteManager::recordSavedNote(const FileNote &note, const QString &primaryPath, OutputFormat outputFormat,
                                       bool indexInSpotlight)
 {
+    const QUrl primaryURL = QUrl::fromLocalFile(primaryPath);
     RecentNote recent;
     recent.id = QUuid::createUuid();
     recent.fileURL = primaryURL;
@@ -413,7 +525,7 @@ void FileNoteManager::recordSavedNote(const FileNote &note, const QUrl &primaryU
     recent.bodyText = note.bodyText;
     recent.outputFormat = outputFormat.storedValue();
     recent.createdAt = note.createdAt;
-    recent.bookmarkData = Bookmark::make(primaryURL.toLocalFile());
+    recent.bookmarkData = Bookmark::make(primaryPath);
     recent.noteTypeID = note.noteType.id();
     const QStringList attendees = note.trimmedAttendees();
     if (!attendees.isEmpty())
@@ -429,91 +541,140 @@ void FileNoteManager::recordSavedNote(const FileNote &note, const QUrl &primaryU
     }
 }
 
-void FileNoteManager::removeStagingDirectory(bool succeeded, const QUrl &stagingFolder, const QUrl &saveFolder)
+void FileNoteManager::removeStagingDirectory(FileSystem &fs, bool succeeded, const QString &stagingPath,
+                                             const QString &folderPath)
 {
-    const QString path = standardisedPath(stagingFolder);
-    if (!succeeded && !rescueBackups(stagingFolder, saveFolder)) {
+    if (!succeeded && !rescueBackups(fs, stagingPath, folderPath)) {
         // Removing it now would destroy the only copy of a replaced note.
         qCCritical(lcSaver, "Keeping staging folder %s: it holds a backup that could be neither put back nor "
                             "rescued; the next save into the folder rescues it",
-                   qUtf8Printable(privatePath(path)));
+                   qUtf8Printable(privatePath(stagingPath)));
         return;
     }
-    if (auto removed = m_fs.removeTree(path); !removed)
+    if (auto removed = fs.removeTree(stagingPath); !removed)
         qCDebug(lcSaver, "Could not remove staging folder: %s", qUtf8Printable(removed.error().description));
 }
 
-bool FileNoteManager::rescueBackups(const QUrl &stagingFolder, const QUrl &saveFolder)
+bool FileNoteManager::rescueBackups(FileSystem &fs, const QString &stagingPath, const QString &folderPath)
 {
-    const QString stagingPath = standardisedPath(stagingFolder);
-    const QString folderPath = standardisedPath(saveFolder);
-    auto listed = m_fs.listVisible(stagingPath);
+    auto listed = fs.listVisible(stagingPath);
     if (!listed) {
         // Nothing can be rescued, and whether a backup is in there can't be told.
-        return !m_fs.stat(stagingPath, false).exists;
+        return !fs.stat(stagingPath, false).exists;
     }
     bool allRescued = true;
     for (const QString &entry : listed.value()) {
-        const qsizetype marker = entry.lastIndexOf(backupMarker);
-        if (marker < 0)
-            continue;
-        const QString formerName = entry.left(marker);
-        const qsizetype dot = formerName.lastIndexOf(QLatin1Char('.'));
-        const QString base = dot < 0 ? formerName : formerName.left(dot);
-        const QString ext = dot < 0 ? QString() : formerName.mid(dot + 1);
-
-        int counter = 1;
-        QString rescueName = recoveredFileName(counter, true, ext, base);
-        for (;;) {
-            while (m_fs.stat(joined(folderPath, rescueName), false).exists)
-                rescueName = recoveredFileName(++counter, false, ext, base);
-            auto movedOut = m_fs.moveNoReplace(joined(stagingPath, entry), joined(folderPath, rescueName));
-            if (movedOut) {
-                qCCritical(lcSaver, "Rollback could not restore %s; rescued as %s",
-                           qUtf8Printable(privatePath(formerName)), qUtf8Printable(privatePath(rescueName)));
-                break;
-            }
-            if (movedOut.error().domain == FileError::Domain::Posix && movedOut.error().code == EEXIST) {
-                rescueName = recoveredFileName(++counter, false, ext, base); // taken since we looked
+        const QString entryPath = joined(stagingPath, entry);
+        if (entry.startsWith(backupFolderPrefix)) {
+            auto inside = fs.listVisible(entryPath);
+            if (!inside) {
+                allRescued = false;
                 continue;
             }
-            qCCritical(lcSaver, "Failed to rescue backup %s: %s", qUtf8Printable(privatePath(formerName)),
-                       qUtf8Printable(movedOut.error().description));
-            allRescued = false;
-            break;
+            for (const QString &formerName : inside.value())
+                allRescued = rescueFile(fs, joined(entryPath, formerName), formerName, folderPath) && allRescued;
+            continue;
         }
+        const qsizetype marker = entry.lastIndexOf(legacyBackupMarker);
+        if (marker < 0)
+            continue; // a staged output
+        allRescued = rescueFile(fs, entryPath, entry.left(marker), folderPath) && allRescued;
     }
     return allRescued;
 }
 
-void FileNoteManager::rescueLeftoverStaging(const QString &saveFolder)
+bool FileNoteManager::rescueFile(FileSystem &fs, const QString &path, const QString &formerName,
+                                 const QString &folderPath)
 {
-    auto hidden = m_fs.listHidden(saveFolder);
+    // Its own name first: a note that comes back as itself is the note, not a copy of it.
+    auto home = fs.moveNoReplace(path, joined(folderPath, formerName));
+    if (home) {
+        qCWarning(lcSaver, "Put back %s, set aside by a save that did not finish",
+                  qUtf8Printable(privatePath(formerName)));
+        return true;
+    }
+    if (!isPosix(home.error(), EEXIST)) {
+        qCCritical(lcSaver, "Failed to rescue backup %s: %s", qUtf8Printable(privatePath(formerName)),
+                   qUtf8Printable(home.error().description));
+        return false;
+    }
+
+    const qsizetype dot = formerName.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot < 0 ? formerName : formerName.left(dot);
+    const QString ext = dot < 0 ? QString() : formerName.mid(dot + 1);
+    int counter = 1;
+    QString rescueName = recoveredFileName(counter, true, ext, base);
+    for (;;) {
+        while (fs.stat(joined(folderPath, rescueName), false).exists)
+            rescueName = recoveredFileName(++counter, false, ext, base);
+        auto movedOut = fs.moveNoReplace(path, joined(folderPath, rescueName));
+        if (movedOut) {
+            qCCritical(lcSaver, "Rollback could not restore %s; rescued as %s",
+                       qUtf8Printable(privatePath(formerName)), qUtf8Printable(privatePath(rescueName)));
+            return true;
+        }
+        if (isPosix(movedOut.error(), EEXIST)) {
+            rescueName = recoveredFileName(++counter, false, ext, base); // taken since we looked
+            continue;
+        }
+        qCCritical(lcSaver, "Failed to rescue backup %s: %s", qUtf8Printable(privatePath(formerName)),
+                   qUtf8Printable(movedOut.error().description));
+        return false;
+    }
+}
+
+void FileNoteManager::rescueLeftoverStaging(FileSystem &fs, const QString &folderPath)
+{
+    auto hidden = fs.listHidden(folderPath);
     if (!hidden)
         return;
     for (const QString &name : hidden.value()) {
-        const QString path = joined(saveFolder, name);
-        if (!name.startsWith(stagingPrefix) || !m_fs.stat(path, false).isDirectory)
+        const QString path = joined(folderPath, name);
+        if (!name.startsWith(stagingPrefix) || !fs.stat(path, false).isDirectory)
             continue;
+        if (name.endsWith(committedSuffix)) {
+            // A save that finished and died while tidying up: everything in it was replaced.
+            removeStagingDirectory(fs, true, path, folderPath);
+            continue;
+        }
         qCWarning(lcSaver, "Found the staging folder of an unfinished save: %s", qUtf8Printable(privatePath(path)));
-        removeStagingDirectory(false, QUrl::fromLocalFile(path), QUrl::fromLocalFile(saveFolder));
+        removeStagingDirectory(fs, false, path, folderPath);
+    }
+}
+
+void FileNoteManager::rescueUnfinishedSaves(const QList<QUrl> &folders, FileSystem &fileSystem,
+                                            std::chrono::milliseconds lockTimeout)
+{
+    QSet<QString> seen;
+    for (const QUrl &folder : folders) {
+        const QString path = standardizedPath(folder);
+        if (path.isEmpty() || seen.contains(path))
+            continue;
+        seen.insert(path);
+        if (!fileSystem.stat(path, true).isDirectory)
+            continue;
+        // Only the folder's lock tells a dead save's staging folder from a live one's.
+        const auto turn = fileSystem.lockDirectory(path, lockTimeout);
+        if (!turn || !turn.value())
+            continue;
+        rescueLeftoverStaging(fileSystem, path);
     }
 }
 
 QString FileNoteManager::recoveredFileName(int counter, bool isFirstTry, const QString &ext, const QString &baseName)
 {
-    QString name = baseName + QStringLiteral(" (recovered)");
+    QString suffix = QStringLiteral(" (recovered)");
     if (!isFirstTry)
-        name += QLatin1Char(' ') + QString::number(counter);
+        suffix += QLatin1Char(' ') + QString::number(counter);
     if (!ext.isEmpty())
-        name += QLatin1Char('.') + ext;
-    return name;
+        suffix += QLatin1Char('.') + ext;
+    return truncatedToUTF8Bytes(baseName, maxNameBytes - text::utf8Length(suffix)) + suffix;
 }
 
-SaveError FileNoteManager::classifyFolderError(const std::optional<FileError> &error, const QUrl &saveFolder,
+SaveError FileNoteManager::classifyFolderError(const std::optional<FileError> &error, const QString &saveFolderPath,
                                                FileSystem &fileSystem)
 {
-    const QString path = standardisedPath(saveFolder);
+    const QString &path = saveFolderPath;
     const FileInfo info = fileSystem.stat(path, true);
     if (!info.exists || !info.isDirectory)
         return SaveError::folderMissing();
@@ -552,11 +713,6 @@ std::optional<int> FileNoteManager::posixCode(const std::optional<FileError> &er
     if (!error->underlying)
         return std::nullopt;
     return posixCode(*error->underlying);
-}
-
-QString FileNoteManager::standardisedPath(const QUrl &location)
-{
-    return QDir::cleanPath(location.isLocalFile() ? location.toLocalFile() : location.path());
 }
 
 } // namespace quillane

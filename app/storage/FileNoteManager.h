@@ -13,43 +13,35 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <optional>
 
 namespace quillane {
 
-class AppSettings;
-
 // Writes one note into its folder without a dialog, and never at the cost of another file: the
 // output is staged in a private hidden folder inside the save folder, every final name is checked
 // against what the folder holds, the files are moved into place without overwriting anything,
-// the files of an amended note are set aside rather than deleted until the new ones stand, and a
-// failed step puts everything back. One instance per save; it keeps nothing between saves and
-// may run on any thread.
+// the files of an amended note are swapped for the new ones or set aside once the new ones stand
+// (so the folder shows the note at every moment, even if the process dies), and a failed step
+// puts everything back. Saves into one folder take turns. One instance per save; it keeps nothing
+// between saves and may run on any thread.
+//
+// Locations arrive as URLs; `save` turns them into standardised paths once, and everything past
+// it works on paths, which is what the file system takes.
 class FileNoteManager
 {
 public:
-    // A file written into the staging folder.
-    struct StagedFile
-    {
-        QUrl stagedURL;
-        QString ext; // "pdf" or "md"
-        bool isPrimary = false;
-    };
-    // A staged file with the place it is going to.
-    struct PlannedFile
-    {
-        QUrl stagedURL;
-        QUrl finalURL;
-        bool isPrimary = false;
-    };
-
     // Hidden name prefix of staging folders; hidden entries never count for numbering.
     static inline const QString stagingPrefix = QStringLiteral(".quillane-staging-");
+    // The longest a save waits for another save into the same folder (or for a hung volume).
+    static constexpr std::chrono::milliseconds folderLockTimeout{10'000};
 
-    // `settings` may be null: a save takes every setting it needs as an argument.
-    FileNoteManager(BookmarkStoring &bookmarkStore, AppSettings *settings, RecentNotesRecording &recentNotes,
+    FileNoteManager(BookmarkStoring &bookmarkStore, RecentNotesRecording &recentNotes,
                     NoteSpotlightIndexing &spotlightIndexer, FileSystem &fileSystem = FileSystem::real(),
                     SavePdfWriter pdfWriter = notePdfWriter());
+
+    // How long this saver waits for a folder another save holds; folderLockTimeout unless set.
+    void setFolderLockTimeout(std::chrono::milliseconds timeout) { m_lockTimeout = timeout; }
 
     // Makes the outputs, checks the folder, opens access to the matters folder around the write
     // and classifies a failure against the folder.
@@ -57,71 +49,118 @@ public:
                     const FileNote &note, const QUrl &saveFolder, const QString &grantedMattersFolderPath,
                     const std::optional<ExistingNoteReplacement> &existingNote, bool indexInSpotlight);
 
-    // The core of the save: number, stage, check, move into place, replace, record.
-    SaveResult writeNote(const std::optional<QByteArray> &pdfData, const std::optional<QString> &markdownText,
-                         const FileNote &note, const QUrl &saveFolder, OutputFormat outputFormat,
-                         const std::optional<ExistingNoteReplacement> &existingNote, bool indexInSpotlight);
-
     // The files an amended note consists of: its primary file, or for a note saved as both its
     // PDF and its Markdown file.
     static QSet<QUrl> replacementTargets(const ExistingNoteReplacement &existingNote);
 
-    // The next free number for the note's date in the folder, leaving out `leaveOut`; nothing
-    // (logged) when the folder can't be listed.
-    std::optional<int> nextNoteNumber(const FileNote &note, const QUrl &saveFolder, const QSet<QUrl> &leaveOut);
+    // Finishes the saves that died in these folders (at start, with the folders of the recent notes
+    // and the last save folder): set-aside files of a save that never completed come back, under
+    // their own name when it is free, and the staging folders go. A folder another save holds,
+    // or whose volume can't lock, is left alone. Blocks on slow volumes: call it off the main thread.
+    static void rescueUnfinishedSaves(const QList<QUrl> &folders, FileSystem &fileSystem = FileSystem::real(),
+                                      std::chrono::milliseconds lockTimeout = folderLockTimeout);
 
-    static QList<PlannedFile> planFiles(int number, const QList<StagedFile> &staged, const QUrl &saveFolder,
-                                        const FileNote &note);
-
-    // Whether a location names one of the files the save replaces, by standardised path or, for an
-    // existing item, by canonical path.
-    bool isReplacementTarget(const QUrl &location, const QSet<QString> &targetPaths, const QSet<QUrl> &targets);
-
-    // The path with links resolved as the volume stores it; nothing when it can't be read.
-    std::optional<QString> canonicalPath(const QUrl &location);
-
-    // Removes the staging folder; after a failed save the backups in it are rescued first, and a
-    // folder that still holds a backup is kept (and logged) for the next save to rescue.
-    void removeStagingDirectory(bool succeeded, const QUrl &stagingFolder, const QUrl &saveFolder);
-
-    // Moves every backup left in the staging folder into the save folder under a recovered name.
-    // True when no backup is left behind.
-    bool rescueBackups(const QUrl &stagingFolder, const QUrl &saveFolder);
-
-    // "<base> (recovered).<ext>", then "<base> (recovered) 2.<ext>" and so on.
+    // "<base> (recovered).<ext>", then "<base> (recovered) 2.<ext>" and so on; the base is cut at
+    // whole characters so the name fits in 255 bytes.
     static QString recoveredFileName(int counter, bool isFirstTry, const QString &ext, const QString &baseName);
 
-    // What a failed write means for the user, judged by looking at the folder itself.
-    static SaveError classifyFolderError(const std::optional<FileError> &error, const QUrl &saveFolder,
+    // What a failed write means for the user, judged by looking at the save folder itself.
+    static SaveError classifyFolderError(const std::optional<FileError> &error, const QString &saveFolderPath,
                                          FileSystem &fileSystem);
 
     // The POSIX error number found in an error or beneath it.
     static std::optional<int> posixCode(const std::optional<FileError> &error);
 
-    // "." and ".." resolved, redundant separators removed; links are not followed.
-    static QString standardisedPath(const QUrl &location);
-
 private:
-    struct Backup
+    // Lets the saver's tests and benchmark reach the steps of a save one by one.
+    friend struct FileNoteManagerProbe;
+
+    // A file written into the staging folder.
+    struct StagedFile
     {
-        QString formerPath;
-        QString backupPath;
+        QString stagedPath;
+        QString ext; // "pdf" or "md"
+        bool isPrimary = false;
+    };
+    // A staged file with the place it is going to.
+    struct PlannedFile
+    {
+        QString stagedPath;
+        QString finalPath;
+        bool isPrimary = false;
+    };
+    // The note being amended, by the standardised path of its primary file.
+    struct AmendedNote
+    {
+        QString primaryPath;
+        OutputFormat format;
+    };
+    // One change to the save folder, and so one step for the rollback to undo.
+    struct Change
+    {
+        enum class Kind {
+            placed,    // a new file moved to finalPath
+            exchanged, // a new file swapped in at finalPath; the old one is at otherPath
+            setAside,  // the file at finalPath moved to the backup otherPath
+        };
+        Kind kind;
+        QString finalPath;
+        QString otherPath;
     };
 
-    QSet<QUrl> acceptedReplacementTargets(const std::optional<ExistingNoteReplacement> &existingNote);
-    void rescueLeftoverStaging(const QString &saveFolder);
-    Result<void, FileError> setAside(const QString &path, const QString &stagingFolder, QList<Backup> &backups);
-    SaveResult rollBack(const FileError &cause, const QStringList &moved, const QList<Backup> &backups,
-                        const QUrl &stagingFolder, const QUrl &saveFolder);
-    void recordSavedNote(const FileNote &note, const QUrl &primaryURL, OutputFormat outputFormat,
+    // The core of the save on standardised paths: number, stage, check, move into place,
+    // replace, record.
+    SaveResult writeNote(const std::optional<QByteArray> &pdfData, const std::optional<QString> &markdownText,
+                         const FileNote &note, const QString &folderPath, OutputFormat outputFormat,
+                         const std::optional<AmendedNote> &amended, bool indexInSpotlight);
+
+    // replacementTargets on standardised paths.
+    static QSet<QString> replacementTargetPaths(const QString &primaryPath, OutputFormat format);
+    QSet<QString> acceptedReplacementTargets(const QSet<QString> &targets);
+
+    // The next free number for the note's date in the folder, leaving out `leaveOut`; nothing
+    // (logged) when the folder can't be listed.
+    std::optional<int> nextNoteNumber(const FileNote &note, const QString &folderPath, const QSet<QString> &leaveOut);
+    static QList<PlannedFile> planFiles(int number, const QList<StagedFile> &staged, const QString &folderPath,
+                                        const FileNote &note);
+
+    // Whether a path names one of the files the save replaces, as written or, for an existing
+    // item, by canonical path.
+    bool isReplacementTarget(const QString &path, const QSet<QString> &targets);
+
+    // Whether two folder paths name one folder, as written or by canonical path.
+    bool isSameFolder(const QString &a, const QString &b);
+    // Whether no visible entry of the folder other than the amended note's files holds `number`.
+    std::optional<bool> isNumberFree(int number, const QString &datePrefix, const QString &folderPath,
+                                     const QSet<QString> &targets);
+
+    // Puts a staged file at its final place: swapped in where it replaces a file of the same name,
+    // moved in otherwise.
+    Result<void, FileError> place(const PlannedFile &planned, const QSet<QString> &targets,
+                                  const QString &stagingPath, QList<Change> &changes);
+    Result<void, FileError> setAside(const QString &path, const QString &stagingPath, QList<Change> &changes);
+    SaveResult rollBack(const FileError &cause, const QList<Change> &changes, const QString &stagingPath,
+                        const QString &folderPath);
+
+    // Removes the staging folder; after a failed save the backups in it are rescued first, and a
+    // folder that still holds a backup is kept (and logged) for the next save to rescue.
+    static void removeStagingDirectory(FileSystem &fs, bool succeeded, const QString &stagingPath,
+                                       const QString &folderPath);
+    // Moves every backup left in the staging folder into the save folder, under its own name when
+    // that is free. True when no backup is left behind.
+    static bool rescueBackups(FileSystem &fs, const QString &stagingPath, const QString &folderPath);
+    static bool rescueFile(FileSystem &fs, const QString &path, const QString &formerName, const QString &folderPath);
+    // The staging folders of saves that died in the folder; the caller holds the folder's lock.
+    static void rescueLeftoverStaging(FileSystem &fs, const QString &folderPath);
+    void recordSavedNote(const FileNote &note, const QString &primaryPath, OutputFormat outputFormat,
                          bool indexInSpotlight);
 
     BookmarkStoring &m_bookmarkStore;
-    [[maybe_unused]] AppSettings *m_settings;
     RecentNotesRecording &m_recentNotes;
     NoteSpotlightIndexing &m_spotlightIndexer;
     FileSystem &m_fs;
     SavePdfWriter m_pdfWriter;
+    std::chrono::milliseconds m_lockTimeout = folderLockTimeout;
 };
 
 } // namespace quillane

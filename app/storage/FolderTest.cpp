@@ -1,7 +1,7 @@
 #include "app/storage/FolderTest.h"
 
 #include "app/settings/MatterMetadataParser.h"
-#include "app/storage/FileNoteManager.h"
+#include "platform/core/FileSystem.h"
 #include "Vellumcraft/TextUtils.h"
 
 namespace quillane {
@@ -108,8 +108,7 @@ FolderTest::Result FolderTest::testFolder(const MatterContext &context, const QU
     const QString saveText = QStringLiteral("Notes are saved in ") + saveLocationText + QStringLiteral(".");
     const QString term = folderTerm(profile.parsingPattern.patternType);
     const QString matterFolderName = context.matterFolderName();
-    const bool chosenIsMatterFolder = FileNoteManager::standardisedPath(context.matterRootURL)
-                                      == FileNoteManager::standardisedPath(chosenFolder);
+    const bool chosenIsMatterFolder = standardizedPath(context.matterRootURL) == standardizedPath(chosenFolder);
 
     if (context.matterNumber || context.clientName || context.matterType) {
         const QString detail = chosenIsMatterFolder

@@ -79,6 +79,48 @@ void RecentNotesManager::record(const RecentNote &note)
     if (notes.size() > maxNotes)
         notes.resize(maxNotes);
     save(notes);
+    saveModificationTimes(notes, note.fileURL);
+}
+
+void RecentNotesManager::saveModificationTimes(const QList<RecentNote> &notes, const std::optional<QUrl> &stamped,
+                                               const std::optional<QDateTime> &stampedTime)
+{
+    const QString key = m_key + QStringLiteral("FileTimes");
+    QJsonObject times;
+    if (const auto data = m_defaults.data(key)) {
+        if (const auto parsed = json::parse(*data); parsed && parsed.value().isObject())
+            times = parsed.value().toObject();
+    }
+    QJsonObject kept;
+    for (const RecentNote &n : notes) {
+        const QString path = n.fileURL.toLocalFile();
+        if (stamped && n.fileURL == *stamped) {
+            const QFileInfo info(path);
+            if (stampedTime)
+                kept.insert(path, QString::number(stampedTime->toMSecsSinceEpoch()));
+            else if (info.exists())
+                kept.insert(path, QString::number(info.lastModified().toMSecsSinceEpoch()));
+        } else if (times.contains(path)) {
+            kept.insert(path, times.value(path));
+        }
+    }
+    m_defaults.setData(key, json::encode(kept));
+}
+
+std::optional<QDateTime> RecentNotesManager::recordedModificationTime(const QUrl &fileURL) const
+{
+    const auto data = m_defaults.data(m_key + QStringLiteral("FileTimes"));
+    if (!data)
+        return std::nullopt;
+    const auto parsed = json::parse(*data);
+    if (!parsed || !parsed.value().isObject())
+        return std::nullopt;
+    const QJsonValue stamp = parsed.value().toObject().value(fileURL.toLocalFile());
+    bool ok = false;
+    const qint64 msecs = stamp.toString().toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(msecs);
 }
 
 void RecentNotesManager::updateNote(const QUuid &id, const QUrl &fileURL,
@@ -90,10 +132,14 @@ void RecentNotesManager::updateNote(const QUuid &id, const QUrl &fileURL,
     const auto it = std::find_if(notes.begin(), notes.end(), [&](const RecentNote &n) { return n.id == id; });
     if (it == notes.end())
         return;
+    // A move keeps the file's modification time, so the time recorded for the old place still
+    // tells whether the file was edited since.
+    const std::optional<QDateTime> stamp = recordedModificationTime(it->fileURL);
     it->fileURL = fileURL;
     it->bookmarkData = bookmarkData;
     it->noteDescription = noteDescription;
     save(notes);
+    saveModificationTimes(notes, fileURL, stamp);
 }
 
 void RecentNotesManager::removeNote(const QUuid &id)
@@ -116,6 +162,7 @@ void RecentNotesManager::clear()
 {
     QMutexLocker locker(&m_lock);
     m_defaults.remove(m_key);
+    m_defaults.remove(m_key + QStringLiteral("FileTimes"));
 }
 
 std::optional<QUrl> RecentNotesManager::resolveBookmark(const RecentNote &note) const

@@ -44,6 +44,10 @@ public:
     // Where the note's file is now; absent when it has no bookmark, the bookmark no longer
     // resolves, the file lies in a trash folder or no longer exists.
     std::optional<QUrl> resolveBookmark(const RecentNote &note) const;
+    // The modification time the note's file had when the note was recorded or moved, so that a
+    // later rewrite from the record can tell whether the file was edited elsewhere since. Nothing
+    // when unknown.
+    std::optional<QDateTime> recordedModificationTime(const QUrl &fileURL) const;
 
     // True when a path lies in a trash folder (".Trash", ".Trashes", ".Trash-<uid>" on other
     // volumes, or the user's own $XDG_DATA_HOME/Trash).
@@ -52,6 +56,10 @@ public:
 private:
     // Writes the whole list; callers hold m_lock.
     void save(const QList<RecentNote> &notes);
+    // Stores for `stamped` (when given) `stampedTime`, or else its file's present modification
+    // time, and forgets the times of files no longer listed; callers hold m_lock.
+    void saveModificationTimes(const QList<RecentNote> &notes, const std::optional<QUrl> &stamped,
+                               const std::optional<QDateTime> &stampedTime = std::nullopt);
 
     PreferenceStore &m_defaults;
     QString m_key;

@@ -9,6 +9,14 @@ SaveError SaveError::pdfGenerationFailed(std::optional<QString> reason)
     return e;
 }
 
+SaveError SaveError::pdfGenerationFailed(PDFGenerationError error)
+{
+    SaveError e(Kind::pdfGenerationFailed);
+    e.m_reason = error.description();
+    e.m_pdfError = error;
+    return e;
+}
+
 SaveError SaveError::fileWriteFailed(FileError error)
 {
     SaveError e(Kind::fileWriteFailed);
@@ -37,6 +45,8 @@ QString SaveError::errorDescription() const
         return QStringLiteral("The save folder is read-only.");
     case Kind::permissionDenied:
         return QStringLiteral("The system didn't let Quillane save in this folder.");
+    case Kind::folderBusy:
+        return QStringLiteral("The save folder is busy: another save into it hasn't finished.");
     }
     return {};
 }
@@ -58,6 +68,8 @@ QString SaveError::recoverySuggestion() const
         return QStringLiteral("You don't have permission to add files there, or the drive is read-only. Save to another folder.");
     case Kind::permissionDenied:
         return QStringLiteral("Folders on network drives, or protected by the system's security settings, can refuse new files. Save to another folder, or ask for access to this one.");
+    case Kind::folderBusy:
+        return QStringLiteral("If it's on a network drive, check the connection. Wait a moment, then save again.");
     }
     return {};
 }

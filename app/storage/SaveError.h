@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vellumcraft/pdf/PDFGenerationError.h"
 #include "platform/core/FileSystem.h"
 
 #include <QString>
@@ -21,19 +22,25 @@ public:
         folderUnreadable,    // the save folder can't be listed to work out the note number
         readOnlyFolder,      // the folder's volume is read-only, or the folder is not writable
         permissionDenied,    // the system refused access to the folder
+        folderBusy,          // another save into the folder held it for longer than a save waits
     };
 
     static SaveError pdfGenerationFailed(std::optional<QString> reason = std::nullopt);
+    // The note library's PDF writer failed: its error is kept, and its description is the reason.
+    static SaveError pdfGenerationFailed(PDFGenerationError error);
     static SaveError fileWriteFailed(FileError error);
     static SaveError invalidContext() { return SaveError(Kind::invalidContext); }
     static SaveError folderMissing() { return SaveError(Kind::folderMissing); }
     static SaveError folderUnreadable() { return SaveError(Kind::folderUnreadable); }
     static SaveError readOnlyFolder() { return SaveError(Kind::readOnlyFolder); }
     static SaveError permissionDenied() { return SaveError(Kind::permissionDenied); }
+    static SaveError folderBusy() { return SaveError(Kind::folderBusy); }
 
     Kind kind() const { return m_kind; }
     // The PDF writer's reason (pdfGenerationFailed only).
     const std::optional<QString> &reason() const { return m_reason; }
+    // The PDF writer's own error, when the note library's writer failed (pdfGenerationFailed only).
+    const std::optional<PDFGenerationError> &pdfError() const { return m_pdfError; }
     // The file error (fileWriteFailed only).
     const std::optional<FileError> &error() const { return m_error; }
 
@@ -50,6 +57,7 @@ private:
 
     Kind m_kind;
     std::optional<QString> m_reason;
+    std::optional<PDFGenerationError> m_pdfError;
     std::optional<FileError> m_error;
 };
 

@@ -8,12 +8,11 @@ namespace quillane {
 
 SavePdfWriter notePdfWriter()
 {
-    return [](const DocumentSettingsSnapshot &settings, const FileNote &note)
-               -> Result<QByteArray, std::optional<QString>> {
+    return [](const DocumentSettingsSnapshot &settings, const FileNote &note) -> Result<QByteArray, SaveError> {
         const PDFGenerator generator(std::make_shared<DocumentSettingsSnapshot>(settings));
         auto made = generator.generate(note); // document information taken from the note
         if (!made)
-            return std::optional<QString>(made.error().description());
+            return SaveError::pdfGenerationFailed(made.error());
         return made.value();
     };
 }

@@ -1,5 +1,6 @@
 #include "platform/core/FileSystem.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -12,12 +13,23 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <time.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace quillane {
+
+QString standardizedPath(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return {};
+    const QString path = url.toLocalFile();
+    if (path.isEmpty())
+        return {};
+    return QDir::cleanPath(path);
+}
 
 FileError FileError::posix(int errnoValue)
 {
@@ -77,6 +89,10 @@ QString fileOpName(FileOp op)
     case FileOp::VolumeReadOnly: return QStringLiteral("statvfs");
     case FileOp::SyncDirectory: return QStringLiteral("syncDirectory");
     case FileOp::LockDirectory: return QStringLiteral("lockDirectory");
+    case FileOp::Exchange: return QStringLiteral("exchange");
+    case FileOp::RenameNoReplace: return QStringLiteral("renameNoReplace");
+    case FileOp::HardLink: return QStringLiteral("link");
+    case FileOp::Rename: return QStringLiteral("rename");
     }
     return {};
 }
@@ -91,6 +107,61 @@ FileSystem &FileSystem::real()
 {
     static PosixFileSystem fs;
     return fs;
+}
+
+namespace {
+
+bool isPosix(const FileError &e, int code)
+{
+    return e.domain == FileError::Domain::Posix && e.code == code;
+}
+
+// The errors of a step the volume does not offer at all.
+bool isUnsupported(const FileError &e)
+{
+    if (e.domain != FileError::Domain::Posix)
+        return false;
+    return e.code == EINVAL || e.code == ENOSYS || e.code == ENOTSUP || e.code == EOPNOTSUPP;
+}
+
+} // namespace
+
+Result<void, FileError> FileSystem::moveNoReplace(const QString &from, const QString &to)
+{
+    auto moved = moveWithinVolume(from, to);
+    if (moved || !isPosix(moved.error(), EXDEV))
+        return moved;
+    return moveAcrossVolumes(from, to);
+}
+
+Result<void, FileError> FileSystem::moveAcrossVolumes(const QString &, const QString &)
+{
+    return FileError::posix(EXDEV);
+}
+
+Result<void, FileError> FileSystem::moveWithinVolume(const QString &from, const QString &to)
+{
+    auto renamed = renameNoReplace(from, to);
+    if (renamed || !isUnsupported(renamed.error()))
+        return renamed;
+    // Older kernels, NFS and some FUSE volumes: a hard link claims the new name atomically and
+    // fails when it is taken; the old name is then dropped. A folder can't be linked, nor can a
+    // file on volumes without links (EPERM).
+    auto linked = hardLink(from, to);
+    if (linked) {
+        if (auto unlinked = removeFile(from); !unlinked) {
+            removeFile(to);
+            return unlinked;
+        }
+        return {};
+    }
+    if (!isUnsupported(linked.error()) && !isPosix(linked.error(), EPERM))
+        return linked;
+    // Neither: look, then rename. Nothing of ours writes the name in between, as every save
+    // holds the folder's lock; the look is what keeps anyone else's file from being replaced.
+    if (stat(to, false).exists)
+        return FileError::posix(EEXIST);
+    return rename(from, to);
 }
 
 namespace {
@@ -195,37 +266,6 @@ Result<void, FileError> copyIntoPlace(const QString &from, const QString &to,
     return {};
 }
 
-// Without RENAME_NOREPLACE (older kernels, NFS, some FUSE volumes) a hard link claims the new
-// name atomically and fails when it is taken; the old name is then dropped.
-Result<void, FileError> linkThenUnlink(const QByteArray &from, const QByteArray &to)
-{
-    if (::link(from.constData(), to.constData()) != 0)
-        return failure(errno);
-    if (::unlink(from.constData()) != 0) {
-        const int e = errno;
-        ::unlink(to.constData());
-        return failure(e);
-    }
-    return {};
-}
-
-bool renameFlagUnsupported(int e)
-{
-    return e == EINVAL || e == ENOSYS || e == ENOTSUP || e == EOPNOTSUPP;
-}
-
-// Same-volume move that never replaces: renameat2 with RENAME_NOREPLACE, else link + unlink.
-Result<void, FileError> renameNoReplace(const QString &from, const QString &to)
-{
-    const QByteArray f = native(from), t = native(to);
-    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
-        return {};
-    const int e = errno;
-    if (!renameFlagUnsupported(e))
-        return failure(e);
-    return linkThenUnlink(f, t);
-}
-
 thread_local int t_removeTreeError = 0;
 
 int removeEntry(const char *path, const struct stat *, int typeflag, struct FTW *)
@@ -321,14 +361,39 @@ Result<void, FileError> PosixFileSystem::writeFile(const QString &path, const QB
     return {};
 }
 
-Result<void, FileError> PosixFileSystem::moveNoReplace(const QString &from, const QString &to)
+Result<void, FileError> PosixFileSystem::renameNoReplace(const QString &from, const QString &to)
 {
-    auto moved = renameNoReplace(from, to);
-    if (moved || moved.error().code != EXDEV)
-        return moved;
-    // Another volume: copy whole, then drop the original. Should the original refuse to go,
-    // the copy is taken back so the move either happened or did not.
-    auto copied = copyIntoPlace(from, to, renameNoReplace);
+    if (::renameat2(AT_FDCWD, native(from).constData(), AT_FDCWD, native(to).constData(), RENAME_NOREPLACE) != 0)
+        return failure(errno);
+    return {};
+}
+
+Result<void, FileError> PosixFileSystem::hardLink(const QString &from, const QString &to)
+{
+    if (::link(native(from).constData(), native(to).constData()) != 0)
+        return failure(errno);
+    return {};
+}
+
+Result<void, FileError> PosixFileSystem::rename(const QString &from, const QString &to)
+{
+    if (::rename(native(from).constData(), native(to).constData()) != 0)
+        return failure(errno);
+    return {};
+}
+
+Result<void, FileError> PosixFileSystem::exchange(const QString &a, const QString &b)
+{
+    if (::renameat2(AT_FDCWD, native(a).constData(), AT_FDCWD, native(b).constData(), RENAME_EXCHANGE) != 0)
+        return failure(errno);
+    return {};
+}
+
+Result<void, FileError> PosixFileSystem::moveAcrossVolumes(const QString &from, const QString &to)
+{
+    // Copy whole, then drop the original. Should the original refuse to go, the copy is taken
+    // back so the move either happened or did not.
+    auto copied = copyIntoPlace(from, to, [this](const QString &f, const QString &t) { return moveWithinVolume(f, t); });
     if (!copied)
         return copied;
     // The two volumes keep separate journals: the copy's name must be on disk before the
@@ -401,19 +466,35 @@ Result<void, FileError> PosixFileSystem::syncDirectory(const QString &path)
     return {};
 }
 
-std::unique_ptr<DirectoryLock> PosixFileSystem::lockDirectory(const QString &path)
+Result<std::unique_ptr<DirectoryLock>, FileError> PosixFileSystem::lockDirectory(const QString &path,
+                                                                                std::chrono::milliseconds timeout)
 {
     const int fd = ::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return nullptr;
-    int rc;
-    while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        return std::unique_ptr<DirectoryLock>();
+    // flock can't wait for a while and then give up, so it is tried in short steps. A hung network
+    // volume or a stopped process holding the lock must not hold every later save for ever.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return std::make_unique<DirectoryLock>(fd);
+        const int e = errno;
+        if (e == EINTR)
+            continue;
+        if (e != EWOULDBLOCK) {
+            ::close(fd); // the volume can't lock
+            return std::unique_ptr<DirectoryLock>();
+        }
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) {
+            ::close(fd);
+            return FileError::posix(EWOULDBLOCK);
+        }
+        const auto step = std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(20));
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(step).count();
+        timespec pause{time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
+        ::nanosleep(&pause, nullptr);
     }
-    if (rc != 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    return std::make_unique<DirectoryLock>(fd);
 }
 
 } // namespace quillane

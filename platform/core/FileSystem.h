@@ -4,11 +4,18 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
 namespace quillane {
+
+// The local path of a file URL with "." and ".." segments resolved and doubled and trailing
+// separators removed (links are not followed); empty for a URL that is not a local file. Locations
+// that arrive as URLs become the paths FileSystem takes through this, once, where they arrive.
+QString standardizedPath(const QUrl &url);
 
 // A failed file operation. Errors nest: an outer error may carry the error that caused it, so a
 // caller can still find the POSIX code underneath (the folder check depends on it).
@@ -53,6 +60,10 @@ enum class FileOp {
     VolumeReadOnly,
     SyncDirectory,
     LockDirectory,
+    Exchange,
+    RenameNoReplace,
+    HardLink,
+    Rename,
 };
 QString fileOpName(FileOp op);
 
@@ -80,7 +91,7 @@ private:
 
 // The few file-system operations the note saver needs, each with the guarantees it relies on.
 // Paths are absolute local paths. The real implementation talks to the kernel directly so every
-// failure keeps its errno; tests wrap it in FaultInjectingFileSystem to make any step fail.
+// failure keeps its errno; tests wrap it in FakeFileSystem to make any step fail.
 class FileSystem
 {
 public:
@@ -100,10 +111,16 @@ public:
     // Creates a new file (never replacing one), writes all of `data` and flushes it to the disk
     // before returning; a file that could not be written whole is removed again.
     virtual Result<void, FileError> writeFile(const QString &path, const QByteArray &data) = 0;
-    // Moves a file to a name that must not exist yet; fails with EEXIST otherwise and never
-    // overwrites. Across volumes the file is copied (flushed, put in place without overwriting)
-    // and the original removed.
-    virtual Result<void, FileError> moveNoReplace(const QString &from, const QString &to) = 0;
+    // Moves a file or folder to a name that must not exist yet; fails with EEXIST otherwise.
+    // On its own volume: renameNoReplace; where the volume lacks it, a hard link claims the name;
+    // where it lacks hard links too (network and FUSE mounts), the name is checked and then
+    // renamed, which only the folder's lock (lockDirectory, held by every save) keeps from
+    // overwriting. Across volumes the file is copied (flushed, put in place the same way) and the
+    // original removed.
+    virtual Result<void, FileError> moveNoReplace(const QString &from, const QString &to);
+    // Swaps two existing entries of one volume in one step, so that neither name is ever
+    // missing. Fails with EINVAL (or ENOSYS, EOPNOTSUPP) where the volume can't.
+    virtual Result<void, FileError> exchange(const QString &a, const QString &b) = 0;
     virtual Result<void, FileError> removeFile(const QString &path) = 0;
     // Removes a folder with everything in it; links are removed, never followed.
     virtual Result<void, FileError> removeTree(const QString &path) = 0;
@@ -115,9 +132,27 @@ public:
     virtual std::optional<bool> isVolumeReadOnly(const QString &path) = 0;
     // Makes the entries of a folder (renames, new files) durable.
     virtual Result<void, FileError> syncDirectory(const QString &path) = 0;
-    // Takes an exclusive lock on a folder, waiting while another holder has it; nothing when the
-    // folder can't be opened or its volume can't lock.
-    virtual std::unique_ptr<DirectoryLock> lockDirectory(const QString &path) = 0;
+    // Takes an exclusive lock on a folder, waiting at most `timeout` while another holder has
+    // it; then fails with EWOULDBLOCK. A lock that is nothing means the folder can't be opened or
+    // its volume can't lock: the caller goes on without.
+    virtual Result<std::unique_ptr<DirectoryLock>, FileError> lockDirectory(const QString &path,
+                                                                           std::chrono::milliseconds timeout) = 0;
+
+    // The single kernel steps a move is made of. A volume that lacks one fails it with EINVAL,
+    // ENOSYS, ENOTSUP or EOPNOTSUPP (EPERM too for hard links).
+    // rename(2) with RENAME_NOREPLACE.
+    virtual Result<void, FileError> renameNoReplace(const QString &from, const QString &to) = 0;
+    // link(2): a second name for a file, failing with EEXIST when the name is taken.
+    virtual Result<void, FileError> hardLink(const QString &from, const QString &to) = 0;
+    // Plain rename(2), which replaces what is at `to`: only for moveNoReplace's checked fallback.
+    virtual Result<void, FileError> rename(const QString &from, const QString &to) = 0;
+
+    // The move across volumes (moveNoReplace after EXDEV); the base can't copy and fails with EXDEV.
+    virtual Result<void, FileError> moveAcrossVolumes(const QString &from, const QString &to);
+
+protected:
+    // The move within one volume, from the steps above.
+    Result<void, FileError> moveWithinVolume(const QString &from, const QString &to);
 };
 
 // The kernel-backed file system.
@@ -129,14 +164,19 @@ public:
     Result<QStringList, FileError> listHidden(const QString &folder) override;
     Result<QString, FileError> makePrivateDirectory(const QString &parent, const QString &prefix) override;
     Result<void, FileError> writeFile(const QString &path, const QByteArray &data) override;
-    Result<void, FileError> moveNoReplace(const QString &from, const QString &to) override;
+    Result<void, FileError> exchange(const QString &a, const QString &b) override;
     Result<void, FileError> removeFile(const QString &path) override;
     Result<void, FileError> removeTree(const QString &path) override;
     std::optional<QString> canonicalPath(const QString &path) override;
     std::optional<int> accessWritableError(const QString &path) override;
     std::optional<bool> isVolumeReadOnly(const QString &path) override;
     Result<void, FileError> syncDirectory(const QString &path) override;
-    std::unique_ptr<DirectoryLock> lockDirectory(const QString &path) override;
+    Result<std::unique_ptr<DirectoryLock>, FileError> lockDirectory(const QString &path,
+                                                                   std::chrono::milliseconds timeout) override;
+    Result<void, FileError> renameNoReplace(const QString &from, const QString &to) override;
+    Result<void, FileError> hardLink(const QString &from, const QString &to) override;
+    Result<void, FileError> rename(const QString &from, const QString &to) override;
+    Result<void, FileError> moveAcrossVolumes(const QString &from, const QString &to) override;
 };
 
 } // namespace quillane

@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QMetaType>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 
@@ -41,27 +40,6 @@ public:
 signals:
     // Another window became active (main thread). The window is invalid when none is.
     void activeWindowChanged(const quillane::DesktopWindow &window);
-};
-
-// A desktop that tests arrange by hand.
-class FakeActiveWindowSource final : public ActiveWindowSource
-{
-    Q_OBJECT
-public:
-    using ActiveWindowSource::ActiveWindowSource;
-
-    DesktopWindow activeWindow() const override;
-    QList<DesktopWindow> windowsFrontToBack() const override;
-
-    // Makes the window active (and the front one), announcing the change as the real source would.
-    void activate(const DesktopWindow &window);
-    // Sets the open windows, front first, without any announcement.
-    void setWindows(const QList<DesktopWindow> &frontToBack);
-
-private:
-    mutable QMutex m_mutex;  // lookups read from their worker thread
-    DesktopWindow m_active;
-    QList<DesktopWindow> m_windows;
 };
 
 } // namespace quillane

@@ -9,7 +9,7 @@ namespace quillane {
 
 // Notifications that cross processes of the same user and carry nothing but their name: "look at the
 // app group, something is waiting there". On the desktop they are D-Bus session-bus signals; tests
-// use DistributedNotificationFake.
+// use FakeDistributedNotificationCenter.
 //
 // A name such as "com.quillane.newNoteRequest" maps to the signal "newNoteRequest" of the interface
 // "com.quillane" on the object path "/com/quillane": everything up to the last dot is the interface

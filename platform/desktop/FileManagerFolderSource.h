@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QMap>
-#include <QMutex>
 #include <QVariant>
 #include <QString>
 #include <QStringList>
@@ -43,20 +42,6 @@ public:
 private:
     QString m_service;
     int m_timeoutMs;
-};
-
-// Answers whatever the test sets; safe from any thread.
-class FakeFileManagerFolderSource final : public FileManagerFolderSource
-{
-public:
-    std::optional<WindowLocations> openWindowLocations() const override;
-    void setLocations(std::optional<WindowLocations> locations);
-    int queryCount() const;
-
-private:
-    mutable QMutex m_mutex;
-    std::optional<WindowLocations> m_locations;
-    mutable int m_queries = 0;
 };
 
 } // namespace quillane

@@ -115,22 +115,4 @@ Result<void, QString> XdgAutostartLoginItem::unregisterItem()
     return {};
 }
 
-Result<void, QString> FakeLoginItemService::registerItem()
-{
-    ++registerCount;
-    if (!failure.isEmpty())
-        return failure;
-    m_status = statusAfterRegister;
-    return {};
-}
-
-Result<void, QString> FakeLoginItemService::unregisterItem()
-{
-    ++unregisterCount;
-    if (!failure.isEmpty())
-        return failure;
-    m_status = LoginItemStatus::notRegistered;
-    return {};
-}
-
 } // namespace quillane

@@ -1,5 +1,7 @@
 #include "platform/pdf/ArchivalFinisher.h"
 
+#include "platform/pdf/PdfAppender.h"
+
 #include <lcms2.h>
 
 // qpdf 11 with std::shared_ptr throughout, not its old PointerHolder.
@@ -11,6 +13,8 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
+#include <cstdlib>
 #include <exception>
 
 namespace quillane::pdf {
@@ -43,9 +47,61 @@ QString xmlText(const QString &s)
     return out;
 }
 
+// The date to the second in its own offset, as "2026-01-08T14:30:00+11:00" for the XMP and
+// "D:20260108143000+11'00'" for the document information, so that both name the same moment.
+struct DateParts
+{
+    QDateTime local;
+    QChar sign;
+    QString hours, minutes;
+
+    explicit DateParts(const QDateTime &date)
+    {
+        const int offset = date.offsetFromUtc();
+        local = date.toOffsetFromUtc(offset);
+        sign = offset < 0 ? QLatin1Char('-') : QLatin1Char('+');
+        const int minutesOff = std::abs(offset) / 60;
+        hours = QStringLiteral("%1").arg(minutesOff / 60, 2, 10, QLatin1Char('0'));
+        minutes = QStringLiteral("%1").arg(minutesOff % 60, 2, 10, QLatin1Char('0'));
+    }
+};
+
 QString xmpDate(const QDateTime &date)
 {
-    return date.toOffsetFromUtc(date.offsetFromUtc()).toString(Qt::ISODate);
+    const DateParts p(date);
+    return p.local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + p.sign + p.hours + QLatin1Char(':') + p.minutes;
+}
+
+std::string pdfDate(const QDateTime &date)
+{
+    const DateParts p(date);
+    const QString s = QStringLiteral("D:") + p.local.toString(QStringLiteral("yyyyMMddHHmmss")) + p.sign + p.hours
+        + QLatin1Char('\'') + p.minutes + QLatin1Char('\'');
+    return s.toStdString();
+}
+
+// The document information dictionary, written from the same texts and moment as the XMP.
+void writeDocumentInformation(QPDF &pdf, const DocumentInfo &info)
+{
+    QPDFObjectHandle trailer = pdf.getTrailer();
+    QPDFObjectHandle dict = trailer.getKey("/Info");
+    if (!dict.isDictionary()) {
+        dict = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        trailer.replaceKey("/Info", dict);
+    }
+    auto set = [&dict](const char *key, const std::optional<QString> &value) {
+        if (value)
+            dict.replaceKey(key, QPDFObjectHandle::newUnicodeString(value->toStdString()));
+        else
+            dict.removeKey(key);
+    };
+    set("/Title", info.title);
+    set("/Creator", info.creator);
+    set("/Author", info.author);
+    set("/Subject", info.subject);
+    set("/Keywords", info.keywords.isEmpty() ? std::nullopt : std::optional<QString>(info.keywords.join(QStringLiteral(", "))));
+    dict.replaceKey("/CreationDate", QPDFObjectHandle::newString(pdfDate(info.creationDate)));
+    dict.replaceKey("/ModDate", QPDFObjectHandle::newString(pdfDate(info.creationDate)));
 }
 
 } // namespace
@@ -110,8 +166,106 @@ const QByteArray &ArchivalFinisher::srgbProfile()
     return profile;
 }
 
-std::optional<QByteArray> ArchivalFinisher::finish(const QByteArray &input, const DocumentInfo &info)
+namespace {
+
+// The sRGB profile as a Flate stream, compressed once.
+const QByteArray &compressedProfile()
 {
+    static const QByteArray compressed = [] {
+        const QByteArray &icc = ArchivalFinisher::srgbProfile();
+        // qCompress puts the length in four bytes before the zlib stream.
+        return icc.isEmpty() ? QByteArray() : qCompress(icc, 9).mid(4);
+    }();
+    return compressed;
+}
+
+QByteArray streamBody(const QByteArray &dictionaryEntries, const QByteArray &data)
+{
+    return "<< " + dictionaryEntries + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data
+        + "\nendstream";
+}
+
+// Appends the archival objects to the file as an incremental update: a new catalog with
+// /MarkInfo, the XMP and the output intent, and the document information. Nothing when the file
+// is not one cairo would write.
+std::optional<QByteArray> appendArchivalUpdate(const QByteArray &input, const DocumentInfo &info)
+{
+    std::optional<PdfAppender> pdf = PdfAppender::open(input);
+    const QByteArray &icc = compressedProfile();
+    if (!pdf || icc.isEmpty())
+        return std::nullopt;
+    const std::optional<QByteArray> catalog = pdf->dictionary(pdf->root());
+    if (!catalog || !catalog->endsWith(">>"))
+        return std::nullopt;
+    for (const char *key : {"/MarkInfo", "/Metadata", "/OutputIntents"}) {
+        if (PdfAppender::valueOf(*catalog, key) >= 0)
+            return std::nullopt;
+    }
+
+    QString producer;
+    if (pdf->info()) {
+        const std::optional<QByteArray> old = pdf->dictionary(*pdf->info());
+        if (!old)
+            return std::nullopt;
+        if (const qsizetype at = PdfAppender::valueOf(*old, "/Producer"); at >= 0) {
+            const std::optional<QByteArray> value = PdfAppender::literalString(*old, at);
+            if (!value || std::any_of(value->begin(), value->end(), [](char c) { return uchar(c) >= 0x80; }))
+                return std::nullopt;
+            producer = QString::fromLatin1(*value);
+        }
+    } else {
+        pdf->setInfo(pdf->reserve());
+    }
+
+    // cairo names an interpolation flag on every image; blanked out where it stands, no image is
+    // written twice.
+    for (int image : pdf->objectsWithKey("/Interpolate")) {
+        if (!pdf->blankOut(image, "/Interpolate"))
+            return std::nullopt;
+    }
+
+    QByteArray infoBody = "<< ";
+    if (!producer.isEmpty())
+        infoBody += "/Producer " + PdfAppender::textString(producer) + "\n   ";
+    infoBody += "/Title " + PdfAppender::textString(info.title) + "\n   /Creator " + PdfAppender::textString(info.creator);
+    if (info.author)
+        infoBody += "\n   /Author " + PdfAppender::textString(*info.author);
+    if (info.subject)
+        infoBody += "\n   /Subject " + PdfAppender::textString(*info.subject);
+    if (!info.keywords.isEmpty())
+        infoBody += "\n   /Keywords " + PdfAppender::textString(info.keywords.join(QStringLiteral(", ")));
+    const QByteArray date = PdfAppender::textString(QString::fromStdString(pdfDate(info.creationDate)));
+    infoBody += "\n   /CreationDate " + date + "\n   /ModDate " + date + "\n>>";
+    pdf->replace(*pdf->info(), infoBody);
+
+    const int metadata = pdf->reserve();
+    const int profile = pdf->reserve();
+    const int intent = pdf->reserve();
+    // The XMP stays unfiltered, as PDF/A asks, so that any tool can read it.
+    pdf->replace(metadata, streamBody("/Type /Metadata /Subtype /XML", ArchivalFinisher::xmpPacket(info, producer)));
+    pdf->replace(profile, streamBody("/N 3 /Filter /FlateDecode", icc));
+    pdf->replace(intent, "<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB IEC61966-2.1)\n"
+                         "   /Info (sRGB IEC61966-2.1) /RegistryName (http://www.color.org)\n"
+                         "   /DestOutputProfile " + QByteArray::number(profile) + " 0 R\n>>");
+    pdf->replace(pdf->root(), catalog->chopped(2) + "   /MarkInfo << /Marked true >>\n   /Metadata "
+                                  + QByteArray::number(metadata) + " 0 R\n   /OutputIntents [ "
+                                  + QByteArray::number(intent) + " 0 R ]\n>>");
+    return pdf->finish();
+}
+
+} // namespace
+
+std::optional<QByteArray> ArchivalFinisher::finish(const QByteArray &input, const DocumentInfo &given)
+{
+    // PDF/A wants the document information and the XMP to agree: both are written here, from one
+    // cleaned copy of the texts and one moment.
+    DocumentInfo info = given.cleaned();
+    if (!info.creationDate.isValid())
+        info.creationDate = QDateTime::currentDateTime();
+    // cairo's file gets the archival objects appended, so it is neither parsed nor written again
+    // as a whole; anything else is rewritten by qpdf.
+    if (std::optional<QByteArray> appended = appendArchivalUpdate(input, info))
+        return appended;
     const QByteArray &icc = srgbProfile();
     if (icc.isEmpty())
         return std::nullopt;
@@ -130,6 +284,13 @@ std::optional<QByteArray> ArchivalFinisher::finish(const QByteArray &input, cons
             producer = QString::fromStdString(docInfo.getKey("/Producer").getUTF8Value());
 
         root.replaceKey("/MarkInfo", QPDFObjectHandle::parse("<< /Marked true >>"));
+        writeDocumentInformation(pdf, info);
+        // cairo writes an interpolation flag on every image, false for the filter we draw logos
+        // with; PDF/A only forbids true, but a file that names no flag leaves nothing to question.
+        for (QPDFObjectHandle &object : pdf.getAllObjects()) {
+            if (object.isStream() && object.getDict().hasKey("/Interpolate"))
+                object.getDict().removeKey("/Interpolate");
+        }
 
         const QByteArray xmp = xmpPacket(info, producer);
         QPDFObjectHandle metadata = QPDFObjectHandle::newStream(&pdf, std::string(xmp.constData(), size_t(xmp.size())));

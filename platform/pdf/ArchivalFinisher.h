@@ -8,9 +8,10 @@
 
 namespace quillane::pdf {
 
-// Completes a finished PDF as an archival, tagged file: marks it as tagged (/MarkInfo), adds an
-// XMP metadata stream that identifies it as PDF/A-2B and repeats the document information, adds
-// an sRGB output intent, and writes a trailer /ID.
+// Completes a finished PDF as an archival, tagged file: marks it as tagged (/MarkInfo), writes the
+// document information and an XMP metadata stream that identifies it as PDF/A-2B and repeats it,
+// from one cleaned copy of the texts (DocumentInfo::cleaned) and one moment, adds an sRGB output
+// intent, and writes a trailer /ID.
 class ArchivalFinisher
 {
 public:

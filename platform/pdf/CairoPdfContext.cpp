@@ -1,6 +1,5 @@
 #include "platform/pdf/CairoPdfContext.h"
 
-#include "platform/pdf/ArchivalFinisher.h"
 #include "platform/pdf/PdfImage.h"
 #include "platform/pdf/TextLayout.h"
 
@@ -40,10 +39,8 @@ std::unique_ptr<DrawingContext> CairoPdfContext::create(const DocumentInfo &info
     return context;
 }
 
-CairoPdfContext::CairoPdfContext(const DocumentInfo &info) : m_info(info)
+CairoPdfContext::CairoPdfContext(const DocumentInfo &info)
 {
-    if (!m_info.creationDate.isValid())
-        m_info.creationDate = QDateTime::currentDateTime();
     // The first page's size is set when it begins.
     m_surface = cairo_pdf_surface_create_for_stream(&CairoStreamWriter::write, this, 1, 1);
     if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS)
@@ -51,15 +48,15 @@ CairoPdfContext::CairoPdfContext(const DocumentInfo &info) : m_info(info)
     auto set = [this](cairo_pdf_metadata_t key, const QString &value) {
         cairo_pdf_surface_set_metadata(m_surface, key, value.toUtf8().constData());
     };
-    set(CAIRO_PDF_METADATA_TITLE, m_info.title);
-    set(CAIRO_PDF_METADATA_CREATOR, m_info.creator);
-    if (m_info.author)
-        set(CAIRO_PDF_METADATA_AUTHOR, *m_info.author);
-    if (m_info.subject)
-        set(CAIRO_PDF_METADATA_SUBJECT, *m_info.subject);
-    if (!m_info.keywords.isEmpty())
-        set(CAIRO_PDF_METADATA_KEYWORDS, m_info.keywords.join(QStringLiteral(", ")));
-    const QByteArray date = isoDate(m_info.creationDate);
+    set(CAIRO_PDF_METADATA_TITLE, info.title);
+    set(CAIRO_PDF_METADATA_CREATOR, info.creator);
+    if (info.author)
+        set(CAIRO_PDF_METADATA_AUTHOR, *info.author);
+    if (info.subject)
+        set(CAIRO_PDF_METADATA_SUBJECT, *info.subject);
+    if (!info.keywords.isEmpty())
+        set(CAIRO_PDF_METADATA_KEYWORDS, info.keywords.join(QStringLiteral(", ")));
+    const QByteArray date = isoDate(info.creationDate.isValid() ? info.creationDate : QDateTime::currentDateTime());
     cairo_pdf_surface_set_metadata(m_surface, CAIRO_PDF_METADATA_CREATE_DATE, date.constData());
     cairo_pdf_surface_set_metadata(m_surface, CAIRO_PDF_METADATA_MOD_DATE, date.constData());
     m_cr = cairo_create(m_surface);
@@ -91,10 +88,6 @@ void CairoPdfContext::beginPage(double width, double height)
     m_firstPage = false;
     cairo_pdf_surface_set_size(m_surface, width, height);
     cairo_identity_matrix(m_cr);
-    // Callers draw in PDF's own orientation (origin bottom-left, y upward), as they would with any
-    // PDF context; cairo's device space runs the other way.
-    cairo_translate(m_cr, 0, height);
-    cairo_scale(m_cr, 1, -1);
     m_pageOpen = true;
 }
 
@@ -105,8 +98,6 @@ void CairoPdfContext::endPage()
 
 void CairoPdfContext::saveState() { cairo_save(m_cr); }
 void CairoPdfContext::restoreState() { cairo_restore(m_cr); }
-void CairoPdfContext::translate(double dx, double dy) { cairo_translate(m_cr, dx, dy); }
-void CairoPdfContext::scale(double sx, double sy) { cairo_scale(m_cr, sx, sy); }
 
 void CairoPdfContext::beginStructure(StructureType type)
 {
@@ -153,7 +144,9 @@ void CairoPdfContext::drawImage(const PdfImage &image, const QRectF &rect)
     cairo_translate(m_cr, rect.x(), rect.y());
     cairo_scale(m_cr, rect.width() / source.width(), rect.height() / source.height());
     cairo_set_source_surface(m_cr, surface, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(m_cr), CAIRO_FILTER_GOOD);
+    // PDF/A forbids interpolation, which cairo asks for with its smoothing filters; the image is
+    // already scaled to about 300 dpi at its drawn size, so viewers need not smooth it.
+    cairo_pattern_set_filter(cairo_get_source(m_cr), CAIRO_FILTER_FAST);
     cairo_rectangle(m_cr, 0, 0, source.width(), source.height());
     cairo_fill(m_cr);
     cairo_restore(m_cr);
@@ -195,9 +188,7 @@ std::optional<QByteArray> CairoPdfContext::finish()
     m_surface = nullptr;
     if (!ok || m_buffer.isEmpty())
         return std::nullopt;
-    if (!m_info.archival)
-        return std::move(m_buffer);
-    return ArchivalFinisher::finish(m_buffer, m_info);
+    return std::move(m_buffer);
 }
 
 } // namespace quillane::pdf

@@ -10,7 +10,7 @@ typedef struct _cairo_surface cairo_surface_t;
 namespace quillane::pdf {
 
 // A PDF document drawn with cairo into a growable buffer in memory. The document information goes
-// in at creation; an archival document is finished by ArchivalFinisher when it is closed.
+// in at creation. cairo's own coordinates already run from the top-left corner downward.
 class CairoPdfContext final : public DrawingContext
 {
 public:
@@ -22,8 +22,6 @@ public:
     void endPage() override;
     void saveState() override;
     void restoreState() override;
-    void translate(double dx, double dy) override;
-    void scale(double sx, double sy) override;
     void beginStructure(StructureType type) override;
     void endStructure(StructureType type) override;
     using DrawingContext::drawText;
@@ -39,7 +37,6 @@ private:
     friend struct CairoStreamWriter;
     bool appendChunk(const unsigned char *data, unsigned int length);
 
-    DocumentInfo m_info;
     QByteArray m_buffer;
     bool m_writeFailed = false;
     bool m_finished = false;

@@ -18,7 +18,7 @@ class TextLayout;
 enum class StructureType : quint8 { P, H1, H2, H3, H4, L, LI };
 QString structureTypeName(StructureType type);
 
-// The document information a PDF carries, and its identification as an archival (PDF/A) file.
+// The document information a PDF carries.
 struct DocumentInfo
 {
     QString title;
@@ -27,11 +27,15 @@ struct DocumentInfo
     std::optional<QString> subject;
     QStringList keywords;
     QDateTime creationDate;  // local time; the moment the document is made when not set
-    bool archival = true;    // identify as PDF/A-2B: XMP, output intent, marked content
+
+    // The texts as an archival file can carry them alike in its document information and its XMP:
+    // tabs and line breaks become spaces; other control characters, noncharacters and unpaired
+    // surrogates are dropped.
+    DocumentInfo cleaned() const;
 };
 
-// Where pages are drawn. Coordinates are points; every page starts with the origin at the
-// bottom-left corner and y growing upward until the caller transforms it.
+// Where pages are drawn. Coordinates are points, with the origin at the top-left corner of the
+// page and y growing downward, as a page is read and laid out.
 class DrawingContext
 {
 public:
@@ -41,8 +45,6 @@ public:
     virtual void endPage() = 0;
     virtual void saveState() = 0;
     virtual void restoreState() = 0;
-    virtual void translate(double dx, double dy) = 0;
-    virtual void scale(double sx, double sy) = 0;
 
     // Structure elements nest, and appear in the structure tree in drawing order.
     virtual void beginStructure(StructureType type) = 0;
@@ -58,7 +60,8 @@ public:
     // False once the document has failed (out of memory, a bad structure nesting, a font): what
     // is drawn after that cannot be trusted.
     virtual bool isHealthy() const = 0;
-    // Closes the document. The complete file, or nothing when the document failed at any point.
+    // Closes the document. The file as drawn, or nothing when the document failed at any point;
+    // the writer finishes it as an archival file afterwards.
     virtual std::optional<QByteArray> finish() = 0;
 };
 

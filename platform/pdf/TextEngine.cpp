@@ -66,11 +66,29 @@ double TextEngine::ascender(const Font &font) const
     return ascent;
 }
 
+bool TextEngine::hasNoVisibleForm(char32_t c)
+{
+    if (c < 0x20)
+        return c != '\t' && c != '\n' && c != '\r';
+    if (c >= 0x7F && c <= 0x9F)
+        return c != 0x85;
+    return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+}
+
 double TextEngine::width(const QString &text, const Font &font) const
 {
     PangoLayout *layout = pango_layout_new(m_context);
     pango_layout_set_font_description(layout, fontDescription(font));
-    const QByteArray utf8 = text.toUtf8();
+    QString visible;
+    visible.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const char32_t c = pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+        if (!hasNoVisibleForm(c))
+            visible += pair ? text.mid(i, 2) : QString(text[i]);
+        i += pair ? 1 : 0;
+    }
+    const QByteArray utf8 = visible.toUtf8();
     pango_layout_set_text(layout, utf8.constData(), int(utf8.size()));
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);

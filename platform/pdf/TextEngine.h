@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/pdf/AttributedText.h"
+#include "platform/core/AttributedText.h"
 
 #include <QString>
 
@@ -25,6 +25,10 @@ public:
     double ascender(const Font &font) const;
     // Width of the text set on one line, in points.
     double width(const QString &text, const Font &font) const;
+
+    // Control characters other than tab and line breaks, and noncharacters: pango would draw each
+    // as a box with its hex code, so they are neither measured nor drawn.
+    static bool hasNoVisibleForm(char32_t c);
 
     PangoContext *context() const { return m_context; }
     // Owned by the engine; valid for its lifetime.

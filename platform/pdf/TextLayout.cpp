@@ -25,8 +25,11 @@ bool joinsToPrevious(char16_t u)
     return c.isLowSurrogate() || c.isMark() || u == 0x200D || (u >= 0xFE00 && u <= 0xFE0F);
 }
 
-// UTF-8 of a stretch of UTF-16 text, with the byte offset of every UTF-16 position. Unpaired
-// surrogates and NUL become U+FFFD so pango always gets valid text.
+bool hasNoVisibleForm(char32_t c) { return TextEngine::hasNoVisibleForm(c); }
+
+// UTF-8 of a stretch of UTF-16 text, with the byte offset of every UTF-16 position. Characters
+// with no visible form are left out (they take no bytes), and unpaired surrogates become U+FFFD,
+// so pango always gets valid text and draws nothing where nothing is meant to show.
 struct Utf8Text
 {
     QByteArray bytes;
@@ -61,11 +64,13 @@ struct Utf8Text
             offsets[size_t(i)] = int(bytes.size());
             if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
                 offsets[size_t(i + 1)] = int(bytes.size());
-                put(QChar::surrogateToUcs4(c, s[i + 1]));
+                const char32_t u = QChar::surrogateToUcs4(c, s[i + 1]);
+                if (!hasNoVisibleForm(u))
+                    put(u);
                 ++i;
-            } else if (c.isSurrogate() || c.unicode() == 0) {
+            } else if (c.isSurrogate()) {
                 put(0xFFFD);
-            } else {
+            } else if (!hasNoVisibleForm(c.unicode())) {
                 put(c.unicode());
             }
         }
@@ -117,8 +122,8 @@ struct TextLayout::LineGlyphs
     double x = 0;                     // left edge of the line within the column
 };
 
-TextLayout::TextLayout(const TextEngine &engine, const AttributedText &text, std::optional<double> width)
-    : m_text(text)
+TextLayout::TextLayout(const TextEngine &engine, AttributedText text, std::optional<double> width)
+    : m_text(std::move(text))
 {
     const QString &s = m_text.text;
     if (s.isEmpty())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/pdf/AttributedText.h"
+#include "platform/core/AttributedText.h"
 
 #include <QList>
 
@@ -32,7 +32,7 @@ class TextLayout
 {
 public:
     // `width` is the column width in points; none lays every paragraph out on one line.
-    TextLayout(const TextEngine &engine, const AttributedText &text, std::optional<double> width);
+    TextLayout(const TextEngine &engine, AttributedText text, std::optional<double> width);
     ~TextLayout();
     TextLayout(const TextLayout &) = delete;
     TextLayout &operator=(const TextLayout &) = delete;

@@ -148,11 +148,11 @@ struct SqliteSearchIndex::Database
 {
     QString path;
     Clock &clock;
+    int busyTimeoutMs;
     sqlite3 *db = nullptr;
     std::optional<QString> openError;
-    bool opened = false;
 
-    Database(QString p, Clock &c) : path(std::move(p)), clock(c) {}
+    Database(QString p, Clock &c, int busyMs) : path(std::move(p)), clock(c), busyTimeoutMs(busyMs) {}
     ~Database() { sqlite3_close(db); }
 
     QString lastError() const { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString(); }
@@ -182,40 +182,55 @@ struct SqliteSearchIndex::Database
         return std::nullopt;
     }
 
-    std::optional<QString> openOnce()
+    struct OpenFailure
+    {
+        QString message;
+        bool damaged = false; // the file is not a database, or a damaged one
+    };
+
+    std::optional<OpenFailure> openOnce()
     {
         if (auto e = prepareFile())
-            return e;
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-            const QString e = lastError();
+            return OpenFailure{*e, false};
+        const auto fail = [this](int rc) {
+            const int primary = rc & 0xff;
+            OpenFailure f{db ? lastError() : QString::fromUtf8(sqlite3_errstr(rc)),
+                          primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB};
             sqlite3_close(db);
             db = nullptr;
-            return e;
-        }
-        sqlite3_busy_timeout(db, 2000);
-        if (auto e = exec(schema)) {
-            sqlite3_close(db);
-            db = nullptr;
-            return e;
-        }
+            return f;
+        };
+        int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        if (rc != SQLITE_OK)
+            return fail(rc);
+        sqlite3_extended_result_codes(db, 0);
+        sqlite3_busy_timeout(db, busyTimeoutMs);
+        // Freed pages are overwritten, so a removed note's text does not linger in the file.
+        if ((rc = sqlite3_exec(db, "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr)) != SQLITE_OK)
+            return fail(rc);
+        if ((rc = sqlite3_exec(db, schema, nullptr, nullptr, nullptr)) != SQLITE_OK)
+            return fail(rc);
         return std::nullopt;
     }
 
-    // Opens on first use. The index only mirrors notes that live in their folders, so a damaged
-    // database is started afresh rather than left failing for ever.
+    // Opens on first use, and again after a failure that may pass. The index only mirrors notes
+    // that live in their folders, so a damaged database is started afresh rather than left
+    // failing for ever; a busy one is left as it is, for another connection is using it.
     sqlite3 *handle()
     {
-        if (!opened) {
-            opened = true;
-            openError = openOnce();
-            if (openError) {
-                qCWarning(lcIndex) << "Search index unusable, starting a new one:" << *openError;
-                QFile::remove(path);
-                QFile::remove(path + QStringLiteral("-journal"));
-                openError = openOnce();
-            }
+        if (db)
+            return db;
+        std::optional<OpenFailure> failed = openOnce();
+        if (failed && failed->damaged) {
+            qCWarning(lcIndex) << "Search index damaged, starting a new one:" << failed->message;
+            QFile::remove(path);
+            QFile::remove(path + QStringLiteral("-journal"));
+            failed = openOnce();
+        } else if (failed) {
+            qCWarning(lcIndex) << "Search index not available now, trying again later:" << failed->message;
         }
+        openError = failed ? std::optional<QString>(failed->message) : std::nullopt;
         return db;
     }
 
@@ -287,7 +302,18 @@ struct SqliteSearchIndex::Database
                 return e;
             }
         }
-        return exec("COMMIT");
+        if (auto e = exec("COMMIT"))
+            return e;
+        wipeRemovedText();
+        return std::nullopt;
+    }
+
+    // The full-text index keeps a removed item's words in its older segments until they are
+    // merged; merging them now lets secure_delete wipe the pages that held them.
+    void wipeRemovedText()
+    {
+        if (auto e = exec("INSERT INTO items_fts(items_fts) VALUES ('optimize')"))
+            qCWarning(lcIndex) << "Could not compact the search index:" << *e;
     }
 
     std::optional<QString> removeAll()
@@ -300,6 +326,7 @@ struct SqliteSearchIndex::Database
             exec("ROLLBACK");
             return e;
         }
+        wipeRemovedText();
         return std::nullopt;
     }
 
@@ -352,8 +379,8 @@ QString SqliteSearchIndex::defaultPath()
     return base + QStringLiteral("/quillane/search-index.sqlite");
 }
 
-SqliteSearchIndex::SqliteSearchIndex(const QString &databasePath, Clock *clock)
-    : m_db(std::make_unique<Database>(databasePath, clock ? *clock : Clock::system()))
+SqliteSearchIndex::SqliteSearchIndex(const QString &databasePath, Clock *clock, std::chrono::milliseconds busyTimeout)
+    : m_db(std::make_unique<Database>(databasePath, clock ? *clock : Clock::system(), int(busyTimeout.count())))
 {
     m_worker.setMaxThreadCount(1);
     m_worker.setExpiryTimeout(-1);

@@ -4,6 +4,7 @@
 
 #include <QThreadPool>
 
+#include <chrono>
 #include <memory>
 
 struct sqlite3;
@@ -14,14 +15,19 @@ class Clock;
 
 // The search index in a SQLite database with an FTS5 table over title and text. Every operation
 // runs on one worker thread of its own, one at a time, in submission order. The folder is made
-// 0700 and the database 0600: the index holds the full text of confidential notes.
+// 0700 and the database 0600: the index holds the full text of confidential notes, and the words
+// of a removed note are wiped from the file, not merely unlinked. Only a damaged database is
+// started afresh; one that is busy or can't be opened for now is tried again by the next
+// operation, and nothing is deleted.
 class SqliteSearchIndex final : public SearchIndex
 {
 public:
     // $XDG_DATA_HOME/quillane/search-index.sqlite
     static QString defaultPath();
 
-    explicit SqliteSearchIndex(const QString &databasePath = defaultPath(), Clock *clock = nullptr);
+    // `busyTimeout`: how long an operation waits for another connection that holds the database.
+    explicit SqliteSearchIndex(const QString &databasePath = defaultPath(), Clock *clock = nullptr,
+                               std::chrono::milliseconds busyTimeout = std::chrono::seconds(2));
     ~SqliteSearchIndex() override; // finishes the submitted work first
 
     void indexItems(const QList<SearchableItem> &items, Completion done) override;

@@ -2,6 +2,7 @@
 #include "VellumcraftUI/MarkdownTextEditor.h"
 #include "platform/core/Clock.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/fakes/FakeClock.h"
 
 #include <QAccessible>
 #include <QApplication>

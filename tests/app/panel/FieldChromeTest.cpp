@@ -1,6 +1,7 @@
 #include "app/panel/FieldChrome.h"
 
 #include "platform/desktop/AccessibilitySettings.h"
+#include "tests/support/fakes/FakeAccessibilitySettings.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

@@ -6,10 +6,12 @@
 #include "app/storage/DraftStore.h"
 #include "app/storage/NoteDraft.h"
 #include "platform/core/Clock.h"
-#include "platform/core/PreferenceStoreFake.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 #include "platform/core/TimerFactory.h"
 #include "tests/app/panel/FakeNoteFolderLister.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/fakes/FakeClock.h"
+#include "tests/support/fakes/FakeTimerFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +86,7 @@ protected:
     const QString root = u"/matters/013456 - SMITH John - Estate of"_s;
     FakeClock clock{openedAt};
     DraftStore store{dir.filePath(u"drafts.json"_s), &clock};
-    PreferenceStoreFake defaults;
+    FakePreferenceStore defaults;
     std::unique_ptr<AppSettings> settings = std::make_unique<AppSettings>(defaults, nullptr);
     FakeTimerFactory timers{clock};
     std::shared_ptr<FakeNoteFolderLister> lister = std::make_shared<FakeNoteFolderLister>();

@@ -7,10 +7,12 @@
 #include "app/storage/DraftStore.h"
 #include "app/storage/NoteDraft.h"
 #include "platform/core/Clock.h"
-#include "platform/core/PreferenceStoreFake.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 #include "platform/core/TimerFactory.h"
 #include "tests/app/panel/FakeNoteFolderLister.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/fakes/FakeClock.h"
+#include "tests/support/fakes/FakeTimerFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +73,7 @@ protected:
     testsupport::TempDir dir;
     FakeClock clock{QDateTime(QDate(2026, 1, 8), QTime(10, 42, 37))};
     DraftStore store{dir.filePath(u"drafts.json"_s), &clock};
-    PreferenceStoreFake defaults;
+    FakePreferenceStore defaults;
     std::unique_ptr<AppSettings> settings = std::make_unique<AppSettings>(defaults, nullptr);
     FakeTimerFactory timers{clock};
     std::shared_ptr<FakeNoteFolderLister> lister = std::make_shared<FakeNoteFolderLister>();

@@ -9,11 +9,14 @@
 #include "app/storage/RecentMatterFolders.h"
 #include "app/toast/NotificationView.h"
 #include "app/toast/NotificationWindowController.h"
-#include "platform/core/PreferenceStoreFake.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 #include "platform/core/TimerFactory.h"
 #include "platform/desktop/AccessibilitySettings.h"
 #include "tests/app/panel/PanelFakes.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/fakes/FakeClock.h"
+#include "tests/support/fakes/FakeAccessibilitySettings.h"
+#include "tests/support/fakes/FakeTimerFactory.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -121,7 +124,7 @@ protected:
     QString matterPath;
     QString savePath;
     MatterContext context;
-    PreferenceStoreFake defaults;
+    FakePreferenceStore defaults;
     AppSettings settings{defaults, nullptr};
     DraftStore drafts{dir.filePath(QStringLiteral("drafts.json"))};
     FakeNoteSaver saver;

@@ -7,13 +7,16 @@
 #include "app/settings/AppSettings.h"
 #include "app/storage/DraftStore.h"
 #include "app/toast/NotificationWindowController.h"
-#include "platform/core/PreferenceStoreFake.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 #include "platform/core/TimerFactory.h"
 #include "platform/desktop/AccessibilitySettings.h"
 #include "tests/app/panel/FakeNoteFolderLister.h"
 #include "tests/app/panel/PanelFakes.h"
 #include "tests/app/toast/FakeWindowFader.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/fakes/FakeAccessibilitySettings.h"
+#include "tests/support/fakes/FakeClock.h"
+#include "tests/support/fakes/FakeTimerFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +92,7 @@ protected:
 
     testsupport::TempDir dir;
     QString matterPath;
-    PreferenceStoreFake defaults;
+    FakePreferenceStore defaults;
     AppSettings settings{defaults, nullptr};
     FakeClock clock{QDateTime(QDate(2026, 1, 8), QTime(10, 42, 37))};
     DraftStore drafts{dir.filePath(u"drafts.json"_s), &clock};

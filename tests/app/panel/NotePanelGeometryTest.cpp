@@ -1,6 +1,6 @@
 #include "app/panel/NotePanelGeometry.h"
 #include "app/panel/NotePanelSizeStore.h"
-#include "platform/core/PreferenceStoreFake.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 
 #include <gtest/gtest.h>
 
@@ -126,31 +126,31 @@ TEST(NotePanelGeometry, aPanelLeftOnAnUnpluggedScreenComesBack)
 TEST(NotePanelSizeStore, readsAndForgetsStoredSizes)
 {
     {
-        PreferenceStoreFake defaults({{NotePanelSizeStore::widthKey, 700.0}, {NotePanelSizeStore::heightKey, 900.0}});
+        FakePreferenceStore defaults({{NotePanelSizeStore::widthKey, 700.0}, {NotePanelSizeStore::heightKey, 900.0}});
         EXPECT_EQ(NotePanelSizeStore(defaults).load(), QSize(700, 900));
     }
     {
         // Width 800 removes both keys.
-        PreferenceStoreFake defaults({{NotePanelSizeStore::widthKey, 800.0}, {NotePanelSizeStore::heightKey, 900.0}});
+        FakePreferenceStore defaults({{NotePanelSizeStore::widthKey, 800.0}, {NotePanelSizeStore::heightKey, 900.0}});
         EXPECT_EQ(NotePanelSizeStore(defaults).load(), std::nullopt);
         EXPECT_FALSE(defaults.contains(NotePanelSizeStore::widthKey));
         EXPECT_FALSE(defaults.contains(NotePanelSizeStore::heightKey));
     }
     {
         // Of the wrong kind: ignored, and left for whoever wrote it.
-        PreferenceStoreFake defaults({{NotePanelSizeStore::widthKey, QStringLiteral("700")},
+        FakePreferenceStore defaults({{NotePanelSizeStore::widthKey, QStringLiteral("700")},
                                       {NotePanelSizeStore::heightKey, QStringLiteral("900")}});
         EXPECT_EQ(NotePanelSizeStore(defaults).load(), std::nullopt);
         EXPECT_TRUE(defaults.contains(NotePanelSizeStore::widthKey));
     }
     {
         // Integers are numbers too; too small is ignored but kept.
-        PreferenceStoreFake defaults({{NotePanelSizeStore::widthKey, qint64(600)}, {NotePanelSizeStore::heightKey, qint64(300)}});
+        FakePreferenceStore defaults({{NotePanelSizeStore::widthKey, qint64(600)}, {NotePanelSizeStore::heightKey, qint64(300)}});
         EXPECT_EQ(NotePanelSizeStore(defaults).load(), std::nullopt);
         EXPECT_TRUE(defaults.contains(NotePanelSizeStore::heightKey));
     }
     {
-        PreferenceStoreFake defaults;
+        FakePreferenceStore defaults;
         NotePanelSizeStore store(defaults);
         store.store(QSize(640, 480));
         EXPECT_EQ(store.load(), QSize(640, 480));

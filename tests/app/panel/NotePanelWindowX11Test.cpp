@@ -15,13 +15,16 @@
 #include "app/storage/DraftStore.h"
 #include "app/toast/NotificationView.h"
 #include "app/toast/NotificationWindowController.h"
-#include "platform/core/PreferenceStoreFake.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 #include "platform/core/TimerFactory.h"
 #include "platform/desktop/AccessibilitySettings.h"
 #include "platform/desktop/Workspace.h"
 #include "platform/desktop/X11Connection.h"
 #include "tests/app/panel/PanelFakes.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/fakes/FakeClock.h"
+#include "tests/support/fakes/FakeAccessibilitySettings.h"
+#include "tests/support/fakes/FakeTimerFactory.h"
 
 #include <QAccessible>
 #include <QDBusConnection>
@@ -147,7 +150,7 @@ protected:
 
     testsupport::TempDir dir;
     QString matter;
-    PreferenceStoreFake defaults;
+    FakePreferenceStore defaults;
     AppSettings settings{defaults, nullptr};
     DraftStore drafts{dir.filePath(QStringLiteral("drafts.json"))};
     FakeNoteSaver saver;

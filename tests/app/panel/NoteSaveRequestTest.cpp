@@ -1,6 +1,6 @@
 #include "app/panel/NoteSaveRequest.h"
 
-#include "platform/core/PreferenceStoreFake.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 #include "app/settings/AppSettings.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ protected:
         return s;
     }
 
-    PreferenceStoreFake defaults;
+    FakePreferenceStore defaults;
     AppSettings settings{defaults, nullptr};
     MatterContext context{QUrl::fromLocalFile(QStringLiteral("/m")), QUrl::fromLocalFile(QStringLiteral("/m/Correspondence")),
                           QStringLiteral("013456"), QStringLiteral("SMITH John"), std::nullopt};

@@ -1,6 +1,7 @@
 #include "app/panel/OpaqueWhenReducingTransparency.h"
 
 #include "platform/desktop/AccessibilitySettings.h"
+#include "tests/support/fakes/FakeAccessibilitySettings.h"
 
 #include <QSignalSpy>
 

@@ -6,6 +6,9 @@
 #include "platform/desktop/AccessibilitySettings.h"
 #include "platform/desktop/Workspace.h"
 #include "tests/app/toast/FakeWindowFader.h"
+#include "tests/support/fakes/FakeClock.h"
+#include "tests/support/fakes/FakeAccessibilitySettings.h"
+#include "tests/support/fakes/FakeTimerFactory.h"
 
 #include <QAbstractButton>
 

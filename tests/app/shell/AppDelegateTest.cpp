@@ -7,10 +7,11 @@
 #include "app/storage/SpotlightIndexer.h"
 #include "platform/core/Bookmark.h"
 #include "platform/core/Clock.h"
-#include "platform/core/PreferenceStoreFake.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 #include "platform/desktop/Workspace.h"
-#include "platform/searchindex/FakeSearchIndex.h"
+#include "tests/support/fakes/FakeSearchIndex.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/fakes/FakeClock.h"
 
 #include <QCoreApplication>
 
@@ -119,7 +120,7 @@ protected:
 
     QStringList take() { return std::exchange(log.entries, {}); }
 
-    PreferenceStoreFake defaults;
+    FakePreferenceStore defaults;
     AppSettings settings;
     Log log;
     FakeWorkspace workspace;

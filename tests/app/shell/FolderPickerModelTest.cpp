@@ -2,7 +2,7 @@
 #include "app/shell/FolderPickerWindowController.h"
 
 #include "app/storage/RecentMatterFolders.h"
-#include "platform/core/PreferenceStoreFake.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -20,7 +20,7 @@ namespace {
 // Runs the picker's delays and worker tasks by hand, so the tests decide when a search "waits".
 struct Harness
 {
-    PreferenceStoreFake defaults;
+    FakePreferenceStore defaults;
     QString mattersFolder = QStringLiteral("/matters");
     PT pattern = PT::legal;
     QList<MatterSearchResult> candidates;

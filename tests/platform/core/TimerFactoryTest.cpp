@@ -1,6 +1,8 @@
 #include "platform/core/TimerFactory.h"
 
 #include "tests/support/TestSupport.h"
+#include "tests/support/fakes/FakeClock.h"
+#include "tests/support/fakes/FakeTimerFactory.h"
 
 #include <gtest/gtest.h>
 

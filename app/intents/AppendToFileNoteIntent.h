@@ -1,0 +1,19 @@
+#pragma once
+
+#include "app/intents/IntentEnvironment.h"
+#include "app/intents/IntentOutcome.h"
+
+#include <QString>
+
+namespace quillane {
+
+// "Add to File Note": adds text to a recent note and saves it again, marked as amended.
+struct AppendToFileNoteIntent
+{
+    QString note; // the file's path
+    QString text;
+
+    IntentOutcome perform(const IntentEnvironment &environment) const;
+};
+
+} // namespace quillane

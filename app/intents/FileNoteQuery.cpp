@@ -1,0 +1,123 @@
+#include "app/intents/FileNoteQuery.h"
+
+#include "app/intents/IntentNoteService.h"
+#include "app/intents/MainThread.h"
+#include "app/intents/MatterEntity.h"
+#include "app/settings/AppSettings.h"
+#include "app/storage/RecentNotesManager.h"
+#include "app/storage/SpotlightIndexer.h"
+#include "Vellumcraft/TextUtils.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+namespace quillane {
+
+FileNoteEntity FileNoteQuery::make(const RecentNote &note, ParsingPattern::PatternType pattern)
+{
+    QStringList parts{note.matterLabel(), note.noteTypeName};
+    if (note.noteDescription) {
+        const QString description = text::trimmedBlanksAndTabs(*note.noteDescription);
+        if (!description.isEmpty())
+            parts.append(description);
+    }
+    const MatterEntity matter = MatterEntity::make(note, pattern);
+    return FileNoteEntity{
+        note.fileURL.path(),
+        parts.join(QStringLiteral(" \u2014 ")),
+        note.noteTypeName,
+        note.createdAt,
+        FileNoteEntity::Matter{matter.id, matter.matterNumber, matter.clientName, matter.matterType, matter.folderURL},
+        note.fileURL,
+        note.bodyText};
+}
+
+QJsonObject FileNoteQuery::toJson(const FileNoteEntity &entity)
+{
+    QJsonObject o{
+        {QStringLiteral("id"), entity.id},
+        {QStringLiteral("title"), entity.title},
+        {QStringLiteral("noteType"), entity.noteType},
+        {QStringLiteral("date"), entity.date.toOffsetFromUtc(entity.date.offsetFromUtc()).toString(Qt::ISODate)},
+        {QStringLiteral("subtitle"), QLocale().toString(entity.date, QLocale::ShortFormat)},
+        {QStringLiteral("file"), entity.fileURL.toLocalFile()}};
+    if (entity.matter) {
+        const auto &m = *entity.matter;
+        o.insert(QStringLiteral("matter"),
+                 MatterEntity{m.id, m.matterNumber, m.clientName, m.matterType, m.folderURL}.toJson());
+    }
+    return o;
+}
+
+QList<FileNoteEntity> FileNoteQuery::recentEntities() const
+{
+    const ParsingPattern::PatternType pattern = onMainThread<ParsingPattern::PatternType>(
+        [&] { return m_environment.settings->industryProfile().parsingPattern.patternType; });
+    QList<FileNoteEntity> entities;
+    for (const RecentNote &note : m_environment.recentNotes->load())
+        entities.append(make(note, pattern));
+    return entities;
+}
+
+QList<FileNoteEntity> FileNoteQuery::entitiesFor(const QStringList &ids) const
+{
+    const QList<FileNoteEntity> recent = recentEntities();
+    QList<FileNoteEntity> entities;
+    for (const QString &id : ids) {
+        const auto it = std::find_if(recent.cbegin(), recent.cend(),
+                                     [&](const FileNoteEntity &e) { return e.id == id; });
+        if (it != recent.cend())
+            entities.append(*it);
+    }
+    return entities;
+}
+
+QList<FileNoteEntity> FileNoteQuery::entitiesMatching(const QString &text) const
+{
+    QStringList words = splitOnWhitespace(text);
+    for (QString &word : words)
+        word = text::foldedForSearch(word);
+    QList<FileNoteEntity> entities;
+    for (const FileNoteEntity &entity : recentEntities()) {
+        const QString haystack = text::foldedForSearch(
+            QStringList{entity.title, entity.noteType, QFileInfo(entity.fileURL.path()).fileName()}.join(u' '));
+        if (std::all_of(words.cbegin(), words.cend(), [&](const QString &w) { return haystack.contains(w); }))
+            entities.append(entity);
+    }
+    return entities;
+}
+
+void FileNoteQuery::reindex(const std::optional<QSet<QString>> &paths) const
+{
+    struct Read
+    {
+        bool enabled = false;
+        std::optional<QString> author;
+        std::optional<QString> firm;
+    };
+    const Read read = onMainThread<Read>([&] {
+        const AppSettings &s = *m_environment.settings;
+        const auto nonEmpty = [](const QString &v) { return v.isEmpty() ? std::nullopt : std::optional<QString>(v); };
+        return Read{s.spotlightIndexingEnabled(), nonEmpty(s.authorName()), nonEmpty(s.firmName())};
+    });
+    if (!read.enabled)
+        return;
+    QList<RecentNote> notes = m_environment.recentNotes->load();
+    if (paths)
+        notes.removeIf([&](const RecentNote &n) { return !paths->contains(n.fileURL.path()); });
+    if (notes.isEmpty())
+        return;
+    SpotlightIndexer::shared().reindex(notes, read.author, read.firm);
+}
+
+void FileNoteQuery::reindexEntities(const QStringList &ids) const
+{
+    reindex(QSet<QString>(ids.cbegin(), ids.cend()));
+}
+
+void FileNoteQuery::reindexAllEntities() const
+{
+    reindex(std::nullopt);
+}
+
+} // namespace quillane

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/intents/IntentEnvironment.h"
+#include "app/settings/ParsingPattern.h"
+#include "app/storage/RecentNote.h"
+#include "Vellumcraft/FileNoteEntity.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QStringList>
+
+namespace quillane {
+
+// The saved notes that scripts can reach: the recent notes, read afresh at every call. Blocking;
+// run it off the main thread (it hops there for the settings by itself).
+class FileNoteQuery
+{
+public:
+    explicit FileNoteQuery(IntentEnvironment environment) : m_environment(std::move(environment)) {}
+
+    // The entity of a recent note: "013456 SMITH John — Telephone Attendance — Call with agent".
+    static FileNoteEntity make(const RecentNote &note, ParsingPattern::PatternType pattern);
+    static QJsonObject toJson(const FileNoteEntity &entity);
+
+    // One per recent note, newest first; notes whose files are gone are kept.
+    QList<FileNoteEntity> recentEntities() const;
+    QList<FileNoteEntity> suggestedEntities() const { return recentEntities(); }
+    // For each id in turn the recent note with exactly that path; unknown ids are skipped.
+    QList<FileNoteEntity> entitiesFor(const QStringList &ids) const;
+    // The recent notes whose title, type and file name hold every typed word.
+    QList<FileNoteEntity> entitiesMatching(const QString &text) const;
+
+    // Hand the recent notes (all, or those with the given paths) to the note indexer while
+    // indexing is on.
+    void reindexEntities(const QStringList &ids) const;
+    void reindexAllEntities() const;
+
+private:
+    void reindex(const std::optional<QSet<QString>> &paths) const;
+
+    IntentEnvironment m_environment;
+};
+
+} // namespace quillane

@@ -1,0 +1,433 @@
+#include "app/intents/IntentsService.h"
+
+#include "app/intents/AppendToFileNoteIntent.h"
+#include "app/intents/CreateFileNoteIntent.h"
+#include "app/intents/FileNoteQuery.h"
+#include "app/intents/GetRecentFileNotesIntent.h"
+#include "app/intents/IntentNoteService.h"
+#include "app/intents/MatterQuery.h"
+#include "app/intents/NoteTypeQuery.h"
+#include "app/intents/NotesAppendTextIntent.h"
+#include "app/intents/NotesCreateNoteIntent.h"
+#include "app/intents/OpenFileNoteIntent.h"
+#include "app/intents/OpenMatterIntent.h"
+#include "app/intents/OpenQuillaneSettingsIntent.h"
+#include "app/intents/RevealFileNoteIntent.h"
+#include "app/intents/SearchMattersIntent.h"
+
+#include <QCoreApplication>
+#include <QDBusError>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+
+namespace quillane {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcIntentsService, "com.quillane.IntentsService", QtInfoMsg)
+
+QString jsonText(const QJsonValue &value)
+{
+    if (value.isArray())
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    if (value.isObject())
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    return QStringLiteral("null");
+}
+
+template <typename Entity>
+QJsonArray jsonArray(const QList<Entity> &entities)
+{
+    QJsonArray array;
+    for (const Entity &e : entities)
+        array.append(e.toJson());
+    return array;
+}
+
+// What the caller sent, checked; the first problem wins.
+class Checker
+{
+public:
+    std::optional<QString> problem;
+
+    void text(const QString &what, const QString &value, qsizetype maxBytes = IntentsService::kMaxTextBytes)
+    {
+        if (problem)
+            return;
+        if (value.contains(QChar(0)))
+            problem = what + QStringLiteral(" must not contain NUL characters.");
+        else if (value.toUtf8().size() > maxBytes)
+            problem = what + QStringLiteral(" is too long.");
+    }
+
+    void path(const QString &what, const QString &value)
+    {
+        text(what, value, IntentsService::kMaxShortText);
+        if (problem)
+            return;
+        const QStringList parts = value.split(u'/');
+        if (!value.startsWith(u'/') || parts.contains(QStringLiteral("..")))
+            problem = what + QStringLiteral(" must be an absolute path without \u201C..\u201D.");
+    }
+};
+
+std::optional<QString> optionalString(const QVariantMap &map, const QString &key, Checker &check, bool isPath = false,
+                                      qsizetype maxBytes = IntentsService::kMaxTextBytes)
+{
+    if (check.problem || !map.contains(key))
+        return std::nullopt;
+    const QVariant v = map.value(key);
+    if (v.metaType() != QMetaType::fromType<QString>()) {
+        check.problem = QStringLiteral("\u201C") + key + QStringLiteral("\u201D must be a string.");
+        return std::nullopt;
+    }
+    const QString s = v.toString();
+    if (isPath)
+        check.path(key, s);
+    else
+        check.text(key, s, maxBytes);
+    return s;
+}
+
+} // namespace
+
+IntentsService::IntentsService(IntentEnvironment environment, QObject *parent)
+    : QObject(parent), m_environment(std::move(environment)), m_bus(QStringLiteral("unset"))
+{
+    m_pool.setMaxThreadCount(4);
+}
+
+IntentsService::~IntentsService()
+{
+    if (m_bus.isConnected())
+        m_bus.unregisterObject(QString::fromLatin1(kObjectPath));
+    // The workers may be waiting for the main thread; keep serving it until they are done.
+    while (!m_pool.waitForDone(5))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+bool IntentsService::registerOn(QDBusConnection bus)
+{
+    m_bus = bus;
+    const bool ok = m_bus.registerObject(QString::fromLatin1(kObjectPath), this,
+                                         QDBusConnection::ExportScriptableSlots);
+    if (!ok)
+        qCWarning(lcIntentsService, "Could not offer the intents: %s", qUtf8Printable(m_bus.lastError().message()));
+    return ok;
+}
+
+QString IntentsService::errorName(const QString &caseName)
+{
+    return QString::fromLatin1(kInterface) + QStringLiteral(".Error.") + caseName;
+}
+
+QString IntentsService::refuse(const QString &message)
+{
+    sendErrorReply(QDBusError::InvalidArgs, message);
+    return QString();
+}
+
+void IntentsService::serve(std::function<QDBusMessage(const QDBusMessage &)> work)
+{
+    setDelayedReply(true);
+    const QDBusMessage request = message();
+    QDBusConnection bus = connection();
+    m_pool.start([request, bus, work = std::move(work)]() mutable { bus.send(work(request)); });
+}
+
+void IntentsService::serveIntent(std::function<IntentOutcome()> perform)
+{
+    serve([perform = std::move(perform)](const QDBusMessage &request) {
+        const IntentOutcome outcome = perform();
+        if (outcome)
+            return request.createReply({jsonText(outcome.value().value), outcome.value().dialog});
+        const IntentFailure &failure = outcome.error();
+        if (const QuillaneIntentError *error = failure.error())
+            return request.createErrorReply(errorName(error->caseName()), error->errorDescription());
+        const IntentValueRequest &ask = *failure.valueRequest();
+        const QJsonObject question{{QStringLiteral("parameter"), ask.parameter},
+                                   {QStringLiteral("question"), ask.question},
+                                   {QStringLiteral("options"), jsonArray(ask.options)}};
+        return request.createErrorReply(errorName(QStringLiteral("NeedsValue")),
+                                        QString::fromUtf8(QJsonDocument(question).toJson(QJsonDocument::Compact)));
+    });
+}
+
+void IntentsService::serveQuery(std::function<QJsonValue()> query)
+{
+    serve([query = std::move(query)](const QDBusMessage &request) { return request.createReply(jsonText(query())); });
+}
+
+QString IntentsService::CreateFileNote(const QVariantMap &parameters, QString &)
+{
+    static const QSet<QString> known{QStringLiteral("matter"),         QStringLiteral("noteType"),
+                                     QStringLiteral("text"),           QStringLiteral("description"),
+                                     QStringLiteral("duration"),       QStringLiteral("openPanel"),
+                                     QStringLiteral("activationToken")};
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+        if (!known.contains(it.key()))
+            return refuse(QStringLiteral("Unknown parameter \u201C") + it.key().left(64) + QStringLiteral("\u201D."));
+    Checker check;
+    CreateFileNoteIntent intent;
+    const auto matter = optionalString(parameters, QStringLiteral("matter"), check, true);
+    const auto noteType = optionalString(parameters, QStringLiteral("noteType"), check, false, kMaxShortText);
+    intent.text = optionalString(parameters, QStringLiteral("text"), check);
+    intent.noteDescription = optionalString(parameters, QStringLiteral("description"), check);
+    intent.duration = optionalString(parameters, QStringLiteral("duration"), check, false, kMaxShortText);
+    intent.activationToken =
+        optionalString(parameters, QStringLiteral("activationToken"), check, false, kMaxShortText).value_or(QString());
+    if (!check.problem && parameters.contains(QStringLiteral("openPanel"))) {
+        const QVariant v = parameters.value(QStringLiteral("openPanel"));
+        if (v.metaType() != QMetaType::fromType<bool>())
+            check.problem = QStringLiteral("\u201CopenPanel\u201D must be a boolean.");
+        else
+            intent.openPanel = v.toBool();
+    }
+    std::optional<QUuid> typeId;
+    if (!check.problem && noteType) {
+        typeId = QUuid::fromString(*noteType);
+        if (typeId->isNull())
+            check.problem = QStringLiteral("\u201CnoteType\u201D must be a note type id.");
+    }
+    if (check.problem)
+        return refuse(*check.problem);
+
+    const IntentEnvironment environment = m_environment;
+    serveIntent([environment, intent, matter, typeId]() mutable -> IntentOutcome {
+        if (matter) {
+            const QList<MatterEntity> found = MatterQuery(environment).entitiesFor({*matter});
+            if (found.isEmpty())
+                return IntentFailure(QuillaneIntentError::of(QuillaneIntentError::Kind::matterFolderMissing));
+            intent.matter = found.first();
+        }
+        if (typeId) {
+            const QList<NoteTypeEntity> types = NoteTypeQuery(environment).entitiesFor({*typeId});
+            if (!types.isEmpty())
+                intent.noteType = types.first();
+        }
+        return intent.perform(environment);
+    });
+    return QString();
+}
+
+QString IntentsService::AppendToFileNote(const QString &note, const QString &text, QString &)
+{
+    Checker check;
+    check.path(QStringLiteral("note"), note);
+    check.text(QStringLiteral("text"), text);
+    if (check.problem)
+        return refuse(*check.problem);
+    const IntentEnvironment environment = m_environment;
+    serveIntent([environment, note, text]() -> IntentOutcome {
+        if (FileNoteQuery(environment).entitiesFor({note}).isEmpty())
+            return IntentFailure(QuillaneIntentError::of(QuillaneIntentError::Kind::noteNotFound));
+        return AppendToFileNoteIntent{note, text}.perform(environment);
+    });
+    return QString();
+}
+
+QString IntentsService::OpenFileNote(const QString &note, QString &)
+{
+    Checker check;
+    check.path(QStringLiteral("note"), note);
+    if (check.problem)
+        return refuse(*check.problem);
+    const IntentEnvironment environment = m_environment;
+    serveIntent([environment, note]() -> IntentOutcome {
+        if (FileNoteQuery(environment).entitiesFor({note}).isEmpty())
+            return IntentFailure(QuillaneIntentError::of(QuillaneIntentError::Kind::noteNotFound));
+        return OpenFileNoteIntent{note}.perform(environment);
+    });
+    return QString();
+}
+
+QString IntentsService::RevealFileNote(const QString &note, QString &)
+{
+    Checker check;
+    check.path(QStringLiteral("note"), note);
+    if (check.problem)
+        return refuse(*check.problem);
+    const IntentEnvironment environment = m_environment;
+    serveIntent([environment, note]() -> IntentOutcome {
+        if (FileNoteQuery(environment).entitiesFor({note}).isEmpty())
+            return IntentFailure(QuillaneIntentError::of(QuillaneIntentError::Kind::noteNotFound));
+        return RevealFileNoteIntent{note}.perform(environment);
+    });
+    return QString();
+}
+
+QString IntentsService::GetRecentFileNotes(QString &)
+{
+    const IntentEnvironment environment = m_environment;
+    serveIntent([environment] { return GetRecentFileNotesIntent{}.perform(environment); });
+    return QString();
+}
+
+QString IntentsService::SearchMatters(const QString &query, QString &)
+{
+    Checker check;
+    check.text(QStringLiteral("query"), query, kMaxShortText);
+    if (check.problem)
+        return refuse(*check.problem);
+    const IntentEnvironment environment = m_environment;
+    serveIntent([environment, query]() -> IntentOutcome {
+        if (splitOnWhitespace(query).isEmpty())
+            return IntentFailure(IntentValueRequest{QStringLiteral("query"), SearchMattersIntent::question, {}});
+        return SearchMattersIntent{query}.perform(environment);
+    });
+    return QString();
+}
+
+QString IntentsService::OpenMatter(const QString &matter, const QString &activationToken, QString &)
+{
+    Checker check;
+    check.path(QStringLiteral("matter"), matter);
+    check.text(QStringLiteral("activationToken"), activationToken, kMaxShortText);
+    if (check.problem)
+        return refuse(*check.problem);
+    const IntentEnvironment environment = m_environment;
+    serveIntent([environment, matter, activationToken]() -> IntentOutcome {
+        const QList<MatterEntity> found = MatterQuery(environment).entitiesFor({matter});
+        if (found.isEmpty())
+            return IntentFailure(QuillaneIntentError::of(QuillaneIntentError::Kind::matterFolderMissing));
+        return OpenMatterIntent{found.first(), activationToken}.perform(environment);
+    });
+    return QString();
+}
+
+QString IntentsService::OpenSettings(const QString &activationToken, QString &)
+{
+    Checker check;
+    check.text(QStringLiteral("activationToken"), activationToken, kMaxShortText);
+    if (check.problem)
+        return refuse(*check.problem);
+    const IntentEnvironment environment = m_environment;
+    serveIntent(
+        [environment, activationToken] { return OpenQuillaneSettingsIntent{activationToken}.perform(environment); });
+    return QString();
+}
+
+QString IntentsService::NotesCreateNote(const QVariantMap &parameters, QString &)
+{
+    static const QSet<QString> known{QStringLiteral("name"), QStringLiteral("content"), QStringLiteral("folder"),
+                                     QStringLiteral("attachments")};
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+        if (!known.contains(it.key()))
+            return refuse(QStringLiteral("Unknown parameter \u201C") + it.key().left(64) + QStringLiteral("\u201D."));
+    Checker check;
+    NotesCreateNoteIntent intent;
+    const auto name = optionalString(parameters, QStringLiteral("name"), check);
+    intent.content = optionalString(parameters, QStringLiteral("content"), check);
+    const auto folder = optionalString(parameters, QStringLiteral("folder"), check, true);
+    if (!check.problem && !name)
+        check.problem = QStringLiteral("\u201Cname\u201D is required.");
+    if (!check.problem && parameters.contains(QStringLiteral("attachments"))) {
+        const QVariant v = parameters.value(QStringLiteral("attachments"));
+        if (v.metaType() != QMetaType::fromType<QStringList>())
+            check.problem = QStringLiteral("\u201Cattachments\u201D must be a list of strings.");
+        else
+            intent.attachments = v.toStringList();
+    }
+    if (check.problem)
+        return refuse(*check.problem);
+    intent.name = *name;
+    const IntentEnvironment environment = m_environment;
+    serveIntent([environment, intent, folder]() mutable -> IntentOutcome {
+        if (folder && intent.attachments.isEmpty()) {
+            const QList<MatterEntity> found = MatterQuery(environment).entitiesFor({*folder});
+            if (found.isEmpty())
+                return IntentFailure(QuillaneIntentError::of(QuillaneIntentError::Kind::matterFolderMissing));
+            intent.folder = found.first();
+        }
+        return intent.perform(environment);
+    });
+    return QString();
+}
+
+QString IntentsService::NotesAppendText(const QString &note, const QString &content, QString &)
+{
+    Checker check;
+    check.path(QStringLiteral("note"), note);
+    check.text(QStringLiteral("content"), content);
+    if (check.problem)
+        return refuse(*check.problem);
+    const IntentEnvironment environment = m_environment;
+    serveIntent([environment, note, content]() -> IntentOutcome {
+        if (FileNoteQuery(environment).entitiesFor({note}).isEmpty())
+            return IntentFailure(QuillaneIntentError::of(QuillaneIntentError::Kind::noteNotFound));
+        return NotesAppendTextIntent{content, note}.perform(environment);
+    });
+    return QString();
+}
+
+QString IntentsService::SuggestedMatters()
+{
+    const IntentEnvironment environment = m_environment;
+    serveQuery([environment] { return jsonArray(MatterQuery(environment).suggestedEntities()); });
+    return QString();
+}
+
+QString IntentsService::MatterEntities(const QStringList &ids)
+{
+    if (ids.size() > kMaxIds)
+        return refuse(QStringLiteral("Too many ids."));
+    Checker check;
+    for (const QString &id : ids)
+        check.text(QStringLiteral("id"), id, kMaxShortText);
+    if (check.problem)
+        return refuse(*check.problem);
+    const IntentEnvironment environment = m_environment;
+    serveQuery([environment, ids] { return jsonArray(MatterQuery(environment).entitiesFor(ids)); });
+    return QString();
+}
+
+QString IntentsService::FileNoteEntities(const QStringList &ids)
+{
+    if (ids.size() > kMaxIds)
+        return refuse(QStringLiteral("Too many ids."));
+    const IntentEnvironment environment = m_environment;
+    serveQuery([environment, ids] {
+        QJsonArray array;
+        for (const FileNoteEntity &e : FileNoteQuery(environment).entitiesFor(ids))
+            array.append(FileNoteQuery::toJson(e));
+        return array;
+    });
+    return QString();
+}
+
+QString IntentsService::MatchingFileNotes(const QString &text)
+{
+    Checker check;
+    check.text(QStringLiteral("text"), text, kMaxShortText);
+    if (check.problem)
+        return refuse(*check.problem);
+    const IntentEnvironment environment = m_environment;
+    serveQuery([environment, text] {
+        QJsonArray array;
+        for (const FileNoteEntity &e : FileNoteQuery(environment).entitiesMatching(text))
+            array.append(FileNoteQuery::toJson(e));
+        return array;
+    });
+    return QString();
+}
+
+QString IntentsService::NoteTypes()
+{
+    const IntentEnvironment environment = m_environment;
+    serveQuery([environment] { return jsonArray(NoteTypeQuery(environment).allEntities()); });
+    return QString();
+}
+
+QString IntentsService::MatchingNoteTypes(const QString &text)
+{
+    Checker check;
+    check.text(QStringLiteral("text"), text, kMaxShortText);
+    if (check.problem)
+        return refuse(*check.problem);
+    const IntentEnvironment environment = m_environment;
+    serveQuery([environment, text] { return jsonArray(NoteTypeQuery(environment).entitiesMatching(text)); });
+    return QString();
+}
+
+} // namespace quillane

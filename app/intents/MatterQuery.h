@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/intents/IntentEnvironment.h"
+#include "app/intents/MatterEntity.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace quillane {
+
+// Finds matters for scripts and feeds them to the search index. Reads only: it lists, tests and
+// parses folders, afresh at every call. Blocking; run it off the main thread (it hops there for
+// the settings by itself).
+class MatterQuery
+{
+public:
+    static inline const QString domainIdentifier = QStringLiteral("com.quillane.matters");
+    static constexpr int searchLimit = 50;
+
+    explicit MatterQuery(IntentEnvironment environment) : m_environment(std::move(environment)) {}
+
+    // The folders named by the ids that are matters this user may name: existing folders inside
+    // the matters folder (also once links are followed), or recent matter folders. Others are
+    // skipped; the order asked is kept.
+    QList<MatterEntity> entitiesFor(const QStringList &ids) const;
+    // The recent matter folders and the matters of the recent notes.
+    QList<MatterEntity> suggestedEntities() const;
+    // The matters whose folder name holds every typed word; at most 50.
+    QList<MatterEntity> entitiesMatching(const QString &text) const;
+
+    // Index the named matters, or every suggested one, while indexing is on.
+    void reindexEntities(const QStringList &ids) const;
+    void reindexAllEntities() const;
+    // At start-up: the suggested matters, when there are any.
+    void reindexAll() const;
+
+private:
+    struct Prepared;
+    Prepared prepare() const;
+    bool indexingEnabled() const;
+    void index(const QList<MatterEntity> &entities) const;
+
+    IntentEnvironment m_environment;
+};
+
+} // namespace quillane

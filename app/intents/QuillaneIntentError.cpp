@@ -1,0 +1,79 @@
+#include "app/intents/QuillaneIntentError.h"
+
+namespace quillane {
+
+QuillaneIntentError QuillaneIntentError::invalidDuration(const QString &trimmedText)
+{
+    return QuillaneIntentError(Kind::invalidDuration, trimmedText);
+}
+
+QuillaneIntentError QuillaneIntentError::saveFailed(const QString &message)
+{
+    return QuillaneIntentError(Kind::saveFailed, message);
+}
+
+QuillaneIntentError QuillaneIntentError::of(Kind kind)
+{
+    // The two cases with a text are made by their own functions; an empty text stands in here.
+    if (kind == Kind::invalidDuration || kind == Kind::saveFailed)
+        return QuillaneIntentError(kind, QString());
+    return QuillaneIntentError(kind);
+}
+
+QString QuillaneIntentError::errorDescription() const
+{
+    switch (m_kind) {
+    case Kind::invalidDuration:
+        return QStringLiteral("\u201C") + m_payload.value_or(QString())
+               + QStringLiteral("\u201D isn't a duration Quillane understands. Try 45, 90 min, 1.5h or 1:15.");
+    case Kind::saveFailed:
+        return m_payload.value_or(QString());
+    case Kind::noMatter:
+        return QStringLiteral("Choose a matter for the note.");
+    case Kind::matterFolderMissing:
+        return QStringLiteral("That matter's folder can't be found. It may have been moved, renamed or disconnected.");
+    case Kind::unresolvableFolder:
+        return QStringLiteral("Quillane couldn't find that folder, so it can't tell which matter the note is for. "
+                              "It may have been moved, renamed or disconnected \u2014 choose the folder again.");
+    case Kind::emptyText:
+        return QStringLiteral("There's no text to add to the note.");
+    case Kind::noteNotFound:
+        return QStringLiteral("Can't find this note's file. It may have been renamed, moved or deleted.");
+    case Kind::panelAlreadyOpen:
+        return QStringLiteral("Finish or cancel the open note first.");
+    case Kind::attachmentsNotSupported:
+        return QStringLiteral("Quillane notes can't have attachments.");
+    case Kind::panelUnavailable:
+        return QStringLiteral("Quillane couldn't open the note panel.");
+    }
+    return QString();
+}
+
+QString QuillaneIntentError::caseName() const
+{
+    switch (m_kind) {
+    case Kind::invalidDuration:
+        return QStringLiteral("InvalidDuration");
+    case Kind::saveFailed:
+        return QStringLiteral("SaveFailed");
+    case Kind::noMatter:
+        return QStringLiteral("NoMatter");
+    case Kind::matterFolderMissing:
+        return QStringLiteral("MatterFolderMissing");
+    case Kind::unresolvableFolder:
+        return QStringLiteral("UnresolvableFolder");
+    case Kind::emptyText:
+        return QStringLiteral("EmptyText");
+    case Kind::noteNotFound:
+        return QStringLiteral("NoteNotFound");
+    case Kind::panelAlreadyOpen:
+        return QStringLiteral("PanelAlreadyOpen");
+    case Kind::attachmentsNotSupported:
+        return QStringLiteral("AttachmentsNotSupported");
+    case Kind::panelUnavailable:
+        return QStringLiteral("PanelUnavailable");
+    }
+    return QString();
+}
+
+} // namespace quillane

@@ -1,0 +1,401 @@
+// quillanectl: asks the running Quillane (started on demand by the bus) to do one of its intents,
+// and prints what it says. Exit status: 0 done, 1 refused or failed, 2 bad usage or a value that
+// could not be asked for.
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+#include <QTextStream>
+
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kCallTimeoutMs = 120 * 1000;
+const QString kService = QStringLiteral("com.quillane.Quillane");
+const QString kPath = QStringLiteral("/com/quillane/Intents");
+const QString kInterface = QStringLiteral("com.quillane.Intents1");
+const QString kNeedsValue = QStringLiteral("com.quillane.Intents1.Error.NeedsValue");
+
+enum Exit { done = 0, failed = 1, usage = 2 };
+
+QTextStream &out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+QTextStream &err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+const char *kUsage = "Usage: quillanectl [--json] COMMAND [OPTIONS]\n"
+                     "\n"
+                     "Commands:\n"
+                     "  new [--matter FOLDER] [--type NAME] [--text TEXT] [--description TEXT]\n"
+                     "      [--duration TEXT] [--no-panel]   open the note panel, or save at once with --no-panel\n"
+                     "  append NOTE --text TEXT              add text to a recent note (marked as amended)\n"
+                     "  open NOTE                            open a recent note's file\n"
+                     "  reveal NOTE                          show a recent note's file in the file manager\n"
+                     "  recent                               list the recent notes\n"
+                     "  search WORDS...                      find matters by number or name\n"
+                     "  open-matter FOLDER                   open the note panel for a matter\n"
+                     "  settings                             open the settings window\n"
+                     "  notes create --name NAME [--content TEXT] [--folder FOLDER]\n"
+                     "  notes append NOTE --content TEXT\n"
+                     "\n"
+                     "NOTE is a note file's path; FOLDER a matter folder's path.\n"
+                     "--json also prints the result as JSON.\n";
+
+int usageError(const QString &message)
+{
+    err() << "quillanectl: " << message << "\n" << kUsage;
+    err().flush();
+    return usage;
+}
+
+// The options of one command: "--name value", "--name=value" or a flag; the rest are operands.
+struct Arguments
+{
+    QMap<QString, QString> values;
+    QSet<QString> flags;
+    QStringList operands;
+};
+
+std::optional<Arguments> parseOptions(const QStringList &args, const QSet<QString> &valued, const QSet<QString> &flags,
+                                      QString *problem)
+{
+    Arguments parsed;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        if (!a.startsWith(QStringLiteral("--")) || a == QStringLiteral("--")) {
+            if (a == QStringLiteral("--")) {
+                parsed.operands += args.mid(i + 1);
+                break;
+            }
+            parsed.operands.append(a);
+            continue;
+        }
+        QString name = a.mid(2);
+        std::optional<QString> value;
+        if (const qsizetype eq = name.indexOf(u'='); eq >= 0) {
+            value = name.mid(eq + 1);
+            name = name.left(eq);
+        }
+        if (flags.contains(name) && !value) {
+            parsed.flags.insert(name);
+        } else if (valued.contains(name)) {
+            if (!value) {
+                if (i + 1 >= args.size()) {
+                    *problem = QStringLiteral("--%1 needs a value").arg(name);
+                    return std::nullopt;
+                }
+                value = args.at(++i);
+            }
+            if (parsed.values.contains(name)) {
+                *problem = QStringLiteral("--%1 given twice").arg(name);
+                return std::nullopt;
+            }
+            parsed.values.insert(name, *value);
+        } else {
+            *problem = QStringLiteral("unknown option %1").arg(a);
+            return std::nullopt;
+        }
+    }
+    return parsed;
+}
+
+QString absolutePath(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+QString activationToken()
+{
+    const QString token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    return token.isEmpty() ? qEnvironmentVariable("DESKTOP_STARTUP_ID") : token;
+}
+
+QDBusMessage call(const QString &method, const QVariantList &arguments)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+    message.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(message, QDBus::Block, kCallTimeoutMs);
+}
+
+bool interactive()
+{
+    return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
+}
+
+// Asks on the terminal for the value the intent needs; the chosen option's id, a typed folder,
+// or nothing when there is no terminal or the user gave nothing.
+std::optional<QString> askForValue(const QJsonObject &request)
+{
+    const QString question = request.value(QStringLiteral("question")).toString();
+    const QJsonArray options = request.value(QStringLiteral("options")).toArray();
+    if (!interactive()) {
+        err() << question << "\n";
+        err().flush();
+        return std::nullopt;
+    }
+    out() << question << "\n";
+    for (qsizetype i = 0; i < options.size(); ++i) {
+        const QJsonObject o = options.at(i).toObject();
+        out() << "  " << (i + 1) << ") " << o.value(QStringLiteral("title")).toString() << " ("
+              << o.value(QStringLiteral("folder")).toString() << ")\n";
+    }
+    out() << (options.isEmpty() ? "Folder: " : "Number or folder: ");
+    out().flush();
+    QTextStream in(stdin);
+    const QString answer = in.readLine().trimmed();
+    if (answer.isEmpty())
+        return std::nullopt;
+    bool isNumber = false;
+    const int n = answer.toInt(&isNumber);
+    if (isNumber && n >= 1 && n <= options.size())
+        return options.at(n - 1).toObject().value(QStringLiteral("id")).toString();
+    if (isNumber && !options.isEmpty())
+        return std::nullopt;
+    // A typed folder is made absolute; a typed search is taken as it is.
+    return request.value(QStringLiteral("parameter")).toString() == QStringLiteral("query") ? answer
+                                                                                            : absolutePath(answer);
+}
+
+void printList(const QJsonArray &items)
+{
+    for (const QJsonValue &item : items) {
+        const QJsonObject o = item.toObject();
+        const QString where = o.contains(QStringLiteral("file")) ? o.value(QStringLiteral("file")).toString()
+                                                                 : o.value(QStringLiteral("folder")).toString();
+        out() << o.value(QStringLiteral("title")).toString() << "\t" << where << "\n";
+    }
+}
+
+// Prints a reply; for a question, asks it and calls again through `retry` with the answer.
+int finish(const QDBusMessage &reply, bool json, const std::function<int(const QString &)> &retry = {})
+{
+    if (reply.type() == QDBusMessage::ReplyMessage) {
+        const QVariantList args = reply.arguments();
+        const QString value = args.value(0).toString();
+        const QString dialog = args.value(1).toString();
+        if (!dialog.isEmpty())
+            out() << dialog << "\n";
+        const QJsonDocument doc = QJsonDocument::fromJson(value.toUtf8());
+        if (json)
+            out() << (doc.isNull() ? QStringLiteral("null")
+                                   : QString::fromUtf8(doc.toJson(QJsonDocument::Indented)).trimmed())
+                  << "\n";
+        else if (doc.isArray())
+            printList(doc.array());
+        out().flush();
+        return done;
+    }
+    if (reply.errorName() == kNeedsValue) {
+        const QJsonObject request = QJsonDocument::fromJson(reply.errorMessage().toUtf8()).object();
+        if (retry && interactive()) {
+            if (const auto answer = askForValue(request))
+                return retry(*answer);
+            return failed;
+        }
+        askForValue(request);
+        return usage;
+    }
+    err() << reply.errorMessage() << "\n";
+    err().flush();
+    if (reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"))
+        return usage;
+    return failed;
+}
+
+// A note type named by the user, as its id.
+std::optional<QString> noteTypeId(const QString &name)
+{
+    const QDBusMessage reply = call(QStringLiteral("MatchingNoteTypes"), {name});
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        err() << reply.errorMessage() << "\n";
+        return std::nullopt;
+    }
+    const QJsonArray types = QJsonDocument::fromJson(reply.arguments().value(0).toString().toUtf8()).array();
+    QJsonArray exact;
+    for (const QJsonValue &t : types)
+        if (t.toObject().value(QStringLiteral("name")).toString().compare(name, Qt::CaseInsensitive) == 0)
+            exact.append(t);
+    const QJsonArray &chosen = exact.isEmpty() ? types : exact;
+    if (chosen.size() == 1)
+        return chosen.first().toObject().value(QStringLiteral("id")).toString();
+    err() << (chosen.isEmpty() ? QStringLiteral("No note type is called \u201C%1\u201D.")
+                               : QStringLiteral("More than one note type matches \u201C%1\u201D."))
+                 .arg(name)
+          << "\n";
+    return std::nullopt;
+}
+
+int newNote(const QStringList &args, bool json)
+{
+    QString problem;
+    const auto a = parseOptions(args,
+                                {QStringLiteral("matter"), QStringLiteral("type"), QStringLiteral("text"),
+                                 QStringLiteral("description"), QStringLiteral("duration")},
+                                {QStringLiteral("no-panel")}, &problem);
+    if (!a)
+        return usageError(problem);
+    if (!a->operands.isEmpty())
+        return usageError(QStringLiteral("unexpected %1").arg(a->operands.first()));
+    QVariantMap parameters;
+    if (a->values.contains(QStringLiteral("matter")))
+        parameters.insert(QStringLiteral("matter"), absolutePath(a->values.value(QStringLiteral("matter"))));
+    if (a->values.contains(QStringLiteral("type"))) {
+        const auto id = noteTypeId(a->values.value(QStringLiteral("type")));
+        if (!id)
+            return usage;
+        parameters.insert(QStringLiteral("noteType"), *id);
+    }
+    for (const auto &[option, key] : {std::pair{QStringLiteral("text"), QStringLiteral("text")},
+                                      std::pair{QStringLiteral("description"), QStringLiteral("description")},
+                                      std::pair{QStringLiteral("duration"), QStringLiteral("duration")}})
+        if (a->values.contains(option))
+            parameters.insert(key, a->values.value(option));
+    parameters.insert(QStringLiteral("openPanel"), !a->flags.contains(QStringLiteral("no-panel")));
+    parameters.insert(QStringLiteral("activationToken"), activationToken());
+
+    std::function<int(const QString &)> retry = [&](const QString &matter) {
+        parameters.insert(QStringLiteral("matter"), matter);
+        return finish(call(QStringLiteral("CreateFileNote"), {parameters}), json, retry);
+    };
+    return finish(call(QStringLiteral("CreateFileNote"), {parameters}), json, retry);
+}
+
+int notes(const QStringList &args, bool json)
+{
+    if (args.isEmpty())
+        return usageError(QStringLiteral("notes needs create or append"));
+    QString problem;
+    if (args.first() == QStringLiteral("create")) {
+        const auto a = parseOptions(
+            args.mid(1), {QStringLiteral("name"), QStringLiteral("content"), QStringLiteral("folder")}, {}, &problem);
+        if (!a)
+            return usageError(problem);
+        if (!a->operands.isEmpty() || !a->values.contains(QStringLiteral("name")))
+            return usageError(QStringLiteral("notes create needs --name"));
+        QVariantMap parameters{{QStringLiteral("name"), a->values.value(QStringLiteral("name"))}};
+        if (a->values.contains(QStringLiteral("content")))
+            parameters.insert(QStringLiteral("content"), a->values.value(QStringLiteral("content")));
+        if (a->values.contains(QStringLiteral("folder")))
+            parameters.insert(QStringLiteral("folder"), absolutePath(a->values.value(QStringLiteral("folder"))));
+        std::function<int(const QString &)> retry = [&](const QString &folder) {
+            parameters.insert(QStringLiteral("folder"), folder);
+            return finish(call(QStringLiteral("NotesCreateNote"), {parameters}), json, retry);
+        };
+        return finish(call(QStringLiteral("NotesCreateNote"), {parameters}), json, retry);
+    }
+    if (args.first() == QStringLiteral("append")) {
+        const auto a = parseOptions(args.mid(1), {QStringLiteral("content")}, {}, &problem);
+        if (!a)
+            return usageError(problem);
+        if (a->operands.size() != 1 || !a->values.contains(QStringLiteral("content")))
+            return usageError(QStringLiteral("notes append needs NOTE and --content"));
+        return finish(call(QStringLiteral("NotesAppendText"),
+                           {absolutePath(a->operands.first()), a->values.value(QStringLiteral("content"))}),
+                      json);
+    }
+    return usageError(QStringLiteral("notes needs create or append"));
+}
+
+int run(QStringList args)
+{
+    bool json = false;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--json")); at >= 0) {
+        json = true;
+        args.removeAll(QStringLiteral("--json"));
+    }
+    if (args.isEmpty())
+        return usageError(QStringLiteral("no command"));
+    if (args.first() == QStringLiteral("--help") || args.first() == QStringLiteral("-h")) {
+        out() << kUsage;
+        return done;
+    }
+    const QString command = args.takeFirst();
+    QString problem;
+    const auto one = [&](const QString &method, const QString &what) -> int {
+        const auto a = parseOptions(args, {}, {}, &problem);
+        if (!a)
+            return usageError(problem);
+        if (a->operands.size() != 1)
+            return usageError(QStringLiteral("%1 needs %2").arg(command, what));
+        return finish(call(method, {absolutePath(a->operands.first())}), json);
+    };
+    const auto none = [&](const QString &method, const QVariantList &arguments) -> int {
+        if (!args.isEmpty())
+            return usageError(QStringLiteral("%1 takes no arguments").arg(command));
+        return finish(call(method, arguments), json);
+    };
+
+    if (command == QStringLiteral("new"))
+        return newNote(args, json);
+    if (command == QStringLiteral("append")) {
+        const auto a = parseOptions(args, {QStringLiteral("text")}, {}, &problem);
+        if (!a)
+            return usageError(problem);
+        if (a->operands.size() != 1 || !a->values.contains(QStringLiteral("text")))
+            return usageError(QStringLiteral("append needs NOTE and --text"));
+        return finish(call(QStringLiteral("AppendToFileNote"),
+                           {absolutePath(a->operands.first()), a->values.value(QStringLiteral("text"))}),
+                      json);
+    }
+    if (command == QStringLiteral("open"))
+        return one(QStringLiteral("OpenFileNote"), QStringLiteral("NOTE"));
+    if (command == QStringLiteral("reveal"))
+        return one(QStringLiteral("RevealFileNote"), QStringLiteral("NOTE"));
+    if (command == QStringLiteral("recent"))
+        return none(QStringLiteral("GetRecentFileNotes"), {});
+    if (command == QStringLiteral("settings"))
+        return none(QStringLiteral("OpenSettings"), {activationToken()});
+    if (command == QStringLiteral("open-matter")) {
+        const auto a = parseOptions(args, {}, {}, &problem);
+        if (!a)
+            return usageError(problem);
+        if (a->operands.size() != 1)
+            return usageError(QStringLiteral("open-matter needs FOLDER"));
+        return finish(call(QStringLiteral("OpenMatter"), {absolutePath(a->operands.first()), activationToken()}), json);
+    }
+    if (command == QStringLiteral("search")) {
+        const auto a = parseOptions(args, {}, {}, &problem);
+        if (!a)
+            return usageError(problem);
+        QString query = a->operands.join(u' ');
+        std::function<int(const QString &)> retry = [&](const QString &answer) {
+            return finish(call(QStringLiteral("SearchMatters"), {answer}), json);
+        };
+        return finish(call(QStringLiteral("SearchMatters"), {query}), json, retry);
+    }
+    if (command == QStringLiteral("notes"))
+        return notes(args, json);
+    return usageError(QStringLiteral("unknown command %1").arg(command));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quillanectl"));
+    const int status = run(app.arguments().mid(1));
+    out().flush();
+    err().flush();
+    std::fflush(nullptr);
+    // The bus connection's thread may still be winding down while static objects go away, and
+    // then writes warnings into the output a script reads; everything is said by now.
+    ::_exit(status);
+}

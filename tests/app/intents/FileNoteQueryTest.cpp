@@ -1,0 +1,101 @@
+#include "app/intents/FileNoteQuery.h"
+
+#include "tests/app/intents/IntentFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillane;
+
+namespace {
+
+RecentNote noteAt(const QString &path, std::optional<QString> number, std::optional<QString> client,
+                  std::optional<QString> description, const QString &body = QString())
+{
+    RecentNote n;
+    n.id = QUuid::createUuid();
+    n.fileURL = QUrl::fromLocalFile(path);
+    n.matterNumber = number;
+    n.clientName = client;
+    n.noteTypeName = QStringLiteral("Telephone Attendance");
+    n.noteDescription = description;
+    n.bodyText = body;
+    n.outputFormat = QStringLiteral("pdf");
+    n.createdAt = QDateTime(QDate(2026, 1, 8), QTime(9, 30));
+    return n;
+}
+
+TEST(FileNoteEntity, TitleJoinsMatterTypeAndDescription)
+{
+    const QString folder = QStringLiteral("/m/013456 - SMITH John - Estate of");
+    struct Case
+    {
+        RecentNote note;
+        QString title;
+    };
+    const Case cases[] = {
+        {noteAt(folder + QStringLiteral("/a.pdf"), QStringLiteral("013456"), QStringLiteral("SMITH John"),
+                QStringLiteral("Call with agent")),
+         QStringLiteral("013456 SMITH John \u2014 Telephone Attendance \u2014 Call with agent")},
+        {noteAt(folder + QStringLiteral("/a.pdf"), QStringLiteral("013456"), QStringLiteral("SMITH John"),
+                std::nullopt),
+         QStringLiteral("013456 SMITH John \u2014 Telephone Attendance")},
+        {noteAt(folder + QStringLiteral("/a.pdf"), QStringLiteral("013456"), QStringLiteral("SMITH John"),
+                QStringLiteral(" \t ")),
+         QStringLiteral("013456 SMITH John \u2014 Telephone Attendance")},
+        {noteAt(folder + QStringLiteral("/a.pdf"), QStringLiteral("013456"), QStringLiteral("SMITH John"),
+                QStringLiteral("\nCall")),
+         QStringLiteral("013456 SMITH John \u2014 Telephone Attendance \u2014 \nCall")},
+        {noteAt(QStringLiteral("/m/Misc/a.pdf"), std::nullopt, std::nullopt, std::nullopt),
+         QStringLiteral("Misc \u2014 Telephone Attendance")},
+    };
+    for (const Case &c : cases) {
+        const FileNoteEntity e = FileNoteQuery::make(c.note, ParsingPattern::PatternType::legal);
+        EXPECT_EQ(e.title, c.title);
+        EXPECT_EQ(e.id, c.note.fileURL.path());
+        ASSERT_TRUE(e.matter.has_value());
+    }
+}
+
+TEST(FileNoteQuery, FindsRecentNotesByExactPathAndByWords)
+{
+    IntentFixture f;
+    const QString folder = f.makeMatter();
+    const RecentNote call = noteAt(folder + QStringLiteral("/2026-01-08 01 Telephone Attendance - Call with agent.pdf"),
+                                   QStringLiteral("013456"), QStringLiteral("SMITH John"),
+                                   QStringLiteral("Call with agent"), QStringLiteral("probate body"));
+    const RecentNote cafe = noteAt(folder + QStringLiteral("/2026-01-08 02 Telephone Attendance - Caf\u00E9.pdf"),
+                                   QStringLiteral("013456"), QStringLiteral("SMITH John"), QStringLiteral("Caf\u00E9"));
+    f.recent.record(call);
+    f.recent.record(cafe);
+    const FileNoteQuery query(f.environment());
+
+    const auto paths = [](const QList<FileNoteEntity> &entities) {
+        QStringList out;
+        for (const auto &e : entities)
+            out.append(e.id);
+        return out;
+    };
+    EXPECT_EQ(paths(query.recentEntities()), (QStringList{cafe.fileURL.path(), call.fileURL.path()}));
+    EXPECT_EQ(paths(query.entitiesFor({call.fileURL.path(), QStringLiteral("/nowhere.pdf"), call.fileURL.path()})),
+              (QStringList{call.fileURL.path(), call.fileURL.path()}));
+    EXPECT_TRUE(query.entitiesFor({call.fileURL.path() + u'/'}).isEmpty());
+
+    struct Case
+    {
+        QString text;
+        QStringList found;
+    };
+    const Case cases[] = {
+        {QStringLiteral("smith call"), {call.fileURL.path()}},
+        {QStringLiteral("CALL smith"), {call.fileURL.path()}},
+        {QStringLiteral("probate"), {}}, // the body is not searched
+        {QStringLiteral("cafe"), {cafe.fileURL.path()}},
+        {QStringLiteral(""), {cafe.fileURL.path(), call.fileURL.path()}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(paths(query.entitiesMatching(c.text)), c.found);
+    }
+}
+
+} // namespace

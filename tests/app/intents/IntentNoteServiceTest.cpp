@@ -1,0 +1,458 @@
+#include "app/intents/IntentNoteService.h"
+
+#include "tests/app/intents/IntentFixture.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace quillane;
+
+namespace {
+
+using Kind = QuillaneIntentError::Kind;
+
+TEST(IntentDuration, RoundsUpToTheBillingUnitAndRefusesWhatIsNotADuration)
+{
+    struct Case
+    {
+        std::optional<QString> text;
+        int unit;
+        std::optional<int> minutes;            // when it parses
+        std::optional<QString> invalidPayload; // when it fails
+    };
+    const Case cases[] = {
+        {QStringLiteral("7"), 6, 12, {}},
+        {QStringLiteral("12"), 6, 12, {}},
+        {QStringLiteral("1"), 6, 6, {}},
+        {QStringLiteral("7"), 0, 7, {}},
+        {QStringLiteral("50"), 15, 60, {}},
+        {QStringLiteral("1:15"), 0, 75, {}},
+        {QStringLiteral("   "), 6, std::nullopt, {}},
+        {std::nullopt, 6, std::nullopt, {}},
+        {QStringLiteral("0"), 6, {}, QStringLiteral("0")},
+        {QStringLiteral("10081"), 6, {}, QStringLiteral("10081")},
+        {QStringLiteral(" fortnight \n"), 6, {}, QStringLiteral("fortnight")},
+        {QStringLiteral("1e300"), 6, {}, QStringLiteral("1e300")},
+        {QStringLiteral("NaN"), 6, {}, QStringLiteral("NaN")},
+        {QStringLiteral("\u0663\u0660"), 6, {}, QStringLiteral("\u0663\u0660")}, // Arabic-Indic 30
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.value_or(QStringLiteral("<none>")).toStdString());
+        const auto parsed = IntentNoteService::parseDuration(c.text, c.unit);
+        if (c.invalidPayload) {
+            ASSERT_FALSE(parsed);
+            EXPECT_EQ(parsed.error(), QuillaneIntentError::invalidDuration(*c.invalidPayload));
+        } else {
+            ASSERT_TRUE(parsed);
+            EXPECT_EQ(parsed.value(), c.minutes);
+        }
+    }
+    EXPECT_EQ(
+        IntentNoteService::parseDuration(QStringLiteral(" fortnight "), 6).error().errorDescription(),
+        QStringLiteral("\u201Cfortnight\u201D isn't a duration Quillane understands. Try 45, 90 min, 1.5h or 1:15."));
+}
+
+class MatterLookup : public ::testing::Test
+{
+protected:
+    IntentFixture f;
+
+    QList<QString> names(const QList<MatterSearchResult> &results)
+    {
+        QList<QString> out;
+        for (const auto &r : results)
+            out.append(QFileInfo(r.url.toLocalFile()).fileName());
+        return out;
+    }
+    QList<MatterSearchResult> search(const QString &query, const QList<QUrl> &candidates = {},
+                                     std::optional<QUrl> root = std::nullopt, bool useRoot = true)
+    {
+        if (useRoot && !root)
+            root = QUrl::fromLocalFile(f.matters());
+        return IntentNoteService::searchMatters(query, root, candidates, ParsingPattern::PatternType::legal, 50);
+    }
+};
+
+TEST_F(MatterLookup, FindsFoldersHoldingEveryWordIgnoringCaseAndDiacritics)
+{
+    f.makeMatter();
+    f.makeMatter(QStringLiteral("013457 - JONES Zo\u00EB - Conveyance"));
+    f.makeMatter(QStringLiteral("013458 - BROWN Ann - Lease"));
+    struct Case
+    {
+        QString query;
+        QStringList found;
+    };
+    const Case cases[] = {
+        {QStringLiteral("smith estate"), {IntentFixture::smith}},
+        {QStringLiteral("ESTATE smith"), {IntentFixture::smith}},
+        {QStringLiteral("smith 999"), {}},
+        {QStringLiteral("   "), {}},
+        {QStringLiteral(""), {}},
+        {QStringLiteral("zoe"), {QStringLiteral("013457 - JONES Zo\u00EB - Conveyance")}},
+        {QStringLiteral("L\u00C9ASE"), {QStringLiteral("013458 - BROWN Ann - Lease")}},
+        {QStringLiteral("0134"),
+         {IntentFixture::smith, QStringLiteral("013457 - JONES Zo\u00EB - Conveyance"),
+          QStringLiteral("013458 - BROWN Ann - Lease")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        EXPECT_EQ(names(search(c.query)), c.found);
+    }
+    EXPECT_EQ(search(QStringLiteral("0134")).size(), 3);
+    EXPECT_EQ(IntentNoteService::searchMatters(QStringLiteral("0134"), QUrl::fromLocalFile(f.matters()), {},
+                                               ParsingPattern::PatternType::legal, 2)
+                  .size(),
+              2);
+}
+
+TEST_F(MatterLookup, CandidatesFollowTheMattersFolderOnceAndCountWithoutOne)
+{
+    const QString inRoot = f.makeMatter();
+    const QString elsewhere = f.dir.mkdir(QStringLiteral("Elsewhere/020000 - SMITH Mary - Lease"));
+    const QList<QUrl> candidates{QUrl::fromLocalFile(elsewhere), QUrl::fromLocalFile(inRoot + QStringLiteral("/."))};
+    EXPECT_EQ(names(search(QStringLiteral("smith"), candidates)),
+              (QStringList{IntentFixture::smith, QStringLiteral("020000 - SMITH Mary - Lease")}));
+    const auto withoutRoot = search(QStringLiteral("smith"), {QUrl::fromLocalFile(elsewhere)}, std::nullopt, false);
+    ASSERT_EQ(withoutRoot.size(), 1);
+    EXPECT_EQ(withoutRoot.first().clientName, QStringLiteral("SMITH Mary"));
+}
+
+TEST_F(MatterLookup, SuggestsRecentFoldersThenTheMattersOfRecentNotes)
+{
+    const QString smith = f.makeMatter();
+    const QString jones = f.makeMatter(QStringLiteral("013457 - JONES Ann - Lease"));
+    RecentNote inSubfolder;
+    inSubfolder.fileURL = QUrl::fromLocalFile(smith + QStringLiteral("/Correspondence/2026-01-08 01 File Note.pdf"));
+    RecentNote inJones;
+    inJones.fileURL = QUrl::fromLocalFile(jones + QStringLiteral("/2026-01-08 01 File Note.pdf"));
+    RecentNote gone;
+    gone.fileURL = QUrl::fromLocalFile(f.matters() + QStringLiteral("/Deleted/x.pdf"));
+
+    const QList<QUrl> suggested = IntentNoteService::suggestedMatterFolders(
+        {QUrl::fromLocalFile(jones), QUrl::fromLocalFile(f.matters() + QStringLiteral("/Nowhere"))},
+        {inSubfolder, gone, inJones}, MatterContextResolver::Configuration());
+    EXPECT_EQ(suggested, (QList<QUrl>{QUrl::fromLocalFile(jones), QUrl::fromLocalFile(smith)}));
+}
+
+class NoteService : public ::testing::Test
+{
+protected:
+    IntentFixture f;
+    QString matter = f.makeMatter();
+    QString correspondence = matter + QStringLiteral("/Correspondence");
+
+    Result<IntentNoteService::CreatedNote, QuillaneIntentError> create(const QString &text,
+                                                                       std::optional<QString> description = {},
+                                                                       std::optional<QString> duration = {},
+                                                                       std::optional<QString> folder = {})
+    {
+        return IntentNoteService::createNote(
+            {QUrl::fromLocalFile(folder.value_or(matter)), std::nullopt, text, description, duration}, f.environment());
+    }
+};
+
+TEST_F(NoteService, CreatesTheNoteAsThePanelWouldAndRemembersTheMatter)
+{
+    const auto created = create(QStringLiteral("  Rang Jane\n"), QStringLiteral(" Call with agent "),
+                                QStringLiteral("7"), correspondence);
+    ASSERT_TRUE(created) << created.error().errorDescription().toStdString();
+    const RecentNote &note = created.value().note;
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    EXPECT_EQ(f.files(correspondence), QStringList{today + QStringLiteral(" 01 File Note - Call with agent.pdf")});
+    EXPECT_EQ(note.bodyText, QStringLiteral("Rang Jane"));
+    EXPECT_EQ(note.noteDescription, QStringLiteral("Call with agent"));
+    EXPECT_EQ(note.durationMinutes, 12);
+    EXPECT_EQ(note.id, f.recent.load().first().id); // the saver's own record
+    EXPECT_EQ(RecentMatterFolders::load(f.store), QList<QUrl>{QUrl::fromLocalFile(matter)});
+    EXPECT_EQ(created.value().context.saveURL.toLocalFile(), correspondence);
+}
+
+TEST_F(NoteService, RefusesBeforeWritingAnything)
+{
+    const QString file = f.dir.writeFile(QStringLiteral("Matters/a-file.txt"), "x");
+    struct Case
+    {
+        QString text;
+        std::optional<QString> description;
+        std::optional<QString> duration;
+        QString folder;
+        QuillaneIntentError error;
+    };
+    const Case cases[] = {
+        {QStringLiteral(" \n "), QStringLiteral("  "), {}, matter, QuillaneIntentError::of(Kind::emptyText)},
+        {QStringLiteral("Rang"),
+         {},
+         QStringLiteral(" fortnight "),
+         matter,
+         QuillaneIntentError::invalidDuration("fortnight")},
+        {QStringLiteral("Rang"), {}, {}, file, QuillaneIntentError::of(Kind::matterFolderMissing)},
+        {QStringLiteral("Rang"),
+         {},
+         {},
+         matter + QStringLiteral("/Gone"),
+         QuillaneIntentError::of(Kind::matterFolderMissing)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.error.errorDescription().toStdString());
+        const auto created = create(c.text, c.description, c.duration, c.folder);
+        ASSERT_FALSE(created);
+        EXPECT_EQ(created.error(), c.error);
+    }
+    EXPECT_TRUE(f.files(correspondence).isEmpty());
+    EXPECT_TRUE(f.recent.load().isEmpty());
+    EXPECT_TRUE(RecentMatterFolders::load(f.store).isEmpty());
+}
+
+TEST_F(NoteService, ADescriptionAloneMakesANoteWithAnEmptyBody)
+{
+    const auto created = create(QStringLiteral(" \n"), QStringLiteral("Call with agent"));
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created.value().note.bodyText, QString());
+    EXPECT_EQ(created.value().note.noteDescription, QStringLiteral("Call with agent"));
+}
+
+class Append : public NoteService
+{
+protected:
+    RecentNote saved(const QString &body, const QString &description = QStringLiteral("Call with agent"))
+    {
+        const auto created = create(body, description);
+        EXPECT_TRUE(created);
+        return created.value().note;
+    }
+    // Renamed in the file manager, keeping its date and number.
+    QString renamedInPlace(const RecentNote &note)
+    {
+        const QString renamed = correspondence + u'/' + QDate::currentDate().toString(Qt::ISODate)
+                                + QStringLiteral(" 01 File Note - Renamed.pdf");
+        EXPECT_TRUE(QFile::rename(note.fileURL.toLocalFile(), renamed));
+        return renamed;
+    }
+    Result<RecentNote, QuillaneIntentError> append(const QString &text, const QString &path)
+    {
+        return IntentNoteService::appendText(text, path, f.environment());
+    }
+};
+
+TEST_F(Append, JoinsTheTextAfterOneBlankLineAndKeepsTheNoteItsNumber)
+{
+    struct Case
+    {
+        QString body;
+        QString added;
+        QString joined;
+    };
+    const Case cases[] = {
+        {QStringLiteral("First line\n\n"), QStringLiteral(" Second "), QStringLiteral("First line\n\nSecond")},
+        {QStringLiteral("  Indented"), QStringLiteral("More"), QStringLiteral("  Indented\n\nMore")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.body.toStdString());
+        // The body is stored as the intent trimmed it; set the record's body as the case needs.
+        const RecentNote note = saved(QStringLiteral("x"));
+        RecentNote record = f.recent.load().first();
+        record.bodyText = c.body;
+        f.recent.record(record);
+        const auto appended = append(c.added, note.fileURL.path());
+        ASSERT_TRUE(appended) << appended.error().errorDescription().toStdString();
+        EXPECT_EQ(appended.value().bodyText, c.joined);
+        EXPECT_EQ(appended.value().fileURL, note.fileURL); // same date, number and name
+        EXPECT_NE(appended.value().id, note.id);
+        EXPECT_EQ(f.recent.load().first().id, appended.value().id);
+        QFile::remove(note.fileURL.toLocalFile());
+        f.recent.clear();
+    }
+}
+
+TEST_F(Append, ABlankBodyIsReplacedAndTheMarkdownSaysAmended)
+{
+    f.settings.setOutputFormat(OutputFormat::markdown);
+    const RecentNote note = saved(QString());
+    const auto appended = append(QStringLiteral("\nAdded\n"), note.fileURL.path());
+    ASSERT_TRUE(appended);
+    EXPECT_EQ(appended.value().bodyText, QStringLiteral("Added"));
+    QFile file(note.fileURL.toLocalFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString markdown = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(markdown.contains(QStringLiteral("Added")));
+    EXPECT_TRUE(markdown.contains(QStringLiteral("mended"))) << markdown.toStdString();
+}
+
+TEST_F(Append, RefusesWhatItCannotAppendTo)
+{
+    const RecentNote note = saved(QStringLiteral("Body"));
+    const QString dotted = correspondence + QStringLiteral("/../Correspondence/") + note.fileURL.fileName();
+    struct Case
+    {
+        QString text;
+        QString path;
+        QuillaneIntentError error;
+    };
+    const Case cases[] = {
+        {QStringLiteral(" \n\t"), note.fileURL.path(), QuillaneIntentError::of(Kind::emptyText)},
+        {QStringLiteral("More"), dotted, QuillaneIntentError::of(Kind::noteNotFound)},
+        {QStringLiteral("More"), note.fileURL.path() + u'/', QuillaneIntentError::of(Kind::noteNotFound)},
+        {QStringLiteral("More"), matter + QStringLiteral("/other.pdf"), QuillaneIntentError::of(Kind::noteNotFound)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const auto appended = append(c.text, c.path);
+        ASSERT_FALSE(appended);
+        EXPECT_EQ(appended.error(), c.error);
+    }
+    EXPECT_EQ(f.recent.load().first().bodyText, QStringLiteral("Body"));
+}
+
+TEST_F(Append, FollowsAMovedNoteAndFailsForADeletedOne)
+{
+    const RecentNote note = saved(QStringLiteral("Body"));
+    const QString renamed = renamedInPlace(note);
+    const auto appended = append(QStringLiteral("More"), note.fileURL.path());
+    ASSERT_TRUE(appended) << appended.error().errorDescription().toStdString();
+    EXPECT_EQ(appended.value().bodyText, QStringLiteral("Body\n\nMore"));
+    EXPECT_TRUE(QFileInfo::exists(appended.value().fileURL.toLocalFile()));
+    EXPECT_FALSE(QFileInfo::exists(renamed)); // replaced by the amended note under its proper name
+
+    ASSERT_TRUE(QFile::remove(appended.value().fileURL.toLocalFile()));
+    const auto again = append(QStringLiteral("More"), appended.value().fileURL.path());
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error(), QuillaneIntentError::of(Kind::noteNotFound));
+}
+
+TEST_F(Append, RefusesToOverwriteAFileChangedSinceItWasSaved)
+{
+    const RecentNote note = saved(QStringLiteral("Body"));
+    QFile file(note.fileURL.toLocalFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray before = file.readAll();
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    file.close();
+
+    const auto appended = append(QStringLiteral("More"), note.fileURL.path());
+    ASSERT_FALSE(appended);
+    EXPECT_EQ(appended.error().kind(), Kind::saveFailed);
+    EXPECT_TRUE(appended.error().errorDescription().contains(QStringLiteral("changed outside Quillane")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(f.recent.load().first().bodyText, QStringLiteral("Body"));
+}
+
+TEST_F(Append, WithoutTheSaversRecordReturnsWhatWasSaved)
+{
+    const RecentNote note = saved(QStringLiteral("Body"));
+    renamedInPlace(note); // the save then moves it back under its own name, a record of its own
+    IntentEnvironment environment = f.environment();
+    // A saver that records elsewhere, so the note can't be found in the list afterwards.
+    struct Nowhere final : RecentNotesRecording
+    {
+        void record(const RecentNote &) override {}
+    };
+    auto nowhere = std::make_shared<Nowhere>();
+    environment.makeFileNoteManager = [this, nowhere] {
+        return std::make_unique<FileNoteManager>(f.bookmarks, nullptr, *nowhere, f.indexer);
+    };
+    const auto appended = IntentNoteService::appendText(QStringLiteral("More"), note.fileURL.path(), environment);
+    ASSERT_TRUE(appended);
+    EXPECT_EQ(appended.value().bodyText, QStringLiteral("Body\n\nMore"));
+    EXPECT_EQ(appended.value().fileURL, note.fileURL);
+}
+
+TEST_F(Append, AppendsAtTheSameTimeKeepEveryText)
+{
+    const RecentNote note = saved(QStringLiteral("Body"));
+    const QString path = note.fileURL.path();
+    const IntentEnvironment environment = f.environment();
+    constexpr int rounds = 20;
+    std::atomic<int> finished = 0;
+    std::atomic<int> failures = 0;
+    QThreadPool pool;
+    pool.setMaxThreadCount(2);
+    for (int i = 0; i < rounds; ++i) {
+        for (const QString &who : {QStringLiteral("A"), QStringLiteral("B")}) {
+            pool.start([&, who, i] {
+                if (!IntentNoteService::appendText(who + QString::number(i), path, environment))
+                    ++failures;
+                ++finished;
+            });
+        }
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return finished == 2 * rounds; }, 120000));
+    EXPECT_EQ(failures, 0);
+    const QString body = f.recent.load().first().bodyText;
+    for (int i = 0; i < rounds; ++i) {
+        EXPECT_TRUE(body.contains(QStringLiteral("A%1\n").arg(i)) || body.endsWith(QStringLiteral("A%1").arg(i))) << i;
+        EXPECT_TRUE(body.contains(QStringLiteral("B%1\n").arg(i)) || body.endsWith(QStringLiteral("B%1").arg(i))) << i;
+    }
+    EXPECT_EQ(f.files(correspondence).size(), 1);
+}
+
+TEST(SplitOnWhitespace, PiecesBetweenWhiteSpace)
+{
+    constexpr qsizetype all = std::numeric_limits<qsizetype>::max();
+    struct Case
+    {
+        QString text;
+        qsizetype maxSplits;
+        bool omittingEmpty;
+        QStringList pieces;
+    };
+    const Case cases[] = {
+        {"smith\t\nestate", all, true, {"smith", "estate"}},
+        {"  smith   estate  ", all, true, {"smith", "estate"}},
+        {"a\u00A0b\u2003c\u3000d\u2028e", all, true, {"a", "b", "c", "d", "e"}},
+        {"", all, true, {}},
+        {" \t ", all, true, {}},
+        {"", all, false, {""}},
+        {"a  b", all, false, {"a", "", "b"}},
+        {"a\r\nb", all, false, {"a", "b"}}, // CR LF is one separator
+        {" a ", all, false, {"", "a", ""}},
+        {"a b c d", 2, true, {"a", "b", "c d"}},
+        {"  a  b c", 1, true, {"a", " b c"}},
+        {"a b", 0, true, {"a b"}},
+        {"a b c", 1, false, {"a", "b c"}},
+        {"naïve café", all, true, {"naïve", "café"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(splitOnWhitespace(c.text, c.maxSplits, c.omittingEmpty), c.pieces) << qPrintable(c.text);
+}
+
+TEST(UniqueMatter, OneFolderWithTheNumber)
+{
+    testsupport::TempDir dir;
+    const QString matters = dir.mkdir("Matters");
+    dir.mkdir("Matters/013456 - SMITH John - Estate of");
+    dir.mkdir("Matters/013457 - JONES Ann - Conveyance");
+    dir.mkdir("Matters/013458 - BROWN Bob - Will");
+    dir.mkdir("Matters/013458 - BROWN Bob - Estate");
+    const QUrl root = QUrl::fromLocalFile(matters);
+    const auto legal = ParsingPattern::PatternType::legal;
+
+    const auto found = IntentNoteService::uniqueMatter(" 013456\n", root, legal);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->url.fileName(), "013456 - SMITH John - Estate of");
+    EXPECT_EQ(found->clientName, QString("SMITH John"));
+
+    for (const QString &text : {QString("013458"), QString("999999"), QString(" \t"), QString("01345")})
+        EXPECT_FALSE(IntentNoteService::uniqueMatter(text, root, legal)) << qPrintable(text);
+    EXPECT_FALSE(IntentNoteService::uniqueMatter("013456", QUrl::fromLocalFile(dir.path() + "/none"), legal));
+}
+
+TEST(UniqueMatter, LettersInTheNumberMatchInAnyCase)
+{
+    testsupport::TempDir dir;
+    const QString matters = dir.mkdir("Matters");
+    dir.mkdir("Matters/AB12C - LEE Kim - Lease");
+    dir.mkdir("Matters/XY99 - WU Li - Audit");
+    const auto found = IntentNoteService::uniqueMatter("ab12c", QUrl::fromLocalFile(matters),
+                                                       ParsingPattern::PatternType::generic);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->matterNumber, QString("AB12C"));
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+#include "app/intents/MatterQuery.h"
+
+#include "tests/app/intents/IntentFixture.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace quillane;
+
+namespace {
+
+TEST(MatterEntity, TitleSubtitleAndKeywordsComeFromTheFolderName)
+{
+    IntentFixture f;
+    const QString smith = f.makeMatter();
+    const QString plain = f.makeMatter(QStringLiteral("Miscellaneous"), false);
+    const QString numberOnly = f.makeMatter(QStringLiteral("013999"), false);
+    struct Case
+    {
+        QString folder;
+        QString title;
+        QStringList keywords;
+    };
+    const Case cases[] = {
+        {smith,
+         QStringLiteral("013456 \u2013 SMITH John \u2013 Estate of"),
+         {QStringLiteral("013456"), QStringLiteral("SMITH John"), QStringLiteral("Estate of"), IntentFixture::smith}},
+        {plain, QStringLiteral("Miscellaneous"), {QStringLiteral("Miscellaneous")}},
+        {numberOnly, QStringLiteral("013999"), {QStringLiteral("013999")}},
+    };
+    for (const Case &c : cases) {
+        const MatterEntity e = MatterEntity::make(QUrl::fromLocalFile(c.folder), ParsingPattern::PatternType::legal);
+        EXPECT_EQ(e.title(), c.title);
+        EXPECT_EQ(e.keywords(), c.keywords);
+        EXPECT_EQ(e.subtitle(), QStringLiteral("Matters"));
+    }
+    EXPECT_FALSE(MatterEntity::make(QUrl::fromLocalFile(smith), ParsingPattern::PatternType::simple).matterNumber);
+}
+
+TEST(MatterEntity, ANoteInAnUnreadSubfolderBelongsToTheMatterAbove)
+{
+    IntentFixture f;
+    const QString smith = f.makeMatter();
+    RecentNote note;
+    note.fileURL = QUrl::fromLocalFile(smith + QStringLiteral("/Correspondence/2026-01-08 01 File Note.pdf"));
+    note.matterNumber = QStringLiteral("stored");
+    const MatterEntity e = MatterEntity::make(note, ParsingPattern::PatternType::legal);
+    EXPECT_EQ(e.id, smith);
+    EXPECT_EQ(e.matterNumber, QStringLiteral("013456"));
+    EXPECT_EQ(e.matterType, QStringLiteral("Estate of"));
+}
+
+class MatterQueryTest : public ::testing::Test
+{
+protected:
+    IntentFixture f;
+    QString smith = f.makeMatter();
+    MatterQuery query{f.environment()};
+
+    QStringList ids(const QList<MatterEntity> &entities)
+    {
+        QStringList out;
+        for (const auto &e : entities)
+            out.append(e.id);
+        return out;
+    }
+};
+
+TEST_F(MatterQueryTest, NamesOnlyFoldersInsideTheMattersFolderOrRecentOnes)
+{
+    const QString outside = f.dir.mkdir(QStringLiteral("Private/020000 - DOE Jane - Will"));
+    const QString recentOutside = f.dir.mkdir(QStringLiteral("Shared/030000 - ROE Ann - Lease"));
+    RecentMatterFolders::remember(QUrl::fromLocalFile(recentOutside), f.store);
+    const QString file = f.dir.writeFile(QStringLiteral("Matters/note.txt"), "x");
+    const QString link = f.matters() + QStringLiteral("/Link to private");
+    ASSERT_TRUE(QFile::link(outside, link));
+
+    struct Case
+    {
+        QStringList asked;
+        QStringList found;
+    };
+    const Case cases[] = {
+        {{smith}, {smith}},
+        {{smith + QStringLiteral("/Correspondence/..")}, {smith}},
+        {{smith + QStringLiteral("/Gone")}, {}},
+        {{file}, {}},
+        {{outside}, {}},
+        {{link}, {}}, // inside by its path, outside where it leads
+        {{recentOutside}, {recentOutside}},
+        {{QStringLiteral("Matters/") + IntentFixture::smith}, {}},
+        {{recentOutside, smith, smith}, {recentOutside, smith, smith}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.asked.join(u',').toStdString());
+        EXPECT_EQ(ids(query.entitiesFor(c.asked)), c.found);
+    }
+
+    f.settings.setGrantedMattersFolderPath(QString());
+    EXPECT_EQ(ids(query.entitiesFor({smith, recentOutside})), QStringList{recentOutside});
+}
+
+TEST_F(MatterQueryTest, SearchAndSuggestionsAndIndexing)
+{
+    EXPECT_TRUE(query.suggestedEntities().isEmpty());
+    EXPECT_EQ(ids(query.entitiesMatching(QStringLiteral("smith estate"))), QStringList{smith});
+    EXPECT_TRUE(query.entitiesMatching(QStringLiteral("  ")).isEmpty());
+
+    query.reindexAll();
+    EXPECT_TRUE(f.matterIndex->items().isEmpty()); // nothing suggested yet
+
+    RecentMatterFolders::remember(QUrl::fromLocalFile(smith), f.store);
+    f.settings.setSpotlightIndexingEnabled(false);
+    query.reindexAll();
+    query.reindexAllEntities();
+    EXPECT_TRUE(f.matterIndex->items().isEmpty());
+
+    f.settings.setSpotlightIndexingEnabled(true);
+    query.reindexAll();
+    ASSERT_EQ(f.matterIndex->items().size(), 1);
+    const SearchableItem item = f.matterIndex->items().first();
+    EXPECT_EQ(item.uniqueIdentifier, smith);
+    EXPECT_EQ(item.domainIdentifier, MatterQuery::domainIdentifier);
+    EXPECT_EQ(item.displayName, QStringLiteral("013456 \u2013 SMITH John \u2013 Estate of"));
+}
+
+} // namespace

@@ -1,0 +1,140 @@
+#include "RequestTestSupport.h"
+
+#include "app/requests/RequestDeduplicator.h"
+#include "app/requests/RequestRouter.h"
+#include "platform/core/Clock.h"
+#include "tests/support/fakes/FakeFileSystem.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/fakes/FakeClock.h"
+#include "tests/support/fakes/FakeNotePanelFunnel.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+using namespace quillane;
+
+namespace {
+
+class RequestRouterTest : public ::testing::Test
+{
+protected:
+    testsupport::TempDir dir;
+    QString folderPath = dir.mkdir("Clients");
+    QUrl folder = QUrl::fromLocalFile(QFileInfo(folderPath).canonicalFilePath());
+    FakeNotePanelFunnel funnel;
+    FakeClock clock;
+    RequestDeduplicator dedup{30};
+    bool newFileMenu = true;
+    QSet<NewFileType> enabledKinds{NewFileType::textFile, NewFileType::richTextFile};
+    FakeFileSystem fs;
+    RequestRouter router{funnel, dedup,
+                         [this](NewFileType k) { return newFileMenu && enabledKinds.contains(k); }, clock, fs};
+
+    NoteRequest request(std::optional<NewFileType> kind = std::nullopt, const QString &path = {})
+    {
+        return requesttest::makeRequest(path.isEmpty() ? folderPath : path, clock.now(), 0, kind);
+    }
+    QStringList files() const { return QDir(folderPath).entryList(QDir::Files); }
+};
+
+TEST_F(RequestRouterTest, OneRequestByTwoRoadsOpensOnePanel)
+{
+    const NoteRequest r = request();
+    router.handleExtensionRequest(r);
+    clock.advanceSeconds(2);
+    router.handleNewNoteURLRequest(folder, r.requestID);
+    EXPECT_EQ(funnel.opened.size(), 1);
+
+    // Served again once the window has passed; the wall clock set back changes nothing.
+    clock.setNow(clock.now().addSecs(-3600));
+    clock.advanceSeconds(28);
+    router.handleExtensionRequest(r);
+    EXPECT_EQ(funnel.opened.size(), 2);
+}
+
+TEST_F(RequestRouterTest, LinksWithoutIdentifierAreNeverDeduplicated)
+{
+    router.handleNewNoteURLRequest(folder, std::nullopt);
+    router.handleNewNoteURLRequest(folder, std::nullopt);
+    EXPECT_EQ(funnel.opened, (QList<QUrl>{folder, folder}));
+}
+
+TEST_F(RequestRouterTest, RequestForAMissingFolderOrAFileIsDroppedButRecorded)
+{
+    const NoteRequest missing = request(std::nullopt, folderPath + "/gone");
+    router.handleExtensionRequest(missing);
+    dir.mkdir("Clients/gone");
+    router.handleExtensionRequest(missing);  // the identifier stays recorded
+    router.handleExtensionRequest(request(std::nullopt, dir.writeFile("Clients/letter.pdf", "x")));
+    EXPECT_TRUE(funnel.opened.isEmpty());
+    EXPECT_TRUE(funnel.toasts.isEmpty());
+}
+
+TEST_F(RequestRouterTest, FolderIsUsedWithItsLinksResolved)
+{
+    ASSERT_TRUE(QFile::link(folderPath, dir.path() + "/Shortcut"));
+    router.handleExtensionRequest(request(std::nullopt, dir.path() + "/Shortcut/"));
+    EXPECT_EQ(funnel.opened, QList<QUrl>{folder});
+}
+
+TEST_F(RequestRouterTest, NewFileRequests)
+{
+    router.handleExtensionRequest(request(NewFileType::richTextFile));
+    EXPECT_EQ(funnel.revealed, QList<QUrl>{QUrl::fromLocalFile(folder.toLocalFile() + "/Untitled.rtf")});
+    EXPECT_TRUE(funnel.opened.isEmpty());
+
+    // A kind turned off since the helper last looked, or the whole menu off: nothing at all.
+    router.handleExtensionRequest(request(NewFileType::markdownFile));
+    newFileMenu = false;
+    router.handleExtensionRequest(request(NewFileType::textFile));
+    EXPECT_EQ(files(), QStringList{"Untitled.rtf"});
+    EXPECT_EQ(funnel.revealed.size(), 1);
+    EXPECT_TRUE(funnel.toasts.isEmpty());
+}
+
+TEST_F(RequestRouterTest, FailedNewFileShowsTheErrorAndWhatToCheck)
+{
+    fs.failAlways(FileOp::WriteFile, FileError::posix(EROFS));
+    router.createNewFile(NewFileType::textFile, folder);
+    ASSERT_EQ(funnel.toasts.size(), 1);
+    EXPECT_EQ(funnel.toasts[0].first, "Couldn't create a file in Clients. " + FileError::posix(EROFS).description);
+    EXPECT_EQ(funnel.toasts[0].second, "Check that the folder is still there and that you can write to it.");
+
+    fs.clearFaults();
+    router.createNewFile(NewFileType::textFile, QUrl::fromLocalFile(folderPath + "/gone"));
+    ASSERT_EQ(funnel.toasts.size(), 2);
+    EXPECT_EQ(funnel.toasts[1].first, "Couldn't create the file: gone no longer exists.");
+    EXPECT_TRUE(funnel.revealed.isEmpty());
+}
+
+TEST_F(RequestRouterTest, ServiceEntryOpensTheFolderOfTheFirstItemLater)
+{
+    const QString file = dir.writeFile("Clients/letter.pdf", "x");
+    EXPECT_FALSE(router.createFileNoteFromService({QUrl("https://example.com/x"), QUrl::fromLocalFile(file)}));
+    EXPECT_TRUE(funnel.opened.isEmpty());  // not while the caller waits
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !funnel.opened.isEmpty(); }));
+    EXPECT_EQ(funnel.opened, QList<QUrl>{folder});
+
+    EXPECT_FALSE(router.createFileNoteFromService({QUrl::fromLocalFile(folderPath)}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return funnel.opened.size() == 2; }));
+    EXPECT_EQ(funnel.opened[1], folder);
+}
+
+TEST_F(RequestRouterTest, ServiceEntryWithoutAFileSaysSo)
+{
+    const QList<QList<QUrl>> inputs = {{}, {QUrl("https://example.com/")}, {QUrl("mailto:ann@example.com")},
+                                       {QUrl::fromLocalFile("relative/path")}};
+    for (const auto &items : inputs)
+        EXPECT_EQ(router.createFileNoteFromService(items), std::optional<QString>("No folder selected"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(funnel.opened.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,200 @@
+#include "app/settings/AppSettings.h"
+#include "app/shell/KeyboardShortcutManager.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
+#include "tests/support/fakes/FakeHotKeyFacility.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace quillane;
+using KSM = KeyboardShortcutManager;
+
+namespace {
+
+constexpr auto Ctrl = Qt::ControlModifier;
+constexpr auto Alt = Qt::AltModifier;
+constexpr auto Shift = Qt::ShiftModifier;
+constexpr auto Cmd = Qt::MetaModifier;
+
+TEST(ShortcutRules, KeyTableHoldsLettersAndMainRowDigitsOnly)
+{
+    struct Case
+    {
+        QString name;
+        std::optional<quint32> keysym;
+    };
+    const Case cases[] = {{"n", 'n'}, {"N", 'n'}, {"a", 'a'}, {"z", 'z'}, {"0", '0'}, {"9", '9'},
+                          {"", {}},   {" ", {}},  {"space", {}}, {",", {}}, {"f1", {}}, {"é", {}}, {"nn", {}}};
+    for (const Case &c : cases) {
+        const auto key = KSM::keyNamed(c.name);
+        ASSERT_EQ(key.has_value(), c.keysym.has_value()) << c.name.toStdString();
+        if (key) {
+            EXPECT_EQ(key->keysym, *c.keysym) << c.name.toStdString();
+        }
+    }
+}
+
+TEST(ShortcutRules, MaskAndFlagsAreInversesAndAnEmptyMaskMeansTheDefault)
+{
+    for (int mask = 1; mask < 16; ++mask)
+        EXPECT_EQ(KSM::modifierBitmask(KSM::modifierFlags(mask)), mask) << mask;
+    EXPECT_EQ(KSM::modifierFlags(0), Ctrl | Alt | Cmd);
+    EXPECT_EQ(KSM::modifierFlags(16), Ctrl | Alt | Cmd);  // no known bit
+    EXPECT_EQ(KSM::modifierBitmask(Ctrl | Alt | Cmd | Qt::KeypadModifier), 11);
+}
+
+TEST(ShortcutRules, ValidityNeedsAKeyAndControlOptionOrCommand)
+{
+    EXPECT_TRUE(KSM::isValidCombination(KSM::keyNamed("n"), Cmd));
+    EXPECT_TRUE(KSM::isValidCombination(KSM::keyNamed("n"), Alt | Shift));
+    EXPECT_FALSE(KSM::isValidCombination(KSM::keyNamed("n"), Shift));
+    EXPECT_FALSE(KSM::isValidCombination(KSM::keyNamed("n"), {}));
+    EXPECT_FALSE(KSM::isValidCombination(KSM::keyNamed("space"), Cmd));
+}
+
+TEST(ShortcutRules, ReservedShortcuts)
+{
+    struct Case
+    {
+        QString name;
+        Qt::KeyboardModifiers flags;
+        bool reserved;
+    };
+    const Case cases[] = {
+        {"q", Cmd, true},          {"Q", Cmd | Shift, true}, {"q", Ctrl | Cmd, false},
+        {"w", Cmd, true},          {"w", Cmd | Shift, false}, {"h", Cmd, true},
+        {"m", Cmd, true},          {",", Cmd, true},          {" ", Cmd, true},
+        {" ", Cmd | Alt, false},   {"n", Cmd, false},         {"w", Ctrl, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(KSM::isReservedShortcut(c.name, c.flags), c.reserved) << c.name.toStdString() << int(c.flags);
+}
+
+TEST(ShortcutRules, DisplayString)
+{
+    EXPECT_EQ(KSM::displayString("n", KSM::modifierFlags(11)), QString::fromUtf8("⌃⌥⌘N"));
+    EXPECT_EQ(KSM::displayString("N", Ctrl | Alt | Shift | Cmd), QString::fromUtf8("⌃⌥⇧⌘N"));
+    EXPECT_EQ(KSM::displayString(" ", Cmd), QString::fromUtf8("⌘Space"));
+    EXPECT_EQ(KSM::displayString("space", Cmd), QString::fromUtf8("⌘SPACE"));
+}
+
+TEST(ShortcutRules, HotKeyFormUsesControlAltShiftSuper)
+{
+    const auto combination = KSM::hotKeyCombination(*KSM::keyNamed("n"), Ctrl | Alt | Shift | Cmd);
+    EXPECT_EQ(combination.keysym, quint32('n'));
+    EXPECT_EQ(combination.modifiers, HotKeyModifier::Control | HotKeyModifier::Alt | HotKeyModifier::Shift
+                                         | HotKeyModifier::Super);
+}
+
+class ShortcutManagerTest : public ::testing::Test
+{
+protected:
+    HotKeyCombination combo(const char *key, int mask) const
+    {
+        return KSM::hotKeyCombination(*KSM::keyNamed(key), KSM::modifierFlags(mask));
+    }
+
+    FakePreferenceStore store;
+    AppSettings settings{store, nullptr};
+    FakeHotKeyFacility facility;
+    KSM manager{settings, facility};
+    int fired = 0;
+    std::function<void()> action = [this] { ++fired; };
+};
+
+TEST_F(ShortcutManagerTest, ShowsDisabledUntilConfiguredThenRegistersTheDefault)
+{
+    EXPECT_EQ(manager.status(), KSM::Status::disabled);
+    QSignalSpy changes(&manager, &KSM::statusChanged);
+    manager.configure(action);
+    EXPECT_EQ(manager.status(), KSM::Status::active);
+    EXPECT_EQ(changes.count(), 1);
+    ASSERT_TRUE(facility.press(combo("n", 11)));
+    EXPECT_EQ(fired, 1);
+}
+
+TEST_F(ShortcutManagerTest, CombinationsThatCantWorkAreRepairedToTheDefault)
+{
+    struct Case
+    {
+        QString key;
+        int mask;
+    };
+    const Case cases[] = {{"space", 8}, {",", 8}, {"n", 4}, {"", 11}, {"f5", 3}};
+    for (const Case &c : cases) {
+        settings.setKeyboardShortcutKey(c.key);
+        settings.setKeyboardShortcutModifiers(c.mask);
+        manager.configure(action);
+        EXPECT_EQ(settings.keyboardShortcutKey(), "n") << c.key.toStdString();
+        EXPECT_EQ(settings.keyboardShortcutModifiers(), 11) << c.key.toStdString();
+        EXPECT_EQ(facility.liveRegistrations(), QList<HotKeyCombination>{combo("n", 11)}) << c.key.toStdString();
+    }
+}
+
+TEST_F(ShortcutManagerTest, StoredKeyMatchesWithoutCaseAndMaskZeroMeansDefaultModifiers)
+{
+    settings.setKeyboardShortcutKey("K");
+    settings.setKeyboardShortcutModifiers(0);
+    manager.configure(action);
+    EXPECT_EQ(facility.liveRegistrations(), QList<HotKeyCombination>{combo("k", 11)});
+    EXPECT_EQ(settings.keyboardShortcutKey(), "K");  // valid, so left as stored
+}
+
+TEST_F(ShortcutManagerTest, RefusedCombinationIsUnavailableAndSettingsStay)
+{
+    settings.setKeyboardShortcutKey("j");
+    settings.setKeyboardShortcutModifiers(9);
+    facility.refuse(combo("j", 9));
+    manager.configure(action);
+    EXPECT_EQ(manager.status(), KSM::Status::unavailable);
+    EXPECT_FALSE(manager.hasRegistration());
+    EXPECT_EQ(settings.keyboardShortcutKey(), "j");
+    EXPECT_EQ(settings.keyboardShortcutModifiers(), 9);
+}
+
+TEST_F(ShortcutManagerTest, TurnedOffMakesNoTestRegistration)
+{
+    manager.configure(action);
+    settings.setGlobalShortcutEnabled(false);
+    manager.configure(action);
+    EXPECT_EQ(manager.status(), KSM::Status::disabled);
+    EXPECT_EQ(facility.testRegistrationCount(), 1);
+    EXPECT_TRUE(facility.liveRegistrations().isEmpty());
+    EXPECT_TRUE(manager.onShortcutTriggered());
+}
+
+TEST_F(ShortcutManagerTest, UpdateBeforeConfigureDoesNothingAfterwardItReplacesTheShortcut)
+{
+    manager.updateShortcut("x", 4);
+    EXPECT_EQ(manager.status(), KSM::Status::disabled);
+    EXPECT_EQ(settings.keyboardShortcutModifiers(), 11);  // not repaired either
+    EXPECT_EQ(facility.testRegistrationCount(), 0);
+
+    manager.configure(action);
+    manager.updateShortcut("x", 3);
+    EXPECT_EQ(facility.liveRegistrations(), QList<HotKeyCombination>{combo("x", 3)});
+    EXPECT_FALSE(facility.press(combo("n", 11)));
+    facility.press(combo("x", 3));
+    EXPECT_EQ(fired, 1);
+
+    manager.updateShortcut("x", 4);  // shift only: repaired
+    EXPECT_EQ(facility.liveRegistrations(), QList<HotKeyCombination>{combo("n", 11)});
+    EXPECT_EQ(settings.keyboardShortcutKey(), "n");
+}
+
+TEST_F(ShortcutManagerTest, RecordingReleasesAndTearDownForgetsTheAction)
+{
+    manager.configure(action);
+    manager.releaseRegistration();
+    EXPECT_FALSE(facility.press(combo("n", 11)));
+    EXPECT_EQ(manager.status(), KSM::Status::active);  // recording doesn't change the status
+    manager.configure(manager.onShortcutTriggered());
+    EXPECT_TRUE(facility.press(combo("n", 11)));
+    manager.tearDown();
+    EXPECT_FALSE(facility.press(combo("n", 11)));
+    EXPECT_FALSE(manager.onShortcutTriggered());
+    EXPECT_EQ(fired, 1);
+}
+
+} // namespace

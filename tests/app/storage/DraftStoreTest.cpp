@@ -1,0 +1,303 @@
+#include "app/storage/DraftStore.h"
+
+#include "platform/core/Clock.h"
+#include "tests/support/TestSupport.h"
+#include "Vellumcraft/JsonCoding.h"
+#include "tests/support/fakes/FakeClock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace quillane;
+
+namespace {
+
+const QUuid typeID = QUuid::fromString(QStringLiteral("{6F1C2A3B-0000-4000-8000-000000000001}"));
+const QUuid noteA = QUuid::fromString(QStringLiteral("{6F1C2A3B-0000-4000-8000-0000000000AA}"));
+const QUuid noteB = QUuid::fromString(QStringLiteral("{6F1C2A3B-0000-4000-8000-0000000000BB}"));
+
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 0777);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class DraftStoreTest : public ::testing::Test
+{
+protected:
+    NoteDraft draft(const QString &path, std::optional<QUuid> id, const QString &body, qint64 ageSeconds = 0) const
+    {
+        return NoteDraft{path, id, typeID, QString(), QString(), QString(), body,
+                         clock.now(), clock.now().addSecs(-ageSeconds), std::nullopt, std::nullopt, std::nullopt};
+    }
+    QStringList bodiesInFile() const
+    {
+        QStringList bodies;
+        const auto doc = QJsonDocument::fromJson(readFile(path));
+        for (const QJsonValue &v : doc.array())
+            bodies.append(v.toObject().value(QStringLiteral("bodyText")).toString());
+        return bodies;
+    }
+    QStringList asideFiles() const
+    {
+        return QDir(dir.path()).entryList({QStringLiteral("drafts.json.unreadable-*")}, QDir::Files);
+    }
+
+    testsupport::TempDir dir;
+    QString path = dir.filePath(QStringLiteral("drafts.json"));
+    FakeClock clock;
+    DraftStore store{path, &clock};
+};
+
+TEST_F(DraftStoreTest, QueuedSavesAreSeenByLaterBlockingReadsAndEmptySavesRemove)
+{
+    store.saveDraft(draft(QStringLiteral("/m/A"), std::nullopt, QStringLiteral("new note")));
+    store.saveDraft(draft(QStringLiteral("/m/A"), noteA, QStringLiteral("amending A")));
+    store.saveDraft(draft(QStringLiteral("/m/a"), std::nullopt, QStringLiteral("other case")));
+    // Separate keys: with and without an amended note, and paths differing only in case.
+    EXPECT_EQ(store.findDraft(QStringLiteral("/m/A"), std::nullopt)->bodyText, QStringLiteral("new note"));
+    EXPECT_EQ(store.findDraft(QStringLiteral("/m/A"), noteA)->bodyText, QStringLiteral("amending A"));
+    EXPECT_FALSE(store.findDraft(QStringLiteral("/m/A"), noteB));
+    EXPECT_FALSE(store.findDraft(QStringLiteral("/m/./A"), std::nullopt));
+    EXPECT_EQ(store.allDrafts().size(), 3);
+
+    store.saveDraft(draft(QStringLiteral("/m/A"), std::nullopt, QStringLiteral("  \n\t ")));
+    store.clearDraft(QStringLiteral("/m/a"), std::nullopt);
+    EXPECT_FALSE(store.findDraft(QStringLiteral("/m/A"), std::nullopt));
+    EXPECT_EQ(bodiesInFile(), QStringList{QStringLiteral("amending A")});
+
+    EXPECT_TRUE(store.clearDraftNow(QStringLiteral("/m/A"), noteA));
+    EXPECT_FALSE(QFileInfo::exists(path)) << "the last draft gone takes the file with it";
+}
+
+TEST_F(DraftStoreTest, KeepsTwentyDroppingTheOneWrittenLongestAgo)
+{
+    for (int i = 0; i < 21; ++i)
+        // The first one written is the newest by date, so only write order can decide.
+        store.saveDraft(draft(QStringLiteral("/m/%1").arg(i), std::nullopt, QString::number(i), i));
+    store.waitForQueuedWork();
+    const QStringList bodies = bodiesInFile();
+    ASSERT_EQ(bodies.size(), 20);
+    EXPECT_EQ(bodies.first(), QStringLiteral("20"));
+    EXPECT_FALSE(bodies.contains(QStringLiteral("0")));
+    // Listing is by date, newest first, whatever the file order.
+    EXPECT_EQ(store.allDrafts().first().bodyText, QStringLiteral("1"));
+}
+
+TEST_F(DraftStoreTest, ExpiredDraftsAreHiddenAtOnceAndLeaveTheFileAtTheNextWrite)
+{
+    dir.writeFile(QStringLiteral("drafts.json"),
+                  json::encode(QJsonArray{
+                      draft(QStringLiteral("/m/old"), std::nullopt, QStringLiteral("old"), DraftStore::maxAgeSeconds).toJson(),
+                      draft(QStringLiteral("/m/young"), std::nullopt, QStringLiteral("young"), DraftStore::maxAgeSeconds - 1).toJson()}));
+    EXPECT_FALSE(store.findDraft(QStringLiteral("/m/old"), std::nullopt));
+    EXPECT_TRUE(store.findDraft(QStringLiteral("/m/young"), std::nullopt));
+    EXPECT_EQ(store.allDrafts().size(), 1);
+    EXPECT_EQ(bodiesInFile().size(), 2) << "reads never write";
+
+    store.saveDraft(draft(QStringLiteral("/m/new"), std::nullopt, QStringLiteral("new")));
+    store.waitForQueuedWork();
+    EXPECT_EQ(bodiesInFile(), (QStringList{QStringLiteral("new"), QStringLiteral("young")}));
+    EXPECT_TRUE(asideFiles().isEmpty()) << "expired drafts are not damage";
+}
+
+TEST_F(DraftStoreTest, MoveDraftRekeysReplacesAndLeavesTheFileAloneWhenThereIsNothingToMove)
+{
+    ASSERT_TRUE(store.saveDraftNow(draft(QStringLiteral("/m/B"), std::nullopt, QStringLiteral("target"), 5)));
+    ASSERT_TRUE(store.saveDraftNow(draft(QStringLiteral("/m/A"), noteA, QStringLiteral("moving"), 50)));
+    ASSERT_TRUE(store.saveDraftNow(draft(QStringLiteral("/m/C"), std::nullopt, QStringLiteral("other"), 1)));
+    const QByteArray before = readFile(path);
+
+    store.moveDraft(QStringLiteral("/m/A"), noteA, QStringLiteral("/m/A"), noteA);
+    store.moveDraft(QStringLiteral("/m/none"), std::nullopt, QStringLiteral("/m/B"), std::nullopt);
+    EXPECT_EQ(readFile(path), before);
+
+    store.moveDraft(QStringLiteral("/m/A"), noteA, QStringLiteral("/m/B"), std::nullopt);
+    EXPECT_EQ(bodiesInFile(), (QStringList{QStringLiteral("moving"), QStringLiteral("other")}));
+    const auto moved = store.findDraft(QStringLiteral("/m/B"), std::nullopt);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->updatedAt, clock.now().addSecs(-50)) << "a move keeps the draft's date";
+}
+
+TEST_F(DraftStoreTest, MovedEmptyDraftIsStillStored)
+{
+    NoteDraft empty = draft(QStringLiteral("/m/A"), noteA, QString());
+    empty.noteDescription = QStringLiteral("\n"); // a line break is content in a one-line field
+    ASSERT_FALSE(empty.isEmpty());
+    ASSERT_TRUE(store.saveDraftNow(empty));
+    // Make the stored one empty by hand: the store never writes an empty draft itself.
+    QJsonArray array = QJsonDocument::fromJson(readFile(path)).array();
+    QJsonObject o = array.at(0).toObject();
+    o.insert(QStringLiteral("noteDescription"), QString());
+    array.replace(0, o);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QJsonDocument(array).toJson());
+    f.close();
+
+    store.moveDraft(QStringLiteral("/m/A"), noteA, QStringLiteral("/m/A"), std::nullopt);
+    EXPECT_TRUE(store.findDraft(QStringLiteral("/m/A"), std::nullopt));
+}
+
+// A damaged file must never be overwritten with fewer drafts than it held: the readable drafts
+// are kept and the file itself is moved aside before the next write.
+TEST_F(DraftStoreTest, DamagedFilesKeepTheirReadableDraftsAndAreMovedAsideBeforeTheNextWrite)
+{
+    const QJsonObject good = draft(QStringLiteral("/m/good"), std::nullopt, QStringLiteral("good")).toJson();
+    QJsonObject badDirection = draft(QStringLiteral("/m/bad"), std::nullopt, QStringLiteral("bad")).toJson();
+    badDirection.insert(QStringLiteral("callDirection"), QStringLiteral("sideways"));
+    QJsonObject missingKey = good;
+    missingKey.remove(QStringLiteral("bodyText"));
+    QJsonObject extraKey = good;
+    extraKey.insert(QStringLiteral("futureField"), 42);
+
+    struct Case
+    {
+        const char *name;
+        QByteArray contents;
+        QStringList readable;
+        bool movedAside;
+    };
+    const Case cases[] = {
+        {"one bad call direction", json::encode(QJsonArray{good, badDirection}), {QStringLiteral("good")}, true},
+        {"one element without a key", json::encode(QJsonArray{missingKey, good}), {QStringLiteral("good")}, true},
+        {"not JSON", QByteArray("[{\"contextSavePath\":"), {}, true},
+        {"not an array", QByteArray("{}"), {}, true},
+        {"an extra key", json::encode(QJsonArray{extraKey}), {QStringLiteral("good")}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &aside : asideFiles())
+            QFile::remove(dir.filePath(aside));
+        dir.writeFile(QStringLiteral("drafts.json"), c.contents);
+
+        QStringList bodies;
+        for (const NoteDraft &d : store.allDrafts())
+            bodies.append(d.bodyText);
+        EXPECT_EQ(bodies, c.readable);
+        EXPECT_EQ(readFile(path), c.contents) << "reading changes nothing";
+
+        ASSERT_TRUE(store.saveDraftNow(draft(QStringLiteral("/m/typed"), std::nullopt, QStringLiteral("typed"))));
+        EXPECT_EQ(bodiesInFile(), QStringList{QStringLiteral("typed")} + c.readable);
+        const QStringList aside = asideFiles();
+        if (c.movedAside) {
+            ASSERT_EQ(aside.size(), 1);
+            EXPECT_EQ(readFile(dir.filePath(aside.first())), c.contents);
+        } else {
+            EXPECT_TRUE(aside.isEmpty());
+        }
+    }
+}
+
+TEST_F(DraftStoreTest, BlockingFlushReportsWhetherTheDraftReachedTheDisk)
+{
+    DraftStore nowhere(dir.filePath(QStringLiteral("missing-folder/drafts.json")), &clock);
+    EXPECT_FALSE(nowhere.saveDraftNow(draft(QStringLiteral("/m/A"), std::nullopt, QStringLiteral("text"))));
+    EXPECT_TRUE(store.saveDraftNow(draft(QStringLiteral("/m/A"), std::nullopt, QStringLiteral("text"))));
+    EXPECT_EQ(modeOf(path), 0600);
+}
+
+TEST(DraftStoreLocation, PrivateFoldersOnlyAndNeverAFixedNameInTheSharedTemporaryFolder)
+{
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME"), savedHome = qgetenv("HOME"),
+                     savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    testsupport::TempDir data;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    {
+        DraftStore store;
+        EXPECT_EQ(store.filePath(), data.filePath(QStringLiteral("quillane/drafts.json")));
+        EXPECT_EQ(modeOf(data.filePath(QStringLiteral("quillane"))), 0700);
+    }
+
+    qunsetenv("XDG_DATA_HOME");
+    qunsetenv("HOME");
+    const QString runtimeFallback = DraftStore::defaultFilePath();
+    EXPECT_EQ(runtimeFallback, QString::fromLocal8Bit(savedRuntime) + QStringLiteral("/quillane/drafts.json"));
+
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString first = QFileInfo(DraftStore::defaultFilePath()).absolutePath();
+    const QString second = QFileInfo(DraftStore::defaultFilePath()).absolutePath();
+    EXPECT_NE(first, second) << "each fallback folder is made fresh";
+    EXPECT_EQ(modeOf(first), 0700);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(first).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::getuid());
+    QDir(first).removeRecursively();
+    QDir(second).removeRecursively();
+
+    qputenv("XDG_DATA_HOME", savedData);
+    qputenv("HOME", savedHome);
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+}
+
+TEST(NoteDraftTest, TitleAndEmptiness)
+{
+    const QString sixty(60, QLatin1Char('x'));
+    struct Case
+    {
+        QString body;
+        QString description;
+        QString title;
+    };
+    const Case cases[] = {
+        {QStringLiteral("\n\n  word  \nmore"), QStringLiteral("desc"), QStringLiteral("word")},
+        {QStringLiteral("\r\n\u2028\t \vSecond"), QString(), QStringLiteral("Second")},
+        {QStringLiteral(" \n\t"), QStringLiteral("  Call with agent "), QStringLiteral("Call with agent")},
+        {QString(), QStringLiteral("  "), QString()},
+        {sixty, QString(), sixty},
+        {sixty + QLatin1Char('y'), QString(), QString(59, QLatin1Char('x')) + QChar(0x2026)},
+        // Characters, not code units: 61 flags are cut to 59 flags.
+        {QString(QStringLiteral("\U0001F1E6\U0001F1FA")).repeated(61), QString(),
+         QString(QStringLiteral("\U0001F1E6\U0001F1FA")).repeated(59) + QChar(0x2026)},
+    };
+    for (const Case &c : cases) {
+        NoteDraft d{QStringLiteral("/m"), std::nullopt, typeID, c.description, {}, {}, c.body, {}, {}, {}, {}, {}};
+        EXPECT_EQ(d.title(), c.title) << c.body.toStdString();
+    }
+
+    NoteDraft d{QStringLiteral("/m"), std::nullopt, typeID, QStringLiteral(" \t"), {}, {}, QStringLiteral("\n "),
+                QDateTime::currentDateTime(), {}, QStringLiteral("  "), std::nullopt, CallDirection::incoming};
+    EXPECT_TRUE(d.isEmpty()) << "type, dates and direction are not content";
+    d.counterparty = QStringLiteral("Jane");
+    EXPECT_FALSE(d.isEmpty());
+}
+
+TEST(NoteDraftTest, JsonLeavesOutAbsentFieldsAndReadsBack)
+{
+    const NoteDraft full{QStringLiteral("/m/A"), noteA, typeID, QStringLiteral("d"), QStringLiteral("0400"),
+                         QStringLiteral("6"), QStringLiteral("body"),
+                         QDateTime::fromSecsSinceEpoch(1767843000), QDateTime::fromMSecsSinceEpoch(1767843000500),
+                         QStringLiteral("Jane, Tom"), QStringLiteral("Agent"), CallDirection::outgoing};
+    NoteDraft bare = full;
+    bare.editingNoteID.reset();
+    bare.attendeesText.reset();
+    bare.counterparty.reset();
+    bare.callDirection.reset();
+    for (const NoteDraft &d : {full, bare}) {
+        const auto back = NoteDraft::fromJson(d.toJson());
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back.value(), d);
+    }
+    const QJsonObject o = bare.toJson();
+    EXPECT_EQ(o.size(), 8);
+    EXPECT_FALSE(o.contains(QStringLiteral("editingNoteID")));
+    EXPECT_EQ(full.toJson().value(QStringLiteral("callDirection")).toString(), QStringLiteral("outgoing"));
+}
+
+} // namespace

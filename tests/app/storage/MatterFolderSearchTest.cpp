@@ -1,0 +1,165 @@
+#include "app/storage/MatterFolderSearch.h"
+
+#include "tests/support/TestSupport.h"
+#include "Vellumcraft/JsonCoding.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace quillane;
+
+namespace {
+
+using PT = ParsingPattern::PatternType;
+
+QString matterName(int n)
+{
+    return QStringLiteral("%1 - CLIENT%2 Name - Estate of").arg(n, 6, 10, QLatin1Char('0')).arg(n);
+}
+
+QStringList names(const QList<MatterSearchResult> &results)
+{
+    QStringList out;
+    for (const MatterSearchResult &r : results)
+        out.append(QFileInfo(r.url.toLocalFile()).fileName());
+    return out;
+}
+
+int withFields(const QList<MatterSearchResult> &results)
+{
+    return int(std::count_if(results.begin(), results.end(), [](const MatterSearchResult &r) {
+        return r.matterNumber || r.clientName || r.matterType;
+    }));
+}
+
+class MatterSearchTest : public ::testing::Test
+{
+protected:
+    QUrl root() const { return QUrl::fromLocalFile(dir.path()); }
+    void folders(const QStringList &list) const
+    {
+        for (const QString &f : list)
+            dir.mkdir(f);
+    }
+
+    testsupport::TempDir dir;
+};
+
+TEST_F(MatterSearchTest, LooksOneLevelDownOnlyWhenFewerThanHalfAreMatters)
+{
+    struct Case
+    {
+        const char *name;
+        int matters;
+        int others;
+        int expectedCount;
+        int expectedWithFields;
+    };
+    // Each unrecognised top-level folder holds one matter.
+    const Case cases[] = {
+        {"half recognised: the folders themselves", 5, 5, 10, 5},
+        {"fewer than half: the matters inside the groups", 4, 6, 10, 10},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir tree;
+        for (int i = 0; i < c.matters; ++i)
+            tree.mkdir(matterName(i));
+        for (int i = 0; i < c.others; ++i)
+            tree.mkdir(QStringLiteral("Group%1/%2").arg(QChar('A' + i)).arg(matterName(100 + i)));
+        const auto results = MatterFolderSearch::search(QUrl::fromLocalFile(tree.path()), PT::legal);
+        EXPECT_EQ(results.size(), c.expectedCount);
+        EXPECT_EQ(withFields(results), c.expectedWithFields);
+    }
+}
+
+TEST_F(MatterSearchTest, GroupsGiveWayToTheirMattersInGroupThenNameOrder)
+{
+    folders({QStringLiteral("B/000010 - SMITH John - Estate of"), QStringLiteral("B/000002 - JONES Amy - Lease"),
+             QStringLiteral("A/000300 - BROWN Ted - Sale"), QStringLiteral("C/Archive")});
+    const auto results = MatterFolderSearch::search(root(), PT::legal);
+    EXPECT_EQ(names(results), (QStringList{QStringLiteral("000300 - BROWN Ted - Sale"),
+                                           QStringLiteral("000002 - JONES Amy - Lease"),
+                                           QStringLiteral("000010 - SMITH John - Estate of")}));
+    ASSERT_FALSE(results.isEmpty());
+    EXPECT_EQ(results.first(), (MatterSearchResult{QUrl::fromLocalFile(dir.filePath(QStringLiteral("A/000300 - BROWN Ted - Sale"))),
+                                                   QStringLiteral("000300"), QStringLiteral("BROWN Ted"), QStringLiteral("Sale")}));
+}
+
+TEST_F(MatterSearchTest, NoMatterBelowAndTheSimplePatternListEveryTopFolderBare)
+{
+    folders({QStringLiteral("Admin/Forms"), QStringLiteral("Archive"), QStringLiteral("013456"),
+             QStringLiteral("Zed/000001 - Z Client - Sale")});
+    // A six-digit name alone is no matter, and the group Zed holds one: legal goes one level down.
+    EXPECT_EQ(names(MatterFolderSearch::search(root(), PT::legal)), QStringList{QStringLiteral("000001 - Z Client - Sale")});
+
+    QDir(dir.filePath(QStringLiteral("Zed"))).removeRecursively();
+    auto results = MatterFolderSearch::search(root(), PT::legal);
+    EXPECT_EQ(names(results), (QStringList{QStringLiteral("013456"), QStringLiteral("Admin"), QStringLiteral("Archive")}));
+    EXPECT_EQ(withFields(results), 0);
+
+    dir.mkdir(QStringLiteral("Admin/000002 - Hidden Below - Sale"));
+    results = MatterFolderSearch::search(root(), PT::simple);
+    EXPECT_EQ(names(results), (QStringList{QStringLiteral("013456"), QStringLiteral("Admin"), QStringLiteral("Archive")}));
+    EXPECT_EQ(withFields(results), 0);
+}
+
+TEST_F(MatterSearchTest, ListsVisibleRealFoldersInFileManagerOrder)
+{
+    folders({QStringLiteral("10 b"), QStringLiteral("2 b"), QStringLiteral("apple"), QStringLiteral("Banana"),
+             QStringLiteral(".hidden"), QStringLiteral("Ｃherry")});
+    dir.writeFile(QStringLiteral("a file"), "x");
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("apple")), dir.filePath(QStringLiteral("link to apple"))));
+    QStringList listed;
+    for (const QUrl &url : MatterFolderSearch::listSubfolders(root()))
+        listed.append(QFileInfo(url.toLocalFile()).fileName());
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("2 b"), QStringLiteral("10 b"), QStringLiteral("apple"),
+                                   QStringLiteral("Banana"), QStringLiteral("Ｃherry")}));
+    EXPECT_TRUE(MatterFolderSearch::listSubfolders(QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing")))).isEmpty());
+    EXPECT_TRUE(MatterFolderSearch::search(QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing"))), PT::legal).isEmpty());
+}
+
+TEST(MatterSearchLimit, CutsOffAtFiveThousandInNameOrder)
+{
+    // Thousands of folders: in memory where possible, since removing them from a disk that
+    // discards freed blocks takes many seconds.
+    QTemporaryDir shm(QStringLiteral("/dev/shm/quillane-test-XXXXXX"));
+    QTemporaryDir disk;
+    const QString root = shm.isValid() ? shm.path() : disk.path();
+    for (int i = 0; i < MatterFolderSearch::maxResults + 20; ++i)
+        ASSERT_TRUE(QDir(root).mkdir(matterName(i)));
+    const auto results = MatterFolderSearch::search(QUrl::fromLocalFile(root), PT::legal);
+    ASSERT_EQ(results.size(), 5000);
+    EXPECT_EQ(results.first().matterNumber, QStringLiteral("000000"));
+    EXPECT_EQ(results.last().matterNumber, QStringLiteral("004999"));
+}
+
+TEST(MatterDisplayTexts, NamesOfResultsMattersAndFolders)
+{
+    const QUrl matter = QUrl::fromLocalFile(QStringLiteral("/m/013456 - SMITH John - Estate of"));
+    EXPECT_EQ((MatterSearchResult{matter, QStringLiteral("013456"), QStringLiteral("SMITH John"), QStringLiteral("Estate of")}).displayName(),
+              QStringLiteral("013456 \u2013 SMITH John \u2013 Estate of"));
+    EXPECT_EQ((MatterSearchResult{matter, QStringLiteral(" "), std::nullopt, QStringLiteral("\tLease ")}).displayName(),
+              QStringLiteral("Lease"));
+    EXPECT_EQ((MatterSearchResult{matter, std::nullopt, std::nullopt, std::nullopt}).displayName(),
+              QStringLiteral("013456 - SMITH John - Estate of"));
+
+    EXPECT_EQ(MatterFolderSearch::matterDisplayName(matter, PT::legal), QStringLiteral("013456 \u2013 SMITH John"));
+    EXPECT_EQ(MatterFolderSearch::folderDisplayName(matter, PT::legal), QStringLiteral("013456 \u2013 SMITH John"));
+    EXPECT_EQ(MatterFolderSearch::folderDisplayName(QUrl::fromLocalFile(matter.path() + QStringLiteral("/Correspondence")), PT::legal),
+              QStringLiteral("013456 \u2013 SMITH John \u203A Correspondence"));
+    EXPECT_EQ(MatterFolderSearch::folderDisplayName(QUrl::fromLocalFile(QStringLiteral("/m/Admin/Forms")), PT::legal),
+              QStringLiteral("Forms"));
+    EXPECT_EQ(MatterFolderSearch::folderDisplayName(matter, PT::simple), QStringLiteral("013456 - SMITH John - Estate of"));
+
+    EXPECT_EQ(joinedNonEmptyParts({QStringLiteral(" a "), std::nullopt, QStringLiteral("\t"), QStringLiteral("b")}),
+              QStringLiteral("a \u2013 b"));
+    EXPECT_FALSE(joinedNonEmptyParts({std::nullopt, QStringLiteral("  ")}));
+}
+
+} // namespace

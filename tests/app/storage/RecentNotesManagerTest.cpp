@@ -1,0 +1,260 @@
+#include "app/storage/RecentNotesManager.h"
+
+#include "LogCapture.h"
+#include "platform/core/Bookmark.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
+#include "tests/support/TestSupport.h"
+#include "Vellumcraft/JsonCoding.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+#include <QTimeZone>
+
+#include <thread>
+#include <unistd.h>
+
+using namespace quillane;
+
+namespace {
+
+RecentNote note(const QString &path, const QString &description = QStringLiteral("Call with agent"))
+{
+    return RecentNote{QUuid::createUuid(),
+                      QUrl::fromLocalFile(path),
+                      QStringLiteral("013456"),
+                      QStringLiteral("SMITH John"),
+                      QStringLiteral("Telephone Attendance"),
+                      description,
+                      std::nullopt,
+                      6,
+                      QStringLiteral("Body"),
+                      QStringLiteral("pdf"),
+                      QDateTime(QDate(2026, 1, 8), QTime(14, 30)),
+                      std::nullopt,
+                      std::nullopt,
+                      std::nullopt,
+                      std::nullopt,
+                      std::nullopt};
+}
+
+QStringList paths(const QList<RecentNote> &notes)
+{
+    QStringList out;
+    for (const RecentNote &n : notes)
+        out.append(n.fileURL.path());
+    return out;
+}
+
+class RecentNotesTest : public ::testing::Test
+{
+protected:
+    QJsonArray storedArray() const
+    {
+        return QJsonDocument::fromJson(store.data(QStringLiteral("recentNotes")).value_or(QByteArray())).array();
+    }
+    void storeRaw(const QByteArray &data)
+    {
+        store.setData(QStringLiteral("recentNotes"), data);
+        store.resetWriteCount();
+    }
+
+    FakePreferenceStore store;
+    RecentNotesManager manager{store};
+};
+
+TEST_F(RecentNotesTest, RecordsNewestFirstInTheStoredFormat)
+{
+    LogCapture log;
+    EXPECT_TRUE(manager.load().isEmpty());
+    EXPECT_EQ(store.writeCount(), 0);
+
+    RecentNote first = note(QStringLiteral("/m/01.pdf"));
+    first.attendees = QStringList{QStringLiteral("Jane")};
+    first.callDirection = CallDirection::incoming;
+    first.bookmarkData = QByteArray("\x01\x02", 2);
+    manager.record(first);
+    const QJsonArray stored = storedArray();
+    ASSERT_EQ(stored.size(), 1);
+    const QJsonObject o = stored.at(0).toObject();
+    EXPECT_EQ(o.value(QStringLiteral("id")).toString(), json::uuidText(first.id));
+    EXPECT_EQ(o.value(QStringLiteral("id")).toString(), o.value(QStringLiteral("id")).toString().toUpper());
+    EXPECT_EQ(o.value(QStringLiteral("fileURL")).toString(), QStringLiteral("file:///m/01.pdf"));
+    EXPECT_EQ(o.value(QStringLiteral("bookmarkData")).toString(), QStringLiteral("AQI="));
+    EXPECT_EQ(o.value(QStringLiteral("callDirection")).toString(), QStringLiteral("incoming"));
+    EXPECT_TRUE(o.value(QStringLiteral("createdAt")).isDouble());
+    EXPECT_FALSE(o.contains(QStringLiteral("telephoneNumber"))) << "absent fields are left out, not null";
+    EXPECT_FALSE(o.contains(QStringLiteral("noteTypeID")));
+    EXPECT_EQ(manager.load(), QList<RecentNote>{first});
+
+    for (int i = 2; i <= 11; ++i)
+        manager.record(note(QStringLiteral("/m/%1.pdf").arg(i, 2, 10, QLatin1Char('0'))));
+    QList<RecentNote> notes = manager.load();
+    ASSERT_EQ(notes.size(), 10);
+    EXPECT_EQ(notes.first().fileURL.path(), QStringLiteral("/m/11.pdf"));
+    EXPECT_EQ(notes.last().fileURL.path(), QStringLiteral("/m/02.pdf"));
+
+    // An amended note saved again under its own name: one entry, first, with the new values.
+    manager.record(note(QStringLiteral("/m/05.pdf"), QStringLiteral("amended")));
+    notes = manager.load();
+    EXPECT_EQ(notes.size(), 10);
+    EXPECT_EQ(notes.first().noteDescription, QStringLiteral("amended"));
+    EXPECT_EQ(paths(notes).count(QStringLiteral("/m/05.pdf")), 1);
+    EXPECT_TRUE(log.messages().isEmpty());
+}
+
+TEST_F(RecentNotesTest, ReadsEntryByEntryAndWritesTheCleanedListOnlyOnTheNextChange)
+{
+    const QJsonObject a = note(QStringLiteral("/m/a.pdf")).toJson();
+    QJsonObject noBody = note(QStringLiteral("/m/b.pdf")).toJson();
+    noBody.remove(QStringLiteral("bodyText"));
+    QJsonObject extra = note(QStringLiteral("/m/c.pdf")).toJson();
+    extra.insert(QStringLiteral("future"), true);
+    extra.insert(QStringLiteral("attendees"), QJsonValue::Null);
+
+    LogCapture log;
+    storeRaw(json::encode(QJsonArray{a, noBody, extra}));
+    EXPECT_EQ(paths(manager.load()), (QStringList{QStringLiteral("/m/a.pdf"), QStringLiteral("/m/c.pdf")}));
+    EXPECT_TRUE(log.contains(QStringLiteral("Recent notes partially decoded: kept 2 of 3")));
+    EXPECT_EQ(store.writeCount(), 0);
+
+    manager.removeNote(QUuid::createUuid());
+    EXPECT_EQ(storedArray().size(), 2);
+}
+
+// A recent note names a file on this computer; any other URL is damage, not a note to write back.
+TEST_F(RecentNotesTest, AnEntryWhoseURLIsNoLocalFileIsDropped)
+{
+    const QStringList damaged{
+        QStringLiteral("https://example.com/m/a.pdf"),
+        QStringLiteral("file:m/a.pdf"),
+        QStringLiteral("file://server/m/a.pdf"),
+        QStringLiteral("file:///m/a%00.pdf"),
+        QStringLiteral("mailto:jo@example.com"),
+    };
+    QJsonArray stored{note(QStringLiteral("/m/kept.pdf")).toJson()};
+    for (const QString &url : damaged) {
+        QJsonObject entry = note(QStringLiteral("/m/x.pdf")).toJson();
+        entry.insert(QStringLiteral("fileURL"), url);
+        stored.append(entry);
+    }
+    LogCapture log;
+    storeRaw(json::encode(stored));
+    EXPECT_EQ(paths(manager.load()), QStringList{QStringLiteral("/m/kept.pdf")});
+    EXPECT_TRUE(log.contains(QStringLiteral("kept 1 of 6")));
+    // localhost names this computer.
+    QJsonObject local = note(QStringLiteral("/m/x.pdf")).toJson();
+    local.insert(QStringLiteral("fileURL"), QStringLiteral("file://localhost/m/local.pdf"));
+    EXPECT_TRUE(RecentNote::fromJson(local).ok());
+}
+
+TEST_F(RecentNotesTest, UnreadableValuesReadAsEmptyWithTheRightLog)
+{
+    QJsonObject badURL = note(QStringLiteral("/m/a.pdf")).toJson();
+    badURL.insert(QStringLiteral("fileURL"), 12);
+    QJsonObject badDirection = note(QStringLiteral("/m/b.pdf")).toJson();
+    badDirection.insert(QStringLiteral("callDirection"), QStringLiteral("sideways"));
+    struct Case
+    {
+        const char *name;
+        QByteArray stored;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"empty array", "[]", false},
+        {"not JSON", "not json", true},
+        {"not an array", "{\"id\":1}", true},
+        {"no entry readable", json::encode(QJsonArray{badURL, badDirection}), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        storeRaw(c.stored);
+        EXPECT_TRUE(manager.load().isEmpty());
+        EXPECT_EQ(log.contains(QStringLiteral("Failed to decode recent notes:")), c.logged);
+    }
+
+    LogCapture log;
+    manager.clear();
+    EXPECT_FALSE(store.contains(QStringLiteral("recentNotes")));
+    EXPECT_TRUE(manager.load().isEmpty());
+    EXPECT_TRUE(log.messages().isEmpty());
+}
+
+TEST_F(RecentNotesTest, UpdateAndRemoveKeepTheOthersInPlace)
+{
+    const RecentNote a = note(QStringLiteral("/m/a.pdf")), b = note(QStringLiteral("/m/b.pdf")),
+                     c = note(QStringLiteral("/m/c.pdf"));
+    for (const RecentNote &n : {c, b, a})
+        manager.record(n);
+    store.resetWriteCount();
+
+    manager.updateNote(QUuid::createUuid(), QUrl::fromLocalFile(QStringLiteral("/x")), std::nullopt, std::nullopt);
+    EXPECT_EQ(store.writeCount(), 0) << "an unlisted id writes nothing";
+
+    manager.updateNote(b.id, QUrl::fromLocalFile(QStringLiteral("/m/b2.pdf")), QByteArray("bm"), std::nullopt);
+    QList<RecentNote> notes = manager.load();
+    RecentNote expected = b;
+    expected.fileURL = QUrl::fromLocalFile(QStringLiteral("/m/b2.pdf"));
+    expected.bookmarkData = QByteArray("bm");
+    expected.noteDescription.reset(); // an absent description replaces a present one
+    EXPECT_EQ(notes, (QList<RecentNote>{a, expected, c}));
+
+    manager.removeNoteAtURL(QUrl::fromLocalFile(QStringLiteral("/m/a.pdf")));
+    manager.removeNote(c.id);
+    EXPECT_EQ(manager.load(), QList<RecentNote>{expected});
+}
+
+TEST_F(RecentNotesTest, ConcurrentChangesDoNotLoseEachOther)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([this, t] {
+            for (int i = 0; i < 2; ++i)
+                manager.record(note(QStringLiteral("/m/%1-%2.pdf").arg(t).arg(i)));
+        });
+    for (auto &thread : threads)
+        thread.join();
+    EXPECT_EQ(manager.load().size(), 8);
+}
+
+TEST(RecentNoteResolve, FindsTheFileUnlessItIsGoneOrInATrash)
+{
+    testsupport::TempDir dir;
+    FakePreferenceStore store;
+    RecentNotesManager manager(store);
+    const QString matter = dir.mkdir(QStringLiteral("013456 - SMITH John"));
+    const QString file = dir.writeFile(QStringLiteral("013456 - SMITH John/01 Note.pdf"), "pdf");
+    RecentNote n = note(file);
+    n.bookmarkData = Bookmark::make(file);
+    ASSERT_TRUE(n.bookmarkData);
+
+    EXPECT_EQ(manager.resolveBookmark(n), QUrl::fromLocalFile(file));
+
+    const QString renamed = matter + QStringLiteral("/01 Renamed.pdf");
+    ASSERT_TRUE(QFile::rename(file, renamed));
+    EXPECT_EQ(manager.resolveBookmark(n), QUrl::fromLocalFile(renamed));
+
+    const QString trash = dir.mkdir(QStringLiteral(".Trash-%1").arg(::getuid()));
+    ASSERT_TRUE(QFile::rename(renamed, trash + QStringLiteral("/01 Renamed.pdf")));
+    RecentNote trashed = n;
+    trashed.bookmarkData = Bookmark::make(trash + QStringLiteral("/01 Renamed.pdf"));
+    EXPECT_FALSE(manager.resolveBookmark(trashed)) << "the file exists, but in a trash";
+    EXPECT_FALSE(manager.resolveBookmark(n)) << "gone from its folder";
+
+    RecentNote none = n;
+    none.bookmarkData.reset();
+    EXPECT_FALSE(manager.resolveBookmark(none));
+
+    for (const char *path : {"/home/u/.Trash/a.pdf", "/Volumes/X/.Trashes/501/a.pdf"})
+        EXPECT_TRUE(RecentNotesManager::isInTrash(QString::fromLatin1(path))) << path;
+    EXPECT_TRUE(RecentNotesManager::isInTrash(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files/a.pdf")));
+    EXPECT_FALSE(RecentNotesManager::isInTrash(QStringLiteral("/m/Trash/a.pdf")));
+    EXPECT_FALSE(RecentNotesManager::isInTrash(QStringLiteral("/m/.Trashy/a.pdf")));
+}
+
+} // namespace

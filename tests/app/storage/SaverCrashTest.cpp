@@ -1,0 +1,352 @@
+// A child process saves and amends notes into one folder in a loop and is killed with SIGKILL at
+// random moments. After every kill the folder must hold no partial note, and every note the child
+// reported saved must still be visible in it, in the version reported or a later one. A last save
+// must then leave nothing in staging.
+//
+// The child is forked from this process, which has the PDF writer warmed up, so a kill costs a
+// fork rather than a program start; the process runs no other thread, which keeps fork safe.
+
+#include "tests/app/storage/SaverFixtures.h"
+#include "tests/support/TestSupport.h"
+
+#include "tests/support/fakes/FakeFileSystem.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
+
+// Only the current smart-pointer interface of qpdf is used.
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/QPDF.hh>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace quillane;
+using namespace saverfixtures;
+
+namespace {
+
+constexpr int maxNotes = 24;
+
+QString body(int id, int version)
+{
+    return QStringLiteral("NOTE %1 VERSION %2\n\nSome **bold** words and a list:\n\n- one\n- two\n\nEND-OF-NOTE")
+        .arg(id)
+        .arg(version);
+}
+
+struct NoteVersion
+{
+    int id = 0;
+    int version = 0;
+};
+
+std::optional<NoteVersion> versionIn(const QByteArray &markdown)
+{
+    static const QRegularExpression marker(QStringLiteral("NOTE (\\d+) VERSION (\\d+)"));
+    const auto m = marker.match(QString::fromUtf8(markdown));
+    if (!m.hasMatch())
+        return std::nullopt;
+    return NoteVersion{m.captured(1).toInt(), m.captured(2).toInt()};
+}
+
+// One save of the child's loop: a new note, or an amendment of one the folder holds (read back
+// from its Markdown file), half of the amendments under a new name.
+SaveResult saveOnce(FileNoteManager &manager, const QString &folder, QRandomGenerator &random, NoteVersion &saved)
+{
+    QList<QPair<NoteVersion, QString>> notes;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("*.md")}, QDir::Files)) {
+        if (name.contains(QStringLiteral("(recovered)")))
+            continue;
+        if (const auto v = versionIn(readFile(dir.filePath(name))))
+            notes.append({*v, dir.filePath(name)});
+    }
+    std::optional<ExistingNoteReplacement> existing;
+    if (notes.size() < maxNotes && (notes.isEmpty() || random.bounded(3) == 0)) {
+        saved = {int(random.bounded(1'000'000)), 1};
+    } else {
+        const auto &[v, markdownPath] = notes.at(int(random.bounded(qsizetype(notes.size()))));
+        saved = {v.id, v.version + 1};
+        QString pdf = markdownPath;
+        pdf.replace(pdf.size() - 2, 2, QStringLiteral("pdf"));
+        existing = ExistingNoteReplacement{QUrl::fromLocalFile(pdf), OutputFormat::both};
+    }
+    const QString description = random.bounded(2) ? QStringLiteral("Note %1").arg(saved.id)
+                                                  : QStringLiteral("Note %1 v%2").arg(saved.id).arg(saved.version);
+    return manager.save(OutputFormat::both, documentSettings(), makeNote(folder, description, body(saved.id, saved.version)),
+                        QUrl::fromLocalFile(folder), QString(), existing, false);
+}
+
+// The child: saves until killed, reporting each save on the pipe once it returned success. Its PDF
+// is one the real writer made beforehand: drawing takes far longer than the file work, and kills
+// are meant to land in the file work.
+[[noreturn]] void runChild(const QString &folder, quint32 seed, int reportFd, const QByteArray &pdf)
+{
+    RecordingRoles roles;
+    FileNoteManager manager(roles, roles, roles, FileSystem::real(),
+                            [pdf](const DocumentSettingsSnapshot &, const FileNote &)
+                                -> Result<QByteArray, SaveError> { return pdf; });
+    QRandomGenerator random(seed);
+    for (;;) {
+        NoteVersion saved;
+        if (saveOnce(manager, folder, random, saved).ok()) {
+            const QByteArray line = "SAVED " + QByteArray::number(saved.id) + ' ' + QByteArray::number(saved.version) + '\n';
+            if (::write(reportFd, line.constData(), size_t(line.size())) < 0)
+                ::_exit(1);
+        }
+    }
+}
+
+class SaverCrash : public ::testing::Test
+{
+protected:
+    testsupport::TempDir tmp;
+    QString folder = tmp.mkdir(QStringLiteral("Matter"));
+    QHash<int, int> reported;      // note id -> latest version reported saved
+    QSet<QByteArray> parsedPdfs;   // digests of PDFs already found whole
+    QByteArray pending;            // a report line cut by the kill
+    QByteArray pdf;                // made by the real writer
+
+    void takeReports(const QByteArray &data)
+    {
+        pending += data;
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QList<QByteArray> parts = pending.left(end).split(' ');
+            pending.remove(0, end + 1);
+            if (parts.size() == 3 && parts[0] == "SAVED")
+                reported[parts[1].toInt()] = std::max(reported.value(parts[1].toInt()), parts[2].toInt());
+        }
+    }
+
+    bool pdfIsWhole(const QByteArray &data)
+    {
+        const QByteArray digest = QCryptographicHash::hash(data, QCryptographicHash::Sha1);
+        if (parsedPdfs.contains(digest))
+            return true;
+        try {
+            QPDF pdf;
+            pdf.setSuppressWarnings(true);
+            pdf.processMemoryFile("note.pdf", data.constData(), size_t(data.size()));
+            if (pdf.getAllPages().empty() || pdf.anyWarnings())
+                return false;
+        } catch (const std::exception &) {
+            return false;
+        }
+        parsedPdfs.insert(digest);
+        return true;
+    }
+
+    void checkFolder(bool stagingAllowed)
+    {
+        QHash<int, int> found;
+        const auto note = [&found](const QByteArray &markdown) {
+            if (const auto v = versionIn(markdown))
+                found[v->id] = std::max(found.value(v->id), v->version);
+        };
+        const auto visible = folderContents(folder);
+        for (auto it = visible.cbegin(); it != visible.cend(); ++it) {
+            const std::string name = it.key().toStdString();
+            if (it.key().endsWith(QStringLiteral(".pdf"))) {
+                EXPECT_TRUE(pdfIsWhole(it.value())) << "partial PDF " << name;
+            } else if (it.key().endsWith(QStringLiteral(".md"))) {
+                EXPECT_TRUE(it.value().endsWith("END-OF-NOTE\n")) << "partial Markdown " << name;
+                note(it.value());
+            } else {
+                ADD_FAILURE() << "unexpected entry " << name;
+            }
+        }
+        if (!stagingAllowed) {
+            EXPECT_TRUE(hiddenEntries(folder).isEmpty()) << "staging left after a completed save";
+        }
+        // What the user sees counts, not what a later save could bring back: a copy that is only
+        // in a hidden staging folder is a note missing from the matter.
+        for (auto it = reported.cbegin(); it != reported.cend(); ++it)
+            EXPECT_GE(found.value(it.key()), it.value()) << "note " << it.key() << " not in the folder";
+    }
+
+    // Forks the child, lets it work for `runMs`, kills it and collects what it reported.
+    bool runAndKill(quint32 seed, int runMs)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return false;
+        const pid_t pid = ::fork();
+        if (pid < 0)
+            return false;
+        if (pid == 0) {
+            ::close(fds[0]);
+            runChild(folder, seed, fds[1], pdf);
+        }
+        ::close(fds[1]);
+        QElapsedTimer running;
+        running.start();
+        char buffer[4096];
+        for (qint64 left; (left = runMs - running.elapsed()) > 0;) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (::poll(&p, 1, int(left)) > 0) {
+                const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+                if (n <= 0)
+                    break; // the child ended on its own
+                takeReports(QByteArray(buffer, n));
+            }
+        }
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+            takeReports(QByteArray(buffer, n));
+        ::close(fds[0]);
+        pending.clear();
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+};
+
+TEST_F(SaverCrash, KilledAtRandomMomentsLosesNoNote)
+{
+    const int kills = qEnvironmentVariableIsSet("QUILLANE_SAVER_CRASH_KILLS")
+                          ? qEnvironmentVariableIntValue("QUILLANE_SAVER_CRASH_KILLS")
+                          : 300;
+    auto made = notePdfWriter()(documentSettings(), makeNote(folder, QStringLiteral("Note"), body(1, 1)));
+    ASSERT_TRUE(made.ok());
+    pdf = made.value();
+    // A kill may land anywhere in up to about three saves; how long one takes depends on the disk.
+    QElapsedTimer oneSave;
+    oneSave.start();
+    {
+        testsupport::TempDir scratch;
+        RecordingRoles roles;
+        FileNoteManager manager(roles, roles, roles);
+        ASSERT_TRUE(manager.save(OutputFormat::markdown, documentSettings(), makeNote(scratch.path()),
+                                 QUrl::fromLocalFile(scratch.path()), QString(), std::nullopt, false).ok());
+    }
+    const int window = int(std::clamp<qint64>(3 * oneSave.elapsed(), 10, 200));
+
+    ASSERT_EQ(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1)
+        << "forking needs a process without other threads";
+
+    QRandomGenerator random(20260108);
+    QElapsedTimer clock;
+    clock.start();
+    int killed = 0;
+    for (int i = 0; i < kills && clock.elapsed() < 45'000 && !HasFailure(); ++i) {
+        // Every fourth run is long enough for several saves to finish, so that a busy machine, where
+        // the short runs rarely see a save through, still has notes reported saved to check.
+        const int runMs = i % 4 == 3 ? std::min(20 * window, 1000) : int(random.bounded(1, window));
+        if (runAndKill(random.generate(), runMs))
+            ++killed;
+        checkFolder(true);
+    }
+    EXPECT_GE(killed, std::min(kills, 50)) << "too few kills in the time allowed";
+    EXPECT_GE(reported.size(), 10);
+
+    // The next save finishes the work of the killed ones: backups rescued, staging cleared.
+    RecordingRoles roles;
+    FileNoteManager manager(roles, roles, roles);
+    QRandomGenerator lastRandom(1);
+    NoteVersion saved;
+    ASSERT_TRUE(saveOnce(manager, folder, lastRandom, saved).ok());
+    reported[saved.id] = std::max(reported.value(saved.id), saved.version);
+    checkFolder(false);
+    std::printf("%d kills in %lld ms (runs of up to %d ms); %lld notes reported saved, %lld files in the folder\n",
+                killed, qlonglong(clock.elapsed()), window, qlonglong(reported.size()),
+                qlonglong(folderContents(folder).size()));
+}
+
+// The random kills rarely land between two neighbouring steps, so an amendment is also killed at
+// each of its steps in turn: the folder shows the note after every kill, and start-up puts back what
+// the dead save had set aside under the note's own name.
+TEST_F(SaverCrash, KilledAtEachStepOfAnAmendmentTheFolderShowsTheNote)
+{
+    pdf = fakePdfWriter()(documentSettings(), makeNote(folder)).value();
+    struct Scenario
+    {
+        const char *name;
+        QString newDescription;
+    };
+    const QList<Scenario> scenarios = {
+        {"same name", QStringLiteral("Note 1")},
+        {"new name", QStringLiteral("Note 1 renamed")},
+    };
+    for (const Scenario &sc : scenarios) {
+        SCOPED_TRACE(sc.name);
+        bool finished = false;
+        int steps = 0;
+        for (int step = 0; !finished && step < 200 && !HasFailure(); ++step) {
+            SCOPED_TRACE(step);
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+            RecordingRoles roles;
+            FileNoteManager first(roles, roles, roles, FileSystem::real(), fakePdfWriter());
+            const SaveResult original = first.save(OutputFormat::both, documentSettings(),
+                                                   makeNote(folder, QStringLiteral("Note 1"), body(1, 1)),
+                                                   QUrl::fromLocalFile(folder), QString(), std::nullopt, false);
+            ASSERT_TRUE(original.ok());
+            reported = {{1, 1}};
+
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                FakeFileSystem fs;
+                int calls = 0;
+                fs.setBeforeCall([&calls, step](const FakeFileSystem::Call &) {
+                    if (calls++ == step)
+                        ::kill(::getpid(), SIGKILL);
+                });
+                RecordingRoles childRoles;
+                FileNoteManager manager(childRoles, childRoles, childRoles, fs, fakePdfWriter());
+                const bool ok = manager
+                                    .save(OutputFormat::both, documentSettings(),
+                                          makeNote(folder, sc.newDescription, body(1, 2)), QUrl::fromLocalFile(folder),
+                                          QString(), ExistingNoteReplacement{original.value(), OutputFormat::both},
+                                          false)
+                                    .ok();
+                ::_exit(ok ? 0 : 1);
+            }
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            if (WIFEXITED(status)) {
+                ASSERT_EQ(WEXITSTATUS(status), 0) << "the amendment failed without a kill";
+                finished = true;
+            } else {
+                ASSERT_TRUE(WIFSIGNALED(status));
+                ++steps;
+            }
+
+            checkFolder(true);
+            // Both of the note's files, each in one form or the other.
+            const QStringList visible = folderContents(folder).keys();
+            EXPECT_FALSE(visible.filter(QRegularExpression(QStringLiteral("\\.pdf$"))).isEmpty());
+            EXPECT_FALSE(visible.filter(QRegularExpression(QStringLiteral("\\.md$"))).isEmpty());
+            FileNoteManager::rescueUnfinishedSaves({QUrl::fromLocalFile(folder)});
+            checkFolder(false);
+            for (const QString &name : folderContents(folder).keys())
+                EXPECT_FALSE(name.contains(QStringLiteral("(recovered)"))) << name.toStdString();
+        }
+        EXPECT_TRUE(finished);
+        EXPECT_GT(steps, 10);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

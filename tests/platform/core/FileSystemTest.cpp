@@ -1,0 +1,243 @@
+#include "tests/app/storage/SaverFixtures.h"
+#include "tests/support/TestSupport.h"
+
+#include "platform/core/FileSystem.h"
+#include "tests/support/fakes/FakeFileSystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+using namespace quillane;
+using namespace saverfixtures;
+
+namespace {
+
+FileSystem &fs = FileSystem::real();
+
+dev_t deviceOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : dev_t(0);
+}
+
+// Two folders on different volumes, when the machine has a second writable one.
+class TwoVolumes : public ::testing::Test
+{
+protected:
+    testsupport::TempDir tmp;
+    std::unique_ptr<QTemporaryDir> other;
+
+    void SetUp() override
+    {
+        for (const QString &candidate : {QStringLiteral("/dev/shm"), QStringLiteral("/run/user")}) {
+            const QFileInfo info(candidate);
+            if (info.isDir() && info.isWritable() && deviceOf(candidate) != deviceOf(tmp.path())) {
+                other = std::make_unique<QTemporaryDir>(candidate + QStringLiteral("/quillane-fs-test-XXXXXX"));
+                ASSERT_TRUE(other->isValid());
+                return;
+            }
+        }
+        GTEST_SKIP() << "no second writable volume";
+    }
+    QString otherPath() const { return other->path(); }
+};
+
+TEST(StandardizedPath, ResolvesDotsAndSeparatorsOfFileURLsOnly)
+{
+    const struct
+    {
+        QUrl url;
+        QString expected;
+    } cases[] = {
+        {QUrl::fromLocalFile(QStringLiteral("/m/./a//b/../c/")), QStringLiteral("/m/a/c")},
+        {QUrl(QStringLiteral("file:///m/Smith%20%26%20Co/x.pdf")), QStringLiteral("/m/Smith & Co/x.pdf")},
+        {QUrl::fromLocalFile(QStringLiteral("/")), QStringLiteral("/")},
+        {QUrl(QStringLiteral("https://example.com/m/a")), QString()},
+        {QUrl(QStringLiteral("quillane:///m/a")), QString()},
+        {QUrl(), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.url.toString().toStdString());
+        EXPECT_EQ(standardizedPath(c.url), c.expected);
+    }
+}
+
+TEST(PosixFileSystem, MovesNeverReplace)
+{
+    testsupport::TempDir tmp;
+    const QString a = tmp.writeFile(QStringLiteral("a"), "first");
+    const QString b = tmp.writeFile(QStringLiteral("b"), "second");
+
+    const auto refused = fs.moveNoReplace(a, b);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, EEXIST);
+    EXPECT_EQ(readFile(a), "first");
+    EXPECT_EQ(readFile(b), "second");
+
+    ASSERT_TRUE(fs.moveNoReplace(a, tmp.filePath(QStringLiteral("c"))).ok());
+    EXPECT_FALSE(QFile::exists(a));
+    EXPECT_EQ(readFile(tmp.filePath(QStringLiteral("c"))), "first");
+
+    const auto exists = fs.writeFile(b, "third");
+    ASSERT_FALSE(exists.ok());
+    EXPECT_EQ(exists.error().code, EEXIST);
+    EXPECT_EQ(readFile(b), "second");
+}
+
+TEST_F(TwoVolumes, MovesAcrossVolumesCopyWholeAndNeverReplace)
+{
+
+    const QByteArray contents(200'000, 'n');
+    const QString source = tmp.writeFile(QStringLiteral("note.pdf"), contents);
+    const QString taken = QDir(otherPath()).filePath(QStringLiteral("taken.pdf"));
+    QFile(taken).open(QIODevice::WriteOnly);
+
+    const auto refused = fs.moveNoReplace(source, taken);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, EEXIST);
+    EXPECT_EQ(readFile(source), contents);
+    EXPECT_EQ(QDir(otherPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("taken.pdf")})
+        << "no temporary copy may be left behind";
+
+    const QString target = QDir(otherPath()).filePath(QStringLiteral("note.pdf"));
+    ASSERT_TRUE(fs.moveNoReplace(source, target).ok());
+    EXPECT_FALSE(QFile::exists(source));
+    EXPECT_EQ(readFile(target), contents);
+}
+
+TEST(PosixFileSystem, StagingFoldersArePrivateAndHidden)
+{
+    testsupport::TempDir tmp;
+    const auto made = fs.makePrivateDirectory(tmp.path(), QStringLiteral(".quillane-staging-"));
+    ASSERT_TRUE(made.ok());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(made.value()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    tmp.writeFile(QStringLiteral("2026-01-08 01 A.pdf"), "x");
+
+    EXPECT_EQ(fs.listVisible(tmp.path()).value(), QStringList{QStringLiteral("2026-01-08 01 A.pdf")});
+    EXPECT_EQ(fs.listHidden(tmp.path()).value(), QStringList{QFileInfo(made.value()).fileName()});
+    const auto missing = fs.listVisible(tmp.filePath(QStringLiteral("missing")));
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().code, ENOENT);
+}
+
+// An amended note on another volume than its new save folder is set aside by copying; the save
+// succeeds and leaves no copy of the old file behind, and a failed save puts it back.
+TEST_F(TwoVolumes, AmendedNoteOnAnotherVolumeIsReplaced)
+{
+    const QString folder = tmp.mkdir(QStringLiteral("Matter"));
+    RecordingRoles roles;
+    FileNoteManager first = makeManager(roles);
+    const SaveResult original = first.save(OutputFormat::both, documentSettings(), makeNote(otherPath()),
+                                           QUrl::fromLocalFile(otherPath()), QString(), std::nullopt, false);
+    ASSERT_TRUE(original.ok());
+    const auto oldContents = folderContents(otherPath());
+    const ExistingNoteReplacement existing{original.value(), OutputFormat::both};
+    const FileNote amended = makeNote(folder, QStringLiteral("Call with agent"), QStringLiteral("New body."));
+
+    // The new PDF and Markdown go in (moves 0 and 1), the old PDF crosses over (move 2) and the
+    // old Markdown fails to (move 3): the old PDF must cross back.
+    FakeFileSystem faulty;
+    faulty.failNext(FileOp::Move, FileError::posix(EIO), 3);
+    {
+        FileNoteManager manager = makeManager(roles, faulty);
+        const SaveResult r = manager.save(OutputFormat::both, documentSettings(), amended,
+                                          QUrl::fromLocalFile(folder), QString(), existing, false);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(folderContents(otherPath()), oldContents);
+        EXPECT_TRUE(hiddenEntries(otherPath()).isEmpty());
+        EXPECT_TRUE(folderContents(folder).isEmpty());
+    }
+
+    FileNoteManager manager = makeManager(roles);
+    const SaveResult r = manager.save(OutputFormat::both, documentSettings(), amended, QUrl::fromLocalFile(folder),
+                                      QString(), existing, false);
+    ASSERT_TRUE(r.ok()) << r.error().errorDescription().toStdString();
+    EXPECT_TRUE(readFile(r.value().toLocalFile()).contains("New body."));
+    EXPECT_EQ(folderContents(folder).size(), 2);
+    EXPECT_TRUE(QDir(otherPath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(hiddenEntries(folder).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// Network and FUSE volumes that offer neither RENAME_NOREPLACE nor hard links nor swaps.
+class PlainRenameVolume : public SaveFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        fs.failAlways(FileOp::RenameNoReplace, FileError::posix(EINVAL));
+        fs.failAlways(FileOp::HardLink, FileError::posix(EPERM));
+        fs.failAlways(FileOp::Exchange, FileError::posix(EINVAL));
+    }
+    SaveResult save(const QString &description, const std::optional<ExistingNoteReplacement> &existing = std::nullopt)
+    {
+        FileNoteManager manager = makeManager(roles, fs);
+        return manager.save(OutputFormat::both, documentSettings(),
+                            makeNote(folder, description, QStringLiteral("Body of ") + description),
+                            QUrl::fromLocalFile(folder), QString(), existing, false);
+    }
+};
+
+TEST_F(PlainRenameVolume, NotesAreSavedAndAmended)
+{
+    const SaveResult first = save(QStringLiteral("Call"));
+    ASSERT_TRUE(first.ok()) << first.error().errorDescription().toStdString();
+    const SaveResult same = save(QStringLiteral("Call"), ExistingNoteReplacement{first.value(), OutputFormat::both});
+    ASSERT_TRUE(same.ok()) << same.error().errorDescription().toStdString();
+    const SaveResult renamed = save(QStringLiteral("Call again"), ExistingNoteReplacement{same.value(), OutputFormat::both});
+    ASSERT_TRUE(renamed.ok()) << renamed.error().errorDescription().toStdString();
+    const SaveResult second = save(QStringLiteral("Call"));
+    ASSERT_TRUE(second.ok()) << second.error().errorDescription().toStdString();
+
+    EXPECT_EQ(folderContents(folder).keys(),
+              (QStringList{QStringLiteral("2026-01-08 01 Telephone Attendance - Call again.md"),
+                           QStringLiteral("2026-01-08 01 Telephone Attendance - Call again.pdf"),
+                           QStringLiteral("2026-01-08 02 Telephone Attendance - Call.md"),
+                           QStringLiteral("2026-01-08 02 Telephone Attendance - Call.pdf")}));
+    EXPECT_TRUE(readFile(renamed.value().toLocalFile()).contains("Body of Call again"));
+    EXPECT_TRUE(hiddenEntries(folder).isEmpty());
+}
+
+TEST_F(PlainRenameVolume, ANameTakenBeforeTheMoveIsNeverOverwritten)
+{
+    const QString a = tmp.writeFile(QStringLiteral("a"), "first");
+    const QString b = tmp.writeFile(QStringLiteral("b"), "second");
+    const auto refused = fs.moveNoReplace(a, b);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, EEXIST);
+    EXPECT_EQ(readFile(b), "second");
+    ASSERT_TRUE(fs.moveNoReplace(a, tmp.filePath(QStringLiteral("c"))).ok());
+    EXPECT_EQ(readFile(tmp.filePath(QStringLiteral("c"))), "first");
+
+    // Another program writes the note's name after the save checked it, before the file moves.
+    const QString finalPath = QDir(folder).filePath(QStringLiteral("2026-01-08 01 Telephone Attendance - Call.pdf"));
+    bool moving = false;
+    fs.setBeforeCall([&](const FakeFileSystem::Call &call) {
+        moving = moving || call.op == FileOp::Move;
+        if (moving && call.op == FileOp::Stat && call.path == finalPath && !QFile::exists(finalPath)) {
+            QFile f(finalPath);
+            f.open(QIODevice::WriteOnly);
+            f.write("another program's");
+        }
+    });
+    const SaveResult r = save(QStringLiteral("Call"));
+    fs.setBeforeCall({});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(readFile(finalPath), "another program's");
+    EXPECT_EQ(folderContents(folder).size(), 1);
+    EXPECT_TRUE(hiddenEntries(folder).isEmpty());
+}
+
+} // namespace

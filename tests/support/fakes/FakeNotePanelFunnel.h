@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/requests/NotePanelFunnel.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+namespace quillane {
+
+// Remembers every panel opened, file revealed and toast shown, in order.
+class FakeNotePanelFunnel final : public NotePanelFunnel
+{
+public:
+    QList<QUrl> opened;
+    QList<QUrl> revealed;
+    QList<QPair<QString, QString>> toasts;
+
+    void openNotePanelForFolder(const QUrl &folder) override { opened.append(folder); }
+    void revealInFileManager(const QUrl &file) override { revealed.append(file); }
+    void showFailureToast(const QString &message, const QString &detail) override { toasts.append({message, detail}); }
+};
+
+} // namespace quillane
