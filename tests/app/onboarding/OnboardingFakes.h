@@ -2,11 +2,11 @@
 
 #include "app/onboarding/OnboardingServices.h"
 #include "app/settings/AppSettings.h"
-#include "platform/core/Clock.h"
-#include "platform/core/PreferenceStoreFake.h"
-#include "platform/core/TimerFactory.h"
-#include "platform/desktop/AccessibilitySettings.h"
-#include "platform/desktop/LoginItemService.h"
+#include "tests/support/fakes/FakeAccessibilitySettings.h"
+#include "tests/support/fakes/FakeClock.h"
+#include "tests/support/fakes/FakeLoginItemService.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
+#include "tests/support/fakes/FakeTimerFactory.h"
 
 #include <QObject>
 #include <QPointer>
@@ -64,8 +64,8 @@ struct FakeFileManager
 // Everything a guide needs, over fakes; `log` records the calls that leave the guide in order.
 struct OnboardingHarness
 {
-    PreferenceStoreFake defaults;
-    PreferenceStoreFake shared;
+    FakePreferenceStore defaults;
+    FakePreferenceStore shared;
     AppSettings settings{defaults, &shared};
     FakeAccessibilitySettings accessibility;
     FakeClock clock;
