@@ -6,7 +6,9 @@
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QLabel>
+#include <QPixmap>
 
 namespace quillane {
 
@@ -30,7 +32,7 @@ QLabel *text(const QString &value, double points, QWidget *parent, QFont::Weight
 QLabel *symbol(const QString &name, int size, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    label->setPixmap(OnboardingSymbol::pixmap(name, size, color, parent->devicePixelRatioF()));
+    label->setPixmap(OnboardingSymbol::pixmap(name, size, color, 2.0));
     label->setFixedSize(size, size);
     return label;
 }
@@ -86,25 +88,30 @@ QString OnboardingWelcomePage::pictureLabel()
     return tr("Picture of the note panel: a telephone attendance for SMITH John, Estate of, saving to Correspondence");
 }
 
+OnboardingWelcomePage::~OnboardingWelcomePage() = default;
+
 OnboardingWelcomePage::OnboardingWelcomePage(OnboardingView &, QWidget *parent) : QWidget(parent)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(20);
 
-    auto *picture = new OnboardingBox(12, this);
-    m_mockup = picture;
-    picture->setFixedWidth(300);
-    picture->setFill({QPalette::Window, 1.0});
-    picture->setBorder({QPalette::WindowText, 0.25, 1.0});
-    auto *shadow = new QGraphicsDropShadowEffect(picture);
+    m_mockup = new QLabel(this);
+    m_mockup->setAccessibleName(pictureLabel());
+    m_mockup->setFocusPolicy(Qt::NoFocus);
+    auto *shadow = new QGraphicsDropShadowEffect(m_mockup);
     shadow->setColor(QColor(0, 0, 0, int(0.14 * 255)));
     shadow->setBlurRadius(18);
     shadow->setOffset(0, 8);
-    picture->setGraphicsEffect(shadow);
+    m_mockup->setGraphicsEffect(shadow);
+
+    auto *picture = new OnboardingBox(12);
+    m_source.reset(picture);
+    picture->setAttribute(Qt::WA_DontShowOnScreen);
+    picture->setFixedWidth(300);
+    picture->setFill({QPalette::Window, 1.0});
+    picture->setBorder({QPalette::WindowText, 0.25, 1.0});
     picture->setClipsChildren(true);
-    picture->setAccessibleName(pictureLabel());
-    picture->setFocusPolicy(Qt::NoFocus);
     auto *pictureLayout = new QVBoxLayout(picture);
     pictureLayout->setContentsMargins(0, 0, 0, 0);
     pictureLayout->setSpacing(0);
@@ -185,12 +192,8 @@ OnboardingWelcomePage::OnboardingWelcomePage(OnboardingView &, QWidget *parent) 
     footerRow->addWidget(save);
     pictureLayout->addWidget(footer);
 
-    // The picture is one image to a screen reader: none of its texts are read on their own.
-    for (QWidget *child : picture->findChildren<QWidget *>()) {
-        child->setAccessibleName(QString());
-        child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    column->addWidget(picture, 0, Qt::AlignHCenter);
+    column->addWidget(m_mockup, 0, Qt::AlignHCenter);
+    paintPicture();
 
     auto *tagline = new QLabel(tr("No more opening a word processor. No more navigating folders.") + QLatin1Char('\n')
                                    + tr("Just drop a note and get back to work."),
@@ -200,6 +203,31 @@ OnboardingWelcomePage::OnboardingWelcomePage(OnboardingView &, QWidget *parent) 
     tagline->setTextFormat(Qt::PlainText);
     m_tagline = tagline;
     column->addWidget(tagline);
+}
+
+void OnboardingWelcomePage::paintPicture()
+{
+    m_source->setPalette(palette());
+    m_source->setFont(font());
+    m_source->ensurePolished();
+    m_source->adjustSize();
+    if (QLayout *layout = m_source->layout())
+        layout->activate();
+    const qreal ratio = devicePixelRatioF();
+    QPixmap pixmap(m_source->size() * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    m_source->render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
+    m_mockup->setPixmap(pixmap);
+    m_mockup->setFixedSize(m_source->size());
+}
+
+void OnboardingWelcomePage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Dark and light palettes each get a picture in their own colours.
+    if (event->type() == QEvent::PaletteChange && m_source)
+        paintPicture();
 }
 
 } // namespace quillane

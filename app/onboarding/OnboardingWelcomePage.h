@@ -2,6 +2,10 @@
 
 #include <QWidget>
 
+#include <memory>
+
+class QLabel;
+
 namespace quillane {
 
 class OnboardingView;
@@ -14,14 +18,23 @@ class OnboardingWelcomePage : public QWidget
 
 public:
     explicit OnboardingWelcomePage(OnboardingView &view, QWidget *parent = nullptr);
+    ~OnboardingWelcomePage() override;
 
-    QWidget *notePanelMockup() const { return m_mockup; }
+    QLabel *notePanelMockup() const { return m_mockup; }
     QWidget *tagline() const { return m_tagline; }
 
     static QString pictureLabel();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
-    QWidget *m_mockup;
+    void paintPicture();
+
+    // The picture is drawn from widgets that never join the window, so a screen reader meets one
+    // labelled image rather than the texts inside it.
+    std::unique_ptr<QWidget> m_source;
+    QLabel *m_mockup;
     QWidget *m_tagline;
 };
 
