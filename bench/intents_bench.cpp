@@ -68,7 +68,7 @@ struct World
         e.recentFolders = [this] { return RecentMatterFolders::load(store); };
         e.recordRecentFolder = [this](const QUrl &f) { RecentMatterFolders::remember(f, store); };
         e.makeFileNoteManager = [this] {
-            return std::make_unique<FileNoteManager>(bookmarks, nullptr, recent, indexer);
+            return std::make_unique<FileNoteManager>(bookmarks, recent, indexer);
         };
         e.removeSpotlightIndex = [this](const QUrl &f) { indexer.remove(f); };
         e.finderTarget = [] { return std::optional<FinderTarget>(); };

@@ -613,8 +613,14 @@ void AppSettings::deleteCustomNoteType(const QUuid &id)
     NoteTemplateMap templates = m_v->noteTemplates;
     templates.remove(id);
     setNoteTemplates(templates);
-    if (m_v->defaultNoteType.id() == id)
-        setDefaultNoteType(NoteType::fileNote());
+    if (m_v->defaultNoteType.id() == id) {
+        // File Note, unless the user hid it: a default the panel doesn't list would open every
+        // new note with a type the user can't pick again.
+        const QList<NoteType> selectable = visibleBuiltInNoteTypes() + m_v->customNoteTypes;
+        const bool fileNoteVisible = std::any_of(selectable.begin(), selectable.end(),
+                                                 [](const NoteType &t) { return t == NoteType::fileNote(); });
+        setDefaultNoteType(fileNoteVisible || selectable.isEmpty() ? NoteType::fileNote() : selectable.constFirst());
+    }
 }
 
 void AppSettings::moveCustomNoteTypes(const QSet<int> &sourcePositions, int destination)

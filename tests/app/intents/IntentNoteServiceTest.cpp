@@ -355,7 +355,7 @@ TEST_F(Append, WithoutTheSaversRecordReturnsWhatWasSaved)
     };
     auto nowhere = std::make_shared<Nowhere>();
     environment.makeFileNoteManager = [this, nowhere] {
-        return std::make_unique<FileNoteManager>(f.bookmarks, nullptr, *nowhere, f.indexer);
+        return std::make_unique<FileNoteManager>(f.bookmarks, *nowhere, f.indexer);
     };
     const auto appended = IntentNoteService::appendText(QStringLiteral("More"), note.fileURL.path(), environment);
     ASSERT_TRUE(appended);

@@ -418,6 +418,34 @@ TEST_F(AppSettingsTest, ApplyingAProfileMovesAHiddenDefaultUnlessCustomised)
     EXPECT_EQ(s->defaultNoteType(), NoteType::adviceNote());
 }
 
+// The type that replaces a deleted default must be one the panel lists.
+TEST_F(AppSettingsTest, DeletingTheDefaultCustomTypeFallsBackToASelectableType)
+{
+    struct Case
+    {
+        const char *name;
+        bool hideFileNote;
+        NoteType expected;
+    };
+    const Case cases[] = {
+        {"File Note visible", false, NoteType::fileNote()},
+        {"File Note hidden: the first type in panel order", true, NoteType::telephoneAttendance()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePreferenceStore store;
+        AppSettings s(store, nullptr);
+        ASSERT_TRUE(s.addCustomNoteType(QStringLiteral("Mediation")));
+        const NoteType mediation = s.customNoteTypes().constLast();
+        if (c.hideFileNote) {
+            ASSERT_TRUE(s.hideNoteType(NoteType::fileNote().id()));
+        }
+        s.setDefaultNoteType(mediation);
+        s.deleteCustomNoteType(mediation.id());
+        EXPECT_EQ(s.defaultNoteType(), c.expected);
+    }
+}
+
 TEST_F(AppSettingsTest, CustomTypesAndHiding)
 {
     auto s = launch();

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/panel/StatusLabel.h"
+
+#include <QScrollArea>
+#include <QString>
+
+class QBoxLayout;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QMessageBox;
+class QVBoxLayout;
+
+namespace quillane {
+
+// The grouped form every pane is: titled sections of rows, each with an optional footer, in a
+// scroll area.
+class SettingsForm : public QScrollArea
+{
+    Q_OBJECT
+public:
+    struct Section
+    {
+        QLabel *header = nullptr;
+        QGroupBox *box = nullptr;
+        QVBoxLayout *rows = nullptr;
+        QLabel *footer = nullptr;
+        QWidget *container = nullptr;  // header, box and footer together
+    };
+
+    explicit SettingsForm(QWidget *parent = nullptr);
+
+    Section addSection(const QString &header, const QString &footer = {});
+
+    // A secondary, wrapping caption.
+    static QLabel *caption(const QString &text, QWidget *parent = nullptr);
+    // A check box with a title, and a description under it.
+    static QWidget *toggleRow(QCheckBox *toggle, const QString &description, QWidget *parent = nullptr);
+    // A label on the left, the widget on the right.
+    static QWidget *labelledRow(const QString &label, QWidget *field, QWidget *parent = nullptr);
+    // A row of widgets after a flexible space.
+    static QWidget *trailingRow(std::initializer_list<QWidget *> widgets, QWidget *parent = nullptr);
+    // Makes a footer or caption show `text`, hiding it when empty.
+    static void setCaptionText(QLabel *label, const QString &text);
+    // A window-modal alert: the title in bold over the message, buttons added by the caller. It
+    // deletes itself when closed.
+    static QMessageBox *alert(QWidget *parent, int icon, const QString &title, const QString &message);
+    static void setStatus(StatusLabel *status, const QString &text, StatusLabel::Kind kind);
+
+private:
+    QVBoxLayout *m_sections;
+};
+
+} // namespace quillane

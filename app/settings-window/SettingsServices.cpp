@@ -1,0 +1,56 @@
+#include "app/settings-window/SettingsServices.h"
+
+#include "app/settings-window/AssistantStatusSource.h"
+#include "app/settings-window/FileManagerStatusSource.h"
+#include "app/settings/AppSettings.h"
+#include "app/shell/KeyboardShortcutManager.h"
+#include "app/shell/LoginItemManager.h"
+#include "app/shell/UpdateManager.h"
+#include "app/storage/BookmarkStore.h"
+
+#include <QFileDialog>
+#include <QUrl>
+
+namespace quillane {
+
+SettingsFileChooser SettingsFileChooser::dialogs()
+{
+    SettingsFileChooser chooser;
+    chooser.chooseFolder = [](QWidget *parent, const FolderRequest &request) -> std::optional<QString> {
+        QFileDialog dialog(parent, request.title, request.startFolder);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.setLabelText(QFileDialog::Accept, request.prompt);
+        // Qt's folder dialog has no message line: the title says what to choose.
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles().constFirst();
+    };
+    chooser.chooseFile = [](QWidget *parent, const FileRequest &request) -> std::optional<QString> {
+        QFileDialog dialog(parent, request.title);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilters(request.nameFilters);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles().constFirst();
+    };
+    return chooser;
+}
+
+SettingsServices SettingsServices::shared()
+{
+    SettingsServices services;
+    services.settings = &AppSettings::shared();
+    services.shortcuts = &KeyboardShortcutManager::shared();
+    services.loginItems = &LoginItemManager::shared();
+    services.updates = &UpdateManager::shared();
+    services.bookmarks = &BookmarkStore::shared();
+    services.fileManager = &FileManagerStatusSource::shared();
+    services.assistant = &AssistantStatusSource::shared();
+    services.chooser = SettingsFileChooser::dialogs();
+    services.timers = &TimerFactory::system();
+    services.checkMattersFolder = [](const QString &path) { return MattersFolderStatus::check(path); };
+    return services;
+}
+
+} // namespace quillane

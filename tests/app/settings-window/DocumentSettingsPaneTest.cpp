@@ -1,0 +1,236 @@
+#include "app/settings-window/DocumentSettingsPane.h"
+#include "app/settings-window/LogoNormaliser.h"
+#include "app/settings/AppSettings.h"
+#include "tests/app/settings-window/SettingsWindowFakes.h"
+#include "tests/support/TestSupport.h"
+
+#include "Vellumcraft/LayoutConstants.h"
+
+#include <QBuffer>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace quillane;
+using namespace quillane::testing;
+
+namespace {
+
+QByteArray encoded(const QSize &size, const char *format, int quality = -1)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(30, 90, 160));
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (quality >= 0)
+        writer.setQuality(quality);
+    if (QByteArray(format) == "tiff")
+        writer.setCompression(0);
+    writer.write(image);
+    return out;
+}
+
+quint32 crc32(const QByteArray &data)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : data) {
+        crc ^= quint8(byte);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A PNG whose header claims the size but holds the pixels of a tiny image: what a hostile file
+// looks like before it is decoded.
+QByteArray pngClaiming(const QSize &claimed)
+{
+    QByteArray png = encoded({8, 8}, "png");
+    auto put = [&](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            png[at + i] = char((v >> (24 - 8 * i)) & 0xFF);
+    };
+    put(16, quint32(claimed.width()));
+    put(20, quint32(claimed.height()));
+    put(29, crc32(png.mid(12, 17)));  // the header chunk's type and data
+    return png;
+}
+
+struct Decoded
+{
+    QByteArray format;
+    QSize size;
+};
+
+Decoded decode(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return {reader.format(), reader.size()};
+}
+
+TEST(LogoNormaliserTest, StoredLogosAreSmallAndDecodable)
+{
+    const QByteArray smallJpeg = encoded({400, 200}, "jpeg", 90);
+    const QByteArray bigTiff = encoded({600, 600}, "tiff");  // uncompressed: over 1,000,000 bytes
+    ASSERT_GT(bigTiff.size(), 1'000'000);
+    const struct
+    {
+        const char *name;
+        QByteArray input;
+        QByteArray format;
+        QSize size;
+        bool sameBytes;
+    } cases[] = {
+        {"3000 x 1000 is scaled to a PNG", encoded({3000, 1000}, "png"), "png", {1024, 341}, false},
+        {"1024 on its longest side is kept", encoded({1024, 500}, "png"), "png", {1024, 500}, true},
+        {"1025 is scaled", encoded({700, 1025}, "png"), "png", {699, 1024}, false},
+        {"a small JPEG is kept byte for byte", smallJpeg, "jpeg", {400, 200}, true},
+        {"a large uncompressed TIFF becomes a PNG of the same size", bigTiff, "png", {600, 600}, false},
+        {"100000 x 1 keeps a side of one pixel", encoded({100000, 1}, "png"), "png", {1024, 1}, false},
+        {"a large JPEG decodes at the stored size", encoded({6000, 4000}, "jpeg", 80), "png", {1024, 682}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto stored = LogoNormaliser::normalise(c.input);
+        ASSERT_TRUE(stored.ok());
+        const Decoded d = decode(stored.value());
+        EXPECT_EQ(d.format, c.format);
+        EXPECT_EQ(d.size, c.size);
+        EXPECT_EQ(stored.value() == c.input, c.sameBytes);
+        EXPECT_LE(stored.value().size(), c.sameBytes ? 1'000'000 : 4'000'000);
+    }
+}
+
+TEST(LogoNormaliserTest, FilesThatCantBeALogoAreRefused)
+{
+    testsupport::TempDir temp;
+    QByteArray png = encoded({200, 200}, "png");
+    const QByteArray huge = pngClaiming({9000, 8000});  // 72 megapixels
+    ASSERT_EQ(decode(huge).size, QSize(9000, 8000));
+    QFile big(temp.filePath("big.png"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(LogoNormaliser::kMaxFileBytes + 1));
+    big.close();
+    const struct
+    {
+        const char *name;
+        QString path;
+        LogoNormaliser::Failure failure;
+    } cases[] = {
+        {"text named .png", temp.writeFile("text.png", "not an image at all"), LogoNormaliser::Failure::notAnImage},
+        {"a truncated PNG", temp.writeFile("cut.png", png.left(60)), LogoNormaliser::Failure::notAnImage},
+        {"an empty file", temp.writeFile("empty.png", ""), LogoNormaliser::Failure::notAnImage},
+        {"over 20 MB", temp.filePath("big.png"), LogoNormaliser::Failure::tooLarge},
+        {"over 64 megapixels", temp.writeFile("huge.png", huge), LogoNormaliser::Failure::tooLarge},
+        {"missing", temp.filePath("nothing.png"), LogoNormaliser::Failure::unreadable},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto stored = LogoNormaliser::importFile(c.path);
+        ASSERT_FALSE(stored.ok());
+        EXPECT_EQ(stored.error(), c.failure);
+    }
+}
+
+class DocumentPaneTest : public ::testing::Test
+{
+protected:
+    SettingsHarness harness;
+    testsupport::TempDir temp;
+};
+
+TEST_F(DocumentPaneTest, ChoosingRemovingAndRefusingLogos)
+{
+    DocumentSettingsPane pane(harness.services());
+    EXPECT_EQ(pane.chooseLogoButton()->text(), "Choose Logo…");
+    EXPECT_TRUE(pane.logoSizeRow()->isHidden());
+    pane.chooseLogoButton()->click();  // cancelled: nothing changes, no alert
+    EXPECT_EQ(harness.fileRequests.last().title, "Choose Logo Image");
+    EXPECT_EQ(pane.importAlert(), nullptr);
+
+    harness.settings.setLogoMaxHeight(45);
+    harness.fileAnswers.enqueue(temp.writeFile("logo.png", encoded({3000, 1000}, "png")));
+    pane.chooseLogoButton()->click();
+    ASSERT_TRUE(harness.settings.logoImageData().has_value());
+    EXPECT_EQ(decode(*harness.settings.logoImageData()).size, QSize(1024, 341));
+    EXPECT_EQ(pane.chooseLogoButton()->text(), "Change Logo…");
+    EXPECT_FALSE(pane.removeLogoButton()->isHidden());
+    EXPECT_FALSE(pane.logoSizeRow()->isHidden());
+    EXPECT_EQ(pane.logoSizeGroup()->checkedId(), 1);  // Medium
+
+    const QByteArray kept = *harness.settings.logoImageData();
+    harness.fileAnswers.enqueue(temp.writeFile("fake.png", "text"));
+    pane.chooseLogoButton()->click();
+    ASSERT_NE(pane.importAlert(), nullptr);
+    EXPECT_EQ(pane.importAlert()->windowTitle(), "Couldn't Import Logo");
+    EXPECT_EQ(pane.importAlert()->informativeText(),
+              "The selected file couldn't be read as an image. Choose a PNG, JPEG or TIFF file.");
+    EXPECT_EQ(*harness.settings.logoImageData(), kept);
+    pane.importAlert()->close();
+
+    pane.removeLogoButton()->click();
+    EXPECT_FALSE(harness.settings.logoImageData().has_value());
+    EXPECT_TRUE(pane.logoSizeRow()->isHidden());
+    EXPECT_EQ(harness.settings.logoMaxHeight(), 45);
+    EXPECT_FALSE(DocumentSettingsPane::headerPreview(harness.settings).showsLogo);
+}
+
+TEST_F(DocumentPaneTest, TheHeaderPreviewFollowsTheSettings)
+{
+    using Rows = QList<QPair<QString, QString>>;
+    LayoutConstants::ScopedRegionLocale region("en_GB");
+    harness.settings.setTimeFormat(LayoutConstants::TimeFormat::twelveHour);
+    EXPECT_EQ(DocumentSettingsPane::headerPreview(harness.settings).rows,
+              Rows({{"Matter No.", "013456"},
+                    {"Client", "SMITH John"},
+                    {"Matter Type", "Estate of"},
+                    {"Date", "8 January 2026 at 2:30 pm"}}));
+
+    harness.settings.applyIndustryProfile(IndustryProfile::simple());
+    harness.settings.setDateFormatStyle(LayoutConstants::DateFormatStyle::medium);
+    harness.settings.setTimeFormat(LayoutConstants::TimeFormat::twentyFourHour);
+    harness.settings.setAuthorName(" ");
+    harness.settings.setLetterheadDetail(" \n ");
+    const auto preview = DocumentSettingsPane::headerPreview(harness.settings);
+    EXPECT_EQ(preview.rows, Rows({{"", "013456"}, {"", "SMITH John"}, {"Date", "8 Jan 2026 at 14:30"}, {"Author", " "}}));
+    EXPECT_TRUE(preview.letterheadDetail.isEmpty());
+    EXPECT_TRUE(preview.firmName.isEmpty());
+}
+
+TEST_F(DocumentPaneTest, FormatFooterAndMarginNames)
+{
+    DocumentSettingsPane pane(harness.services());
+    pane.formatGroup()->button(2)->click();
+    EXPECT_EQ(harness.settings.outputFormat(), OutputFormat::both);
+    EXPECT_EQ(pane.formatFooterLabel()->text(),
+              "A PDF and a Markdown copy of every note. PDF is print-ready; Markdown is plain text you can search and "
+              "edit. Each note can change this in the panel (Ctrl+Alt+F).");
+
+    const struct
+    {
+        const char *locale;
+        const char *narrow;
+    } cases[] = {{"en_US", "Narrow (0.75\")"}, {"en_AU", "Narrow (19 mm)"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale);
+        const QLocale previous;
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        DocumentSettingsPane localPane(harness.services());
+        EXPECT_EQ(localPane.marginsPicker()->itemText(0), QString::fromUtf8(c.narrow));
+        QLocale::setDefault(previous);
+    }
+}
+
+} // namespace

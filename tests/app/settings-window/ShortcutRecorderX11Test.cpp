@@ -1,0 +1,188 @@
+#include "app/panel/StatusLabel.h"
+#include "app/settings-window/ShortcutRecorder.h"
+#include "app/settings-window/ShortcutsSettingsPane.h"
+#include "app/settings/AppSettings.h"
+#include "app/shell/KeyboardShortcutManager.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
+#include "platform/desktop/X11Connection.h"
+#include "platform/desktop/X11HotKeyFacility.h"
+#include "tests/app/settings-window/SettingsWindowFakes.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <xcb/xcb_keysyms.h>
+
+using namespace quillane;
+using namespace quillane::testing;
+using testsupport::waitUntil;
+
+namespace {
+
+bool xdotool(const QStringList &args)
+{
+    QProcess process;
+    process.start("xdotool", args);
+    return process.waitForFinished(10000) && process.exitCode() == 0;
+}
+
+// Another program on the same display holding a key combination.
+class OtherClient
+{
+public:
+    OtherClient() : m_c(xcb_connect(nullptr, nullptr))
+    {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+    }
+    ~OtherClient() { xcb_disconnect(m_c); }
+    bool grab(xcb_keysym_t keysym, quint16 modifiers)
+    {
+        xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(m_c);
+        xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, keysym);
+        const xcb_keycode_t code = codes ? codes[0] : 0;
+        std::free(codes);
+        xcb_key_symbols_free(symbols);
+        const auto cookie =
+            xcb_grab_key_checked(m_c, 0, m_root, modifiers, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        xcb_generic_error_t *error = xcb_request_check(m_c, cookie);
+        std::free(error);
+        return !error;
+    }
+
+private:
+    xcb_connection_t *m_c;
+    xcb_window_t m_root;
+};
+
+class RecorderOnX11 : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        X11Connection *x11 = X11Connection::instance();
+        ASSERT_TRUE(x11) << "the test needs an X display";
+        ASSERT_TRUE(waitUntil(
+            [&] { return x11->property(x11->root(), x11->atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).has_value(); },
+            10000));
+        manager.configure([this] { ++fired; });
+        services = harness.services();
+        services.settings = &settings;
+        services.shortcuts = &manager;
+    }
+
+    SettingsHarness harness;  // the rest of the services
+    FakePreferenceStore store;
+    AppSettings settings{store, nullptr};
+    X11HotKeyFacility facility;
+    KeyboardShortcutManager manager{settings, facility};
+    SettingsServices services;
+    int fired = 0;
+};
+
+TEST_F(RecorderOnX11, ARecordedCombinationFiresWhenPressed)
+{
+    ShortcutsSettingsPane pane(services);
+    pane.resize(600, 500);
+    pane.show();
+    pane.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &pane; }, 10000));
+    pane.appear();
+    pane.shortcutButton()->click();
+    ASSERT_TRUE(pane.recorder().isRecording());
+
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+super+j"}));
+    ASSERT_TRUE(waitUntil([&] { return !pane.recorder().isRecording(); }, 10000));
+    EXPECT_EQ(settings.keyboardShortcutKey(), "j");
+    EXPECT_EQ(settings.keyboardShortcutModifiers(), 11);
+    EXPECT_EQ(manager.status(), KeyboardShortcutManager::Status::active);
+    EXPECT_EQ(fired, 0);
+
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+super+j"}));
+    ASSERT_TRUE(waitUntil([&] { return fired == 1; }, 10000));
+    pane.disappear();
+}
+
+TEST_F(RecorderOnX11, ACombinationAnotherProgramHoldsIsReported)
+{
+    OtherClient other;
+    ASSERT_TRUE(other.grab('k', XCB_MOD_MASK_CONTROL | facility.modifierMask(HotKeyModifier::Alt | HotKeyModifier::Super)));
+    ShortcutsSettingsPane pane(services);
+    pane.appear();
+    pane.shortcutButton()->click();
+    pane.recorder().handleKey(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    EXPECT_FALSE(pane.recorder().isRecording());
+    EXPECT_EQ(settings.keyboardShortcutKey(), "k");  // stored all the same
+    EXPECT_EQ(manager.status(), KeyboardShortcutManager::Status::unavailable);
+    EXPECT_FALSE(pane.conflictWarning()->isHidden());
+    EXPECT_EQ(pane.conflictWarning()->text(), "Another app is using this shortcut. Choose a different one.");
+    pane.disappear();
+}
+
+} // namespace
+
+// Every pane, both editor sheets and the profile alert drawn on a real display; saved as PNGs for a
+// look when QUILLANE_SCREENSHOT_DIR names a folder.
+#include "app/settings-window/FilingSettingsPane.h"
+#include "app/settings-window/NotePanelSettingsPane.h"
+#include "app/settings-window/SettingsWindowController.h"
+
+#include <QMessageBox>
+#include <QScrollArea>
+
+namespace {
+
+void save(QWidget *widget, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("QUILLANE_SCREENSHOT_DIR");
+    QCoreApplication::processEvents();
+    const QImage image = widget->grab().toImage();
+    EXPECT_FALSE(image.isNull()) << name.toStdString();
+    if (!dir.isEmpty())
+        image.save(dir + u'/' + name + QStringLiteral(".png"));
+}
+
+TEST_F(RecorderOnX11, EveryPaneDraws)
+{
+    settings.setFirmName("Harbour & Pike Lawyers");
+    settings.setLetterheadDetail("Level 4, 12 Quay Street, Sydney NSW 2000\nPhone 02 9000 0000");
+    settings.setAuthorName("Jane Pike");
+    settings.setSnippets({{QUuid::createUuid(), "Closing", "Kind regards,\n{author}"}});
+    harness.assistant.remote = QString();
+    SettingsWindowController controller(services);
+    controller.show();
+    for (const SettingsSection &section : SettingsSection::allCases()) {
+        controller.navigation().setSelectedSection(section);
+        QCoreApplication::processEvents();
+        save(controller.window(), QStringLiteral("pane-") + section.storedValue());
+        // The whole form, below the fold too.
+        if (auto *scroll = controller.currentPane()->findChild<QScrollArea *>())
+            save(scroll->widget(), QStringLiteral("form-") + section.storedValue());
+    }
+    controller.navigation().setSelectedSection(SettingsSection::notePanel);
+    auto *notePanel = qobject_cast<NotePanelSettingsPane *>(controller.currentPane());
+    ASSERT_NE(notePanel, nullptr);
+    auto *templateSheet = notePanel->editTemplate(NoteType::adviceNote());
+    templateSheet->setTemplateText("Advice given:\n\nNext steps:");
+    save(templateSheet, "sheet-template");
+    templateSheet->reject();
+    auto *snippetSheet = notePanel->editSnippet({QUuid::createUuid(), "Closing", "Kind regards,\n{author}"});
+    save(snippetSheet, "sheet-snippet");
+    snippetSheet->reject();
+
+    controller.navigation().setSelectedSection(SettingsSection::filing);
+    auto *filing = qobject_cast<FilingSettingsPane *>(controller.currentPane());
+    ASSERT_NE(filing, nullptr);
+    settings.setSubfolderNames({"Letters"});
+    filing->selectProfile(IndustryProfile::medical());
+    ASSERT_NE(filing->profileAlert(), nullptr);
+    save(filing->profileAlert(), "alert-profile");
+    filing->profileAlert()->reject();
+}
+
+} // namespace
