@@ -4,6 +4,8 @@
 #include "app/onboarding/SpringCurve.h"
 
 #include <QAbstractButton>
+
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -31,7 +33,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const double width = m_dots.dotWidth(m_index);
-        const double active = (width - 8.0) / 12.0;
+        // The spring overshoots its width a little; the colour stops at the accent.
+        const double active = std::clamp((width - 8.0) / 12.0, 0.0, 1.0);
         QColor inactive = palette().color(QPalette::WindowText);
         inactive.setAlphaF(float(m_dots.inactiveOpacity()));
         const QColor accent = palette().color(QPalette::Highlight);
