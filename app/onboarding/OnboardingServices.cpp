@@ -56,13 +56,14 @@ OnboardingServices OnboardingServices::standard()
         source->setAccessibleName(before);
     };
     services.confirmProfileSwitch = [](QWidget *parent, const IndustryProfile &profile) {
-        QMessageBox box(QMessageBox::NoIcon, profileSwitchTitle(), profileSwitchMessage(profile), QMessageBox::NoButton,
-                        parent);
+        QMessageBox box(QMessageBox::Question, profileSwitchTitle(), profileSwitchMessage(profile),
+                        QMessageBox::NoButton, parent);
         box.setText(profileSwitchTitle());
         box.setInformativeText(profileSwitchMessage(profile));
         QPushButton *switchButton = box.addButton(QCoreApplication::translate("OnboardingServices", "Switch"),
                                                   QMessageBox::AcceptRole);
         box.addButton(QMessageBox::Cancel);
+        box.setDefaultButton(switchButton);
         box.exec();
         return box.clickedButton() == switchButton;
     };
