@@ -133,6 +133,13 @@ TEST_F(OnboardingShellRoadX11Test, AFreshHomeGoesThroughTheGuideToAFirstNote)
         for (int page = 1; page < 6; ++page) {
             ASSERT_TRUE(clickOn(controller.card()->nextButton()));
             ASSERT_TRUE(testsupport::waitUntil([&] { return controller.view()->currentPage() == page; }));
+            if (page == 1 && qEnvironmentVariableIsSet("QUILLANE_SCREENSHOT_DIR")) {
+                // The industry page with the settings window's folder test in its box.
+                QTest::qWait(600);
+                const QString dir = qEnvironmentVariable("QUILLANE_SCREENSHOT_DIR");
+                QDir().mkpath(dir);
+                controller.window()->grab().save(dir + QStringLiteral("/industry-with-folder-test.png"));
+            }
         }
         auto *ready = qobject_cast<OnboardingReadyPage *>(controller.card()->pageBody());
         ASSERT_NE(ready, nullptr);
