@@ -69,6 +69,24 @@ TEST_F(OnboardingWindowControllerTest, ShowsACardOfTheGuideOnPageOne)
     EXPECT_TRUE(controller.window()->windowFlags() & Qt::FramelessWindowHint);
 }
 
+TEST_F(OnboardingWindowControllerTest, DraggingTheBackgroundMovesTheWindow)
+{
+    OnboardingWindowController controller(h.services());
+    controller.show([] {});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
+    const QPoint start = controller.window()->pos();
+    // The left margin of the page, beside its text: background, not a control.
+    QWidget *card = controller.card();
+    QWidget *target = card->childAt(20, 300);
+    if (!target)
+        target = card;
+    const QPoint press = target->mapFrom(card, QPoint(20, 300));
+    QTest::mousePress(target, Qt::LeftButton, {}, press);
+    QTest::mouseMove(target, press + QPoint(40, 25));
+    QTest::mouseRelease(target, Qt::LeftButton, {}, press + QPoint(40, 25));
+    EXPECT_EQ(controller.window()->pos(), start + QPoint(40, 25));
+}
+
 TEST_F(OnboardingWindowControllerTest, AWindowManagerCloseEndsTheGuideOnceAndIsRefused)
 {
     OnboardingWindowController controller(h.services());
