@@ -5,6 +5,8 @@
 #include "tests/app/onboarding/OnboardingFakes.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QLineEdit>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -205,6 +207,28 @@ TEST_F(OnboardingViewTest, ThePageBodyIsBuiltAfreshForEachPage)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(details.isNull());
     EXPECT_NE(card->pageBody(), nullptr);
+}
+
+// A screen reader user meets every control of every page by a name.
+TEST_F(OnboardingViewTest, EveryControlOfEveryPageHasAName)
+{
+    makeGuide();
+    showAndActivate();
+    for (int page = 0; page < 6; ++page) {
+        view->goToPage(page);
+        h.fileManager.answerChecks();
+        for (QWidget *control : card->findChildren<QWidget *>()) {
+            if (!control->isVisibleTo(card.get()) || control->focusPolicy() == Qt::NoFocus)
+                continue;
+            if (!qobject_cast<QAbstractButton *>(control) && !qobject_cast<QLineEdit *>(control))
+                continue;
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(control);
+            ASSERT_NE(iface, nullptr);
+            EXPECT_FALSE(iface->text(QAccessible::Name).trimmed().isEmpty())
+                << "page " << page << ": " << control->metaObject()->className() << " "
+                << control->objectName().toStdString();
+        }
+    }
 }
 
 } // namespace
