@@ -5,9 +5,15 @@
 #include "app/intents/IntentEnvironment.h"
 #include "app/intents/IntentsService.h"
 #include "app/intents/MatterQuery.h"
+#include "app/panel/NotePanelContent.h"
 #include "app/settings/AppSettings.h"
+#include "app/settings-window/SettingsWindowController.h"
+#include "app/shell/ApplicationShell.h"
+#include "app/shell/AppDelegate.h"
 #include "app/shell/DesktopIntegration.h"
-#include "app/requests/FolderURL.h"
+#include "app/shell/FinderIntegration.h"
+#include "app/storage/FileNoteManager.h"
+#include "app/storage/RecentNotesManager.h"
 #include "app/requests/LaunchRequest.h"
 #include "app/shell/URLHandler.h"
 #include "platform/core/HeapTuning.h"
@@ -16,7 +22,9 @@
 #include "platform/desktop/SingleInstance.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QThreadPool>
 #include <QTimer>
@@ -29,38 +37,27 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcMain, "com.quillane.Quillane", QtInfoMsg)
 
-const char *outcomeName(URLHandler::Outcome::Kind kind)
-{
-    switch (kind) {
-    case URLHandler::Outcome::Kind::extensionRequest: return "extensionRequest";
-    case URLHandler::Outcome::Kind::newNote: return "newNote";
-    case URLHandler::Outcome::Kind::rejected: break;
-    }
-    return "rejected";
-}
-
-// Until the tray application arrives, the instance checks what it is handed by the same rules it
-// will act on, and says what it would do.
-SingleInstanceService::Handlers instanceHandlers()
+// What a later launch or the desktop hands over is served by the running application.
+SingleInstanceService::Handlers instanceHandlers(ApplicationShell &shell)
 {
     SingleInstanceService::Handlers handlers;
-    handlers.handleURL = [](const QString &url) {
-        const URLHandler::Outcome outcome = URLHandler::shared().classify(url);
-        qCInfo(lcMain, "Link classified as %s", outcomeName(outcome.kind));
-    };
-    handlers.reopen = [] { qCInfo(lcMain, "Reopened"); };
-    handlers.newNoteForItems = [](const QStringList &paths) -> std::optional<QString> {
-        for (const QString &path : paths) {
-            if (!FolderURL::isAcceptableFolderPath(path))
-                continue;
-            const QUrl folder = FolderURL::resolvedFolder(QUrl::fromLocalFile(path));
-            qCInfo(lcMain, "Note asked for folder %s",
-                   qUtf8Printable(logging::privatePath(FolderURL::standardizedPath(folder))));
-            return std::nullopt;
-        }
-        return QStringLiteral("No folder selected");
-    };
+    handlers.handleURL = [&shell](const QString &url) { shell.handleURL(url); };
+    handlers.reopen = [&shell] { shell.reopen(); };
+    handlers.newNoteForItems = [&shell](const QStringList &paths) { return shell.newNoteForItems(paths); };
     return handlers;
+}
+
+// Files set aside by a save that a crash or power cut interrupted come back at start, in the
+// folders notes were last saved to. Slow volumes may block, so this runs off the main thread.
+void rescueUnfinishedSaves()
+{
+    QList<QUrl> folders;
+    for (const RecentNote &note : RecentNotesManager::shared().load()) {
+        const QUrl folder = QUrl::fromLocalFile(QFileInfo(note.fileURL.toLocalFile()).absolutePath());
+        if (!folders.contains(folder))
+            folders.append(folder);
+    }
+    QThreadPool::globalInstance()->start([folders] { FileNoteManager::rescueUnfinishedSaves(folders); });
 }
 
 void integrateWithDesktop()
@@ -225,22 +222,37 @@ int main(int argc, char **argv)
         qCWarning(lcMain, "Running without the session bus: later launches can't hand this one their requests");
     }
 
-    instance.setHandlers(instanceHandlers());
     integrateWithDesktop();
+    rescueUnfinishedSaves();
 
-    // Scripts and launchers reach the intents on the instance's name.
+    ApplicationShell::Options options;
+    options.panelFactory = NotePanelContent::factory();
+    options.openSettings = [] { SettingsWindowController::shared().show(); };
+    ApplicationShell shell(options);
+    instance.setHandlers(instanceHandlers(shell));
+
+    // Scripts and launchers reach the intents on the instance's name; the delegate presents the
+    // panel for them.
+    IntentEnvironment::setLivePresenter(&shell.delegate());
+    IntentEnvironment::setLiveFinderTarget([] { return FinderIntegration::shared().currentTargetNow(false); });
     IntentsService intents(IntentEnvironment::live());
     if (instance.busAvailable())
         intents.registerOn(QDBusConnection::sessionBus());
     QThreadPool::globalInstance()->start([] { MatterQuery(IntentEnvironment::live()).reindexAll(); });
 
+    shell.launch();
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&shell] {
+        shell.prepareToQuit();
+        shell.terminate();
+        IntentEnvironment::setLivePresenter(nullptr);
+    });
+
     // What this launch was given is served like a forwarded request, once the event loop runs.
-    QTimer::singleShot(0, &app, [request] {
-        const auto handlers = instanceHandlers();
+    QTimer::singleShot(0, &app, [request, &shell] {
         if (request.kind == LaunchRequest::Kind::url)
-            handlers.handleURL(request.url);
+            shell.handleURL(request.url);
         else if (request.kind == LaunchRequest::Kind::items)
-            handlers.newNoteForItems(request.items);
+            shell.newNoteForItems(request.items);
     });
     return app.exec();
 }
