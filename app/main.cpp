@@ -9,7 +9,11 @@
 #include "app/settings/AppSettings.h"
 #include "app/assistant/NoteAssistant.h"
 #include "app/settings-window/NoteAssistantStatus.h"
+#include "app/onboarding/OnboardingPresenter.h"
+#include "app/settings-window/FolderTestView.h"
+#include "app/settings-window/SettingsServices.h"
 #include "app/settings-window/SettingsWindowController.h"
+#include "app/shell/LoginItemManager.h"
 #include "app/shell/ApplicationShell.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/DesktopIntegration.h"
@@ -231,9 +235,32 @@ int main(int argc, char **argv)
     NoteAssistantStatus assistantStatus(NoteAssistant::shared(), AppSettings::shared());
     AssistantStatusSource::setShared(&assistantStatus);
 
+    // The welcome guide reaches the rest of the application only through these.
+    OnboardingServices guideServices = OnboardingServices::standard();
+    guideServices.openNotePanelForFolder = [](const QUrl &folder) {
+        if (AppDelegate *delegate = AppDelegate::shared())
+            delegate->openNotePanelForFolder(folder);
+    };
+    guideServices.setLaunchAtLogin = [](bool on) { return LoginItemManager::shared().setEnabled(on); };
+    guideServices.loginItemStatus = [] { return LoginItemManager::shared().status(); };
+    guideServices.checkFileManagerActions = [](QObject *context, std::function<void(bool)> done) {
+        FinderIntegration::shared().checkExtensionEnabled(context, std::move(done));
+    };
+    guideServices.installFileManagerActions = [] { integrateWithDesktop(); };
+    guideServices.checkFileManagerFolders = [](QObject *context, std::function<void(bool)> done) {
+        FinderIntegration::shared().refreshAutomationStatus(context, [done = std::move(done)](FinderAutomationStatus s) {
+            done(s == FinderAutomationStatus::granted);
+        });
+    };
+    guideServices.makeFolderTest = [](QWidget *parent, const QString &title, const QString &prompt) -> QWidget * {
+        return new FolderTestView(title, prompt, AppSettings::shared(), SettingsFileChooser::dialogs(), parent);
+    };
+    OnboardingPresenter onboarding(guideServices);
+
     ApplicationShell::Options options;
     options.panelFactory = NotePanelContent::factory();
     options.openSettings = [] { SettingsWindowController::shared().show(); };
+    options.showWelcomeGuide = [&onboarding] { onboarding.showOnboarding(); };
     ApplicationShell shell(options);
     instance.setHandlers(instanceHandlers(shell));
 
