@@ -219,6 +219,17 @@ HttpLanguageModelClient::~HttpLanguageModelClient()
             probe->reply->abort();
 }
 
+bool HttpLanguageModelClient::setRemoteKey(const QString &key)
+{
+    if (!m_keys)
+        return false;
+    const QString trimmed = key.trimmed();
+    const bool kept = trimmed.isEmpty() ? m_keys->clearKey() : m_keys->writeKey(trimmed);
+    if (kept)
+        reloadRemoteKey();
+    return kept;
+}
+
 void HttpLanguageModelClient::reloadRemoteKey()
 {
     if (!m_keys) {

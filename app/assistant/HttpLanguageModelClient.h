@@ -60,6 +60,7 @@ public:
 
     // Reads the remote key again (after the settings window stored a new one).
     void reloadRemoteKey();
+    bool setRemoteKey(const QString &key) override;
 
     // --- Pure rules ------------------------------------------------------------------------------
     // Whether note text may be sent to this base URL: HTTPS anywhere, plain HTTP only to this computer.

@@ -48,6 +48,14 @@ public:
                                                                    AssistantRoute route,
                                                                    std::function<void(MetadataAnswer)> completion) = 0;
 
+    // Keeps the key the remote model server asks for (an empty key forgets it) and uses it from
+    // the next request on; false when it couldn't be kept. Clients without a remote server keep none.
+    virtual bool setRemoteKey(const QString &key)
+    {
+        Q_UNUSED(key);
+        return false;
+    }
+
 signals:
     // What the availability questions answer may have changed since they were last asked.
     void availabilityMayHaveChanged();

@@ -57,6 +57,8 @@ public:
     void refreshAvailability();
     // From the policy and the statuses as last published; no refresh of its own.
     std::optional<AssistantRoute> currentRoute() const;
+    // Keeps the remote model server's key in the desktop's keyring; false when it couldn't.
+    bool setRemoteKey(const QString &key) { return m_client.setRemoteKey(key); }
 
     std::shared_ptr<AssistantTask> suggestMetadata(const QString &noteText, const QList<NoteType> &noteTypes,
                                                    const std::optional<MatterContext> &context, QObject *receiver,

@@ -29,6 +29,10 @@ public:
     virtual void setModel(const QString &) {}
     virtual std::optional<QString> remoteServerURL() const { return std::nullopt; }
     virtual void setRemoteServerURL(const QString &) {}
+    // The remote server's key, kept in the desktop's keyring and never shown again. False when it
+    // couldn't be kept (or this source keeps no key).
+    virtual bool offersRemoteKey() const { return false; }
+    virtual bool setRemoteKey(const QString &) { return false; }
 
     // Until the application hands in the real assistant: one that is never available.
     static AssistantStatusSource &shared();

@@ -61,4 +61,11 @@ void NoteAssistantStatus::setRemoteServerURL(const QString &url)
     m_assistant.refreshAvailability();
 }
 
+bool NoteAssistantStatus::setRemoteKey(const QString &key)
+{
+    const bool kept = m_assistant.setRemoteKey(key);
+    m_assistant.refreshAvailability();
+    return kept;
+}
+
 } // namespace quillane

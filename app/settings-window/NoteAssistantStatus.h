@@ -25,6 +25,8 @@ public:
     void setModel(const QString &model) override;
     std::optional<QString> remoteServerURL() const override;
     void setRemoteServerURL(const QString &url) override;
+    bool offersRemoteKey() const override { return true; }
+    bool setRemoteKey(const QString &key) override;
 
 private:
     NoteAssistant &m_assistant;

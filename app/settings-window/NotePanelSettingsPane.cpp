@@ -282,6 +282,24 @@ NotePanelSettingsPane::NotePanelSettingsPane(const SettingsServices &services, Q
         refreshAssistant();
     });
     serverLayout->addWidget(SettingsForm::labelledRow(tr("Remote model server"), m_remoteURL));
+    // The key is written to the desktop's keyring and never shown again; the field only takes a
+    // new one.
+    m_remoteKey = new QLineEdit;
+    m_remoteKey->setEchoMode(QLineEdit::Password);
+    m_remoteKey->setPlaceholderText(tr("Kept in the desktop's keyring"));
+    m_remoteKey->setMinimumWidth(240);
+    m_remoteKey->setAccessibleName(tr("Remote model server key"));
+    connect(m_remoteKey, &QLineEdit::editingFinished, this, [this] {
+        const QString key = m_remoteKey->text();
+        if (key.trimmed().isEmpty())
+            return;
+        const bool kept = m_assistant.setRemoteKey(key);
+        m_remoteKey->clear();
+        m_remoteKey->setPlaceholderText(kept ? tr("Saved in the desktop's keyring")
+                                             : tr("The key couldn't be saved in the desktop's keyring"));
+    });
+    m_remoteKeyRow = SettingsForm::labelledRow(tr("Key"), m_remoteKey);
+    serverLayout->addWidget(m_remoteKeyRow);
     assistant.rows->addWidget(m_serverFields);
 
     m_aiEnabled = new QCheckBox(tr("Use the assistant in the note panel"));
@@ -690,6 +708,7 @@ void NotePanelSettingsPane::refreshAssistant()
         m_model->setText(*model);
     if (remote && !m_remoteURL->hasFocus())
         m_remoteURL->setText(*remote);
+    m_remoteKeyRow->setVisible(m_assistant.offersRemoteKey() && remote && !remote->isEmpty());
     {
         const QSignalBlocker block(m_aiEnabled);
         m_aiEnabled->setChecked(m_settings.aiEnabled());

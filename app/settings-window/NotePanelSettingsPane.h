@@ -156,6 +156,8 @@ private:
     QLineEdit *m_serverURL;
     QLineEdit *m_model;
     QLineEdit *m_remoteURL;
+    QLineEdit *m_remoteKey;
+    QWidget *m_remoteKeyRow;
     QCheckBox *m_aiEnabled;
     QWidget *m_aiOptions;
     QWidget *m_policyRow;

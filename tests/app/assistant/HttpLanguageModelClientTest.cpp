@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 using namespace quillane;
@@ -436,4 +438,19 @@ TEST_F(HttpClientTest, TheRemoteServerIsReachedOverVerifiedHttpsWithItsKey)
     EXPECT_EQ(remoteRequests.last().value("path").toString(), QStringLiteral("/v1/chat/completions"));
     for (const QJsonObject &r : local->requests())
         EXPECT_TRUE(r.value("authorization").toString().isEmpty()) << "the remote key never goes to this computer's server";
+}
+
+TEST_F(HttpClientTest, AKeyFromTheSettingsIsKeptTrimmedAndABlankOneForgetsIt)
+{
+    FakeRemoteKeyStore keys(QStringLiteral("sk-old"));
+    HttpLanguageModelClient model([this] { return config; }, &keys, timers, clock);
+    EXPECT_TRUE(model.setRemoteKey(QStringLiteral("  sk-new \n")));
+    EXPECT_EQ(keys.readKey(), QStringLiteral("sk-new"));
+    EXPECT_TRUE(model.setRemoteKey(QStringLiteral("   ")));
+    EXPECT_EQ(keys.readKey(), std::nullopt);
+
+    HttpLanguageModelClient keyless([this] { return config; }, nullptr, timers, clock);
+    EXPECT_FALSE(keyless.setRemoteKey(QStringLiteral("sk-new")));
+    // The key is read again on a worker; the store must outlive that read.
+    QThreadPool::globalInstance()->waitForDone();
 }

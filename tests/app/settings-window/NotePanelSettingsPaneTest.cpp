@@ -336,6 +336,27 @@ TEST_F(NotePanelPaneTest, TheAssistantRowAndItsRefreshes)
     emit pane().policyPicker()->activated(0);
     EXPECT_EQ(harness.assistant.refreshCount, before + 1);
 
+    // With a remote server the key field appears; a typed key goes to the keyring and never stays
+    // on screen, and a blank field leaves the kept key alone.
+    auto *key = pane().findChild<QLineEdit *>(QString(), Qt::FindChildrenRecursively);
+    for (QLineEdit *field : pane().findChildren<QLineEdit *>()) {
+        if (field->accessibleName() == "Remote model server key")
+            key = field;
+    }
+    ASSERT_EQ(key->accessibleName(), "Remote model server key");
+    EXPECT_FALSE(key->parentWidget()->isHidden());
+    EXPECT_EQ(key->echoMode(), QLineEdit::Password);
+    key->setText("sk-secret");
+    emit key->editingFinished();
+    emit key->editingFinished();
+    EXPECT_EQ(harness.assistant.keys, QStringList{"sk-secret"});
+    EXPECT_TRUE(key->text().isEmpty());
+    EXPECT_EQ(key->placeholderText(), "Saved in the desktop's keyring");
+    harness.assistant.keepsKeys = false;
+    key->setText("sk-other");
+    emit key->editingFinished();
+    EXPECT_EQ(key->placeholderText(), "The key couldn't be saved in the desktop's keyring");
+
     pane().assistantToggle()->click();
     EXPECT_FALSE(harness.settings.aiEnabled());
     EXPECT_TRUE(pane().assistantOptions()->isHidden());

@@ -82,6 +82,12 @@ public:
     void setModel(const QString &v) override { modelName = v; }
     std::optional<QString> remoteServerURL() const override { return remote; }
     void setRemoteServerURL(const QString &v) override { remote = v; }
+    bool offersRemoteKey() const override { return true; }
+    bool setRemoteKey(const QString &key) override
+    {
+        keys.append(key);
+        return keepsKeys;
+    }
 
     void set(AssistantAvailability a, std::optional<AssistantRoute> r = AssistantRoute::onDevice)
     {
@@ -96,6 +102,8 @@ public:
     std::optional<QString> modelName = QString();
     std::optional<QString> remote = QString();
     int refreshCount = 0;
+    QStringList keys;
+    bool keepsKeys = true;
 };
 
 // The settings window's services over fakes: in-memory settings, a fake hot-key facility, login
