@@ -131,4 +131,15 @@ void SettingsForm::setStatus(StatusLabel *status, const QString &text, StatusLab
     status->setKind(kind);
 }
 
+QString SettingsForm::trimSpacesAndTabs(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && (text.at(start) == u' ' || text.at(start) == u'\t'))
+        ++start;
+    while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
+        --end;
+    return text.mid(start, end - start);
+}
+
 } // namespace quillane

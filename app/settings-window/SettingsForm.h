@@ -48,6 +48,10 @@ public:
     static QMessageBox *alert(QWidget *parent, int icon, const QString &title, const QString &message);
     static void setStatus(StatusLabel *status, const QString &text, StatusLabel::Kind kind);
 
+    // Names typed into the panes and sheets lose the blanks and tabs at their ends, and only those:
+    // any other character the user typed is kept, and shown, as typed.
+    static QString trimSpacesAndTabs(const QString &text);
+
 private:
     QVBoxLayout *m_sections;
 };

@@ -15,19 +15,6 @@
 
 namespace quillane {
 
-namespace {
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text.at(start) == u' ' || text.at(start) == u'\t'))
-        ++start;
-    while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
-        --end;
-    return text.mid(start, end - start);
-}
-} // namespace
-
 SnippetEditorSheet::SnippetEditorSheet(const Snippet &snippet, AppSettings &settings, QWidget *parent)
     : QDialog(parent), m_snippet(snippet), m_settings(settings)
 {
@@ -92,14 +79,14 @@ bool SnippetEditorSheet::isNew() const
 
 bool SnippetEditorSheet::canSave() const
 {
-    return !trimSpacesAndTabs(m_name->text()).isEmpty() && !m_text->toPlainText().trimmed().isEmpty();
+    return !SettingsForm::trimSpacesAndTabs(m_name->text()).isEmpty() && !m_text->toPlainText().trimmed().isEmpty();
 }
 
 void SnippetEditorSheet::save()
 {
     if (!canSave())
         return;
-    const Snippet stored{m_snippet.id, trimSpacesAndTabs(m_name->text()), m_text->toPlainText()};
+    const Snippet stored{m_snippet.id, SettingsForm::trimSpacesAndTabs(m_name->text()), m_text->toPlainText()};
     QList<Snippet> snippets = m_settings.snippets();
     const auto it = std::find_if(snippets.begin(), snippets.end(), [&](const Snippet &s) { return s.id == stored.id; });
     if (it != snippets.end())
