@@ -9,6 +9,7 @@
 #include "Vellumcraft/pdf/PDFGenerator.h"
 
 #include "platform/core/HeapTuning.h"
+#include "tests/support/SectionedNoteBody.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -40,39 +41,19 @@ std::shared_ptr<DocumentSettingsSnapshot> settings()
         QStringLiteral("Attendees"), QStringLiteral("Call with"), 48, QStringLiteral("1 Example Street, Sydney"));
 }
 
-// One section is about a third of a page: a heading, two paragraphs with emphasis, a list.
-QString body(int sections)
-{
-    QStringList parts;
-    for (int i = 1; i <= sections; ++i) {
-        parts << QStringLiteral("## Section %1").arg(i)
-              << QStringLiteral("Spoke with the agent about the **sale** of the property and the *settlement* date. "
-                                "The client asked us to review `clause %1` before the contract is exchanged, and to "
-                                "confirm the deposit arrangements with the other side by the end of the week.")
-                     .arg(i)
-              << QStringLiteral("- Call the agent back\n- Send the contract with the special conditions\n"
-                                "- Diarise the cooling-off period")
-              << QStringLiteral("We discussed the costs estimate and the likely timetable; the client is content "
-                                "to proceed on that basis and will send the signed authority.")
-              << QString();
-    }
-    return parts.join(QLatin1Char('\n'));
-}
-
 FileNote note(int sections, const std::optional<QString> &bodyText = std::nullopt)
 {
     const QUrl folder = QUrl::fromLocalFile(QStringLiteral("/matters/013456 - SMITH John - Estate of"));
     return FileNote{MatterContext(folder, folder, QStringLiteral("013456"), QStringLiteral("SMITH John"),
                                   QStringLiteral("Estate of")),
                     NoteType::telephoneAttendance(), std::nullopt, QStringLiteral("Call with agent"),
-                    QStringLiteral("0400 000 000"), 12, bodyText.value_or(body(sections)), QDateTime::currentDateTime(),
+                    QStringLiteral("0400 000 000"), 12, bodyText.value_or(sectionednote::body(sections)), QDateTime::currentDateTime(),
                     QStringLiteral("Sam Lawyer"), QStringLiteral("Citizen & Co"), std::nullopt, std::nullopt, {},
                     std::nullopt, std::nullopt};
 }
 
-// Sections that fill about 1 and 50 pages of A4 with the pinned fonts.
-constexpr int kOnePage = 2;
-constexpr int kFiftyPages = 184;
+using sectionednote::kFiftyPages;
+using sectionednote::kOnePage;
 
 void generate(benchmark::State &state, int sections, const std::optional<QString> &bodyText = std::nullopt)
 {

@@ -59,7 +59,7 @@ IntentOutcome CreateFileNoteIntent::perform(const IntentEnvironment &environment
 
         std::optional<QuillaneIntentError> refused;
         runOnMainThread([&] {
-            NotePanelPresenting *presenter = environment.presenter ? environment.presenter() : nullptr;
+            NotePanelPresenting *presenter = environment.currentPresenter();
             if (!presenter) {
                 refused = QuillaneIntentError::of(QuillaneIntentError::Kind::panelUnavailable);
                 return;

@@ -44,6 +44,10 @@ struct IntentEnvironment
     // The index that matters are made findable in (notes have theirs through the note saver).
     std::shared_ptr<SearchIndex> matterIndex;
 
+    // Who opens the note panel now: nothing when no one does or no presenter was handed in. Main
+    // thread only.
+    NotePanelPresenting *currentPresenter() const { return presenter ? presenter() : nullptr; }
+
     // The application's environment over its shared services, made on first use.
     static const IntentEnvironment &live();
 

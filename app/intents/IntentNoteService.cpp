@@ -10,6 +10,7 @@
 #include "app/storage/MatterFolderSearch.h"
 #include "app/storage/RecentNotesManager.h"
 #include "platform/core/Bookmark.h"
+#include "platform/core/FileSystem.h"
 #include "platform/core/Logging.h"
 #include "Vellumcraft/TextUtils.h"
 
@@ -125,11 +126,6 @@ QString trimmedTrailingWhitespace(const QString &s)
 
 } // namespace
 
-QString IntentNoteService::standardisedPath(const QUrl &url)
-{
-    return QDir::cleanPath(url.toLocalFile());
-}
-
 Result<std::optional<int>, QuillaneIntentError> IntentNoteService::parseDuration(const std::optional<QString> &text,
                                                                                  int billingUnitMinutes)
 {
@@ -149,7 +145,7 @@ Result<std::optional<int>, QuillaneIntentError> IntentNoteService::parseDuration
 
 void IntentNoteService::appendExistingFolder(const QUrl &folder, QSet<QString> &seen, QList<QUrl> &folders)
 {
-    const QString path = standardisedPath(folder);
+    const QString path = standardizedPath(folder);
     if (path.isEmpty() || seen.contains(path))
         return;
     if (!QFileInfo(path).isDir())
@@ -193,12 +189,12 @@ QList<MatterSearchResult> IntentNoteService::searchMatters(const QString &query,
         combined = MatterFolderSearch::search(*mattersFolder, patternType);
     QSet<QString> listed;
     for (const MatterSearchResult &result : std::as_const(combined))
-        listed.insert(standardisedPath(result.url));
+        listed.insert(standardizedPath(result.url));
     for (const QUrl &candidate : candidates) {
-        if (listed.contains(standardisedPath(candidate)))
+        if (listed.contains(standardizedPath(candidate)))
             continue;
         MatterSearchResult result{candidate, std::nullopt, std::nullopt, std::nullopt};
-        if (const auto parsed = MatterFolderSearch::parseFolderName(QFileInfo(standardisedPath(candidate)).fileName(),
+        if (const auto parsed = MatterFolderSearch::parseFolderName(QFileInfo(standardizedPath(candidate)).fileName(),
                                                                     patternType)) {
             result.matterNumber = parsed->matterNumber;
             result.clientName = parsed->clientName;
@@ -209,7 +205,7 @@ QList<MatterSearchResult> IntentNoteService::searchMatters(const QString &query,
 
     QList<MatterSearchResult> kept;
     for (const MatterSearchResult &result : std::as_const(combined)) {
-        const QString name = text::foldedForSearch(QFileInfo(standardisedPath(result.url)).fileName());
+        const QString name = text::foldedForSearch(QFileInfo(standardizedPath(result.url)).fileName());
         const bool all = std::all_of(tokens.cbegin(), tokens.cend(),
                                      [&](const QString &token) { return name.contains(token); });
         if (!all)
@@ -278,9 +274,9 @@ IntentNoteService::createNote(const NewNote &newNote, const IntentEnvironment &e
 
 std::optional<RecentNote> IntentNoteService::findRecentNote(const QUrl &fileURL, const IntentEnvironment &environment)
 {
-    const QString wanted = standardisedPath(fileURL);
+    const QString wanted = standardizedPath(fileURL);
     for (const RecentNote &note : environment.recentNotes->load())
-        if (standardisedPath(note.fileURL) == wanted)
+        if (standardizedPath(note.fileURL) == wanted)
             return note;
     return std::nullopt;
 }

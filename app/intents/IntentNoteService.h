@@ -88,9 +88,6 @@ public:
     // file can't be found.
     static Result<QUrl, QuillaneIntentError> resolveRecentNoteURL(const QString &notePath,
                                                                   const IntentEnvironment &environment);
-
-    // "." and ".." resolved and redundant separators removed; links are not followed.
-    static QString standardisedPath(const QUrl &url);
 };
 
 // Cuts the text at every white-space character (Unicode White_Space; "\r\n" is one separator), making

@@ -72,6 +72,31 @@ public:
     }
 };
 
+// The intents that name a note or a matter folder refuse it the same way when it is not there.
+Result<MatterEntity, IntentFailure> existingMatter(const IntentEnvironment &environment, const QString &matter)
+{
+    const QList<MatterEntity> found = MatterQuery(environment).entitiesFor({matter});
+    if (found.isEmpty())
+        return IntentFailure(QuillaneIntentError::of(QuillaneIntentError::Kind::matterFolderMissing));
+    return found.first();
+}
+
+template <typename Intent>
+IntentOutcome performOnExistingNote(const IntentEnvironment &environment, const QString &note, const Intent &intent)
+{
+    if (FileNoteQuery(environment).entitiesFor({note}).isEmpty())
+        return IntentFailure(QuillaneIntentError::of(QuillaneIntentError::Kind::noteNotFound));
+    return intent.perform(environment);
+}
+
+QJsonArray fileNotesJson(const QList<FileNoteEntity> &notes)
+{
+    QJsonArray array;
+    for (const FileNoteEntity &e : notes)
+        array.append(FileNoteQuery::toJson(e));
+    return array;
+}
+
 std::optional<QString> optionalString(const QVariantMap &map, const QString &key, Checker &check, bool isPath = false,
                                       qsizetype maxBytes = IntentsService::kMaxTextBytes)
 {
@@ -196,10 +221,10 @@ QString IntentsService::CreateFileNote(const QVariantMap &parameters, QString &)
     const IntentEnvironment environment = m_environment;
     serveIntent([environment, intent, matter, typeId]() mutable -> IntentOutcome {
         if (matter) {
-            const QList<MatterEntity> found = MatterQuery(environment).entitiesFor({*matter});
-            if (found.isEmpty())
-                return IntentFailure(QuillaneIntentError::of(QuillaneIntentError::Kind::matterFolderMissing));
-            intent.matter = found.first();
+            auto found = existingMatter(environment, *matter);
+            if (!found)
+                return found.error();
+            intent.matter = std::move(found).value();
         }
         if (typeId) {
             const QList<NoteTypeEntity> types = NoteTypeQuery(environment).entitiesFor({*typeId});
@@ -219,11 +244,7 @@ QString IntentsService::AppendToFileNote(const QString &note, const QString &tex
     if (check.problem)
         return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
-    serveIntent([environment, note, text]() -> IntentOutcome {
-        if (FileNoteQuery(environment).entitiesFor({note}).isEmpty())
-            return IntentFailure(QuillaneIntentError::of(QuillaneIntentError::Kind::noteNotFound));
-        return AppendToFileNoteIntent{note, text}.perform(environment);
-    });
+    serveIntent([environment, note, text] { return performOnExistingNote(environment, note, AppendToFileNoteIntent{note, text}); });
     return QString();
 }
 
@@ -234,11 +255,7 @@ QString IntentsService::OpenFileNote(const QString &note, QString &)
     if (check.problem)
         return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
-    serveIntent([environment, note]() -> IntentOutcome {
-        if (FileNoteQuery(environment).entitiesFor({note}).isEmpty())
-            return IntentFailure(QuillaneIntentError::of(QuillaneIntentError::Kind::noteNotFound));
-        return OpenFileNoteIntent{note}.perform(environment);
-    });
+    serveIntent([environment, note] { return performOnExistingNote(environment, note, OpenFileNoteIntent{note}); });
     return QString();
 }
 
@@ -249,11 +266,7 @@ QString IntentsService::RevealFileNote(const QString &note, QString &)
     if (check.problem)
         return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
-    serveIntent([environment, note]() -> IntentOutcome {
-        if (FileNoteQuery(environment).entitiesFor({note}).isEmpty())
-            return IntentFailure(QuillaneIntentError::of(QuillaneIntentError::Kind::noteNotFound));
-        return RevealFileNoteIntent{note}.perform(environment);
-    });
+    serveIntent([environment, note] { return performOnExistingNote(environment, note, RevealFileNoteIntent{note}); });
     return QString();
 }
 
@@ -288,10 +301,10 @@ QString IntentsService::OpenMatter(const QString &matter, const QString &activat
         return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
     serveIntent([environment, matter, activationToken]() -> IntentOutcome {
-        const QList<MatterEntity> found = MatterQuery(environment).entitiesFor({matter});
-        if (found.isEmpty())
-            return IntentFailure(QuillaneIntentError::of(QuillaneIntentError::Kind::matterFolderMissing));
-        return OpenMatterIntent{found.first(), activationToken}.perform(environment);
+        auto found = existingMatter(environment, matter);
+        if (!found)
+            return found.error();
+        return OpenMatterIntent{std::move(found).value(), activationToken}.perform(environment);
     });
     return QString();
 }
@@ -335,10 +348,10 @@ QString IntentsService::NotesCreateNote(const QVariantMap &parameters, QString &
     const IntentEnvironment environment = m_environment;
     serveIntent([environment, intent, folder]() mutable -> IntentOutcome {
         if (folder && intent.attachments.isEmpty()) {
-            const QList<MatterEntity> found = MatterQuery(environment).entitiesFor({*folder});
-            if (found.isEmpty())
-                return IntentFailure(QuillaneIntentError::of(QuillaneIntentError::Kind::matterFolderMissing));
-            intent.folder = found.first();
+            auto found = existingMatter(environment, *folder);
+            if (!found)
+                return found.error();
+            intent.folder = std::move(found).value();
         }
         return intent.perform(environment);
     });
@@ -353,11 +366,7 @@ QString IntentsService::NotesAppendText(const QString &note, const QString &cont
     if (check.problem)
         return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
-    serveIntent([environment, note, content]() -> IntentOutcome {
-        if (FileNoteQuery(environment).entitiesFor({note}).isEmpty())
-            return IntentFailure(QuillaneIntentError::of(QuillaneIntentError::Kind::noteNotFound));
-        return NotesAppendTextIntent{content, note}.perform(environment);
-    });
+    serveIntent([environment, note, content] { return performOnExistingNote(environment, note, NotesAppendTextIntent{content, note}); });
     return QString();
 }
 
@@ -387,12 +396,7 @@ QString IntentsService::FileNoteEntities(const QStringList &ids)
     if (ids.size() > kMaxIds)
         return refuse(QStringLiteral("Too many ids."));
     const IntentEnvironment environment = m_environment;
-    serveQuery([environment, ids] {
-        QJsonArray array;
-        for (const FileNoteEntity &e : FileNoteQuery(environment).entitiesFor(ids))
-            array.append(FileNoteQuery::toJson(e));
-        return array;
-    });
+    serveQuery([environment, ids] { return fileNotesJson(FileNoteQuery(environment).entitiesFor(ids)); });
     return QString();
 }
 
@@ -403,12 +407,7 @@ QString IntentsService::MatchingFileNotes(const QString &text)
     if (check.problem)
         return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
-    serveQuery([environment, text] {
-        QJsonArray array;
-        for (const FileNoteEntity &e : FileNoteQuery(environment).entitiesMatching(text))
-            array.append(FileNoteQuery::toJson(e));
-        return array;
-    });
+    serveQuery([environment, text] { return fileNotesJson(FileNoteQuery(environment).entitiesMatching(text)); });
     return QString();
 }
 

@@ -1,7 +1,7 @@
 #include "app/intents/MatterEntity.h"
 
-#include "app/intents/IntentNoteService.h"
 #include "app/storage/MatterFolderSearch.h"
+#include "platform/core/FileSystem.h"
 
 #include <QFileInfo>
 
@@ -23,13 +23,12 @@ QJsonValue optionalText(const std::optional<QString> &s)
 
 MatterEntity MatterEntity::make(const MatterSearchResult &result)
 {
-    return {IntentNoteService::standardisedPath(result.url), result.matterNumber, result.clientName, result.matterType,
-            result.url};
+    return {standardizedPath(result.url), result.matterNumber, result.clientName, result.matterType, result.url};
 }
 
 MatterEntity MatterEntity::make(const QUrl &folder, ParsingPattern::PatternType pattern)
 {
-    const QString path = IntentNoteService::standardisedPath(folder);
+    const QString path = standardizedPath(folder);
     MatterEntity entity{path, std::nullopt, std::nullopt, std::nullopt, folder};
     if (const auto parsed = MatterFolderSearch::parseFolderName(nameOf(path), pattern)) {
         entity.matterNumber = parsed->matterNumber;
@@ -49,8 +48,7 @@ MatterEntity MatterEntity::make(const RecentNote &note, ParsingPattern::PatternT
         chosen = parent;
 
     const QUrl url = QUrl::fromLocalFile(chosen);
-    MatterEntity entity{IntentNoteService::standardisedPath(url), note.matterNumber, note.clientName, std::nullopt,
-                        url};
+    MatterEntity entity{standardizedPath(url), note.matterNumber, note.clientName, std::nullopt, url};
     if (const auto parsed = MatterFolderSearch::parseFolderName(nameOf(chosen), pattern)) {
         entity.matterNumber = parsed->matterNumber ? parsed->matterNumber : note.matterNumber;
         entity.clientName = parsed->clientName ? parsed->clientName : note.clientName;
@@ -66,7 +64,7 @@ QString MatterEntity::title() const
 
 QString MatterEntity::subtitle() const
 {
-    return nameOf(QFileInfo(IntentNoteService::standardisedPath(folderURL)).absolutePath());
+    return nameOf(QFileInfo(standardizedPath(folderURL)).absolutePath());
 }
 
 QStringList MatterEntity::keywords() const
@@ -75,7 +73,7 @@ QStringList MatterEntity::keywords() const
     for (const auto &part : {matterNumber, clientName, matterType})
         if (part)
             words.append(*part);
-    words.append(nameOf(IntentNoteService::standardisedPath(folderURL)));
+    words.append(nameOf(standardizedPath(folderURL)));
     return words;
 }
 
@@ -87,7 +85,7 @@ QJsonObject MatterEntity::toJson() const
                        {QStringLiteral("matterNumber"), optionalText(matterNumber)},
                        {QStringLiteral("clientName"), optionalText(clientName)},
                        {QStringLiteral("matterType"), optionalText(matterType)},
-                       {QStringLiteral("folder"), IntentNoteService::standardisedPath(folderURL)}};
+                       {QStringLiteral("folder"), standardizedPath(folderURL)}};
 }
 
 } // namespace quillane

@@ -6,6 +6,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/storage/RecentNotesManager.h"
 #include "platform/searchindex/SearchIndex.h"
+#include "platform/core/FileSystem.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -35,11 +36,11 @@ QList<MatterEntity> MatterQuery::entitiesFor(const QStringList &ids) const
     const Prepared prepared = prepare();
     QSet<QString> candidatePaths;
     for (const QUrl &c : prepared.candidates)
-        candidatePaths.insert(IntentNoteService::standardisedPath(c));
+        candidatePaths.insert(standardizedPath(c));
     std::optional<QString> root;
     std::optional<QString> canonicalRoot;
     if (prepared.snapshot.mattersRoot) {
-        root = IntentNoteService::standardisedPath(*prepared.snapshot.mattersRoot);
+        root = standardizedPath(*prepared.snapshot.mattersRoot);
         canonicalRoot = QFileInfo(*root).canonicalFilePath();
     }
     const auto inside = [](const QString &path, const QString &folder) {
@@ -51,7 +52,7 @@ QList<MatterEntity> MatterQuery::entitiesFor(const QStringList &ids) const
         if (id.isEmpty() || id.contains(QChar(0)) || !id.startsWith(u'/'))
             continue;
         const QUrl url = QUrl::fromLocalFile(id);
-        const QString path = IntentNoteService::standardisedPath(url);
+        const QString path = standardizedPath(url);
         const QFileInfo info(path);
         if (!info.isDir())
             continue;

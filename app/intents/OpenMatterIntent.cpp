@@ -8,7 +8,7 @@ IntentOutcome OpenMatterIntent::perform(const IntentEnvironment &environment) co
 {
     std::optional<QuillaneIntentError> refused;
     runOnMainThread([&] {
-        NotePanelPresenting *presenter = environment.presenter ? environment.presenter() : nullptr;
+        NotePanelPresenting *presenter = environment.currentPresenter();
         if (!presenter) {
             refused = QuillaneIntentError::of(QuillaneIntentError::Kind::panelUnavailable);
             return;

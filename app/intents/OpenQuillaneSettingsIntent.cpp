@@ -8,7 +8,7 @@ IntentOutcome OpenQuillaneSettingsIntent::perform(const IntentEnvironment &envir
 {
     bool shown = false;
     runOnMainThread([&] {
-        if (NotePanelPresenting *presenter = environment.presenter ? environment.presenter() : nullptr) {
+        if (NotePanelPresenting *presenter = environment.currentPresenter()) {
             presenter->bringForward(activationToken);
             presenter->showSettingsWindow();
             shown = true;

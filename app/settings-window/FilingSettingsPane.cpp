@@ -30,17 +30,6 @@ Q_LOGGING_CATEGORY(lcFiling, "com.quillane.FilingSettingsPane")
 
 namespace {
 
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text.at(start) == u' ' || text.at(start) == u'\t'))
-        ++start;
-    while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
-        --end;
-    return text.mid(start, end - start);
-}
-
 QString fileTypeLabel(NewFileType type)
 {
     switch (type) {
@@ -243,7 +232,7 @@ QStringList FilingSettingsPane::parseSubfolderNames(const QString &text)
 {
     QStringList names;
     for (const QString &piece : text.split(u',')) {
-        const QString name = trimSpacesAndTabs(piece);
+        const QString name = SettingsForm::trimSpacesAndTabs(piece);
         if (!name.isEmpty() && MatterContextResolver::isUsableSubfolderName(name))
             names.append(name);
     }
@@ -261,7 +250,7 @@ QString FilingSettingsPane::filterFallbackName(const QString &typed)
 
 QString FilingSettingsPane::committedFallbackName(const QString &stored)
 {
-    const QString trimmed = trimSpacesAndTabs(filterFallbackName(stored));
+    const QString trimmed = SettingsForm::trimSpacesAndTabs(filterFallbackName(stored));
     if (trimmed.isEmpty() || !MatterContextResolver::isUsableSubfolderName(trimmed))
         return QStringLiteral("Correspondence");
     return trimmed;

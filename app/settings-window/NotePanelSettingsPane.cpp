@@ -24,17 +24,6 @@ namespace {
 
 constexpr int kBillingUnits[] = {0, 6, 15, 30};
 
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text.at(start) == u' ' || text.at(start) == u'\t'))
-        ++start;
-    while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
-        --end;
-    return text.mid(start, end - start);
-}
-
 void clearLayout(QVBoxLayout *layout)
 {
     // Rows may be the sender of the change that rebuilds them, so they go at the next turn.
@@ -152,7 +141,7 @@ NotePanelSettingsPane::NotePanelSettingsPane(const SettingsServices &services, Q
     m_newTypeName->setAccessibleName(tr("New note type name"));
     connect(m_newTypeName, &QLineEdit::textChanged, this, [this] {
         m_addTypeError.reset();
-        m_addType->setEnabled(!trimSpacesAndTabs(m_newTypeName->text()).isEmpty());
+        m_addType->setEnabled(!SettingsForm::trimSpacesAndTabs(m_newTypeName->text()).isEmpty());
         m_addTypeWarning->setVisible(false);
     });
     connect(m_newTypeName, &QLineEdit::returnPressed, this, &NotePanelSettingsPane::addNoteType);
@@ -469,7 +458,7 @@ void NotePanelSettingsPane::startAddingNoteType()
 
 void NotePanelSettingsPane::addNoteType()
 {
-    const QString name = trimSpacesAndTabs(m_newTypeName->text());
+    const QString name = SettingsForm::trimSpacesAndTabs(m_newTypeName->text());
     if (name.isEmpty())
         return;
     if (!m_settings.addCustomNoteType(name)) {
@@ -629,7 +618,7 @@ void NotePanelSettingsPane::rebuildCustomRows()
     m_addRow->setVisible(m_addingNoteType);
     m_addTypeWarning->setText(m_addTypeError.value_or(QString()));
     m_addTypeWarning->setVisible(m_addTypeError.has_value());
-    m_addType->setEnabled(!trimSpacesAndTabs(m_newTypeName->text()).isEmpty());
+    m_addType->setEnabled(!SettingsForm::trimSpacesAndTabs(m_newTypeName->text()).isEmpty());
     m_addCustomType->setEnabled(!m_addingNoteType);
 }
 

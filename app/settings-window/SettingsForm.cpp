@@ -1,10 +1,17 @@
 #include "app/settings-window/SettingsForm.h"
 
+#include "app/panel/FieldChrome.h"
+
 #include <QCheckBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace quillane {
@@ -129,6 +136,55 @@ void SettingsForm::setStatus(StatusLabel *status, const QString &text, StatusLab
 {
     status->setText(text);
     status->setKind(kind);
+}
+
+QString SettingsForm::trimSpacesAndTabs(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && (text.at(start) == u' ' || text.at(start) == u'\t'))
+        ++start;
+    while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
+        --end;
+    return text.mid(start, end - start);
+}
+
+QVBoxLayout *SettingsForm::sheetColumn(QDialog *sheet, const QString &heading)
+{
+    auto *column = new QVBoxLayout(sheet);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(12);
+    auto *title = new QLabel(heading);
+    QFont headline = title->font();
+    headline.setBold(true);
+    title->setFont(headline);
+    column->addWidget(title);
+    return column;
+}
+
+QWidget *SettingsForm::chromedEditor(QPlainTextEdit *editor, QWidget *parent)
+{
+    editor->setFrameShape(QFrame::NoFrame);
+    editor->document()->setDocumentMargin(6);
+    return new FieldChrome(editor, 8, parent);
+}
+
+SettingsForm::SheetButtons SettingsForm::sheetButtons(QDialog *sheet, const std::function<void()> &save)
+{
+    SheetButtons buttons;
+    buttons.row = new QHBoxLayout;
+    buttons.row->addStretch(1);
+    buttons.cancel = new QPushButton(tr("Cancel"));
+    buttons.cancel->setAutoDefault(false);
+    connect(buttons.cancel, &QPushButton::clicked, sheet, &QDialog::reject);
+    buttons.row->addWidget(buttons.cancel);
+    buttons.save = new QPushButton(tr("Save"));
+    buttons.save->setAutoDefault(false);
+    connect(buttons.save, &QPushButton::clicked, sheet, save);
+    buttons.row->addWidget(buttons.save);
+    for (const QKeySequence &key : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
+        connect(new QShortcut(key, sheet), &QShortcut::activated, sheet, save);
+    return buttons;
 }
 
 } // namespace quillane

@@ -5,11 +5,17 @@
 #include <QScrollArea>
 #include <QString>
 
+#include <functional>
+
 class QBoxLayout;
 class QCheckBox;
+class QDialog;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QMessageBox;
+class QPlainTextEdit;
+class QPushButton;
 class QVBoxLayout;
 
 namespace quillane {
@@ -47,6 +53,23 @@ public:
     // deletes itself when closed.
     static QMessageBox *alert(QWidget *parent, int icon, const QString &title, const QString &message);
     static void setStatus(StatusLabel *status, const QString &text, StatusLabel::Kind kind);
+
+    // Names typed into the panes and sheets lose the blanks and tabs at their ends, and only those:
+    // any other character the user typed is kept, and shown, as typed.
+    static QString trimSpacesAndTabs(const QString &text);
+
+    // The parts every editing sheet shares: its column with the heading in bold on top; a
+    // plain-text editor in the field chrome of the note panel; Cancel and Save at the trailing
+    // end, where Ctrl+Return and Ctrl+Enter save too. `save` is called for all three ways.
+    struct SheetButtons
+    {
+        QHBoxLayout *row = nullptr;
+        QPushButton *cancel = nullptr;
+        QPushButton *save = nullptr;
+    };
+    static QVBoxLayout *sheetColumn(QDialog *sheet, const QString &heading);
+    static QWidget *chromedEditor(QPlainTextEdit *editor, QWidget *parent);
+    static SheetButtons sheetButtons(QDialog *sheet, const std::function<void()> &save);
 
 private:
     QVBoxLayout *m_sections;

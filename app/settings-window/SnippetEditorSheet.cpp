@@ -1,32 +1,16 @@
 #include "app/settings-window/SnippetEditorSheet.h"
 
-#include "app/panel/FieldChrome.h"
 #include "app/settings-window/SettingsForm.h"
 #include "app/settings-window/TemplateEditorSheet.h"
 #include "app/settings/AppSettings.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace quillane {
-
-namespace {
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text.at(start) == u' ' || text.at(start) == u'\t'))
-        ++start;
-    while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
-        --end;
-    return text.mid(start, end - start);
-}
-} // namespace
 
 SnippetEditorSheet::SnippetEditorSheet(const Snippet &snippet, AppSettings &settings, QWidget *parent)
     : QDialog(parent), m_snippet(snippet), m_settings(settings)
@@ -37,14 +21,7 @@ SnippetEditorSheet::SnippetEditorSheet(const Snippet &snippet, AppSettings &sett
     const QString heading = isNew() ? tr("New Snippet") : tr("Edit Snippet");
     setWindowTitle(heading);
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(12);
-    auto *title = new QLabel(heading);
-    QFont headline = title->font();
-    headline.setBold(true);
-    title->setFont(headline);
-    column->addWidget(title);
+    QVBoxLayout *column = SettingsForm::sheetColumn(this, heading);
     m_name = new QLineEdit(snippet.name);
     m_name->setPlaceholderText(tr("Name (shown in the Insert Snippet menu)"));
     m_name->setAccessibleName(tr("Snippet name"));
@@ -53,31 +30,16 @@ SnippetEditorSheet::SnippetEditorSheet(const Snippet &snippet, AppSettings &sett
     m_text->setPlainText(snippet.text);
     m_text->setMinimumHeight(120);
     m_text->setAccessibleName(tr("Snippet text"));
-    m_text->setFrameShape(QFrame::NoFrame);
-    m_text->document()->setDocumentMargin(6);
-    column->addWidget(new FieldChrome(m_text, 8, this), 1);
+    column->addWidget(SettingsForm::chromedEditor(m_text, this), 1);
     column->addWidget(SettingsForm::caption(
         tr("Tokens are filled in when the snippet is inserted: %1").arg(TemplateEditorSheet::tokenList())));
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_cancel = new QPushButton(tr("Cancel"));
-    m_cancel->setAutoDefault(false);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(m_cancel);
-    m_save = new QPushButton(tr("Save"));
-    m_save->setAutoDefault(false);
-    connect(m_save, &QPushButton::clicked, this, &SnippetEditorSheet::save);
-    buttons->addWidget(m_save);
-    column->addLayout(buttons);
+    // Saving checks that there is something to save, whichever way it is asked for.
+    const SettingsForm::SheetButtons buttons = SettingsForm::sheetButtons(this, [this] { save(); });
+    m_cancel = buttons.cancel;
+    m_save = buttons.save;
+    column->addLayout(buttons.row);
 
-    for (const QKeySequence &key : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
-        auto *shortcut = new QShortcut(key, this);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            if (canSave())
-                save();
-        });
-    }
     auto update = [this] { m_save->setEnabled(canSave()); };
     connect(m_name, &QLineEdit::textChanged, this, update);
     connect(m_text, &QPlainTextEdit::textChanged, this, update);
@@ -92,14 +54,14 @@ bool SnippetEditorSheet::isNew() const
 
 bool SnippetEditorSheet::canSave() const
 {
-    return !trimSpacesAndTabs(m_name->text()).isEmpty() && !m_text->toPlainText().trimmed().isEmpty();
+    return !SettingsForm::trimSpacesAndTabs(m_name->text()).isEmpty() && !m_text->toPlainText().trimmed().isEmpty();
 }
 
 void SnippetEditorSheet::save()
 {
     if (!canSave())
         return;
-    const Snippet stored{m_snippet.id, trimSpacesAndTabs(m_name->text()), m_text->toPlainText()};
+    const Snippet stored{m_snippet.id, SettingsForm::trimSpacesAndTabs(m_name->text()), m_text->toPlainText()};
     QList<Snippet> snippets = m_settings.snippets();
     const auto it = std::find_if(snippets.begin(), snippets.end(), [&](const Snippet &s) { return s.id == stored.id; });
     if (it != snippets.end())

@@ -1,16 +1,13 @@
 #include "app/settings-window/TemplateEditorSheet.h"
 
-#include "app/panel/FieldChrome.h"
 #include "app/settings-window/SettingsForm.h"
 #include "app/settings/AppSettings.h"
 
 #include "Vellumcraft/TemplateExpander.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace quillane {
@@ -32,14 +29,7 @@ TemplateEditorSheet::TemplateEditorSheet(const NoteType &noteType, const QString
     setMinimumSize(440, 320);
     resize(520, 380);
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(12);
-    auto *title = new QLabel(tr("Template for %1").arg(noteType.name()));
-    QFont headline = title->font();
-    headline.setBold(true);
-    title->setFont(headline);
-    column->addWidget(title);
+    QVBoxLayout *column = SettingsForm::sheetColumn(this, tr("Template for %1").arg(noteType.name()));
     column->addWidget(SettingsForm::caption(
         tr("New %1 notes open pre-filled with this text. Leave empty for no template.").arg(noteType.name())));
     QLabel *tokens = SettingsForm::caption(tr("Tokens filled in when the note opens: %1").arg(tokenList()));
@@ -51,32 +41,19 @@ TemplateEditorSheet::TemplateEditorSheet(const NoteType &noteType, const QString
     m_editor->setPlainText(templateText);
     m_editor->setMinimumHeight(160);
     m_editor->setAccessibleName(tr("Template text"));
-    m_editor->setFrameShape(QFrame::NoFrame);
-    m_editor->document()->setDocumentMargin(6);
-    column->addWidget(new FieldChrome(m_editor, 8, this), 1);
+    column->addWidget(SettingsForm::chromedEditor(m_editor, this), 1);
 
-    auto *buttons = new QHBoxLayout;
+    const SettingsForm::SheetButtons buttons = SettingsForm::sheetButtons(this, [this] { save(); });
+    m_cancel = buttons.cancel;
+    m_save = buttons.save;
     m_clear = new QPushButton(tr("Clear"));
     m_clear->setFlat(true);
     m_clear->setToolTip(tr("Empty the field — takes effect when you save"));
     m_clear->setAutoDefault(false);
     connect(m_clear, &QPushButton::clicked, this, [this] { m_editor->clear(); });
-    buttons->addWidget(m_clear);
-    buttons->addStretch(1);
-    m_cancel = new QPushButton(tr("Cancel"));
-    m_cancel->setAutoDefault(false);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(m_cancel);
-    m_save = new QPushButton(tr("Save"));
-    m_save->setAutoDefault(false);
-    connect(m_save, &QPushButton::clicked, this, &TemplateEditorSheet::save);
-    buttons->addWidget(m_save);
-    column->addLayout(buttons);
+    buttons.row->insertWidget(0, m_clear);
+    column->addLayout(buttons.row);
 
-    auto *saveKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
-    connect(saveKey, &QShortcut::activated, this, &TemplateEditorSheet::save);
-    auto *saveEnter = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), this);
-    connect(saveEnter, &QShortcut::activated, this, &TemplateEditorSheet::save);
     connect(m_editor, &QPlainTextEdit::textChanged, this, &TemplateEditorSheet::refresh);
     refresh();
 }

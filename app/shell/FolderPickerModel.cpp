@@ -6,9 +6,9 @@
 #include "app/settings/FolderTerm.h"
 #include "app/storage/MatterFolderSearch.h"
 #include "app/storage/RecentMatterFolders.h"
+#include "platform/core/FileSystem.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QThreadPool>
@@ -36,11 +36,6 @@ QList<MatterSearchResult> matching(const QList<MatterSearchResult> &candidates, 
         }
     }
     return found;
-}
-
-QString standardisedPath(const QUrl &url)
-{
-    return QDir::cleanPath(url.toLocalFile());
 }
 
 } // namespace
@@ -132,10 +127,10 @@ QList<QUrl> FolderPickerModel::visibleRecentFolders() const
 {
     if (!m_suggestedFolder)
         return m_recentFolders;
-    const QString suggested = standardisedPath(*m_suggestedFolder);
+    const QString suggested = standardizedPath(*m_suggestedFolder);
     QList<QUrl> folders;
     for (const QUrl &folder : m_recentFolders) {
-        if (standardisedPath(folder) != suggested)
+        if (standardizedPath(folder) != suggested)
             folders.append(folder);
     }
     return folders;

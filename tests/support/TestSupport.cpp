@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace testsupport {
 
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
@@ -21,6 +23,14 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
         QThread::yieldCurrentThread();
     }
     return true;
+}
+
+int permissionBits(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 0777);
 }
 
 QString sourcePath(const QString &relative)

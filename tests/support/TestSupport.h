@@ -14,6 +14,9 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
 // Absolute path of a file under tests/ in the source tree (fixtures).
 QString sourcePath(const QString &relative);
 
+// The permission bits (rwx for user, group, others) of a file or folder; -1 when it can't be read.
+int permissionBits(const QString &path);
+
 // A temporary folder that is removed with the object; fails the test when it can't be made.
 class TempDir
 {

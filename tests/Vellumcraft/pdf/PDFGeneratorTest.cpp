@@ -2,6 +2,7 @@
 
 #include "Vellumcraft/pdf/PDFGenerator.h"
 #include "platform/pdf/ArchivalFinisher.h"
+#include "tests/support/SectionedNoteBody.h"
 #include "tests/support/fakes/FakeDrawingContext.h"
 
 #include <QBuffer>
@@ -392,26 +393,6 @@ TEST(PDFGeneratorFile, HostileInputStillGivesAValidPdf)
     }
 }
 
-
-// One section is about a third of a page: a heading, paragraphs with emphasis and code, a list.
-QString sections(int count)
-{
-    QStringList parts;
-    for (int i = 1; i <= count; ++i) {
-        parts << QStringLiteral("## Section %1").arg(i)
-              << QStringLiteral("Spoke with the agent about the **sale** of the property and the *settlement* date. "
-                                "The client asked us to review `clause %1` before the contract is exchanged, and to "
-                                "confirm the deposit arrangements with the other side by the end of the week.")
-                     .arg(i)
-              << QStringLiteral("- Call the agent back\n- Send the contract with the special conditions\n"
-                                "- Diarise the cooling-off period")
-              << QStringLiteral("We discussed the costs estimate and the likely timetable; the client is content "
-                                "to proceed on that basis and will send the signed authority.")
-              << QString();
-    }
-    return parts.join(QLatin1Char('\n'));
-}
-
 // A logo with edges and a gradient, so that any change in how it is scaled or filtered shows.
 QByteArray patternedPng(int width, int height)
 {
@@ -443,14 +424,14 @@ TEST(PDFGeneratorFile, AcceptanceNotes)
     const Case cases[] = {
         {"short", QStringLiteral("Spoke with the agent. The client will call back on **Monday** about the *deposit*."),
          [](FileNote &, SettingsBuilder &) {}},
-        {"one-page", sections(2),
+        {"one-page", sectionednote::body(sectionednote::kOnePage),
          [](FileNote &n, SettingsBuilder &s) {
              n.firmName = QStringLiteral("Citizen & Co");
              n.telephoneNumber = QStringLiteral("0400 000 000");
              n.durationMinutes = 12;
              s.letterheadDetail = QStringLiteral("1 Example Street, Sydney");
          }},
-        {"fifty-pages", sections(184),
+        {"fifty-pages", sectionednote::body(sectionednote::kFiftyPages),
          [](FileNote &n, SettingsBuilder &s) {
              n.firmName = QStringLiteral("Citizen & Co");
              s.letterheadDetail = QStringLiteral("1 Example Street, Sydney");
@@ -478,7 +459,7 @@ TEST(PDFGeneratorFile, AcceptanceNotes)
                         "Text.\n### Third `heading`\nMore text with **bold** and *italic*.\n#### Not a heading\n\n"
                         "# Heading at the end"),
          [](FileNote &, SettingsBuilder &) {}},
-        {"amended", sections(4),
+        {"amended", sectionednote::body(4),
          [](FileNote &n, SettingsBuilder &s) {
              n.amendedAt = QDateTime(QDate(2026, 1, 9), QTime(10, 0), Qt::UTC);
              n.amendedBy = QStringLiteral(" Sam ");

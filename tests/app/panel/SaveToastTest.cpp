@@ -4,11 +4,11 @@
 #include "app/toast/NotificationWindowController.h"
 #include "platform/core/TimerFactory.h"
 #include "platform/desktop/AccessibilitySettings.h"
-#include "platform/desktop/Workspace.h"
 #include "tests/app/toast/FakeWindowFader.h"
 #include "tests/support/fakes/FakeClock.h"
 #include "tests/support/fakes/FakeAccessibilitySettings.h"
 #include "tests/support/fakes/FakeTimerFactory.h"
+#include "tests/support/fakes/FakeWorkspace.h"
 
 #include <QAbstractButton>
 
@@ -17,20 +17,6 @@
 using namespace quillane;
 
 namespace {
-
-class FakeWorkspace final : public Workspace
-{
-public:
-    bool open(const QUrl &file) override
-    {
-        opened.append(file);
-        return true;
-    }
-    void reveal(const QUrl &file) override { revealed.append(file); }
-
-    QList<QUrl> opened;
-    QList<QUrl> revealed;
-};
 
 TEST(SaveToast, shortensLongFileNamesByWhatAReaderSees)
 {

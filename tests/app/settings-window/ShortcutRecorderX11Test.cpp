@@ -7,69 +7,30 @@
 #include "platform/desktop/X11Connection.h"
 #include "platform/desktop/X11HotKeyFacility.h"
 #include "tests/app/settings-window/SettingsWindowFakes.h"
+#include "tests/platform/desktop/X11Fixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
-#include <QProcess>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-#include <xcb/xcb_keysyms.h>
-
 using namespace quillane;
 using namespace quillane::testing;
 using testsupport::waitUntil;
+using x11test::OtherClient;
+using x11test::xdotool;
 
 namespace {
 
-bool xdotool(const QStringList &args)
-{
-    QProcess process;
-    process.start("xdotool", args);
-    return process.waitForFinished(10000) && process.exitCode() == 0;
-}
-
-// Another program on the same display holding a key combination.
-class OtherClient
-{
-public:
-    OtherClient() : m_c(xcb_connect(nullptr, nullptr))
-    {
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
-    }
-    ~OtherClient() { xcb_disconnect(m_c); }
-    bool grab(xcb_keysym_t keysym, quint16 modifiers)
-    {
-        xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(m_c);
-        xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, keysym);
-        const xcb_keycode_t code = codes ? codes[0] : 0;
-        std::free(codes);
-        xcb_key_symbols_free(symbols);
-        const auto cookie =
-            xcb_grab_key_checked(m_c, 0, m_root, modifiers, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-        xcb_generic_error_t *error = xcb_request_check(m_c, cookie);
-        std::free(error);
-        return !error;
-    }
-
-private:
-    xcb_connection_t *m_c;
-    xcb_window_t m_root;
-};
-
-class RecorderOnX11 : public ::testing::Test
+class RecorderOnX11 : public x11test::X11Test
 {
 protected:
     void SetUp() override
     {
-        X11Connection *x11 = X11Connection::instance();
-        ASSERT_TRUE(x11) << "the test needs an X display";
-        ASSERT_TRUE(waitUntil(
-            [&] { return x11->property(x11->root(), x11->atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).has_value(); },
-            10000));
+        x11test::X11Test::SetUp();
+        if (HasFatalFailure())
+            return;
         manager.configure([this] { ++fired; });
         services = harness.services();
         services.settings = &settings;

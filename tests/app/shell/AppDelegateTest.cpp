@@ -8,8 +8,8 @@
 #include "platform/core/Bookmark.h"
 #include "platform/core/Clock.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
-#include "platform/desktop/Workspace.h"
 #include "tests/support/fakes/FakeSearchIndex.h"
+#include "tests/support/fakes/FakeWorkspace.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/fakes/FakeClock.h"
 
@@ -44,28 +44,13 @@ private:
     std::optional<QUuid> m_noteID;
 };
 
-class FakeWorkspace final : public Workspace
-{
-public:
-    explicit FakeWorkspace(Log &log) : m_log(log) {}
-    bool open(const QUrl &file) override
-    {
-        m_log.entries << "open " + file.toString();
-        return true;
-    }
-    void reveal(const QUrl &file) override { m_log.entries << "reveal " + file.toLocalFile(); }
-
-private:
-    Log &m_log;
-};
-
 // The delegate over fakes: folders resolve at once (a path holding "gone" does not exist), panels
 // and toasts are recorded, the file manager answers what the test says.
 class AppDelegateTest : public ::testing::Test
 {
 protected:
     AppDelegateTest()
-        : settings(defaults, nullptr), workspace(log),
+        : settings(defaults, nullptr),
           indexer(std::make_shared<FakeSearchIndex>())
     {
         AppDelegate::Environment environment;
@@ -74,6 +59,10 @@ protected:
         environment.drafts = &drafts;
         environment.indexer = &indexer;
         environment.workspace = &workspace;
+        workspace.observe = [this](FakeWorkspace::Call call, const QUrl &file) {
+            log.entries << (call == FakeWorkspace::Call::open ? "open " + file.toString()
+                                                              : "reveal " + file.toLocalFile());
+        };
         environment.clock = &clock;
         environment.activate = [this] { log.entries << "activate"; };
         environment.showToast = [this](const QString &message, const std::optional<QString> &detail, bool success,

@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quillane;
@@ -25,14 +24,6 @@ namespace {
 const QUuid typeID = QUuid::fromString(QStringLiteral("{6F1C2A3B-0000-4000-8000-000000000001}"));
 const QUuid noteA = QUuid::fromString(QStringLiteral("{6F1C2A3B-0000-4000-8000-0000000000AA}"));
 const QUuid noteB = QUuid::fromString(QStringLiteral("{6F1C2A3B-0000-4000-8000-0000000000BB}"));
-
-int modeOf(const QString &path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return int(st.st_mode & 0777);
-}
 
 QByteArray readFile(const QString &path)
 {
@@ -258,7 +249,7 @@ TEST_F(DraftStoreTest, BlockingFlushReportsWhetherTheDraftReachedTheDisk)
     DraftStore nowhere(dir.filePath(QStringLiteral("missing-folder/drafts.json")), &clock);
     EXPECT_FALSE(nowhere.saveDraftNow(draft(QStringLiteral("/m/A"), std::nullopt, QStringLiteral("text"))));
     EXPECT_TRUE(store.saveDraftNow(draft(QStringLiteral("/m/A"), std::nullopt, QStringLiteral("text"))));
-    EXPECT_EQ(modeOf(path), 0600);
+    EXPECT_EQ(testsupport::permissionBits(path), 0600);
 }
 
 // Only "no such file" means there are no drafts: a file that can't be read now may read again, and
@@ -352,7 +343,7 @@ TEST(DraftStoreLocation, PrivateFoldersOnlyAndNeverAFixedNameInTheSharedTemporar
     {
         DraftStore store;
         EXPECT_EQ(store.filePath(), data.filePath(QStringLiteral("quillane/drafts.json")));
-        EXPECT_EQ(modeOf(data.filePath(QStringLiteral("quillane"))), 0700);
+        EXPECT_EQ(testsupport::permissionBits(data.filePath(QStringLiteral("quillane"))), 0700);
     }
 
     // A data folder that can't be made falls through to the next private place.
@@ -366,7 +357,7 @@ TEST(DraftStoreLocation, PrivateFoldersOnlyAndNeverAFixedNameInTheSharedTemporar
     const QString first = QFileInfo(DraftStore::defaultFilePath()).absolutePath();
     const QString second = QFileInfo(DraftStore::defaultFilePath()).absolutePath();
     EXPECT_NE(first, second) << "each fallback folder is made fresh";
-    EXPECT_EQ(modeOf(first), 0700);
+    EXPECT_EQ(testsupport::permissionBits(first), 0700);
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(first).constData(), &st), 0);
     EXPECT_EQ(st.st_uid, ::getuid());

@@ -1,5 +1,7 @@
 #include "app/storage/RecentNote.h"
 
+#include "tests/app/storage/RecentNoteFixture.h"
+
 #include "Vellumcraft/DateFormatter.h"
 
 #include <QTimeZone>
@@ -10,25 +12,7 @@ using namespace quillane;
 
 namespace {
 
-RecentNote note(const QString &path, const QString &description = QStringLiteral("Call with agent"))
-{
-    return RecentNote{QUuid::createUuid(),
-                      QUrl::fromLocalFile(path),
-                      QStringLiteral("013456"),
-                      QStringLiteral("SMITH John"),
-                      QStringLiteral("Telephone Attendance"),
-                      description,
-                      std::nullopt,
-                      6,
-                      QStringLiteral("Body"),
-                      QStringLiteral("pdf"),
-                      QDateTime(QDate(2026, 1, 8), QTime(14, 30)),
-                      std::nullopt,
-                      std::nullopt,
-                      std::nullopt,
-                      std::nullopt,
-                      std::nullopt};
-}
+using recentnotefixture::note;
 
 TEST(RecentNoteTexts, MatterLabelAndMenuTitle)
 {

@@ -2,6 +2,7 @@
 
 #include "LogCapture.h"
 #include "platform/core/Bookmark.h"
+#include "tests/app/storage/RecentNoteFixture.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/TestSupport.h"
 #include "Vellumcraft/JsonCoding.h"
@@ -22,25 +23,7 @@ using namespace quillane;
 
 namespace {
 
-RecentNote note(const QString &path, const QString &description = QStringLiteral("Call with agent"))
-{
-    return RecentNote{QUuid::createUuid(),
-                      QUrl::fromLocalFile(path),
-                      QStringLiteral("013456"),
-                      QStringLiteral("SMITH John"),
-                      QStringLiteral("Telephone Attendance"),
-                      description,
-                      std::nullopt,
-                      6,
-                      QStringLiteral("Body"),
-                      QStringLiteral("pdf"),
-                      QDateTime(QDate(2026, 1, 8), QTime(14, 30)),
-                      std::nullopt,
-                      std::nullopt,
-                      std::nullopt,
-                      std::nullopt,
-                      std::nullopt};
-}
+using recentnotefixture::note;
 
 QStringList paths(const QList<RecentNote> &notes)
 {

@@ -2,25 +2,14 @@
 
 #include "tests/support/TestSupport.h"
 
-#include <QFile>
-
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using namespace quillane;
 
 namespace {
-
-int mode(const QString &path)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return int(st.st_mode & 0777);
-}
 
 TEST(AppGroupStore, AnotherProgramsWriteIsSeenAtOnce)
 {
@@ -32,8 +21,8 @@ TEST(AppGroupStore, AnotherProgramsWriteIsSeenAtOnce)
 
     EXPECT_TRUE(helper.boolean(QStringLiteral("enableNewFileMenu")));
     EXPECT_EQ(app.string(QStringLiteral("currentFinderDirectory")), QStringLiteral("/home/jo/Clients/013456"));
-    EXPECT_EQ(mode(app.filePath()), 0600);
-    EXPECT_EQ(mode(app.lockPath()), 0600);
+    EXPECT_EQ(testsupport::permissionBits(app.filePath()), 0600);
+    EXPECT_EQ(testsupport::permissionBits(app.lockPath()), 0600);
 }
 
 // Two processes bump one counter many times each: with every read-modify-write under the lock,

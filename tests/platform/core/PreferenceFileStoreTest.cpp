@@ -17,14 +17,6 @@ using namespace quillane;
 
 namespace {
 
-int mode(const QString &path)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return int(st.st_mode & 0777);
-}
-
 TEST(PreferenceFileStore, MakesAPrivateFolderAndFile)
 {
     testsupport::TempDir dir;
@@ -32,8 +24,8 @@ TEST(PreferenceFileStore, MakesAPrivateFolderAndFile)
     PreferenceFileStore store(folder, QStringLiteral("app"));
     store.setString(QStringLiteral("grantedMattersFolderPath"), QStringLiteral("/home/jo/Clients"));
 
-    EXPECT_EQ(mode(folder), 0700);
-    EXPECT_EQ(mode(store.filePath()), 0600);
+    EXPECT_EQ(testsupport::permissionBits(folder), 0700);
+    EXPECT_EQ(testsupport::permissionBits(store.filePath()), 0600);
 }
 
 TEST(PreferenceFileStore, DamagedFileKeepsWhatReadsAndIsLeftAloneUntilAWrite)
@@ -125,11 +117,11 @@ TEST(PreferenceFileStore, OurFoldersAreMadePrivateWhenOpened)
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
     auto store = PreferenceFileStore::openApplicationDomain();
-    EXPECT_EQ(mode(folder), 0700);
+    EXPECT_EQ(testsupport::permissionBits(folder), 0700);
 
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0775), 0);
     EXPECT_NE(AppGroupStore::openShared(), nullptr);
-    EXPECT_EQ(mode(folder), 0700);
+    EXPECT_EQ(testsupport::permissionBits(folder), 0700);
 }
 
 // Two launches of the application each write keys of their own: every write re-reads the file
