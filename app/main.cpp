@@ -1,23 +1,35 @@
-// Quillane's entry. The first launch owns the session-bus name and stays; every later launch hands
-// its link or folder to it and exits.
+// Quillane's entry. The first launch holds the instance lock, owns the session-bus name and stays;
+// every later launch hands its link or folder to it and exits. A later launch never needs a display:
+// it decides and forwards before any GUI exists.
 
 #include "app/intents/IntentEnvironment.h"
 #include "app/intents/IntentsService.h"
 #include "app/intents/MatterQuery.h"
+#include "app/panel/NotePanelContent.h"
 #include "app/settings/AppSettings.h"
+#include "app/settings-window/SettingsWindowController.h"
+#include "app/shell/ApplicationShell.h"
+#include "app/shell/AppDelegate.h"
 #include "app/shell/DesktopIntegration.h"
-#include "app/requests/FolderURL.h"
+#include "app/shell/FinderIntegration.h"
+#include "app/storage/FileNoteManager.h"
+#include "app/storage/RecentNotesManager.h"
 #include "app/requests/LaunchRequest.h"
 #include "app/shell/URLHandler.h"
 #include "platform/core/HeapTuning.h"
 #include "platform/core/Logging.h"
+#include "platform/desktop/InstanceLock.h"
 #include "platform/desktop/SingleInstance.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <cstdio>
 
 using namespace quillane;
 
@@ -25,38 +37,27 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcMain, "com.quillane.Quillane", QtInfoMsg)
 
-const char *outcomeName(URLHandler::Outcome::Kind kind)
-{
-    switch (kind) {
-    case URLHandler::Outcome::Kind::extensionRequest: return "extensionRequest";
-    case URLHandler::Outcome::Kind::newNote: return "newNote";
-    case URLHandler::Outcome::Kind::rejected: break;
-    }
-    return "rejected";
-}
-
-// Until the tray application arrives, the instance checks what it is handed by the same rules it
-// will act on, and says what it would do.
-SingleInstanceService::Handlers instanceHandlers()
+// What a later launch or the desktop hands over is served by the running application.
+SingleInstanceService::Handlers instanceHandlers(ApplicationShell &shell)
 {
     SingleInstanceService::Handlers handlers;
-    handlers.handleURL = [](const QString &url) {
-        const URLHandler::Outcome outcome = URLHandler::shared().classify(url);
-        qCInfo(lcMain, "Link classified as %s", outcomeName(outcome.kind));
-    };
-    handlers.reopen = [] { qCInfo(lcMain, "Reopened"); };
-    handlers.newNoteForItems = [](const QStringList &paths) -> std::optional<QString> {
-        for (const QString &path : paths) {
-            if (!FolderURL::isAcceptableFolderPath(path))
-                continue;
-            const QUrl folder = FolderURL::resolvedFolder(QUrl::fromLocalFile(path));
-            qCInfo(lcMain, "Note asked for folder %s",
-                   qUtf8Printable(logging::privatePath(FolderURL::standardizedPath(folder))));
-            return std::nullopt;
-        }
-        return QStringLiteral("No folder selected");
-    };
+    handlers.handleURL = [&shell](const QString &url) { shell.handleURL(url); };
+    handlers.reopen = [&shell] { shell.reopen(); };
+    handlers.newNoteForItems = [&shell](const QStringList &paths) { return shell.newNoteForItems(paths); };
     return handlers;
+}
+
+// Files set aside by a save that a crash or power cut interrupted come back at start, in the
+// folders notes were last saved to. Slow volumes may block, so this runs off the main thread.
+void rescueUnfinishedSaves()
+{
+    QList<QUrl> folders;
+    for (const RecentNote &note : RecentNotesManager::shared().load()) {
+        const QUrl folder = QUrl::fromLocalFile(QFileInfo(note.fileURL.toLocalFile()).absolutePath());
+        if (!folders.contains(folder))
+            folders.append(folder);
+    }
+    QThreadPool::globalInstance()->start([folders] { FileNoteManager::rescueUnfinishedSaves(folders); });
 }
 
 void integrateWithDesktop()
@@ -86,42 +87,172 @@ int forward(const LaunchRequest &request, const SingleInstanceClient &client)
     return 0;
 }
 
+// What the command line asks for. Qt's own display options (-platform, -style, ...) go to the GUI
+// application and are not taken for items.
+struct CommandLine
+{
+    enum class Action { run, help, version, usageError };
+    Action action = Action::run;
+    QString unknownOption;
+    QStringList arguments;  // the program's name first, then what LaunchRequest reads
+};
+
+CommandLine parseCommandLine(int argc, char **argv)
+{
+    static const QStringList qtOptionsWithValue{
+        QStringLiteral("platform"), QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+        QStringLiteral("plugin"),   QStringLiteral("qwindowgeometry"),    QStringLiteral("qwindowicon"),
+        QStringLiteral("qwindowtitle"), QStringLiteral("session"),        QStringLiteral("display"),
+        QStringLiteral("geometry"), QStringLiteral("style"),              QStringLiteral("stylesheet"),
+        QStringLiteral("name"),     QStringLiteral("title")};
+    static const QStringList qtFlags{QStringLiteral("reverse"), QStringLiteral("widgetcount"), QStringLiteral("nograb"),
+                                     QStringLiteral("dograb"), QStringLiteral("sync")};
+    CommandLine line;
+    line.arguments.append(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QStringLiteral("quillane"));
+    bool onlyItems = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (onlyItems || arg.size() < 2 || !arg.startsWith(QLatin1Char('-'))) {
+            line.arguments.append(arg);
+            continue;
+        }
+        if (arg == QLatin1String("--")) {
+            onlyItems = true;
+            continue;
+        }
+        if (arg == QLatin1String("-h") || arg == QLatin1String("--help"))
+            return {CommandLine::Action::help, {}, {}};
+        if (arg == QLatin1String("--version"))
+            return {CommandLine::Action::version, {}, {}};
+        const QString name = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1).section(QLatin1Char('='), 0, 0);
+        if (qtOptionsWithValue.contains(name)) {
+            if (!arg.contains(QLatin1Char('=')))
+                ++i;
+            continue;
+        }
+        if (qtFlags.contains(name) && !arg.contains(QLatin1Char('=')))
+            continue;
+        return {CommandLine::Action::usageError, arg, {}};
+    }
+    return line;
+}
+
+void printUsage(FILE *to)
+{
+    std::fputs("Usage: quillane [FOLDER...]\n"
+               "       quillane quillane://LINK\n"
+               "Writes file notes into your client folders, from the tray.\n"
+               "With folders, starts a note for the first one; with a quillane link, opens it; with\n"
+               "nothing, brings Quillane forward. A running Quillane is handed the request.\n"
+               "\n"
+               "Options:\n"
+               "  -h, --help     show this help and exit\n"
+               "      --version  show the version and exit\n"
+               "  --             take every later argument as a folder\n",
+               to);
+}
+
+void describeApplication()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillane"));
+    QCoreApplication::setApplicationName(QStringLiteral("quillane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLANE_VERSION));
+}
+
+// The side of a later launch: only Qt Core and the bus, so it works from a terminal without a
+// display, over SSH or from a service.
+int handOver(int argc, char **argv, const QStringList &arguments)
+{
+    QCoreApplication core(argc, argv);
+    describeApplication();
+    const LaunchRequest request = LaunchRequest::fromArguments(arguments, QDir::currentPath());
+    const SingleInstanceClient client;
+    if (!client.busAvailable()) {
+        std::fputs("quillane: Quillane is already running. Without a session bus this launch can't hand it "
+                   "anything; use the Quillane that is running.\n",
+                   stderr);
+        return 1;
+    }
+    if (!client.waitForInstance(10000)) {
+        std::fputs("quillane: Quillane is already running but does not answer on the session bus.\n", stderr);
+        return 1;
+    }
+    return forward(request, client);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const CommandLine line = parseCommandLine(argc, argv);
+    switch (line.action) {
+    case CommandLine::Action::help:
+        printUsage(stdout);
+        return 0;
+    case CommandLine::Action::version:
+        std::printf("quillane %s\n", QUILLANE_VERSION);
+        return 0;
+    case CommandLine::Action::usageError:
+        std::fprintf(stderr, "quillane: unknown option %s\n", qPrintable(line.unknownOption));
+        printUsage(stderr);
+        return 2;
+    case CommandLine::Action::run:
+        break;
+    }
+
+    // The lock decides which launch is the running instance, with or without a bus; it is held
+    // until this process ends.
+    InstanceLock lock;
+    if (lock.tryAcquire() == InstanceLock::State::heldElsewhere)
+        return handOver(argc, argv, line.arguments);
+
     keepHeapBetweenNotes();
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Quillane"));
-    QCoreApplication::setApplicationName(QStringLiteral("quillane"));
+    describeApplication();
     QGuiApplication::setDesktopFileName(QStringLiteral("com.quillane.Quillane"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const LaunchRequest request = LaunchRequest::fromArguments(app.arguments(), QDir::currentPath());
+    const LaunchRequest request = LaunchRequest::fromArguments(line.arguments, QDir::currentPath());
 
     SingleInstanceService instance;
     if (!instance.claim()) {
+        // A process that owns the name without the lock (an instance with another runtime folder).
         if (instance.busAvailable())
             return forward(request, SingleInstanceClient());
-        qCWarning(lcMain, "Running without the session bus: another launch can't reach this one");
+        qCWarning(lcMain, "Running without the session bus: later launches can't hand this one their requests");
     }
 
-    instance.setHandlers(instanceHandlers());
     integrateWithDesktop();
+    rescueUnfinishedSaves();
 
-    // Scripts and launchers reach the intents on the instance's name.
+    ApplicationShell::Options options;
+    options.panelFactory = NotePanelContent::factory();
+    options.openSettings = [] { SettingsWindowController::shared().show(); };
+    ApplicationShell shell(options);
+    instance.setHandlers(instanceHandlers(shell));
+
+    // Scripts and launchers reach the intents on the instance's name; the delegate presents the
+    // panel for them.
+    IntentEnvironment::setLivePresenter(&shell.delegate());
+    IntentEnvironment::setLiveFinderTarget([] { return FinderIntegration::shared().currentTargetNow(false); });
     IntentsService intents(IntentEnvironment::live());
     if (instance.busAvailable())
         intents.registerOn(QDBusConnection::sessionBus());
     QThreadPool::globalInstance()->start([] { MatterQuery(IntentEnvironment::live()).reindexAll(); });
 
+    shell.launch();
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&shell] {
+        shell.prepareToQuit();
+        shell.terminate();
+        IntentEnvironment::setLivePresenter(nullptr);
+    });
+
     // What this launch was given is served like a forwarded request, once the event loop runs.
-    QTimer::singleShot(0, &app, [request] {
-        const auto handlers = instanceHandlers();
+    QTimer::singleShot(0, &app, [request, &shell] {
         if (request.kind == LaunchRequest::Kind::url)
-            handlers.handleURL(request.url);
+            shell.handleURL(request.url);
         else if (request.kind == LaunchRequest::Kind::items)
-            handlers.newNoteForItems(request.items);
+            shell.newNoteForItems(request.items);
     });
     return app.exec();
 }

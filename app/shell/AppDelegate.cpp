@@ -73,6 +73,24 @@ bool AppDelegate::isNotePanelVisible() const
     return m_notePanel && m_notePanel->isVisible();
 }
 
+bool AppDelegate::isFolderPickerVisible() const
+{
+    return m_folderPicker && m_folderPicker->isVisible();
+}
+
+void AppDelegate::bringForward(const QString &activationToken)
+{
+    // A desktop that hands out activation tokens lets the window that presents one take the focus.
+    if (!activationToken.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+    m_environment.activate();
+}
+
+void AppDelegate::showSettingsWindow()
+{
+    openSettings();
+}
+
 std::optional<QUrl> AppDelegate::folderNamedBy(const FinderTarget &target)
 {
     if (target.kind == FinderTarget::Kind::selection)

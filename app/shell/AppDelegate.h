@@ -3,6 +3,7 @@
 #include "Vellumcraft/MatterContext.h"
 #include "app/panel/NotePanelPrefill.h"
 #include "app/panel/SaveFeedback.h"
+#include "app/intents/NotePanelPresenting.h"
 #include "app/requests/NotePanelFunnel.h"
 #include "app/settings/MatterContextResolver.h"
 #include "app/shell/FinderTarget.h"
@@ -35,7 +36,7 @@ struct NoteDraft;
 // The one object that lives from launch to quit: it gathers every way of starting a note into one
 // funnel that opens at most one note panel (or the folder picker when no folder is known), shows
 // the toasts of the shell, and answers the tray menu. Main thread only.
-class AppDelegate : public QObject, public NotePanelFunnel, public StatusMenuActions
+class AppDelegate : public QObject, public NotePanelFunnel, public StatusMenuActions, public NotePanelPresenting
 {
     Q_OBJECT
 
@@ -94,8 +95,11 @@ public:
     void openNotePanelForFolder(const QUrl &folder) override;
     // The intents' road: a folder, or the picker offering `suggestedFolder`.
     void openNotePanel(const std::optional<QUrl> &folder, const std::optional<QUrl> &suggestedFolder,
-                       const NotePanelPrefill &prefill);
-    bool isNotePanelVisible() const;
+                       const NotePanelPrefill &prefill) override;
+    bool isNotePanelVisible() const override;
+    bool isFolderPickerVisible() const override;
+    void bringForward(const QString &activationToken) override;
+    void showSettingsWindow() override;
     void showFolderPicker(const std::optional<QUrl> &suggestedFolder, const NotePanelPrefill &prefill);
     void resolveThenPresent(const QUrl &folder, const std::optional<QUrl> &saveFolderOverride,
                             const std::optional<RecentNote> &note, const NotePanelPrefill &prefill);

@@ -21,28 +21,34 @@ Q_LOGGING_CATEGORY(lcIntegration, "com.quillane.DesktopIntegration", QtInfoMsg)
 
 constexpr qint64 kMaxThunarFile = 4 * 1024 * 1024;
 
-// Writes the file when its contents differ; true when it was written.
-Result<bool, QString> writeIfChanged(const QString &path, const QByteArray &contents, bool executable)
+enum class Mode { regular, executable, keep };
+
+// Writes the file when its contents differ; true when it was written. With `Mode::keep` an existing
+// file keeps its permissions (a user who made a file private meant it) and a new one is made 0644.
+Result<bool, QString> writeIfChanged(const QString &path, const QByteArray &contents, Mode kind)
 {
     const QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
         | QFileDevice::ReadOther
-        | (executable ? QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther
-                      : QFileDevice::Permissions());
+        | (kind == Mode::executable ? QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther
+                                    : QFileDevice::Permissions());
     QFile current(path);
+    const bool existed = current.exists();
     if (current.open(QIODevice::ReadOnly) && current.readAll() == contents) {
-        if (current.permissions() != mode)
+        if (kind != Mode::keep && current.permissions() != mode)
             current.setPermissions(mode);
         return false;
     }
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return QStringLiteral("Could not create the folder of %1").arg(path);
+    // QSaveFile carries an existing file's permissions over to the new one.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("%1: %2").arg(path, file.errorString());
     file.write(contents);
     if (!file.commit())
         return QStringLiteral("%1: %2").arg(path, file.errorString());
-    QFile::setPermissions(path, mode);
+    if (kind != Mode::keep || !existed)
+        QFile::setPermissions(path, mode);
     return true;
 }
 
@@ -148,20 +154,39 @@ QString DesktopIntegration::fill(QByteArray templ, const Action &action, const Q
 
 Result<bool, QString> DesktopIntegration::installDesktopEntries(const Templates &templates) const
 {
-    bool changed = false;
-    for (const char *entry : {kAppEntry, kFolderEntry}) {
-        const QString name = QLatin1String(entry);
-        const QByteArray templ = templates.value(QStringLiteral("applications/") + name);
-        if (templ.isEmpty())
-            return QStringLiteral("The template of %1 is missing").arg(name);
-        QString text = QString::fromUtf8(templ);
-        text.replace(QStringLiteral("@EXEC@"), DesktopEntry::quoteExecArgument(m_applicationPath));
-        const auto written = writeIfChanged(applicationsPath() + QLatin1Char('/') + name, text.toUtf8(), false);
-        if (!written.ok())
-            return written.error();
-        changed = changed || written.value();
+    const QString name = QLatin1String(kAppEntry);
+    const QByteArray templ = templates.value(QStringLiteral("applications/") + name);
+    if (templ.isEmpty())
+        return QStringLiteral("The template of %1 is missing").arg(name);
+    QString text = QString::fromUtf8(templ);
+    text.replace(QStringLiteral("@EXEC@"), DesktopEntry::quoteExecArgument(m_applicationPath));
+    const auto written = writeIfChanged(applicationsPath() + QLatin1Char('/') + name, text.toUtf8(), Mode::regular);
+    if (!written.ok())
+        return written.error();
+    const bool retired = removeRetiredFolderEntry();
+    return written.value() || retired;
+}
+
+bool DesktopIntegration::removeRetiredFolderEntry() const
+{
+    const QString entry = applicationsPath() + QLatin1Char('/') + QLatin1String(kRetiredFolderEntry);
+    const bool removed = QFile::exists(entry) && QFile::remove(entry);
+    // The index keeps naming a removed entry, and xdg-mime reads the index without checking it.
+    QFile cache(applicationsPath() + QStringLiteral("/mimeinfo.cache"));
+    if (!cache.open(QIODevice::ReadOnly) || !cache.read(kMaxThunarFile).contains(kRetiredFolderEntry))
+        return removed;
+    const QString indexer = QStandardPaths::findExecutable(QStringLiteral("update-desktop-database"));
+    if (indexer.isEmpty()) {
+        // Without the indexer, an index naming an entry that is gone is worse than none.
+        qCWarning(lcIntegration, "update-desktop-database is missing; removing the stale applications index");
+        cache.close();
+        return QFile::remove(cache.fileName()) || removed;
     }
-    return changed;
+    QProcess process;
+    process.start(indexer, {applicationsPath()});
+    if (!process.waitForFinished(10000) || process.exitCode() != 0)
+        qCWarning(lcIntegration, "Could not index the user's applications folder again");
+    return true;
 }
 
 void DesktopIntegration::registerSchemeHandler() const
@@ -197,14 +222,17 @@ Result<void, QString> DesktopIntegration::installFileManagerActions(const Templa
         std::function<QString(const Action &)> path;
         QString helper;
         bool executable;
+        // Nemo's and Dolphin's files carry our prefix in their names; Nautilus scripts don't.
+        bool checkMarker;
     };
     const QList<Target> targets{
-        {QStringLiteral("nautilus/script"), [this](const Action &a) { return nautilusScriptPath(a); }, shellHelper, true},
+        {QStringLiteral("nautilus/script"), [this](const Action &a) { return nautilusScriptPath(a); }, shellHelper, true,
+         true},
         {QStringLiteral("nemo/action.nemo_action"), [this](const Action &a) { return nemoActionPath(a); }, shellHelper,
-         false},
+         false, false},
         // Dolphin runs service menus from the user's folder only when they are executable.
         {QStringLiteral("dolphin/servicemenu.desktop"), [this](const Action &a) { return dolphinMenuPath(a); },
-         execHelper, true},
+         execHelper, true, false},
     };
 
     std::optional<QString> firstError;
@@ -215,11 +243,17 @@ Result<void, QString> DesktopIntegration::installFileManagerActions(const Templa
         for (const Action &action : every) {
             const QString path = target.path(action);
             const bool want = std::any_of(wanted.cbegin(), wanted.cend(), [&](const Action &w) { return w.id == action.id; });
+            if (target.checkMarker && !isOurNautilusScript(path)) {
+                qCInfo(lcIntegration, "The Nautilus script %s is not Quillane's; leaving it alone",
+                       qUtf8Printable(logging::privatePath(path)));
+                continue;
+            }
             if (!want) {
                 QFile::remove(path);
                 continue;
             }
-            const auto written = writeIfChanged(path, fill(templ, action, target.helper).toUtf8(), target.executable);
+            const auto written = writeIfChanged(path, fill(templ, action, target.helper).toUtf8(),
+                                                target.executable ? Mode::executable : Mode::regular);
             if (!written.ok() && !firstError)
                 firstError = written.error();
         }
@@ -246,7 +280,7 @@ Result<void, QString> DesktopIntegration::installFileManagerActions(const Templa
         qCWarning(lcIntegration, "Thunar's custom actions are not valid XML; leaving them as they are");
         return firstError ? Result<void, QString>(*firstError) : Result<void, QString>(QStringLiteral("uca.xml is not valid"));
     }
-    const auto written = writeIfChanged(thunarActionsPath(), merged->toUtf8(), false);
+    const auto written = writeIfChanged(thunarActionsPath(), merged->toUtf8(), Mode::keep);
     if (!written.ok() && !firstError)
         firstError = written.error();
     if (firstError) {
@@ -266,6 +300,9 @@ std::optional<QString> DesktopIntegration::mergeThunarActions(const QString &exi
     // Offsets of our <action> elements and of the closing </actions>, found while checking the file.
     QList<QPair<qint64, qint64>> remove;
     qint64 closing = -1;
+    // Where the root's start tag ends; an end at the same place means an empty-element root ("<actions/>").
+    qint64 rootOpenEnd = -1;
+    bool rootSelfClosing = false;
     QXmlStreamReader xml(existing);
     int depth = 0;
     qint64 actionStart = -1;
@@ -280,6 +317,8 @@ std::optional<QString> DesktopIntegration::mergeThunarActions(const QString &exi
             ++depth;
             if (depth == 1 && xml.name() != QLatin1String("actions"))
                 return std::nullopt;
+            if (depth == 1)
+                rootOpenEnd = end;
             if (depth == 2 && xml.name() == QLatin1String("action")) {
                 actionStart = tagStart(end);
                 actionIsOurs = false;
@@ -296,13 +335,24 @@ std::optional<QString> DesktopIntegration::mergeThunarActions(const QString &exi
                     ++after;
                 remove.append({actionStart, after});
             }
-            if (depth == 1)
+            if (depth == 1) {
+                rootSelfClosing = end == rootOpenEnd;
                 closing = tagStart(end);
+            }
             --depth;
         }
     }
     if (xml.hasError() || closing < 0)
         return std::nullopt;
+
+    if (rootSelfClosing) {
+        if (ours.isEmpty())
+            return existing;
+        // "<actions .../>" opens instead, and ours go before a closing tag of its own.
+        const qint64 slash = existing.lastIndexOf(QLatin1Char('/'), rootOpenEnd - 1);
+        return existing.left(slash) + QStringLiteral(">\n") + ours + QStringLiteral("</actions>")
+            + existing.mid(rootOpenEnd);
+    }
 
     QString result;
     qint64 position = 0;
@@ -318,10 +368,22 @@ std::optional<QString> DesktopIntegration::mergeThunarActions(const QString &exi
     return result;
 }
 
+bool DesktopIntegration::isOurNautilusScript(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    QFile file(path);
+    // Ours are a few hundred bytes; the marker is near the top.
+    return info.isFile() && !info.isSymLink() && file.open(QIODevice::ReadOnly)
+        && file.read(4096).contains(kScriptMarker);
+}
+
 bool DesktopIntegration::fileManagerActionsInstalled() const
 {
     const Action note = actions(false, {}).first();
-    if (!QFileInfo(nautilusScriptPath(note)).isExecutable() || !QFileInfo::exists(nemoActionPath(note))
+    const QString script = nautilusScriptPath(note);
+    if (!QFileInfo(script).isExecutable() || !isOurNautilusScript(script) || !QFileInfo::exists(nemoActionPath(note))
         || !QFileInfo::exists(dolphinMenuPath(note)))
         return false;
     QFile thunar(thunarActionsPath());

@@ -14,17 +14,26 @@
 
 namespace quillane {
 
-// Puts the application into the user's desktop: the desktop entries (the "quillane" link handler and
-// "Open With" for folders) and the file-manager actions that call the helper program ("New File
-// Note" and the new-file commands in Nautilus, Nemo, Thunar and Dolphin). Everything goes into the
-// user's own folders; files are rewritten only when their contents change.
+// Puts the application into the user's desktop: the desktop entry (the "quillane" link handler) and
+// the file-manager actions that call the helper program ("New File Note" and the new-file commands
+// in Nautilus, Nemo, Thunar and Dolphin). Everything goes into the user's own folders; files are
+// rewritten only when their contents change.
+//
+// No entry of ours declares folders (inode/directory): xdg-mime and GLib take any such entry in the
+// user's applications folder, once it is indexed, before the file manager installed for the system,
+// and nothing in an entry can make it offered without being chosen. "New File Note" on a folder is
+// offered through each file manager's own actions instead.
 class DesktopIntegration
 {
 public:
     static constexpr const char *kHelperName = "quillane-filemanager-helper";
     static constexpr const char *kAppEntry = "com.quillane.Quillane.desktop";
-    static constexpr const char *kFolderEntry = "com.quillane.Quillane.Folder.desktop";
+    // Declared folders in earlier versions; removed at start.
+    static constexpr const char *kRetiredFolderEntry = "com.quillane.Quillane.Folder.desktop";
     static constexpr const char *kThunarIdPrefix = "quillane-";
+    // Nautilus scripts are named by their menu labels, which a user's own script can share; ours
+    // carry this line, and a script without it is never replaced or removed.
+    static constexpr const char *kScriptMarker = "\n# Written by Quillane (quillane-";
 
     struct Locations
     {
@@ -53,7 +62,8 @@ public:
     // "New File Note", then a new-file command for each enabled kind when the New File menu is on.
     static QList<Action> actions(bool newFileMenu, const QSet<NewFileType> &kinds);
 
-    // Writes both desktop entries; true when one of them changed.
+    // Writes the desktop entry and takes away the retired folder entry (rebuilding the user's
+    // applications index when it still names that entry); true when something changed.
     Result<bool, QString> installDesktopEntries(const Templates &templates) const;
     // Makes the application the handler of "quillane" links unless the user's list says so already;
     // runs xdg-mime in the background.
@@ -75,11 +85,14 @@ public:
     QString nemoActionPath(const Action &action) const;
     QString dolphinMenuPath(const Action &action) const;
     QString thunarActionsPath() const;
+    // True when the file at `path` is absent or is a Nautilus script that we wrote.
+    static bool isOurNautilusScript(const QString &path);
     QString applicationsPath() const;
 
     static QString shellQuote(const QString &argument);
 
 private:
+    bool removeRetiredFolderEntry() const;
     QString fill(QByteArray templ, const Action &action, const QString &helperCommand) const;
 
     Locations m_locations;

@@ -15,8 +15,11 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <future>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,27 +31,48 @@ Q_LOGGING_CATEGORY(lcDrafts, "com.quillane.DraftStore", QtInfoMsg)
 
 const QString fileName = QStringLiteral("drafts.json");
 
+// A folder of ours that no one else can read or replace: made if missing, 0700, a real folder (not
+// a link) owned by this user.
 bool makePrivateFolder(const QString &folder)
 {
-    return PrivateFiles::makeFolder(folder);
+    // A relative name would land in whatever folder the program was started from.
+    if (!QDir::isAbsolutePath(folder))
+        return false;
+    const auto isOurFolder = [name = QFile::encodeName(folder)] {
+        struct stat st {};
+        return ::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+    };
+    // Checked first too: a link in its place must not have its target's mode changed.
+    const QFileInfo info(folder);
+    if ((info.exists() || info.isSymLink()) && !isOurFolder())
+        return false;
+    return PrivateFiles::makeFolder(folder) && isOurFolder();
 }
 
 // The runtime folder is the user's own (0700, removed at logout) and so a safe home for drafts
-// when there is no data folder; the shared temporary folder is used only through a fresh
-// folder of our own, never under a fixed name another user could have made first.
-QString privateFallbackFolder()
+// when there is no data folder.
+QString privateRuntimeFolder()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime)) {
-        struct stat st {};
-        if (::stat(QFile::encodeName(runtime).constData(), &st) == 0 && S_ISDIR(st.st_mode)
-            && st.st_uid == ::getuid() && (st.st_mode & 077) == 0)
-            return runtime + QStringLiteral("/quillane");
-    }
-    QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/quillane-XXXXXX"));
-    if (::mkdtemp(pattern.data()))
-        return QFile::decodeName(pattern);
-    return {};
+    if (runtime.isEmpty() || !QDir::isAbsolutePath(runtime))
+        return {};
+    struct stat st {};
+    if (::stat(QFile::encodeName(runtime).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()
+        || (st.st_mode & 077) != 0)
+        return {};
+    return runtime + QStringLiteral("/quillane");
+}
+
+// The shared temporary folder is used only through a fresh folder of our own, never under a fixed
+// name another user could have made first. A temporary folder that is missing gives no place at all:
+// Qt then names "", which would put the folder in "/" or the current folder.
+QString freshTemporaryFolder()
+{
+    const QString temp = QDir::tempPath();
+    if (temp.isEmpty() || !QDir::isAbsolutePath(temp) || !QFileInfo(temp).isDir())
+        return {};
+    QByteArray pattern = QFile::encodeName(temp + QStringLiteral("/quillane-XXXXXX"));
+    return ::mkdtemp(pattern.data()) ? QFile::decodeName(pattern) : QString();
 }
 
 } // namespace
@@ -61,8 +85,13 @@ QString DraftStore::defaultFilePath()
         data = home.isEmpty() || !QDir::isAbsolutePath(home) ? QString()
                                                              : home + QStringLiteral("/.local/share");
     }
-    const QString folder = data.isEmpty() ? privateFallbackFolder() : data + QStringLiteral("/quillane");
-    return QDir(folder.isEmpty() ? QDir::tempPath() : folder).filePath(fileName);
+    if (!data.isEmpty() && makePrivateFolder(data + QStringLiteral("/quillane")))
+        return data + QStringLiteral("/quillane/") + fileName;
+    if (const QString runtime = privateRuntimeFolder(); makePrivateFolder(runtime))
+        return runtime + QLatin1Char('/') + fileName;
+    if (const QString fresh = freshTemporaryFolder(); makePrivateFolder(fresh))
+        return fresh + QLatin1Char('/') + fileName;
+    return {};
 }
 
 DraftStore &DraftStore::shared()
@@ -73,8 +102,6 @@ DraftStore &DraftStore::shared()
 
 DraftStore::DraftStore(Clock *clock) : DraftStore(defaultFilePath(), clock)
 {
-    // A failure here shows up, logged, at the first write.
-    makePrivateFolder(QFileInfo(m_filePath).absolutePath());
 }
 
 DraftStore::DraftStore(const QString &filePath, Clock *clock)
@@ -83,6 +110,9 @@ DraftStore::DraftStore(const QString &filePath, Clock *clock)
     m_ioQueue.setMaxThreadCount(1);
     m_ioQueue.setExpiryTimeout(-1);
     m_ioQueue.setObjectName(QStringLiteral("com.quillane.draftstore"));
+    if (m_filePath.isEmpty())
+        qCWarning(lcDrafts, "No private folder for drafts could be made; drafts are kept in memory only, "
+                            "until Quillane quits");
 }
 
 DraftStore::~DraftStore()
@@ -108,16 +138,33 @@ void DraftStore::enqueue(F work)
 DraftStore::Loaded DraftStore::loadAll() const
 {
     Loaded loaded;
-    QFile file(m_filePath);
-    if (!file.exists())
-        return loaded;
-    if (!file.open(QIODevice::ReadOnly)) {
-        loaded.damaged = true;
+    const QDateTime oldest = m_clock.now().addSecs(-maxAgeSeconds);
+    if (m_filePath.isEmpty()) {
+        for (const NoteDraft &draft : m_memory)
+            if (draft.updatedAt > oldest)
+                loaded.drafts.append(draft);
         return loaded;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        loaded.damaged = true;
+    // Only "no such file" means there are no drafts. Any other failure (no permission, an I/O error)
+    // may pass, and the file behind it holds the drafts: it must not be taken for an empty list that
+    // the next write replaces.
+    const int fd = ::open(QFile::encodeName(m_filePath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return loaded;
+        loaded.unreadable = true;
+        qCWarning(lcDrafts, "Could not read the drafts file: %s", std::strerror(errno));
+        return loaded;
+    }
+    QFile file;
+    QByteArray bytes;
+    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        bytes = file.readAll();
+    else
+        ::close(fd);
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        loaded.unreadable = true;
+        qCWarning(lcDrafts, "Could not read the drafts file: %s", qUtf8Printable(file.errorString()));
         return loaded;
     }
     const auto parsed = json::parse(bytes);
@@ -125,7 +172,6 @@ DraftStore::Loaded DraftStore::loadAll() const
         loaded.damaged = true;
         return loaded;
     }
-    const QDateTime oldest = m_clock.now().addSecs(-maxAgeSeconds);
     // One draft that does not read must not take the others with it.
     for (const QJsonValue &element : parsed.value().toArray()) {
         auto draft = NoteDraft::fromJson(element);
@@ -152,8 +198,18 @@ bool DraftStore::moveAside() const
     return true;
 }
 
-bool DraftStore::persist(const QList<NoteDraft> &drafts, bool moveAsideFirst)
+bool DraftStore::persist(const QList<NoteDraft> &drafts, const Loaded &loaded)
 {
+    if (m_filePath.isEmpty()) {
+        m_memory = drafts.mid(0, maxDrafts);
+        return true;
+    }
+    if (loaded.unreadable) {
+        qCCritical(lcDrafts).noquote()
+            << "Failed to persist drafts:" << QStringLiteral("the drafts file could not be read; it is left as it is");
+        return false;
+    }
+    const bool moveAsideFirst = loaded.damaged;
     if (moveAsideFirst && QFileInfo::exists(m_filePath) && !moveAside()) {
         // Writing now would destroy the drafts we could not read.
         qCCritical(lcDrafts).noquote()
@@ -188,14 +244,14 @@ bool DraftStore::upsert(const NoteDraft &draft)
     loaded.drafts.removeIf([&](const NoteDraft &d) { return d.hasKey(draft.contextSavePath, draft.editingNoteID); });
     if (!draft.isEmpty())
         loaded.drafts.prepend(draft);
-    return persist(loaded.drafts, loaded.damaged);
+    return persist(loaded.drafts, loaded);
 }
 
 bool DraftStore::clear(const QString &contextSavePath, const std::optional<QUuid> &editingNoteID)
 {
     Loaded loaded = loadAll();
     loaded.drafts.removeIf([&](const NoteDraft &d) { return d.hasKey(contextSavePath, editingNoteID); });
-    return persist(loaded.drafts, loaded.damaged);
+    return persist(loaded.drafts, loaded);
 }
 
 std::optional<NoteDraft> DraftStore::findDraft(const QString &contextSavePath,
@@ -255,9 +311,18 @@ void DraftStore::moveDraft(const QString &oldContextSavePath, const std::optiona
         loaded.drafts.erase(it);
         moved.contextSavePath = newContextSavePath;
         moved.editingNoteID = newEditingNoteID;
-        loaded.drafts.removeIf([&](const NoteDraft &d) { return d.hasKey(newContextSavePath, newEditingNoteID); });
+        // A draft already kept under the new key is the only copy of what was typed there: it stays
+        // where it is in the list, under a key of its own, so it is still listed among the drafts and
+        // can be opened again. An empty one holds nothing to keep.
+        loaded.drafts.removeIf([&](const NoteDraft &d) { return d.hasKey(newContextSavePath, newEditingNoteID) && d.isEmpty(); });
+        for (NoteDraft &kept : loaded.drafts) {
+            if (!kept.hasKey(newContextSavePath, newEditingNoteID))
+                continue;
+            kept.editingNoteID = QUuid::createUuid();
+            qCInfo(lcDrafts, "A draft moved onto the key of another; the other one is kept under a key of its own");
+        }
         loaded.drafts.prepend(moved);
-        return persist(loaded.drafts, loaded.damaged);
+        return persist(loaded.drafts, loaded);
     });
 }
 

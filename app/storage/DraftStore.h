@@ -15,12 +15,16 @@ class Clock;
 // The one store of unsaved note drafts: at most 20 in one JSON file ("drafts.json"), drafts
 // older than 30 days hidden. Every operation runs on the store's own worker thread, one at a
 // time in the order issued; the blocking forms wait for their turn, the queued forms return at
-// once. Nothing is kept in memory: each operation reads the file, and every change writes the
-// whole list back atomically.
+// once. With a file, nothing is kept in memory: each operation reads the file, and every change
+// writes the whole list back atomically.
 //
 // Drafts are the only copy of what the user typed, so a file that cannot be read whole is never
 // silently replaced: the readable drafts are kept, and the damaged file is moved aside as
-// "drafts.json.unreadable-<time>" before a new one is written.
+// "drafts.json.unreadable-<time>" before a new one is written. A file that can't be read at all (no
+// permission, an I/O error) is not written over: writes fail, logged, until it reads again.
+//
+// When no private folder can be made for the file, the drafts live in memory only (logged), and
+// are never written anywhere else.
 class DraftStore
 {
 public:
@@ -30,17 +34,19 @@ public:
     // At the default location.
     static DraftStore &shared();
 
-    // "drafts.json" in $XDG_DATA_HOME/quillane (made 0700). Without a data folder, a private
-    // folder of our own: $XDG_RUNTIME_DIR/quillane, else a fresh mkdtemp folder.
+    // "drafts.json" in a private folder (0700, ours) that is made now: $XDG_DATA_HOME/quillane,
+    // else $XDG_RUNTIME_DIR/quillane, else a fresh mkdtemp folder in the temporary folder. Empty
+    // when none of them can be made.
     static QString defaultFilePath();
 
-    // The default location; its folder is made (0700) now.
+    // The default location (in memory when it is empty).
     explicit DraftStore(Clock *clock = nullptr);
-    // A location of the caller's choosing, used as given; no folder is made.
+    // A location of the caller's choosing, used as given; no folder is made. Empty: in memory.
     explicit DraftStore(const QString &filePath, Clock *clock = nullptr);
     ~DraftStore(); // finishes the queued work first
 
     QString filePath() const { return m_filePath; }
+    bool inMemoryOnly() const { return m_filePath.isEmpty(); }
 
     // Blocking.
     std::optional<NoteDraft> findDraft(const QString &contextSavePath,
@@ -49,14 +55,15 @@ public:
     QList<NoteDraft> allDrafts();
     // Queued.
     void saveDraft(const NoteDraft &draft);
-    // Blocking; true when the file on disk now holds the draft (or, for an empty draft, no
-    // longer holds its key).
+    // Blocking; true when the file on disk (in memory: the store) now holds the draft (or, for an
+    // empty draft, no longer holds its key).
     bool saveDraftNow(const NoteDraft &draft);
     // Queued.
     void clearDraft(const QString &contextSavePath, const std::optional<QUuid> &editingNoteID);
     // Blocking; true when the file on disk no longer holds the key.
     bool clearDraftNow(const QString &contextSavePath, const std::optional<QUuid> &editingNoteID);
-    // Blocking. Re-keys the first draft of the old key, replacing any draft of the new key.
+    // Blocking. Re-keys the first draft of the old key. A draft with content already under the new
+    // key is not replaced: it is kept for the same folder under a fresh editingNoteID of its own.
     void moveDraft(const QString &oldContextSavePath, const std::optional<QUuid> &oldEditingNoteID,
                    const QString &newContextSavePath, const std::optional<QUuid> &newEditingNoteID);
 
@@ -68,11 +75,12 @@ private:
     {
         QList<NoteDraft> drafts; // unexpired, in stored order
         bool damaged = false;     // the file exists but could not be read whole
+        bool unreadable = false;  // the file could not be read at all: it must not be written over
     };
 
     // On the worker thread only.
     Loaded loadAll() const;
-    bool persist(const QList<NoteDraft> &drafts, bool moveAsideFirst);
+    bool persist(const QList<NoteDraft> &drafts, const Loaded &loaded);
     bool upsert(const NoteDraft &draft);
     bool clear(const QString &contextSavePath, const std::optional<QUuid> &editingNoteID);
     bool moveAside() const;
@@ -81,6 +89,7 @@ private:
     template <typename F> void enqueue(F work);
 
     QString m_filePath;
+    QList<NoteDraft> m_memory;  // the drafts when there is no file; on the worker thread only
     Clock &m_clock;
     QThreadPool m_ioQueue;
 };

@@ -2,7 +2,11 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <QEventLoop>
+#include <QTimer>
 #include <QLoggingCategory>
+#include <QUrl>
 
 namespace quillane {
 
@@ -88,8 +92,25 @@ void SingleInstanceService::NewNoteForItems(const QStringList &paths)
     qCInfo(lcInstance, "Another launch forwarded %lld item(s) for a note", qlonglong(paths.size()));
     if (!m_handlers.newNoteForItems)
         return;
-    if (const auto error = m_handlers.newNoteForItems(paths))
+    QStringList local;
+    for (const QString &item : paths) {
+        if (const auto path = localPathOfItem(item))
+            local.append(*path);
+    }
+    if (const auto error = m_handlers.newNoteForItems(local))
         sendErrorReply(QDBusError::InvalidArgs, *error);
+}
+
+std::optional<QString> SingleInstanceService::localPathOfItem(const QString &item)
+{
+    if (!item.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return item;
+    const QUrl url(item, QUrl::StrictMode);
+    // A file URI naming another host is not on this computer.
+    const QString host = url.host();
+    if (!url.isValid() || !url.isLocalFile() || !(host.isEmpty() || host == QLatin1String("localhost")))
+        return std::nullopt;
+    return url.toLocalFile();
 }
 
 SingleInstanceClient::SingleInstanceClient(QDBusConnection bus, QString serviceName, int timeoutMs)
@@ -103,6 +124,21 @@ bool SingleInstanceClient::instanceIsRunning() const
         return false;
     const auto reply = m_bus.interface()->isServiceRegistered(m_serviceName);
     return reply.isValid() && reply.value();
+}
+
+bool SingleInstanceClient::waitForInstance(int timeoutMs) const
+{
+    if (!m_bus.isConnected())
+        return false;
+    QDBusServiceWatcher watcher(m_serviceName, m_bus, QDBusServiceWatcher::WatchForRegistration);
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    // Asked after the watcher is in place, so a name taken in between is not missed.
+    if (instanceIsRunning())
+        return true;
+    loop.exec();
+    return instanceIsRunning();
 }
 
 Result<void, QString> SingleInstanceClient::call(const QString &method, const QVariantList &arguments) const

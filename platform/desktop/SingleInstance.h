@@ -17,8 +17,9 @@ namespace quillane {
 // "/com/quillane/Quillane", the interface "com.quillane.Quillane":
 //   HandleURL(s url)              a "quillane" link opened anywhere
 //   Reopen()                      the application was launched again without anything to open
-//   NewNoteForItems(as paths)     "start a note for these items" from the file manager's Open With;
-//                                 fails with "No folder selected" when the list holds no file
+//   NewNoteForItems(as items)     "start a note for these items", each a path or a file URI
+//                                 (percent-encoded, this computer's); fails with "No folder
+//                                 selected" when the list holds no usable folder
 // Every caller is another program of the same user; what it sends is checked by the handlers as
 // any outside input would be. A call with other argument types gets a D-Bus error.
 class SingleInstanceService : public QObject, protected QDBusContext
@@ -53,6 +54,10 @@ public:
     bool busAvailable() const { return m_bus.isConnected(); }
     void release();
 
+    // The path an item names: a path as it is, a file URI of this computer percent-decoded; nothing
+    // for a file URI that names another host or is malformed. The handlers check the path.
+    static std::optional<QString> localPathOfItem(const QString &item);
+
 public slots:
     Q_SCRIPTABLE void HandleURL(const QString &url);
     Q_SCRIPTABLE void Reopen();
@@ -74,6 +79,10 @@ public:
                                   int timeoutMs = 5000);
 
     bool instanceIsRunning() const;
+    // Waits, serving events, until the running instance owns its name (it may still be starting);
+    // false when it doesn't within `timeoutMs`.
+    bool waitForInstance(int timeoutMs) const;
+    bool busAvailable() const { return m_bus.isConnected(); }
     // Each gives the bus's error message on failure.
     Result<void, QString> handleURL(const QString &url) const;
     Result<void, QString> reopen() const;

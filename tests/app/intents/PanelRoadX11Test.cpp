@@ -21,24 +21,6 @@ using namespace quillane;
 namespace {
 
 // The delegate in the role the intents ask for, as the shell will offer it.
-class DelegatePresenter final : public NotePanelPresenting
-{
-public:
-    explicit DelegatePresenter(AppDelegate &delegate) : m_delegate(delegate) {}
-    bool isNotePanelVisible() const override { return m_delegate.isNotePanelVisible(); }
-    bool isFolderPickerVisible() const override { return m_delegate.folderPicker() != nullptr; }
-    void bringForward(const QString &) override {}
-    void openNotePanel(const std::optional<QUrl> &folder, const std::optional<QUrl> &suggestedFolder,
-                       const NotePanelPrefill &prefill) override
-    {
-        m_delegate.openNotePanel(folder, suggestedFolder, prefill);
-    }
-    void showSettingsWindow() override { m_delegate.openSettings(); }
-
-private:
-    AppDelegate &m_delegate;
-};
-
 QString bodyText()
 {
     for (QWidget *top : QApplication::topLevelWidgets()) {
@@ -64,8 +46,7 @@ TEST(PanelRoadX11, NewOpensThePrefilledPanelAndThenRefusesASecond)
     AppSettings::shared().setGrantedMattersFolderPath(matters);
 
     ApplicationShell shell({NotePanelContent::factory(), false, {}, {}});
-    DelegatePresenter presenter(shell.delegate());
-    IntentEnvironment::setLivePresenter(&presenter);
+    IntentEnvironment::setLivePresenter(&shell.delegate());
     IntentsService service(IntentEnvironment::live());
     QDBusConnection bus = QDBusConnection::sessionBus();
     ASSERT_TRUE(service.registerOn(bus));

@@ -6,13 +6,22 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace quillane;
 
 namespace {
+
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
 
 QString readText(const QString &path)
 {
@@ -161,6 +170,77 @@ TEST_F(DesktopIntegrationTest, ThunarKeepsTheUsersOwnActions)
     EXPECT_TRUE(once.startsWith(users.left(users.indexOf("</actions>"))));
 }
 
+QStringList &loggedMessages()
+{
+    static QStringList messages;
+    return messages;
+}
+
+// Nautilus shows scripts under their file names, so a user's own script can carry the name of one of
+// ours; only a script with our marker inside is ever replaced or removed.
+TEST_F(DesktopIntegrationTest, UsersOwnNautilusScriptsOfTheSameNameAreLeftAlone)
+{
+    const DesktopIntegration di = integration();
+    const auto all = DesktopIntegration::actions(true, allKinds);
+    const auto &note = all.at(0);
+    const auto &text = all.at(1);
+    const QByteArray users = "#!/bin/sh\n# my own\nexec gedit \"$@\"\n";
+    const QString userNote = home.writeFile("data/nautilus/scripts/" + note.name, users);
+    const QString userText = home.writeFile("data/nautilus/scripts/" + text.name, users);
+    ASSERT_EQ(userNote, di.nautilusScriptPath(note));
+
+    loggedMessages().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &message) { loggedMessages().append(message); });
+    ASSERT_TRUE(di.installFileManagerActions(templates, true, allKinds).ok());   // would replace both
+    ASSERT_TRUE(di.installFileManagerActions(templates, false, allKinds).ok());  // would remove the text one
+    qInstallMessageHandler(previous);
+
+    EXPECT_EQ(readText(userNote), QString::fromUtf8(users));
+    EXPECT_EQ(readText(userText), QString::fromUtf8(users));
+    EXPECT_TRUE(std::any_of(loggedMessages().cbegin(), loggedMessages().cend(),
+                            [](const QString &m) { return m.contains("not Quillane's"); }))
+        << loggedMessages().join('\n').toStdString();
+    EXPECT_FALSE(di.fileManagerActionsInstalled()) << "the user's script is not our action";
+
+    // Ours come and go by their marker.
+    QFile::remove(userNote);
+    ASSERT_TRUE(di.installFileManagerActions(templates, false, allKinds).ok());
+    EXPECT_TRUE(di.fileManagerActionsInstalled());
+    QFile::remove(userText);
+    ASSERT_TRUE(di.installFileManagerActions(templates, true, allKinds).ok());
+    ASSERT_TRUE(QFile::exists(userText));
+    ASSERT_TRUE(di.installFileManagerActions(templates, false, allKinds).ok());
+    EXPECT_FALSE(QFile::exists(userText));
+}
+
+// Thunar writes an empty list as a self-closing root; ours go inside it, and a private file stays private.
+TEST_F(DesktopIntegrationTest, ThunarListsWithAnEmptyRootStayValidAndKeepTheirMode)
+{
+    const DesktopIntegration di = integration();
+    const QString header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    for (const QString &empty : {header + "<actions/>\n", header + "<actions />", QString("<actions\n\tversion=\"1\"/>\n"),
+                                 header + "<!-- kept -->\n<actions></actions>\n"}) {
+        SCOPED_TRACE(empty.toStdString());
+        const QString path = home.writeFile("config/Thunar/uca.xml", empty.toUtf8());
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        ASSERT_TRUE(di.installFileManagerActions(templates, false, {}).ok());
+        const QString merged = readText(path);
+        QXmlStreamReader xml(merged);
+        while (!xml.atEnd())
+            xml.readNext();
+        EXPECT_FALSE(xml.hasError()) << merged.toStdString();
+        EXPECT_EQ(thunarCommands(merged).keys(), QStringList{"quillane-note"}) << merged.toStdString();
+        EXPECT_TRUE(merged.startsWith(empty.left(empty.indexOf("<actions"))));
+        EXPECT_EQ(modeOf(path), 0600);
+
+        // Unchanged on the next start, mode included.
+        ASSERT_TRUE(di.installFileManagerActions(templates, false, {}).ok());
+        EXPECT_EQ(readText(path), merged);
+        EXPECT_EQ(modeOf(path), 0600);
+    }
+}
+
 TEST_F(DesktopIntegrationTest, AnUnreadableThunarListIsLeftAlone)
 {
     const QByteArray broken = "<actions><action><name>half";
@@ -186,11 +266,66 @@ TEST_F(DesktopIntegrationTest, DesktopEntriesStartThisProgram)
     ASSERT_TRUE(app);
     EXPECT_EQ(DesktopEntry::splitExec(app->value("Exec")), (QStringList{"/opt/Quillane App/quillane", "%u"}));
     EXPECT_EQ(app->value("MimeType"), "x-scheme-handler/quillane;");
-    const auto folder = DesktopEntry::readGroup(
-        readText(di.applicationsPath() + "/com.quillane.Quillane.Folder.desktop").toUtf8(), "Desktop Entry");
-    ASSERT_TRUE(folder);
-    EXPECT_EQ(folder->value("MimeType"), "inode/directory;");
-    EXPECT_EQ(DesktopEntry::splitExec(folder->value("Exec")), (QStringList{"/opt/Quillane App/quillane", "%F"}));
+}
+
+// The tools that pick the program for a folder take any entry in the user's applications folder that
+// declares folders before the file manager installed for the whole system, once that folder is
+// indexed. So no entry of ours may declare folders; an entry from an earlier start that did goes, and
+// the index that still names it is rebuilt.
+TEST_F(DesktopIntegrationTest, NeverBecomesTheProgramThatOpensFolders)
+{
+    const QString xdgMime = QStandardPaths::findExecutable("xdg-mime");
+    const QString gio = QStandardPaths::findExecutable("gio");
+    const QString indexer = QStandardPaths::findExecutable("update-desktop-database");
+    if (xdgMime.isEmpty() || gio.isEmpty() || indexer.isEmpty())
+        GTEST_SKIP() << "xdg-mime, gio or update-desktop-database is missing (xdg-utils, libglib2.0-bin, desktop-file-utils)";
+
+    // A stand-in file manager, installed for the whole system.
+    home.writeFile("system/applications/files.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Files\nExec=/bin/true %U\nMimeType=inode/directory;\n");
+    const DesktopIntegration di = integration();
+    const auto query = [&](const QString &program, const QStringList &args) {
+        QProcess process;
+        QProcessEnvironment env;
+        env.insert("PATH", qEnvironmentVariable("PATH"));
+        env.insert("HOME", home.path());
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("XDG_DATA_DIRS", home.filePath("system"));
+        process.setProcessEnvironment(env);
+        process.start(program, args);
+        EXPECT_TRUE(process.waitForFinished(10000));
+        return QString::fromUtf8(process.readAllStandardOutput());
+    };
+    const auto index = [&](const QString &folder) {
+        QProcess process;
+        process.start(indexer, {folder});
+        EXPECT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    };
+    index(home.filePath("system/applications"));
+
+    // An entry for folders left in place by an earlier start, already indexed.
+    home.writeFile("data/applications/com.quillane.Quillane.Folder.desktop",
+                   "[Desktop Entry]\nType=Application\nName=New File Note\nExec=/bin/true %F\nNoDisplay=true\n"
+                   "MimeType=inode/directory;\n");
+    index(di.applicationsPath());
+    ASSERT_TRUE(query(xdgMime, {"query", "default", "inode/directory"}).contains("Folder")) << "the fault shows";
+    ASSERT_TRUE(query(gio, {"mime", "inode/directory"}).section('\n', 0, 0).endsWith("Folder.desktop"));
+
+    ASSERT_TRUE(di.installDesktopEntries(templates).ok());
+    EXPECT_FALSE(QFile::exists(di.applicationsPath() + "/com.quillane.Quillane.Folder.desktop"));
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "as left by the start" : "after the user's applications folder is indexed again");
+        EXPECT_EQ(query(xdgMime, {"query", "default", "inode/directory"}).trimmed().toStdString(), "files.desktop");
+        const QString gioAnswer = query(gio, {"mime", "inode/directory"});
+        EXPECT_TRUE(gioAnswer.section('\n', 0, 0).endsWith(": files.desktop")) << gioAnswer.toStdString();
+        EXPECT_FALSE(gioAnswer.contains("Quillane")) << gioAnswer.toStdString();
+        index(di.applicationsPath());
+    }
+    // The link handler is still registered for its own scheme.
+    EXPECT_EQ(query(xdgMime, {"query", "default", "x-scheme-handler/quillane"}).trimmed().toStdString(),
+              "com.quillane.Quillane.desktop");
 }
 
 } // namespace

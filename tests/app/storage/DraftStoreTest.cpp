@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -117,9 +119,8 @@ TEST_F(DraftStoreTest, ExpiredDraftsAreHiddenAtOnceAndLeaveTheFileAtTheNextWrite
     EXPECT_TRUE(asideFiles().isEmpty()) << "expired drafts are not damage";
 }
 
-TEST_F(DraftStoreTest, MoveDraftRekeysReplacesAndLeavesTheFileAloneWhenThereIsNothingToMove)
+TEST_F(DraftStoreTest, MoveDraftRekeysAndLeavesTheFileAloneWhenThereIsNothingToMove)
 {
-    ASSERT_TRUE(store.saveDraftNow(draft(QStringLiteral("/m/B"), std::nullopt, QStringLiteral("target"), 5)));
     ASSERT_TRUE(store.saveDraftNow(draft(QStringLiteral("/m/A"), noteA, QStringLiteral("moving"), 50)));
     ASSERT_TRUE(store.saveDraftNow(draft(QStringLiteral("/m/C"), std::nullopt, QStringLiteral("other"), 1)));
     const QByteArray before = readFile(path);
@@ -133,6 +134,53 @@ TEST_F(DraftStoreTest, MoveDraftRekeysReplacesAndLeavesTheFileAloneWhenThereIsNo
     const auto moved = store.findDraft(QStringLiteral("/m/B"), std::nullopt);
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->updatedAt, clock.now().addSecs(-50)) << "a move keeps the draft's date";
+    EXPECT_FALSE(store.findDraft(QStringLiteral("/m/A"), noteA));
+}
+
+// A panel that changes its matter to a folder that already has an unsaved draft must not wipe that
+// draft out: it is the only copy of what was typed there.
+TEST_F(DraftStoreTest, MovingOntoAKeptDraftSetsTheKeptOneAsideUnderAKeyOfItsOwn)
+{
+    ASSERT_TRUE(store.saveDraftNow(draft(QStringLiteral("/m/B"), std::nullopt, QStringLiteral("kept for B"), 5)));
+    ASSERT_TRUE(store.saveDraftNow(draft(QStringLiteral("/m/A"), std::nullopt, QStringLiteral("moving"), 50)));
+
+    store.moveDraft(QStringLiteral("/m/A"), std::nullopt, QStringLiteral("/m/B"), std::nullopt);
+    EXPECT_EQ(store.findDraft(QStringLiteral("/m/B"), std::nullopt)->bodyText, QStringLiteral("moving"));
+    const QList<NoteDraft> all = store.allDrafts();
+    ASSERT_EQ(all.size(), 2);
+    const NoteDraft &kept = all.first();  // the newer of the two
+    EXPECT_EQ(kept.bodyText, QStringLiteral("kept for B"));
+    EXPECT_EQ(kept.contextSavePath, QStringLiteral("/m/B")) << "still a draft for its own folder";
+    EXPECT_EQ(kept.updatedAt, clock.now().addSecs(-5));
+    ASSERT_TRUE(kept.editingNoteID);
+    EXPECT_EQ(store.findDraft(kept.contextSavePath, kept.editingNoteID)->bodyText, QStringLiteral("kept for B"));
+
+    // It survives the moved draft's own saves and clears, and the next move onto the same key too.
+    store.saveDraft(draft(QStringLiteral("/m/B"), std::nullopt, QStringLiteral("moving, typed on"), 0));
+    store.clearDraft(QStringLiteral("/m/B"), std::nullopt);
+    ASSERT_TRUE(store.saveDraftNow(draft(QStringLiteral("/m/A"), noteA, QStringLiteral("amending A"), 1)));
+    store.saveDraft(draft(QStringLiteral("/m/B"), noteA, QStringLiteral("amending A in B"), 2));
+    store.moveDraft(QStringLiteral("/m/A"), noteA, QStringLiteral("/m/B"), noteA);
+    QStringList bodies;
+    for (const NoteDraft &d : store.allDrafts())
+        bodies.append(d.bodyText);
+    EXPECT_EQ(bodies, (QStringList{QStringLiteral("amending A"), QStringLiteral("amending A in B"),
+                                   QStringLiteral("kept for B")}));
+    EXPECT_EQ(store.findDraft(QStringLiteral("/m/B"), noteA)->bodyText, QStringLiteral("amending A"));
+
+    // An empty draft in the way holds nothing to keep.
+    NoteDraft blank = draft(QStringLiteral("/m/D"), std::nullopt, QString());
+    blank.noteDescription = QStringLiteral("\n");
+    ASSERT_TRUE(store.saveDraftNow(blank));
+    ASSERT_TRUE(store.saveDraftNow(draft(QStringLiteral("/m/E"), std::nullopt, QStringLiteral("to D"))));
+    QJsonArray array = QJsonDocument::fromJson(readFile(path)).array();
+    QJsonObject o = array.at(1).toObject();
+    ASSERT_EQ(o.value(QStringLiteral("contextSavePath")).toString(), QStringLiteral("/m/D"));
+    o.insert(QStringLiteral("noteDescription"), QString());
+    array.replace(1, o);
+    dir.writeFile(QStringLiteral("drafts.json"), QJsonDocument(array).toJson());
+    store.moveDraft(QStringLiteral("/m/E"), std::nullopt, QStringLiteral("/m/D"), std::nullopt);
+    EXPECT_EQ(store.allDrafts().size(), 4);
 }
 
 TEST_F(DraftStoreTest, MovedEmptyDraftIsStillStored)
@@ -213,10 +261,92 @@ TEST_F(DraftStoreTest, BlockingFlushReportsWhetherTheDraftReachedTheDisk)
     EXPECT_EQ(modeOf(path), 0600);
 }
 
+// Only "no such file" means there are no drafts: a file that can't be read now may read again, and
+// writing over it would lose every draft it holds.
+TEST_F(DraftStoreTest, AFileThatCannotBeReadIsNeverWrittenOver)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a folder in its place (EISDIR)", [&] { dir.writeFile(QStringLiteral("drafts.json/inside"), "x"); }},
+        {"a link that loops (ELOOP)", [&] { ASSERT_EQ(::symlink("drafts.json", QFile::encodeName(path).constData()), 0); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        const QFileInfo before(path);
+        EXPECT_TRUE(store.allDrafts().isEmpty());
+        EXPECT_FALSE(store.saveDraftNow(draft(QStringLiteral("/m/A"), std::nullopt, QStringLiteral("typed"))));
+        EXPECT_FALSE(store.clearDraftNow(QStringLiteral("/m/A"), std::nullopt));
+        const QFileInfo after(path);
+        EXPECT_EQ(after.isDir(), before.isDir());
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_TRUE(asideFiles().isEmpty());
+        if (after.isDir())
+            QDir(path).removeRecursively();
+        else
+            QFile::remove(path);
+    }
+}
+
+// Root reads a file whatever its mode, so the permission case runs as an unprivileged user: this
+// test starts itself again under "nobody" when it runs as root.
+TEST(DraftStoreUnprivileged, AFileWithoutReadPermissionIsNeverWrittenOver)
+{
+    if (::geteuid() == 0) {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            GTEST_SKIP() << "running as root and setpriv is missing: can't drop root to see a permission error";
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
+        env.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                              QCoreApplication::applicationFilePath(),
+                              QStringLiteral("--gtest_filter=DraftStoreUnprivileged.*")});
+        ASSERT_TRUE(child.waitForFinished(30000));
+        const QByteArray output = child.readAll();
+        if (output.contains("setpriv:"))
+            GTEST_SKIP() << "could not drop root: " << output.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[       OK ] DraftStoreUnprivileged")) << output.toStdString();
+        return;
+    }
+    testsupport::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("drafts.json"));
+    FakeClock clock;
+    DraftStore store(path, &clock);
+    const NoteDraft kept{QStringLiteral("/m/kept"), std::nullopt, typeID, {}, {}, {}, QStringLiteral("kept"),
+                         clock.now(), clock.now(), {}, {}, {}};
+    ASSERT_TRUE(store.saveDraftNow(kept));
+    const QByteArray contents = readFile(path);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
+
+    NoteDraft typed = kept;
+    typed.contextSavePath = QStringLiteral("/m/typed");
+    EXPECT_TRUE(store.allDrafts().isEmpty());
+    EXPECT_FALSE(store.saveDraftNow(typed));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("drafts.json")});
+
+    // Readable again: nothing was lost.
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+    EXPECT_EQ(readFile(path), contents);
+    ASSERT_EQ(store.allDrafts().size(), 1);
+    EXPECT_TRUE(store.saveDraftNow(typed));
+    EXPECT_EQ(store.allDrafts().size(), 2);
+}
+
 TEST(DraftStoreLocation, PrivateFoldersOnlyAndNeverAFixedNameInTheSharedTemporaryFolder)
 {
     const QByteArray savedData = qgetenv("XDG_DATA_HOME"), savedHome = qgetenv("HOME"),
-                     savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+                     savedRuntime = qgetenv("XDG_RUNTIME_DIR"), savedTemp = qgetenv("TMPDIR");
+    const QString savedCurrent = QDir::currentPath();
     testsupport::TempDir data;
     qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
     {
@@ -225,11 +355,13 @@ TEST(DraftStoreLocation, PrivateFoldersOnlyAndNeverAFixedNameInTheSharedTemporar
         EXPECT_EQ(modeOf(data.filePath(QStringLiteral("quillane"))), 0700);
     }
 
-    qunsetenv("XDG_DATA_HOME");
+    // A data folder that can't be made falls through to the next private place.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.writeFile(QStringLiteral("a file"), "x")));
     qunsetenv("HOME");
     const QString runtimeFallback = DraftStore::defaultFilePath();
     EXPECT_EQ(runtimeFallback, QString::fromLocal8Bit(savedRuntime) + QStringLiteral("/quillane/drafts.json"));
 
+    qunsetenv("XDG_DATA_HOME");
     qunsetenv("XDG_RUNTIME_DIR");
     const QString first = QFileInfo(DraftStore::defaultFilePath()).absolutePath();
     const QString second = QFileInfo(DraftStore::defaultFilePath()).absolutePath();
@@ -241,9 +373,38 @@ TEST(DraftStoreLocation, PrivateFoldersOnlyAndNeverAFixedNameInTheSharedTemporar
     QDir(first).removeRecursively();
     QDir(second).removeRecursively();
 
+    // No private place at all: a temporary folder that is missing, or named relative to wherever the
+    // program was started. The drafts stay in memory and nothing is written anywhere.
+    testsupport::TempDir current;
+    ASSERT_TRUE(QDir::setCurrent(current.path()));
+    const QStringList rootBefore = QDir(QStringLiteral("/")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QByteArray &temp : {QFile::encodeName(current.filePath(QStringLiteral("missing"))), QByteArray("relative")}) {
+        SCOPED_TRACE(temp.toStdString());
+        qputenv("TMPDIR", temp);
+        EXPECT_EQ(DraftStore::defaultFilePath(), QString());
+        FakeClock clock;
+        DraftStore store(&clock);
+        EXPECT_TRUE(store.inMemoryOnly());
+        const NoteDraft typed{QStringLiteral("/m/A"), std::nullopt, typeID, {}, {}, {}, QStringLiteral("typed"),
+                              clock.now(), clock.now(), {}, {}, {}};
+        store.saveDraft(typed);
+        EXPECT_EQ(store.findDraft(QStringLiteral("/m/A"), std::nullopt), typed);
+        EXPECT_EQ(store.allDrafts().size(), 1);
+        EXPECT_TRUE(store.clearDraftNow(QStringLiteral("/m/A"), std::nullopt));
+        EXPECT_TRUE(store.allDrafts().isEmpty());
+        EXPECT_TRUE(store.saveDraftNow(typed));
+    }
+    EXPECT_TRUE(QDir(current.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_EQ(QDir(QStringLiteral("/")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), rootBefore);
+
+    QDir::setCurrent(savedCurrent);
     qputenv("XDG_DATA_HOME", savedData);
     qputenv("HOME", savedHome);
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    if (savedTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", savedTemp);
 }
 
 TEST(NoteDraftTest, TitleAndEmptiness)

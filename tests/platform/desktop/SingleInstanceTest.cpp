@@ -5,8 +5,11 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QProcess>
+#include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace quillane;
 
@@ -26,9 +29,16 @@ bool nameOwned()
 class Launch
 {
 public:
-    explicit Launch(const QStringList &args = {})
+    using Environment = std::function<void(QProcessEnvironment &)>;
+
+    explicit Launch(const QStringList &args = {}, const Environment &environment = {})
     {
         m_process.setProcessChannelMode(QProcess::MergedChannels);
+        if (environment) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            environment(env);
+            m_process.setProcessEnvironment(env);
+        }
         m_process.start(appPath("quillane"), args);
     }
     ~Launch()
@@ -52,6 +62,11 @@ public:
     {
         EXPECT_TRUE(m_process.waitForFinished(10000));
         return m_process.exitCode();
+    }
+    qsizetype count(const QString &line)
+    {
+        m_output += m_process.readAll();
+        return m_output.count(line.toUtf8());
     }
     bool running() const { return m_process.state() == QProcess::Running; }
     QByteArray output() const { return m_output; }
@@ -108,6 +123,23 @@ TEST(SingleInstanceTest, ASecondLaunchHandsOverToTheRunningOneAndLeaves)
             EXPECT_EQ(reply.errorName(), c.error) << c.method.toStdString();
         }
         EXPECT_EQ(call("NewNoteForItems", {QStringList{}}).errorMessage(), "No folder selected");
+
+        // Most callers send file URIs: percent-encoded, with or without "localhost"; the same checks
+        // follow. A URI of another host, or one with a NUL in its path, is refused.
+        const QString odd = dir.mkdir("013456 - SMITH John/Sub folder #1 %20 é");
+        const QString encoded = QUrl::fromLocalFile(odd).toString(QUrl::FullyEncoded);
+        ASSERT_TRUE(encoded.contains("%25") && encoded.contains("%23")) << encoded.toStdString();
+        for (const QString &uri : {encoded, QString(encoded).replace("file://", "file://localhost")}) {
+            const qsizetype before = first.count("Note asked for folder");
+            const QDBusMessage reply = call("NewNoteForItems", {QStringList{uri}});
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << uri.toStdString() << reply.errorMessage().toStdString();
+            EXPECT_TRUE(testsupport::waitUntil([&] { return first.count("Note asked for folder") > before; }));
+        }
+        for (const QString &uri : {QString("file://server" + QUrl::fromLocalFile(odd).path(QUrl::FullyEncoded)),
+                                   QString("file:///tmp/%00")}) {
+            const QDBusMessage reply = call("NewNoteForItems", {QStringList{uri}});
+            EXPECT_EQ(reply.errorMessage(), "No folder selected") << uri.toStdString();
+        }
         EXPECT_TRUE(first.running());
     }
     ASSERT_TRUE(testsupport::waitUntil([] { return !nameOwned(); }, 10000));
@@ -117,6 +149,122 @@ TEST(SingleInstanceTest, ASecondLaunchHandsOverToTheRunningOneAndLeaves)
     EXPECT_TRUE(alone.logged("Link classified as rejected"));
     EXPECT_TRUE(alone.running());
     EXPECT_TRUE(nameOwned());
+}
+
+// A launch run to its end, its two outputs apart.
+struct Finished
+{
+    int code = -1;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    QByteArray out;
+    QByteArray err;
+};
+
+Finished runToEnd(const QStringList &args, const Launch::Environment &environment = {})
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (environment)
+        environment(env);
+    process.setProcessEnvironment(env);
+    process.start(appPath("quillane"), args);
+    EXPECT_TRUE(process.waitForFinished(20000));
+    return {process.exitCode(), process.exitStatus(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+void withoutDisplay(QProcessEnvironment &env)
+{
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+}
+
+void withoutBus(QProcessEnvironment &env)
+{
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillane-no-bus");
+}
+
+// From a terminal without a display, over SSH or from a service: the running instance has the
+// display, and a later launch only hands over.
+TEST(SingleInstanceTest, ALaterLaunchWithoutADisplayStillHandsOver)
+{
+    testsupport::TempDir dir;
+    const QString folder = dir.mkdir("013456 - SMITH John");
+    Launch first;
+    ASSERT_TRUE(testsupport::waitUntil(nameOwned, 10000)) << first.output().toStdString();
+
+    const Finished link = runToEnd({"quillane://new?matter=013456"}, withoutDisplay);
+    EXPECT_EQ(link.status, QProcess::NormalExit) << link.err.toStdString();
+    EXPECT_EQ(link.code, 0) << link.err.toStdString();
+    EXPECT_TRUE(first.logged("Link classified as rejected"));
+    const Finished items = runToEnd({folder}, withoutDisplay);
+    EXPECT_EQ(items.code, 0) << items.err.toStdString();
+    EXPECT_TRUE(first.logged("Note asked for folder"));
+}
+
+TEST(SingleInstanceTest, OptionsArePrintedNeverForwardedAndNeverStartAnInstance)
+{
+    struct Case
+    {
+        QStringList args;
+        int code;
+        QByteArray out;  // what stdout starts with
+        QByteArray err;  // what stderr holds
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage: quillane", ""},
+        {{"-h", "/tmp"}, 0, "Usage: quillane", ""},
+        {{"/tmp", "--version"}, 0, "quillane " QUILLANE_VERSION "\n", ""},
+        {{"--verbose"}, 2, "", "unknown option --verbose"},
+        {{"-x", "/tmp"}, 2, "", "Usage: quillane"},
+    };
+    const auto check = [&](const char *when) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(when) + ": " + c.args.join(' ').toStdString());
+            const Finished run = runToEnd(c.args, withoutDisplay);
+            EXPECT_EQ(run.code, c.code) << run.err.toStdString();
+            EXPECT_TRUE(run.out.startsWith(c.out)) << run.out.toStdString();
+            EXPECT_EQ(run.out.isEmpty(), c.out.isEmpty());
+            EXPECT_TRUE(run.err.contains(c.err)) << run.err.toStdString();
+        }
+    };
+    check("nothing running");
+    EXPECT_FALSE(nameOwned());
+
+    Launch first;
+    ASSERT_TRUE(testsupport::waitUntil(nameOwned, 10000)) << first.output().toStdString();
+    check("an instance running");
+    // A request that is forwarded is logged; none of the above was.
+    EXPECT_EQ(runToEnd({}).code, 0);
+    ASSERT_TRUE(first.logged("Reopened"));
+    EXPECT_EQ(first.count("Another launch"), 1) << first.output().toStdString();
+}
+
+// Without a session bus nothing can be forwarded, but there is still one instance: the lock in the
+// runtime folder says a later launch is not it, and that launch says so and leaves.
+TEST(SingleInstanceTest, WithoutABusOneInstanceRunsAndLaterLaunchesSaySo)
+{
+    {
+        Launch first({}, withoutBus);
+        ASSERT_TRUE(first.logged("Running without the session bus")) << first.output().toStdString();
+        const Finished second = runToEnd({"/tmp"}, [](QProcessEnvironment &env) {
+            withoutBus(env);
+            withoutDisplay(env);
+        });
+        EXPECT_EQ(second.status, QProcess::NormalExit);
+        EXPECT_EQ(second.code, 1);
+        EXPECT_TRUE(second.err.contains("Quillane is already running. Without a session bus")) << second.err.toStdString();
+        EXPECT_TRUE(first.running());
+
+        // One with a bus can't reach it either, and doesn't become a second instance.
+        const Finished withBus = runToEnd({}, withoutDisplay);
+        EXPECT_EQ(withBus.code, 1);
+        EXPECT_TRUE(withBus.err.contains("does not answer")) << withBus.err.toStdString();
+        EXPECT_FALSE(nameOwned());
+    }
+    // Once it has gone, the next launch is the instance.
+    Launch next({}, withoutBus);
+    EXPECT_TRUE(next.logged("Running without the session bus")) << next.output().toStdString();
+    EXPECT_TRUE(next.running());
 }
 
 } // namespace
