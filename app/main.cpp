@@ -7,7 +7,13 @@
 #include "app/intents/MatterQuery.h"
 #include "app/panel/NotePanelContent.h"
 #include "app/settings/AppSettings.h"
+#include "app/assistant/NoteAssistant.h"
+#include "app/settings-window/NoteAssistantStatus.h"
+#include "app/onboarding/OnboardingPresenter.h"
+#include "app/settings-window/FolderTestView.h"
+#include "app/settings-window/SettingsServices.h"
 #include "app/settings-window/SettingsWindowController.h"
+#include "app/shell/LoginItemManager.h"
 #include "app/shell/ApplicationShell.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/DesktopIntegration.h"
@@ -225,9 +231,36 @@ int main(int argc, char **argv)
     integrateWithDesktop();
     rescueUnfinishedSaves();
 
+    // The settings window shows the real assistant's state and its model servers.
+    NoteAssistantStatus assistantStatus(NoteAssistant::shared(), AppSettings::shared());
+    AssistantStatusSource::setShared(&assistantStatus);
+
+    // The welcome guide reaches the rest of the application only through these.
+    OnboardingServices guideServices = OnboardingServices::standard();
+    guideServices.openNotePanelForFolder = [](const QUrl &folder) {
+        if (AppDelegate *delegate = AppDelegate::shared())
+            delegate->openNotePanelForFolder(folder);
+    };
+    guideServices.setLaunchAtLogin = [](bool on) { return LoginItemManager::shared().setEnabled(on); };
+    guideServices.loginItemStatus = [] { return LoginItemManager::shared().status(); };
+    guideServices.checkFileManagerActions = [](QObject *context, std::function<void(bool)> done) {
+        FinderIntegration::shared().checkExtensionEnabled(context, std::move(done));
+    };
+    guideServices.installFileManagerActions = [] { integrateWithDesktop(); };
+    guideServices.checkFileManagerFolders = [](QObject *context, std::function<void(bool)> done) {
+        FinderIntegration::shared().refreshAutomationStatus(context, [done = std::move(done)](FinderAutomationStatus s) {
+            done(s == FinderAutomationStatus::granted);
+        });
+    };
+    guideServices.makeFolderTest = [](QWidget *parent, const QString &title, const QString &prompt) -> QWidget * {
+        return new FolderTestView(title, prompt, AppSettings::shared(), SettingsFileChooser::dialogs(), parent);
+    };
+    OnboardingPresenter onboarding(guideServices);
+
     ApplicationShell::Options options;
     options.panelFactory = NotePanelContent::factory();
     options.openSettings = [] { SettingsWindowController::shared().show(); };
+    options.showWelcomeGuide = [&onboarding] { onboarding.showOnboarding(); };
     ApplicationShell shell(options);
     instance.setHandlers(instanceHandlers(shell));
 
@@ -245,6 +278,7 @@ int main(int argc, char **argv)
         shell.prepareToQuit();
         shell.terminate();
         IntentEnvironment::setLivePresenter(nullptr);
+        AssistantStatusSource::setShared(nullptr);
     });
 
     // What this launch was given is served like a forwarded request, once the event loop runs.

@@ -925,7 +925,8 @@ void NoteCreationPanel::saveAction()
 {
     if (saveDisabledReason())
         return;
-    // The assistant's last-moment description joins here once the assistant exists.
+    if (describeBeforeSave && describeBeforeSave())
+        return;
     submit();
 }
 

@@ -109,6 +109,7 @@ public:
     bool isEditing() const { return m_editingNote.has_value(); }
     NotePanelSession &session() const { return m_session; }
     AppSettings &settings() const { return *m_settings; }
+    TimerFactory &timers() const { return *m_timers; }
     QUuid defaultTypeID() const { return m_defaultTypeID; }
     bool prefillChoseType() const { return m_prefillChoseType; }
     std::optional<QUuid> originalNoteTypeID() const { return m_originalNoteTypeID; }
@@ -224,6 +225,10 @@ public:
     void flushDraft();
     NoteDraft makeDraft() const;
     void discardRestoredDraft();
+
+    // Set by the assistant's controls: asks for a description before the save and answers true when
+    // it took the save over (it submits once the answer is in); unset or false saves at once.
+    std::function<bool()> describeBeforeSave;
 
     // --- Actions ------------------------------------------------------------------------------------
     // Does nothing while a save is being prepared or written; asks first when there is unsaved text.

@@ -1,5 +1,7 @@
 #include "app/panel/NoteCreationPanelView.h"
 
+#include "VellumcraftUI/FormattingTextView.h"
+
 #include "Vellumcraft/Localization.h"
 #include "app/panel/NotePanelLogic.h"
 #include "app/panel/NotePanelSession.h"
@@ -80,7 +82,7 @@ QWidget *rowWidget(QWidget *parent, QHBoxLayout *layout)
 
 NoteCreationPanelView::Controls NoteCreationPanelView::defaultControls()
 {
-    return Controls{MarkdownBodyEditor::factory(), ScrollableDateField::factory(), &ScrollableDateField::dayLabel};
+    return Controls{MarkdownBodyEditor::factory(), ScrollableDateField::factory(), &ScrollableDateField::dayLabel, {}, {}};
 }
 
 NoteCreationPanelView::NoteCreationPanelView(NoteCreationPanel &panel, QWidget *parent)
@@ -107,6 +109,20 @@ NoteCreationPanelView::NoteCreationPanelView(NoteCreationPanel &panel, Controls 
     installShortcuts();
     connectModel();
     refreshAll();
+    if (m_controls.assistant) {
+        if (NoteAssistant *assistant = m_controls.assistant()) {
+            auto *textView = qobject_cast<FormattingTextView *>(m_bodyEditor->textView());
+            m_assistantControls = new PanelAssistantControls(
+                m_panel, *assistant, m_controls.dictation ? m_controls.dictation() : nullptr,
+                PanelAssistantControls::Places{m_dictation, m_assistant, m_tidyOfferSlot},
+                [view = QPointer<FormattingTextView>(textView)] { return view.data(); }, this, m_panel.timers(), this);
+            m_assistantControls->beep = [this] { refuse(); };
+            m_assistantControls->openSettings = [this] {
+                if (onEditSnippets)
+                    onEditSnippets();
+            };
+        }
+    }
 }
 
 NoteCreationPanelView::~NoteCreationPanelView()
@@ -504,6 +520,9 @@ QWidget *NoteCreationPanelView::buildEditorSection()
     setSecondary(caption);
     header->addWidget(caption);
     header->addStretch(1);
+    m_tidyOfferSlot = new QHBoxLayout;
+    m_tidyOfferSlot->setContentsMargins(0, 0, 0, 0);
+    header->addLayout(m_tidyOfferSlot);
     m_wordCount = new QLabel(section);
     m_wordCount->setFont(scaledFont(font(), 11));
     setSecondary(m_wordCount);
@@ -670,8 +689,12 @@ void NoteCreationPanelView::installShortcuts()
         if (!m_panel.focusParticipants())
             refuse();
     });
-    // The assistant's suggestion: refused until the assistant exists.
-    add(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), [this] { refuse(); });
+    add(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), [this] {
+        if (m_assistantControls)
+            m_assistantControls->suggest();
+        else
+            refuse();
+    });
 }
 
 void NoteCreationPanelView::refuse()
@@ -754,10 +777,8 @@ void NoteCreationPanelView::connectModel()
         m_bodyEditor->setTimeFormat(m_panel.settings().timeFormat());
         refreshAll();
     });
-    connect(p, &NoteCreationPanel::isAssistantAvailableChanged, this, [this] {
-        m_assistant->setVisible(m_panel.isAssistantAvailable());
-        m_dictation->setVisible(m_panel.isAssistantAvailable());
-    });
+    connect(p, &NoteCreationPanel::isAssistantAvailableChanged, this,
+            [this] { m_assistant->setVisible(m_panel.isAssistantAvailable()); });
     NotePanelSession &session = m_panel.session();
     connect(&session, &NotePanelSession::isSavingChanged, this, [this] {
         refreshSave();

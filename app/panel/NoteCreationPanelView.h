@@ -3,6 +3,7 @@
 #include "app/panel/NoteCreationPanel.h"
 #include "app/panel/PanelBodyEditor.h"
 #include "app/panel/PanelDateField.h"
+#include "app/panel/PanelAssistantControls.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -14,6 +15,7 @@
 class QAbstractButton;
 class QComboBox;
 class QFrame;
+class QHBoxLayout;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -40,6 +42,9 @@ public:
         PanelBodyEditorFactory bodyEditor;
         PanelDateFieldFactory dateField;
         PanelDayLabeler dayLabel;
+        // The assistant and dictation; the panel offers neither when these are left empty.
+        std::function<NoteAssistant *()> assistant;
+        std::function<std::unique_ptr<DictationController>()> dictation;
     };
 
     static Controls defaultControls();
@@ -74,6 +79,10 @@ public:
     QMenu *destinationMenu() const { return m_destinationMenu; }
     QWidget *restoredDraftBanner() const { return m_banner; }
     QMessageBox *openConfirmation() const { return m_confirmation; }
+    QToolButton *dictationButton() const { return m_dictation; }
+    QToolButton *assistantButton() const { return m_assistant; }
+    // None when the panel was made without the assistant.
+    PanelAssistantControls *assistantControls() const { return m_assistantControls; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -163,6 +172,8 @@ private:
     QToolButton *m_insert = nullptr;
     QMenu *m_insertMenu = nullptr;
     QToolButton *m_assistant = nullptr;
+    QHBoxLayout *m_tidyOfferSlot = nullptr;
+    PanelAssistantControls *m_assistantControls = nullptr;
     QToolButton *m_guideButton = nullptr;
     QFrame *m_guidePopup = nullptr;
     FieldChrome *m_bodyFrame = nullptr;

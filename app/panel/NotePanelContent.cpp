@@ -1,5 +1,8 @@
 #include "app/panel/NotePanelContent.h"
 
+#include "app/assistant/PocketsphinxSpeechEngine.h"
+#include "app/assistant/QtAudioInput.h"
+
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -46,7 +49,14 @@ NotePanelFactory NotePanelContent::factory(NoteCreationPanel::Services services,
 
 NotePanelFactory NotePanelContent::factory()
 {
-    return factory(NoteCreationPanel::Services(), NoteCreationPanelView::defaultControls());
+    NoteCreationPanelView::Controls controls = NoteCreationPanelView::defaultControls();
+    controls.assistant = [] { return &NoteAssistant::shared(); };
+    controls.dictation = [] {
+        // One recogniser for the application: its model is loaded once and kept.
+        static auto *engine = new PocketsphinxSpeechEngine;
+        return std::make_unique<DictationController>(*engine, [] { return std::make_unique<QtAudioInput>(); });
+    };
+    return factory(NoteCreationPanel::Services(), controls);
 }
 
 void NotePanelContent::hideEvent(QHideEvent *event)

@@ -9,9 +9,9 @@ class AbsentAssistant final : public AssistantStatusSource
 public:
     AssistantAvailability availability() const override
     {
-        return {AssistantAvailability::Kind::unavailable, QStringLiteral("The assistant isn't available")};
+        return AssistantAvailability::unavailableBecause(QStringLiteral("The assistant isn't available"));
     }
-    AssistantRoute currentRoute() const override { return AssistantRoute::none; }
+    std::optional<AssistantRoute> currentRoute() const override { return std::nullopt; }
     void refreshAvailability() override {}
 };
 

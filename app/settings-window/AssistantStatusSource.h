@@ -1,24 +1,14 @@
 #pragma once
 
+#include "app/assistant/AssistantAvailability.h"
+#include "app/assistant/AssistantRoute.h"
+
 #include <QObject>
 #include <QString>
 
 #include <optional>
 
 namespace quillane {
-
-// Whether the writing assistant can run now, and where its requests go. The assistant itself lives
-// in its own library; the Note Panel pane sees it only through this.
-struct AssistantAvailability
-{
-    enum class Kind { available, deviceNotEligible, modelServerNotRunning, modelNotReady, unavailable };
-    Kind kind = Kind::unavailable;
-    QString reason;  // for `unavailable`
-
-    bool operator==(const AssistantAvailability &) const = default;
-};
-
-enum class AssistantRoute { thisComputer, remoteServer, none };
 
 class AssistantStatusSource : public QObject
 {
@@ -27,7 +17,8 @@ public:
     using QObject::QObject;
 
     virtual AssistantAvailability availability() const = 0;
-    virtual AssistantRoute currentRoute() const = 0;
+    // Where requests go now; nothing when they go nowhere.
+    virtual std::optional<AssistantRoute> currentRoute() const = 0;
     // Works the availability out again; emits statusChanged when it changed.
     virtual void refreshAvailability() = 0;
 

@@ -353,29 +353,31 @@ std::optional<QString> NotePanelSettingsPane::headingOverride(const QString &tex
     return text;
 }
 
-QString NotePanelSettingsPane::availabilityTitle(const AssistantAvailability &availability, AssistantRoute route)
+QString NotePanelSettingsPane::availabilityTitle(const AssistantAvailability &availability,
+                                                 std::optional<AssistantRoute> route)
 {
-    if (availability.kind != AssistantAvailability::Kind::available)
+    if (availability.kind() != AssistantAvailability::available)
         return QStringLiteral("The assistant isn't available");
-    return route == AssistantRoute::remoteServer ? QStringLiteral("Available — remote model server")
+    return route == AssistantRoute::privateCloud ? QStringLiteral("Available — remote model server")
                                                  : QStringLiteral("Available — on this computer");
 }
 
-QString NotePanelSettingsPane::availabilityText(const AssistantAvailability &availability, AssistantRoute route)
+QString NotePanelSettingsPane::availabilityText(const AssistantAvailability &availability,
+                                                std::optional<AssistantRoute> route)
 {
-    switch (availability.kind) {
-    case AssistantAvailability::Kind::available:
-        return route == AssistantRoute::remoteServer
+    switch (availability.kind()) {
+    case AssistantAvailability::available:
+        return route == AssistantRoute::privateCloud
                    ? QStringLiteral("Requests are sent to the remote model server you set up.")
                    : QStringLiteral("Requests run on this computer; nothing leaves it.");
-    case AssistantAvailability::Kind::deviceNotEligible:
+    case AssistantAvailability::deviceNotEligible:
         return QStringLiteral("This computer can't run the assistant, so the assistant menu is hidden.");
-    case AssistantAvailability::Kind::modelServerNotRunning:
+    case AssistantAvailability::modelServerNotRunning:
         return QStringLiteral("Start the model server on this computer, or set its address below.");
-    case AssistantAvailability::Kind::modelNotReady:
+    case AssistantAvailability::modelNotReady:
         return QStringLiteral("The model server is loading its model. Try again later.");
-    case AssistantAvailability::Kind::unavailable:
-        return availability.reason;
+    case AssistantAvailability::unavailable:
+        return availability.reason();
     }
     return {};
 }
@@ -671,9 +673,9 @@ void NotePanelSettingsPane::refreshSimpleRows()
 void NotePanelSettingsPane::refreshAssistant()
 {
     const AssistantAvailability availability = m_assistant.availability();
-    const AssistantRoute route = m_assistant.currentRoute();
+    const std::optional<AssistantRoute> route = m_assistant.currentRoute();
     SettingsForm::setStatus(m_availability, availabilityTitle(availability, route),
-                             availability.kind == AssistantAvailability::Kind::available ? StatusLabel::Kind::ok
+                             availability.kind() == AssistantAvailability::available ? StatusLabel::Kind::ok
                                                                                          : StatusLabel::Kind::neutral);
     m_availabilityDetail->setText(availabilityText(availability, route));
     m_availability->parentWidget()->setAccessibleName(m_availability->text() + QStringLiteral(". ")

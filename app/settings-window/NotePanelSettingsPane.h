@@ -47,8 +47,8 @@ public:
     static QString headingText(const std::optional<QString> &override, const QString &profileHeading);
     // What typing `text` into a heading field stores: nothing (absent) when it equals the profile's.
     static std::optional<QString> headingOverride(const QString &text, const QString &profileHeading);
-    static QString availabilityTitle(const AssistantAvailability &availability, AssistantRoute route);
-    static QString availabilityText(const AssistantAvailability &availability, AssistantRoute route);
+    static QString availabilityTitle(const AssistantAvailability &availability, std::optional<AssistantRoute> route);
+    static QString availabilityText(const AssistantAvailability &availability, std::optional<AssistantRoute> route);
     static QString policyCaption(AIComputePolicy policy);
 
     // --- Note types ---------------------------------------------------------------------------------

@@ -91,7 +91,11 @@ class PreferenceStore;
     X(bool, aiEnabled, setAiEnabled, "aiEnabled", Flag, true, none, none)                                                         \
     X(AIComputePolicy, aiComputePolicy, setAiComputePolicy, "aiComputePolicy", Case, AIComputePolicy::preferOnDevice, none, none) \
     X(bool, autoFillDescription, setAutoFillDescription, "autoFillDescription", Flag, false, none, none)                          \
-    X(bool, tidyAfterDictation, setTidyAfterDictation, "tidyAfterDictation", Flag, true, none, none)
+    X(bool, tidyAfterDictation, setTidyAfterDictation, "tidyAfterDictation", Flag, true, none, none)                              \
+    /* The assistant's model server on this computer, its model, and an optional remote one. */                                  \
+    X(QString, aiServerURL, setAiServerURL, "aiServerURL", Text, QStringLiteral("http://127.0.0.1:8080/v1"), none, none)          \
+    X(QString, aiModel, setAiModel, "aiModel", Text, QString(), none, none)                                                       \
+    X(QString, aiRemoteServerURL, setAiRemoteServerURL, "aiRemoteServerURL", Text, QString(), none, none)
 
 // The one settings object of the application. Every setting of the table above is loaded from the
 // application's preference store when the object is made and written back under its own key the

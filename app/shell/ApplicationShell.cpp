@@ -24,17 +24,21 @@
 #include "app/toast/NotificationWindowController.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/Logging.h"
 #include "platform/desktop/Workspace.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QWidget>
 
 namespace quillane {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcShell, "com.quillane.Quillane", QtInfoMsg)
 
 AppSettings &settings()
 {
@@ -220,11 +224,15 @@ std::optional<QString> ApplicationShell::newNoteForItems(const QStringList &path
     QList<QUrl> items;
     for (const QString &path : paths)
         items.append(QUrl::fromLocalFile(path));
-    return m_router->createFileNoteFromService(items);
+    const std::optional<QString> error = m_router->createFileNoteFromService(items);
+    if (!error)
+        qCInfo(lcShell, "Note asked for folder %s", qUtf8Printable(logging::privatePath(paths.value(0))));
+    return error;
 }
 
 void ApplicationShell::reopen()
 {
+    qCInfo(lcShell, "Reopened");
     if (!settings().showDockIcon())
         return;
     for (QWidget *window : QApplication::topLevelWidgets()) {

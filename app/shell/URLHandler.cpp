@@ -101,8 +101,10 @@ std::optional<QUrl> URLHandler::parse(const QString &urlText)
 void URLHandler::handle(const QString &urlText)
 {
     const std::optional<QUrl> url = parse(urlText);
-    if (!url)
+    if (!url) {
+        dispatch(Outcome::rejected(), QUrl());
         return;
+    }
     if (url->scheme() == kScheme && url->host() == kHostMatter) {
         const QString mattersPath = m_mattersFolderPath ? m_mattersFolderPath() : QString();
         const ParsingPattern::PatternType pattern = m_parsingPattern ? m_parsingPattern() : ParsingPattern::PatternType();
@@ -205,6 +207,10 @@ bool URLHandler::isTrustedFolder(const QUrl &folder) const
 
 void URLHandler::dispatch(const Outcome &outcome, const QUrl &url)
 {
+    // What became of a link handed over by another program; the link itself may name a client, so
+    // only its kind is logged.
+    static const char *const kindNames[] = {"extensionRequest", "newNote", "rejected"};
+    qCInfo(lcURL, "Link classified as %s", kindNames[int(outcome.kind)]);
     switch (outcome.kind) {
     case Outcome::Kind::extensionRequest: {
         if (!m_onExtensionRequest)

@@ -1,5 +1,9 @@
 #include "platform/desktop/AccessibilitySettings.h"
 
+#include <QByteArray>
+
+#include <optional>
+
 // GLib names a struct member "signals"; Qt's keyword macro must not rewrite it.
 #undef signals
 #include <gio/gio.h>
@@ -7,6 +11,16 @@
 namespace quillane {
 
 namespace {
+
+// QUILLANE_REDUCE_MOTION and QUILLANE_INCREASE_CONTRAST ("1" or "0") override the desktop, so a
+// test or a screenshot can show either look on any machine.
+std::optional<bool> overrideFromEnvironment(const char *name)
+{
+    const QByteArray value = qgetenv(name);
+    if (value.isEmpty())
+        return std::nullopt;
+    return value != "0";
+}
 
 // GNOME keeps animation in "org.gnome.desktop.interface enable-animations" and high contrast in
 // "org.gnome.desktop.a11y.interface high-contrast"; it has no separate transparency switch, so a
@@ -29,9 +43,16 @@ public:
 
     bool reduceMotion() const override
     {
+        if (const auto forced = overrideFromEnvironment("QUILLANE_REDUCE_MOTION"))
+            return *forced;
         return m_interface && !g_settings_get_boolean(m_interface, "enable-animations");
     }
-    bool increasedContrast() const override { return m_a11y && g_settings_get_boolean(m_a11y, "high-contrast"); }
+    bool increasedContrast() const override
+    {
+        if (const auto forced = overrideFromEnvironment("QUILLANE_INCREASE_CONTRAST"))
+            return *forced;
+        return m_a11y && g_settings_get_boolean(m_a11y, "high-contrast");
+    }
     bool reduceTransparency() const override { return increasedContrast(); }
 
 private:

@@ -300,17 +300,17 @@ TEST_F(NotePanelPaneTest, TheAssistantRowAndItsRefreshes)
     const struct
     {
         AssistantAvailability availability;
-        AssistantRoute route;
+        std::optional<AssistantRoute> route;
         const char *title;
         const char *detail;
     } cases[] = {
-        {{AssistantAvailability::Kind::available, {}}, AssistantRoute::remoteServer, "Available — remote model server",
+        {AssistantAvailability(AssistantAvailability::available), AssistantRoute::privateCloud, "Available — remote model server",
          "Requests are sent to the remote model server you set up."},
-        {{AssistantAvailability::Kind::available, {}}, AssistantRoute::thisComputer, "Available — on this computer",
+        {AssistantAvailability(AssistantAvailability::available), AssistantRoute::onDevice, "Available — on this computer",
          "Requests run on this computer; nothing leaves it."},
-        {{AssistantAvailability::Kind::modelServerNotRunning, {}}, AssistantRoute::none,
+        {AssistantAvailability(AssistantAvailability::modelServerNotRunning), std::nullopt,
          "The assistant isn't available", "Start the model server on this computer, or set its address below."},
-        {{AssistantAvailability::Kind::unavailable, "The model “x” isn't on the server"}, AssistantRoute::none,
+        {AssistantAvailability::unavailableBecause("The model “x” isn't on the server"), std::nullopt,
          "The assistant isn't available", "The model “x” isn't on the server"},
     };
     for (const auto &c : cases) {

@@ -70,7 +70,7 @@ class FakeAssistantStatusSource final : public AssistantStatusSource
 {
 public:
     AssistantAvailability availability() const override { return m_availability; }
-    AssistantRoute currentRoute() const override { return route; }
+    std::optional<AssistantRoute> currentRoute() const override { return route; }
     void refreshAvailability() override
     {
         ++refreshCount;
@@ -83,15 +83,15 @@ public:
     std::optional<QString> remoteServerURL() const override { return remote; }
     void setRemoteServerURL(const QString &v) override { remote = v; }
 
-    void set(AssistantAvailability a, AssistantRoute r = AssistantRoute::thisComputer)
+    void set(AssistantAvailability a, std::optional<AssistantRoute> r = AssistantRoute::onDevice)
     {
         m_availability = std::move(a);
         route = r;
         emit statusChanged();
     }
 
-    AssistantAvailability m_availability{AssistantAvailability::Kind::available, {}};
-    AssistantRoute route = AssistantRoute::thisComputer;
+    AssistantAvailability m_availability{AssistantAvailability::available};
+    std::optional<AssistantRoute> route = AssistantRoute::onDevice;
     std::optional<QString> server = QStringLiteral("http://127.0.0.1:8080/v1");
     std::optional<QString> modelName = QString();
     std::optional<QString> remote = QString();

@@ -98,6 +98,9 @@ TEST_F(AppSettingsTest, AnEmptyStoreGivesTheFallbacksAndWritesOnlyTheNewFileFlag
     EXPECT_EQ(s->aiComputePolicy(), AIComputePolicy::preferOnDevice);
     EXPECT_FALSE(s->autoFillDescription());
     EXPECT_TRUE(s->tidyAfterDictation());
+    EXPECT_EQ(s->aiServerURL(), QStringLiteral("http://127.0.0.1:8080/v1"));
+    EXPECT_TRUE(s->aiModel().isEmpty());
+    EXPECT_TRUE(s->aiRemoteServerURL().isEmpty());
 
     EXPECT_EQ(defaults.storedValues(), (PreferenceMap{{QStringLiteral("enableNewFileMenu"), false}}));
     EXPECT_EQ(group.storedValues(),

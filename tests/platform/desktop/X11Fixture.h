@@ -36,7 +36,14 @@ public:
     {
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
     }
-    ~OtherClient() { xcb_disconnect(m_c); }
+    // Lets go of every grab and waits for the server to have done so: a disconnect alone is
+    // processed whenever the server gets to it, so the next grab of the same keys could still fail.
+    ~OtherClient()
+    {
+        xcb_ungrab_key(m_c, XCB_GRAB_ANY, m_root, XCB_MOD_MASK_ANY);
+        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+        xcb_disconnect(m_c);
+    }
 
     xcb_keycode_t keycode(xcb_keysym_t keysym)
     {

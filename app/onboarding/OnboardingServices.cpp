@@ -1,0 +1,73 @@
+#include "app/onboarding/OnboardingServices.h"
+
+#include "app/settings/AppSettings.h"
+#include "app/storage/BookmarkStore.h"
+#include "platform/core/TimerFactory.h"
+#include "platform/desktop/AccessibilitySettings.h"
+
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+
+namespace quillane {
+
+QString OnboardingServices::profileSwitchTitle()
+{
+    return QCoreApplication::translate("OnboardingServices", "Switch Industry Profile?");
+}
+
+QString OnboardingServices::profileSwitchMessage(const IndustryProfile &profile)
+{
+    return QCoreApplication::translate("OnboardingServices",
+                                       "Switching to %1 replaces your folder detection, save location and subfolder "
+                                       "settings with the profile's defaults.")
+        .arg(profile.name);
+}
+
+OnboardingServices OnboardingServices::standard()
+{
+    OnboardingServices services;
+    services.settings = &AppSettings::shared();
+    services.accessibility = &AccessibilitySettings::system();
+    services.timers = &TimerFactory::system();
+    services.chooseFolder = [](QWidget *parent, const FolderRequest &request) -> std::optional<QString> {
+        QFileDialog dialog(parent, request.title, request.startFolder);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.setLabelText(QFileDialog::Accept, request.prompt);
+        dialog.setAccessibleDescription(request.message);
+        dialog.setToolTip(request.message);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles().constFirst();
+    };
+    services.saveMattersRoot = [](const QUrl &folder) { return BookmarkStore::shared().saveMattersRoot(folder); };
+    services.announce = [](QWidget *source, const QString &text) {
+        if (!source)
+            return;
+        // Screen readers speak an alert's name; the source carries the text only while it is raised.
+        const QString before = source->accessibleName();
+        source->setAccessibleName(text);
+        QAccessibleEvent event(source, QAccessible::Alert);
+        QAccessible::updateAccessibility(&event);
+        source->setAccessibleName(before);
+    };
+    services.confirmProfileSwitch = [](QWidget *parent, const IndustryProfile &profile) {
+        QMessageBox box(QMessageBox::Question, profileSwitchTitle(), profileSwitchMessage(profile),
+                        QMessageBox::NoButton, parent);
+        box.setText(profileSwitchTitle());
+        box.setInformativeText(profileSwitchMessage(profile));
+        QPushButton *switchButton = box.addButton(QCoreApplication::translate("OnboardingServices", "Switch"),
+                                                  QMessageBox::AcceptRole);
+        box.addButton(QMessageBox::Cancel);
+        box.setDefaultButton(switchButton);
+        box.exec();
+        return box.clickedButton() == switchButton;
+    };
+    return services;
+}
+
+} // namespace quillane

@@ -1,0 +1,474 @@
+#include "app/panel/PanelAssistantControls.h"
+
+#include "app/panel/NoteCreationPanel.h"
+
+#include "Vellumcraft/Localization.h"
+#include "VellumcraftUI/FormattingTextView.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace quillane {
+
+namespace {
+
+const char *kComment = "Note panel assistant";
+const QString kBusy = QStringLiteral("\u2026");
+
+// Drawn rather than taken from a font: the desktop may have no font with these symbols.
+QIcon paintedIcon(const std::function<void(QPainter &)> &draw)
+{
+    QIcon icon;
+    for (int scale : {1, 2}) {
+        QPixmap pixmap(16 * scale, 16 * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        draw(painter);
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+QIcon microphoneIcon(const QColor &color)
+{
+    return paintedIcon([color](QPainter &p) {
+        p.setBrush(color);
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(QRectF(5.5, 1.5, 5, 8.5), 2.5, 2.5);
+        QPen pen(color, 1.4);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(3.5, 4, 9, 8.5), 180 * 16, 180 * 16);
+        p.drawLine(QPointF(8, 12.5), QPointF(8, 14.5));
+        p.drawLine(QPointF(5.5, 14.5), QPointF(10.5, 14.5));
+    });
+}
+
+// Three small four-pointed stars.
+QIcon sparklesIcon(const QColor &color)
+{
+    return paintedIcon([color](QPainter &p) {
+        const auto star = [&p](QPointF c, double r) {
+            QPainterPath path;
+            const double w = r * 0.28;
+            path.moveTo(c.x(), c.y() - r);
+            path.quadTo(c.x() + w, c.y() - w, c.x() + r, c.y());
+            path.quadTo(c.x() + w, c.y() + w, c.x(), c.y() + r);
+            path.quadTo(c.x() - w, c.y() + w, c.x() - r, c.y());
+            path.quadTo(c.x() - w, c.y() - w, c.x(), c.y() - r);
+            p.drawPath(path);
+        };
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        star(QPointF(6.5, 9), 5.5);
+        star(QPointF(12.5, 3.5), 3);
+        star(QPointF(12.5, 12.5), 2.2);
+    });
+}
+
+QColor secondaryColor(const QWidget *w)
+{
+    // The active colour: Qt greys a disabled button's icon by itself.
+    QColor c = w->palette().color(QPalette::Active, QPalette::WindowText);
+    c.setAlphaF(0.6);
+    return c;
+}
+
+QString tr_(const char *text)
+{
+    return translate(text, kComment);
+}
+
+// Closing the card by clicking outside it, or with Escape, dismisses the suggestion.
+class ReviewCard final : public QFrame
+{
+public:
+    std::function<void()> onHide;
+
+    using QFrame::QFrame;
+
+protected:
+    void hideEvent(QHideEvent *event) override
+    {
+        QFrame::hideEvent(event);
+        if (onHide)
+            onHide();
+    }
+};
+
+} // namespace
+
+PanelAssistantControls::PanelAssistantControls(NoteCreationPanel &panel, NoteAssistant &assistant,
+                                               std::unique_ptr<DictationController> dictation, Places places,
+                                               std::function<FormattingTextView *()> textView, QWidget *dialogParent,
+                                               TimerFactory &timers, QObject *parent)
+    : QObject(parent), m_panel(panel), m_dictation(std::move(dictation)),
+      m_actions(new PanelAssistantActions(panel, assistant, m_dictation.get(), this)), m_places(places),
+      m_textView(std::move(textView)), m_dialogParent(dialogParent), m_timers(timers)
+{
+    beep = [] { QApplication::beep(); };
+    m_actions->textViewProvider = m_textView;
+
+    if (m_dictation) {
+        m_dictation->textViewProvider = m_textView;
+        m_dictation->systemDictationFallback = [this] {
+            // No dictation of the desktop's own to hand over to: say so.
+            showDictationAlert(tr_("Speech recognition isn't available for this language."));
+        };
+        connect(m_dictation.get(), &DictationController::stateChanged, this, &PanelAssistantControls::refreshDictationButton);
+        connect(m_dictation.get(), &DictationController::levelChanged, this, &PanelAssistantControls::refreshDictationButton);
+        connect(m_dictation.get(), &DictationController::errorMessageChanged, this, [this] {
+            if (m_dictation->errorMessage())
+                showDictationAlert(*m_dictation->errorMessage());
+        });
+    }
+    if (m_places.dictationButton) {
+        m_places.dictationButton->setVisible(m_dictation != nullptr);
+        connect(m_places.dictationButton, &QToolButton::clicked, this, &PanelAssistantControls::dictationClicked);
+    }
+
+    if (m_places.assistantButton) {
+        m_menu = new QMenu(m_places.assistantButton);
+        m_menu->setAccessibleName(tr_("The assistant"));
+        connect(m_menu, &QMenu::aboutToShow, this, &PanelAssistantControls::rebuildMenu);
+        m_places.assistantButton->setMenu(m_menu);
+        m_places.assistantButton->setPopupMode(QToolButton::InstantPopup);
+        m_places.assistantButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+        rebuildMenu();
+    }
+
+    if (m_places.tidyOfferSlot) {
+        m_tidyOffer = new QFrame;
+        m_tidyOffer->setObjectName(QStringLiteral("tidyOffer"));
+        // The accent colour on a capsule of the same colour, faint.
+        const QColor accent = m_tidyOffer->palette().color(QPalette::Highlight);
+        m_tidyOffer->setStyleSheet(
+            QStringLiteral("#tidyOffer { border-radius: 10px; background: rgba(%1, %2, %3, 31); }"
+                           "#tidyOffer QToolButton { color: %4; border: none; background: transparent; }")
+                .arg(accent.red())
+                .arg(accent.green())
+                .arg(accent.blue())
+                .arg(accent.name()));
+        auto *row = new QHBoxLayout(m_tidyOffer);
+        row->setContentsMargins(8, 3, 8, 3);
+        row->setSpacing(4);
+        m_tidyButton = new QToolButton(m_tidyOffer);
+        m_tidyButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        m_tidyButton->setToolTip(tr_("Tidy the dictated text with the assistant (punctuation, spelling, filler words)"));
+        m_tidyButton->setAccessibleName(tr_("Tidy dictated text"));
+        m_tidyDismiss = new QToolButton(m_tidyOffer);
+        m_tidyDismiss->setText(QStringLiteral("\u2715"));
+        m_tidyDismiss->setToolTip(tr_("Dismiss"));
+        m_tidyDismiss->setAccessibleName(tr_("Dismiss tidy suggestion"));
+        row->addWidget(m_tidyButton);
+        row->addWidget(m_tidyDismiss);
+        m_places.tidyOfferSlot->addWidget(m_tidyOffer);
+        connect(m_tidyButton, &QToolButton::clicked, m_actions, &PanelAssistantActions::tidyDictatedText);
+        connect(m_tidyDismiss, &QToolButton::clicked, m_actions, &PanelAssistantActions::dismissTidyOffer);
+    }
+
+    connect(m_actions, &PanelAssistantActions::offerChanged, this, [this] {
+        refreshAssistantButton();
+        refreshTidyOffer();
+    });
+    connect(m_actions, &PanelAssistantActions::aiErrorMessageChanged, this, [this] {
+        if (m_actions->aiErrorMessage())
+            showErrorAlert();
+    });
+    connect(m_actions, &PanelAssistantActions::pendingSuggestionChanged, this, &PanelAssistantControls::showReviewCard);
+
+    // The panel asks the assistant for a description at Save through this.
+    panel.describeBeforeSave = [actions = QPointer<PanelAssistantActions>(m_actions)] {
+        return actions && actions->describeBeforeSave();
+    };
+
+    assistant.refreshAvailability();
+    refreshDictationButton();
+    refreshAssistantButton();
+    refreshTidyOffer();
+}
+
+PanelAssistantControls::~PanelAssistantControls()
+{
+    // The view's widgets may be gone already: nothing may reach them from here on.
+    m_actions->disconnect(this);
+    if (m_dictation)
+        m_dictation->disconnect(this);
+    m_panel.describeBeforeSave = nullptr;
+    if (m_dictation) {
+        m_dictation->cancel();
+        m_dictation->textViewProvider = [] { return nullptr; };
+        m_dictation->systemDictationFallback = [] {};
+    }
+    if (m_reviewCard)
+        delete m_reviewCard;
+}
+
+void PanelAssistantControls::refuse()
+{
+    if (beep)
+        beep();
+}
+
+// --- Dictation -----------------------------------------------------------------------------------------
+
+QString PanelAssistantControls::dictationHelpText(const DictationController::State &state)
+{
+    switch (state.kind) {
+    case DictationController::State::idle:
+        return tr_("Dictate");
+    case DictationController::State::preparing:
+        return tr_("Starting dictation\u2026 (click to cancel)");
+    case DictationController::State::downloading:
+        return tr_("Downloading the speech model\u2026 ") + QString::number(int(std::floor(state.fraction * 100)))
+               + tr_("% (click to cancel)");
+    case DictationController::State::recording:
+        return tr_("Stop dictation");
+    case DictationController::State::finishing:
+        return tr_("Finishing dictation\u2026");
+    }
+    return tr_("Dictate");
+}
+
+void PanelAssistantControls::refreshDictationButton()
+{
+    QToolButton *button = m_places.dictationButton;
+    if (!button || !m_dictation)
+        return;
+    const DictationController::State state = m_dictation->state();
+    const bool recording = state.kind == DictationController::State::recording;
+    switch (state.kind) {
+    case DictationController::State::idle:
+    case DictationController::State::recording:
+        button->setIcon(microphoneIcon(recording ? QColor(Qt::white) : secondaryColor(button)));
+        button->setText(QString());
+        break;
+    case DictationController::State::downloading:
+        button->setIcon(QIcon());
+        button->setText(QString::number(int(std::floor(state.fraction * 100))) + QLatin1Char('%'));
+        break;
+    case DictationController::State::preparing:
+    case DictationController::State::finishing:
+        button->setIcon(QIcon());
+        button->setText(kBusy);
+        break;
+    }
+    button->setToolTip(dictationHelpText(state));
+    button->setAccessibleName(recording ? tr_("Stop dictation") : tr_("Dictate"));
+    button->setAccessibleDescription(recording ? tr_("Stop recording and finish the dictated text")
+                                               : tr_("Dictate into the note at the cursor"));
+    button->setProperty("accessibleValue", recording ? tr_("Recording") : QString());
+    button->setEnabled(state.kind != DictationController::State::finishing);
+    if (recording) {
+        // Red, stronger with the voice.
+        const int alpha = 150 + int(105 * std::clamp(m_dictation->level(), 0.0f, 1.0f));
+        button->setStyleSheet(QStringLiteral("QToolButton { background: rgba(220, 38, 38, %1); color: white; "
+                                             "border-radius: 6px; }")
+                                  .arg(alpha));
+    } else {
+        button->setStyleSheet(QString());
+    }
+}
+
+void PanelAssistantControls::dictationClicked()
+{
+    if (!m_dictation)
+        return;
+    if (m_dictation->state().kind != DictationController::State::idle) {
+        m_dictation->toggle();
+        return;
+    }
+    m_panel.setFocusedField(std::nullopt);
+    m_panel.setBodyFocused(true);
+    QPointer<DictationController> dictation = m_dictation.get();
+    m_startDelay = m_timers.singleShot(NoteCreationPanel::bodyFocusDelayMs, [dictation] {
+        if (dictation)
+            dictation->toggle();
+    });
+}
+
+void PanelAssistantControls::showDictationAlert(const QString &message)
+{
+    if (m_dictationAlert)
+        m_dictationAlert->close();
+    auto *box = new QMessageBox(QMessageBox::Warning, tr_("Dictation Stopped"), message, QMessageBox::Ok, m_dialogParent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAccessibleName(tr_("Dictation Stopped"));
+    connect(box, &QMessageBox::finished, this, [this] {
+        if (m_dictation)
+            m_dictation->clearErrorMessage();
+    });
+    m_dictationAlert = box;
+    box->open();
+}
+
+// --- The assistant menu ---------------------------------------------------------------------------------
+
+void PanelAssistantControls::refreshAssistantButton()
+{
+    QToolButton *button = m_places.assistantButton;
+    if (!button)
+        return;
+    const auto action = m_actions->aiAction();
+    const bool showsProgress = action && *action != PanelAssistantActions::AIAction::tidyDictation;
+    button->setIcon(showsProgress ? QIcon() : sparklesIcon(secondaryColor(button)));
+    button->setText(showsProgress ? kBusy : QString());
+    button->setToolTip(m_actions->menuHelpText());
+    button->setEnabled(!action);
+    m_panel.setAssistantAvailable(m_actions->showsAIMenu());
+    button->setVisible(m_actions->showsAIMenu());
+}
+
+void PanelAssistantControls::rebuildMenu()
+{
+    m_menu->clear();
+    NoteAssistant &assistant = m_actions->assistant();
+    if (assistant.availability().isAvailable()) {
+        // The key itself belongs to the panel; the menu only shows it.
+        QString suggestTitle = tr_("Suggest Description & Type");
+        suggestTitle.replace(QLatin1Char('&'), QStringLiteral("&&")); // a literal ampersand, not a mnemonic
+        m_menu->addAction(suggestTitle + QLatin1Char('\t')
+                              + QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S).toString(QKeySequence::NativeText),
+                          this, &PanelAssistantControls::suggest);
+        m_menu->addAction(tr_("Tidy Up Text"), this, [this] {
+            if (!m_actions->startRewrite(PanelAssistantActions::AIAction::tidy))
+                refuse();
+        });
+        m_menu->addAction(tr_("Expand Points into Note"), this, [this] {
+            if (!m_actions->startRewrite(PanelAssistantActions::AIAction::expand))
+                refuse();
+        });
+        m_menu->addSeparator();
+        m_menu->addAction(m_actions->routeText())->setEnabled(false);
+    } else {
+        QString reason = assistant.availability().text();
+        m_menu->addAction(reason.replace(QLatin1Char('&'), QStringLiteral("&&")))->setEnabled(false);
+        m_menu->addAction(tr_("Open Note Panel Settings\u2026"), this, [this] {
+            if (openSettings)
+                openSettings();
+        });
+    }
+}
+
+void PanelAssistantControls::suggest()
+{
+    if (!m_actions->suggestShortcut())
+        refuse();
+}
+
+void PanelAssistantControls::refreshTidyOffer()
+{
+    if (!m_tidyOffer)
+        return;
+    const auto candidate = m_actions->tidyDictationCandidate();
+    const auto action = m_actions->aiAction();
+    const bool tidying = action == PanelAssistantActions::AIAction::tidyDictation;
+    m_tidyButton->setIcon(tidying ? QIcon() : sparklesIcon(m_tidyOffer->palette().color(QPalette::Highlight)));
+    m_tidyButton->setText(tidying ? kBusy + QLatin1Char(' ') + tr_("Tidy") : tr_("Tidy"));
+    m_tidyButton->setEnabled(!action);
+    m_tidyDismiss->setEnabled(!tidying);
+    m_tidyOffer->setVisible(candidate.has_value());
+}
+
+// --- Review card and error alert ---------------------------------------------------------------------------
+
+void PanelAssistantControls::showReviewCard()
+{
+    const auto &pending = m_actions->pendingSuggestion();
+    if (!pending) {
+        if (m_reviewCard) {
+            m_reviewCard->hide();
+            m_reviewCard->deleteLater();
+        }
+        return;
+    }
+    if (m_reviewCard) {
+        // Rebuilt to show only what still waits.
+        QFrame *old = m_reviewCard;
+        m_reviewCard = nullptr;
+        static_cast<ReviewCard *>(old)->onHide = nullptr;
+        old->hide();
+        old->deleteLater();
+    }
+    auto *card = new ReviewCard(m_places.assistantButton, Qt::Popup);
+    card->setAccessibleName(tr_("The assistant suggests"));
+    card->setFrameShape(QFrame::StyledPanel);
+    card->setFixedWidth(340);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    auto *heading = new QLabel(tr_("The assistant suggests"), card);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    column->addWidget(heading);
+
+    const auto section = [&](const QString &question, const QString &value, auto apply) {
+        auto *caption = new QLabel(question, card);
+        column->addWidget(caption);
+        auto *row = new QHBoxLayout;
+        row->setSpacing(10);
+        auto *label = new QLabel(value, card);
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        row->addWidget(label, 1);
+        auto *applyButton = new QPushButton(tr_("Apply"), card);
+        applyButton->setAccessibleName(tr_("Apply") + QLatin1Char(' ') + value);
+        connect(applyButton, &QPushButton::clicked, m_actions, apply);
+        row->addWidget(applyButton);
+        column->addLayout(row);
+    };
+    if (pending->outcome.pendingDescription)
+        section(tr_("Replace existing description?"), *pending->outcome.pendingDescription,
+                &PanelAssistantActions::applyPendingDescription);
+    if (pending->outcome.pendingNoteTypeID) {
+        if (const auto type = NoteCreationPanel::noteType(*pending->outcome.pendingNoteTypeID, m_panel.settings()))
+            section(tr_("Change the note type?"), type->name(), &PanelAssistantActions::applyPendingNoteType);
+    }
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    auto *done = new QPushButton(tr_("Done"), card);
+    connect(done, &QPushButton::clicked, card, &QWidget::hide);
+    bottom->addWidget(done);
+    column->addLayout(bottom);
+
+    card->onHide = [actions = QPointer<PanelAssistantActions>(m_actions)] {
+        if (actions)
+            actions->dismissSuggestion();
+    };
+    m_reviewCard = card;
+    card->adjustSize();
+    if (QWidget *anchor = m_places.assistantButton)
+        card->move(anchor->mapToGlobal(QPoint(anchor->width() - card->width(), anchor->height() + 4)));
+    card->show();
+}
+
+void PanelAssistantControls::showErrorAlert()
+{
+    if (m_errorAlert)
+        m_errorAlert->close();
+    auto *box = new QMessageBox(QMessageBox::Warning, tr_("The Assistant Couldn't Finish"),
+                                m_actions->aiErrorMessage().value_or(QString()), QMessageBox::Ok, m_dialogParent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAccessibleName(tr_("The Assistant Couldn't Finish"));
+    connect(box, &QMessageBox::finished, m_actions, &PanelAssistantActions::clearAIErrorMessage);
+    m_errorAlert = box;
+    box->open();
+}
+
+} // namespace quillane

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/assistant/DictationController.h"
+#include "app/panel/PanelAssistantActions.h"
+
+#include "platform/core/TimerFactory.h"
+
+#include <QFrame>
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QHBoxLayout;
+class QLabel;
+class QMenu;
+class QToolButton;
+class QWidget;
+
+namespace quillane {
+
+class FormattingTextView;
+class NoteCreationPanel;
+
+// The assistant's and dictation's widgets in the note panel, over PanelAssistantActions and the
+// panel's DictationController: the dictation button and its alert, the tidy offer, the assistant
+// menu, its review card and its error alert. The panel view hands over the places it keeps for them.
+class PanelAssistantControls : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Places
+    {
+        QToolButton *dictationButton = nullptr;
+        QToolButton *assistantButton = nullptr;
+        QHBoxLayout *tidyOfferSlot = nullptr; // in the body's header row, before the word count
+    };
+
+    PanelAssistantControls(NoteCreationPanel &panel, NoteAssistant &assistant,
+                           std::unique_ptr<DictationController> dictation, Places places,
+                           std::function<FormattingTextView *()> textView, QWidget *dialogParent,
+                           TimerFactory &timers = TimerFactory::system(), QObject *parent = nullptr);
+    ~PanelAssistantControls() override;
+
+    std::function<void()> beep;
+    // Opens the settings window at the note panel's section.
+    std::function<void()> openSettings;
+
+    PanelAssistantActions &actions() const { return *m_actions; }
+    DictationController *dictation() const { return m_dictation.get(); }
+    QMenu *assistantMenu() const { return m_menu; }
+    QFrame *tidyOffer() const { return m_tidyOffer; }
+    QToolButton *tidyButton() const { return m_tidyButton; }
+    QToolButton *tidyDismissButton() const { return m_tidyDismiss; }
+    QFrame *reviewCard() const { return m_reviewCard; }
+    QMessageBox *errorAlert() const { return m_errorAlert; }
+    QMessageBox *dictationAlert() const { return m_dictationAlert; }
+
+    // The dictation button's tooltip for the controller's state.
+    static QString dictationHelpText(const DictationController::State &state);
+
+    // Ctrl+Alt+S.
+    void suggest();
+    // The dictation button.
+    void dictationClicked();
+
+private:
+    void refreshDictationButton();
+    void refreshAssistantButton();
+    void refreshTidyOffer();
+    void rebuildMenu();
+    void showReviewCard();
+    void showErrorAlert();
+    void showDictationAlert(const QString &message);
+    void refuse();
+
+    NoteCreationPanel &m_panel;
+    std::unique_ptr<DictationController> m_dictation;
+    PanelAssistantActions *m_actions;
+    Places m_places;
+    std::function<FormattingTextView *()> m_textView;
+    QPointer<QWidget> m_dialogParent;
+    TimerFactory &m_timers;
+    std::unique_ptr<OneShotTimer> m_startDelay;
+    QMenu *m_menu = nullptr;
+    QFrame *m_tidyOffer = nullptr;
+    QToolButton *m_tidyButton = nullptr;
+    QToolButton *m_tidyDismiss = nullptr;
+    QPointer<QFrame> m_reviewCard;
+    QPointer<QMessageBox> m_errorAlert;
+    QPointer<QMessageBox> m_dictationAlert;
+};
+
+} // namespace quillane

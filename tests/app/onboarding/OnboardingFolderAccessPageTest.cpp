@@ -1,0 +1,103 @@
+#include "app/onboarding/OnboardingFolderAccessPage.h"
+
+#include "app/onboarding/OnboardingView.h"
+#include "app/panel/StatusLabel.h"
+#include "tests/app/onboarding/OnboardingFakes.h"
+#include "tests/support/TestSupport.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace quillane;
+using namespace onboardingtest;
+
+namespace {
+
+class OnboardingFolderAccessPageTest : public ::testing::Test
+{
+protected:
+    void makePage()
+    {
+        view = std::make_unique<OnboardingView>(h.services(), [] {}, OnboardingPage::standardPages(Qt::blue));
+        page = std::make_unique<OnboardingFolderAccessPage>(*view);
+    }
+
+    OnboardingHarness h;
+    std::unique_ptr<OnboardingView> view;
+    std::unique_ptr<OnboardingFolderAccessPage> page;
+};
+
+TEST_F(OnboardingFolderAccessPageTest, ChoosingAFolderStoresItsBookmarkAndPath)
+{
+    testsupport::TempDir dir;
+    const QString matters = dir.mkdir(QStringLiteral("Matters"));
+    makePage();
+    EXPECT_FALSE(page->showsFolderSet());
+    EXPECT_EQ(page->chooseButton()->text(), QStringLiteral("Choose Matters Folder…"));
+    EXPECT_EQ(page->illustration()->accessibleName(), QStringLiteral("Picture of a matters folder inside Documents"));
+    h.chooser.answers.push_back(matters);
+    page->chooseButton()->click();
+    ASSERT_EQ(h.chooser.requests.size(), 1);
+    EXPECT_EQ(h.chooser.requests[0].title, QStringLiteral("Select Matters Folder"));
+    EXPECT_EQ(h.chooser.requests[0].message, QStringLiteral("Choose the top-level folder that holds your matters folders"));
+    EXPECT_EQ(h.chooser.requests[0].prompt, QStringLiteral("Choose"));
+    EXPECT_EQ(h.bookmarks, QList<QUrl>({QUrl::fromLocalFile(matters)}));
+    EXPECT_EQ(h.settings.grantedMattersFolderPath(), matters);
+    EXPECT_TRUE(page->showsFolderSet());
+    EXPECT_EQ(page->status()->text(), QStringLiteral("Matters folder set"));
+
+    // "Change Folder…" cancelled keeps the folder.
+    page->changeButton()->click();
+    EXPECT_EQ(h.settings.grantedMattersFolderPath(), matters);
+    EXPECT_EQ(h.bookmarks.size(), 1);
+}
+
+TEST_F(OnboardingFolderAccessPageTest, TheTextsFollowTheProfilesTerms)
+{
+    struct Case
+    {
+        IndustryProfile profile;
+        QString button, intro, title;
+    };
+    const Case cases[] = {
+        {IndustryProfile::simple(), QStringLiteral("Choose Folders Folder…"),
+         QStringLiteral("Choose the folder that holds your Folders. Quillane starts the folder picker there and "
+                        "searches it when you type a Folder number or name."),
+         QStringLiteral("Select Folders Folder")},
+        {IndustryProfile::medical(), QStringLiteral("Choose Patients Folder…"),
+         QStringLiteral("Choose the folder that holds your Patients. Quillane starts the folder picker there and "
+                        "searches it when you type a Patient number or name."),
+         QStringLiteral("Select Patients Folder")},
+    };
+    makePage();
+    for (const Case &c : cases) {
+        h.settings.applyIndustryProfile(c.profile);
+        EXPECT_EQ(page->chooseButton()->text(), c.button);
+        EXPECT_EQ(page->introduction()->text(), c.intro);
+        EXPECT_EQ(view->mattersFolderRequest().title, c.title);
+    }
+}
+
+TEST_F(OnboardingFolderAccessPageTest, AStoredPathShowsAsSetAndALongOneIsCutInTheMiddle)
+{
+    QString path = QStringLiteral("/home/user");
+    while (path.size() < 4000)
+        path += QStringLiteral("/a-rather-long-folder-name");
+    path += QStringLiteral("/Matters");
+    h.settings.setGrantedMattersFolderPath(path);
+    makePage();
+    page->resize(480, 400);
+    page->show();
+    EXPECT_TRUE(page->showsFolderSet());
+    EXPECT_TRUE(page->pathLabel()->text().endsWith(QStringLiteral("/Matters")));
+    EXPECT_TRUE(page->pathLabel()->text().contains(QChar(0x2026)));
+    EXPECT_EQ(page->pathLabel()->toolTip(), path);
+    // Cleared elsewhere: the next showing asks again.
+    h.settings.setGrantedMattersFolderPath(QString());
+    makePage();
+    EXPECT_FALSE(page->showsFolderSet());
+}
+
+} // namespace
