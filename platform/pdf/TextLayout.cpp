@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace quillane::pdf {
 
@@ -107,19 +108,26 @@ PangoAlignment pangoAlignment(TextAlignment a)
 
 struct TextLayout::Paragraph
 {
-    PangoLayout *layout = nullptr;
+    PangoLayout *layout = nullptr;  // for paragraphs pango lays out itself
+    QByteArray bytes;               // the paragraph's text, for paragraphs broken into lines here
+    std::vector<PangoGlyphItem *> runs;
     double x = 0;  // left edge of the pango layout within the column
     ~Paragraph()
     {
         if (layout)
             g_object_unref(layout);
+        for (PangoGlyphItem *run : runs)
+            pango_glyph_item_free(run);
     }
 };
 
 struct TextLayout::LineGlyphs
 {
-    PangoLayoutLine *line = nullptr;  // owned by its paragraph's layout
-    double x = 0;                     // left edge of the line within the column
+    PangoLayoutLine *line = nullptr;  // owned by its paragraph's layout, or none
+    const Paragraph *paragraph = nullptr;
+    size_t firstRun = 0;  // the line's runs in its paragraph, when it has no pango line
+    size_t endRun = 0;
+    double x = 0;  // left edge of the line within the column
 };
 
 TextLayout::TextLayout(const TextEngine &engine, AttributedText text, std::optional<double> width)
@@ -147,10 +155,6 @@ TextLayout::TextLayout(const TextEngine &engine, AttributedText text, std::optio
 
         const Utf8Text utf8(QStringView(s).mid(paraStart, paraEnd - paraStart));
         auto para = std::make_unique<Paragraph>();
-        PangoLayout *layout = pango_layout_new(engine.context());
-        para->layout = layout;
-        pango_layout_set_font_description(layout, engine.fontDescription(first.font));
-        pango_layout_set_text(layout, utf8.bytes.constData(), int(utf8.bytes.size()));
 
         PangoAttrList *attrs = pango_attr_list_new();
         for (qsizetype r = runIndex; r < m_text.runs.size(); ++r) {
@@ -175,12 +179,31 @@ TextLayout::TextLayout(const TextEngine &engine, AttributedText text, std::optio
         }
         // A word broken by character is broken without a hyphen: the hyphen would be read as text.
         pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
-        pango_layout_set_attributes(layout, attrs);
-        pango_attr_list_unref(attrs);
 
         // Pango indents the first line by a positive indent and every other line by a negative
         // one, so the layout starts at the smaller of the two indents.
         para->x = std::min(format.firstLineHeadIndent, format.headIndent);
+        if (width && format.alignment == TextAlignment::natural && format.truncation == Truncation::none
+            && !format.tabStop) {
+            const auto charAt = [&utf8, paraStart](int byte) { return paraStart + utf8.charIndex(byte); };
+            if (breakParagraph(engine, *para, utf8.bytes, charAt, attrs, first.font,
+                               toPango(format.firstLineHeadIndent - format.headIndent),
+                               std::max(1, toPango(*width - para->x)), y, format.lineSpacing)) {
+                pango_attr_list_unref(attrs);
+                y = m_lines.last().maxY;
+                finishParagraph(std::move(para), paraEnd, lastParagraph);
+                if (lastParagraph)
+                    break;
+                paraStart = paraEnd + 1;
+                continue;
+            }
+        }
+        PangoLayout *layout = pango_layout_new(engine.context());
+        para->layout = layout;
+        pango_layout_set_font_description(layout, engine.fontDescription(first.font));
+        pango_layout_set_text(layout, utf8.bytes.constData(), int(utf8.bytes.size()));
+        pango_layout_set_attributes(layout, attrs);
+        pango_attr_list_unref(attrs);
         pango_layout_set_indent(layout, toPango(format.firstLineHeadIndent - format.headIndent));
         if (width)
             pango_layout_set_width(layout, std::max(1, toPango(*width - para->x)));
@@ -216,24 +239,294 @@ TextLayout::TextLayout(const TextEngine &engine, AttributedText text, std::optio
             out.x = lineX;
             y = out.maxY;
             m_lines.append(out);
-            m_glyphs.push_back(LineGlyphs{line, lineX});
+            LineGlyphs glyphs;
+            glyphs.line = line;
+            glyphs.x = lineX;
+            m_glyphs.push_back(glyphs);
             m_usedWidth = std::max(m_usedWidth, lineX + toPoints(logical.width));
         } while (pango_layout_iter_next_line(iter));
         pango_layout_iter_free(iter);
 
-        // The last line of a paragraph also owns the line feed that ends it, so the lines'
-        // ranges tile the text.
-        if (!lastParagraph)
-            m_lines.last().length = paraEnd + 1 - m_lines.last().start;
-        else
-            m_lines.last().length = paraEnd - m_lines.last().start;
-        // Empty paragraphs still give one line; lines after the first of a paragraph start where
-        // the previous one ended.
-        m_paragraphs.push_back(std::move(para));
+        finishParagraph(std::move(para), paraEnd, lastParagraph);
         if (lastParagraph)
             break;
         paraStart = paraEnd + 1;
     }
+}
+
+void TextLayout::finishParagraph(std::unique_ptr<Paragraph> para, qsizetype paraEnd, bool lastParagraph)
+{
+    // The last line of a paragraph also owns the line feed that ends it, so the lines' ranges
+    // tile the text.
+    if (!lastParagraph)
+        m_lines.last().length = paraEnd + 1 - m_lines.last().start;
+    else
+        m_lines.last().length = paraEnd - m_lines.last().start;
+    m_paragraphs.push_back(std::move(para));
+}
+
+namespace {
+
+// The grey pango's renderer would set for a run from its foreground colour (runs are grey).
+std::optional<double> runGrey(const PangoItem *item)
+{
+    for (GSList *l = item->analysis.extra_attrs; l; l = l->next) {
+        const auto *attr = static_cast<const PangoAttribute *>(l->data);
+        if (attr->klass->type == PANGO_ATTR_FOREGROUND)
+            return reinterpret_cast<const PangoAttrColor *>(attr)->color.red / 65535.0;
+    }
+    return std::nullopt;
+}
+
+bool startsCluster(const PangoGlyphString *glyphs, int byte)
+{
+    // Left-to-right glyphs come in the order of their clusters.
+    for (int g = 0; g < glyphs->num_glyphs && glyphs->log_clusters[g] <= byte; ++g) {
+        if (glyphs->log_clusters[g] == byte)
+            return true;
+    }
+    return false;
+}
+
+// Cuts a shaped left-to-right item into pieces of about kPiece characters at cluster starts,
+// keeping its glyphs and their positions; takes ownership of `run`.
+std::vector<PangoGlyphItem *> cutIntoPieces(PangoGlyphItem *run, const std::vector<int> &charByte)
+{
+    constexpr int kPiece = 256;
+    PangoGlyphString *glyphs = run->glyphs;
+    if (run->item->num_chars <= 2 * kPiece)
+        return {run};
+    const int itemStart = run->item->offset;
+    const auto charOf = [&charByte](int byte) {
+        return int(std::lower_bound(charByte.begin(), charByte.end(), byte) - charByte.begin());
+    };
+    std::vector<PangoGlyphItem *> pieces;
+    int first = 0;  // first glyph of the piece being made
+    const auto cut = [&](int endGlyph, int endByte) {
+        const int startByte = glyphs->log_clusters[first];
+        PangoGlyphItem *piece = g_slice_new0(PangoGlyphItem);
+        piece->item = pango_item_split(run->item, endByte - startByte, charOf(itemStart + endByte) - charOf(itemStart + startByte));
+        piece->glyphs = pango_glyph_string_new();
+        pango_glyph_string_set_size(piece->glyphs, endGlyph - first);
+        std::copy(glyphs->glyphs + first, glyphs->glyphs + endGlyph, piece->glyphs->glyphs);
+        for (int g = first; g < endGlyph; ++g)
+            piece->glyphs->log_clusters[g - first] = glyphs->log_clusters[g] - startByte;
+        pieces.push_back(piece);
+        first = endGlyph;
+    };
+    int pieceChar = charOf(itemStart);
+    for (int g = 1; g < glyphs->num_glyphs; ++g) {
+        const int byte = glyphs->log_clusters[g];
+        if (byte == glyphs->log_clusters[g - 1])
+            continue;
+        const int c = charOf(itemStart + byte);
+        if (c - pieceChar >= kPiece && glyphs->num_glyphs - g > kPiece) {
+            cut(g, byte);
+            pieceChar = c;
+        }
+    }
+    // The rest stays in `run`, its glyphs moved to the front once.
+    const int startByte = glyphs->log_clusters[first];
+    const int rest = glyphs->num_glyphs - first;
+    std::copy(glyphs->glyphs + first, glyphs->glyphs + glyphs->num_glyphs, glyphs->glyphs);
+    for (int g = 0; g < rest; ++g)
+        glyphs->log_clusters[g] = glyphs->log_clusters[g + first] - startByte;
+    pango_glyph_string_set_size(glyphs, rest);
+    pieces.push_back(run);
+    return pieces;
+}
+
+} // namespace
+
+// Shapes every item of the paragraph once and breaks the lines over the shaped glyphs, the way
+// pango's own layout breaks them with word-then-character wrapping, which shapes an item again
+// for every break it tries. Returns false, having added nothing, for a paragraph this does not
+// cover (right-to-left text, paragraph separators inside it, tabs, an empty paragraph): pango
+// lays those out itself.
+bool TextLayout::breakParagraph(const TextEngine &engine, Paragraph &para, const QByteArray &bytes,
+                                const std::function<qsizetype(int)> &charAt, PangoAttrList *attrs,
+                                const Font &baseFont, int indent, int width, double top, double lineSpacing)
+{
+    const char *text = bytes.constData();
+    const int length = int(bytes.size());
+    if (length == 0)
+        return false;
+    for (const char *p = text; p < text + length; p = g_utf8_next_char(p)) {
+        const gunichar c = g_utf8_get_char(p);
+        if (c == '\t' || c == '\r' || c == 0x85 || c == 0x2028 || c == 0x2029)
+            return false;
+    }
+
+    PangoAttribute *base = pango_attr_font_desc_new(engine.fontDescription(baseFont));
+    base->start_index = 0;
+    base->end_index = G_MAXUINT;
+    pango_attr_list_insert_before(attrs, base);
+    GList *items = pango_itemize_with_base_dir(engine.context(), PANGO_DIRECTION_LTR, text, 0, length, attrs, nullptr);
+    // With no right-to-left character every item is at an even level, and the paragraph's
+    // direction is left to right, as pango would find it.
+    bool leftToRight = true;
+    for (GList *l = items; l; l = l->next)
+        leftToRight = leftToRight && static_cast<PangoItem *>(l->data)->analysis.level % 2 == 0;
+    if (!leftToRight) {
+        g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
+        return false;
+    }
+
+    const int chars = int(g_utf8_strlen(text, length));
+    std::vector<PangoLogAttr> logAttrs(size_t(chars) + 1);
+    pango_default_break(text, length, nullptr, logAttrs.data(), chars + 1);
+    int offset = 0;
+    for (GList *l = items; l; l = l->next) {
+        auto *item = static_cast<PangoItem *>(l->data);
+        pango_tailor_break(text + item->offset, item->length, &item->analysis, item->offset, logAttrs.data() + offset,
+                           item->num_chars + 1);
+        offset += item->num_chars;
+    }
+    pango_attr_break(text, length, attrs, 0, logAttrs.data(), chars + 1);
+
+    std::vector<int> charByte(size_t(chars) + 1);
+    {
+        int i = 0;
+        for (const char *p = text; p < text + length; p = g_utf8_next_char(p))
+            charByte[size_t(i++)] = int(p - text);
+        charByte[size_t(chars)] = length;
+    }
+
+    // One glyph item per item, shaped once; the char widths come from those glyphs.
+    std::vector<PangoGlyphItem *> pending;
+    std::vector<int> itemChar;  // first char of each pending item
+    std::vector<int> widths(size_t(chars), 0);
+    offset = 0;
+    for (GList *l = items; l; l = l->next) {
+        auto *item = static_cast<PangoItem *>(l->data);
+        PangoGlyphString *glyphs = pango_glyph_string_new();
+        pango_shape_item(item, text, length, logAttrs.data() + offset, glyphs, PANGO_SHAPE_NONE);
+        PangoGlyphItem *run = g_slice_new0(PangoGlyphItem);
+        run->item = item;
+        run->glyphs = glyphs;
+        pango_glyph_item_get_logical_widths(run, text, widths.data() + offset);
+        // Every line takes its glyphs off the front of an item, which moves the rest of the
+        // item's glyphs; a long item is cut into pieces first so that stays linear.
+        int pieceChar = offset;
+        for (PangoGlyphItem *piece : cutIntoPieces(run, charByte)) {
+            pending.push_back(piece);
+            itemChar.push_back(pieceChar);
+            pieceChar += piece->item->num_chars;
+        }
+        offset += item->num_chars;
+    }
+    g_list_free(items);
+
+    size_t next = 0;  // first pending item not yet on a line
+    int lineStart = 0;
+    double y = top;
+    bool firstLine = true;
+    while (true) {
+        const int lineIndent = firstLine ? std::max(0, indent) : std::max(0, -indent);
+        const int available = width - lineIndent;
+        // The furthest word break whose text fits, the spaces it ends with left out; else the
+        // furthest character break, at least one character.
+        int end = -1;
+        int used = 0;
+        int trailingWhite = 0;
+        for (int i = lineStart; i < chars; ++i) {
+            used += widths[size_t(i)];
+            trailingWhite = logAttrs[size_t(i)].is_white ? trailingWhite + widths[size_t(i)] : 0;
+            if (used - trailingWhite > available)
+                break;
+            if (i + 1 == chars || logAttrs[size_t(i + 1)].is_line_break)
+                end = i + 1;
+        }
+        if (end < 0) {
+            used = 0;
+            for (int i = lineStart; i < chars; ++i) {
+                used += widths[size_t(i)];
+                if (i + 1 == chars || logAttrs[size_t(i + 1)].is_char_break) {
+                    if (used > available && end >= 0)
+                        break;
+                    end = i + 1;
+                    if (used > available)
+                        break;
+                }
+            }
+        }
+        const bool wrapped = end < chars;
+
+        LineGlyphs line;
+        line.paragraph = &para;
+        line.firstRun = para.runs.size();
+        while (next < pending.size() && itemChar[next] < end) {
+            PangoGlyphItem *run = pending[next];
+            const int runEnd = itemChar[next] + run->item->num_chars;
+            if (runEnd <= end) {
+                para.runs.push_back(run);
+                ++next;
+            } else {
+                const int splitByte = charByte[size_t(end)] - run->item->offset;
+                if (startsCluster(run->glyphs, splitByte)) {
+                    para.runs.push_back(pango_glyph_item_split(run, text, splitByte));
+                } else {
+                    // A break inside a glyph cluster (a ligature broken by character): both
+                    // halves are shaped again, as pango would.
+                    PangoGlyphItem *head = g_slice_new0(PangoGlyphItem);
+                    head->item = pango_item_split(run->item, splitByte, end - itemChar[next]);
+                    head->glyphs = pango_glyph_string_new();
+                    pango_shape_item(head->item, text, length, logAttrs.data() + itemChar[next], head->glyphs,
+                                     PANGO_SHAPE_NONE);
+                    pango_shape_item(run->item, text, length, logAttrs.data() + end, run->glyphs, PANGO_SHAPE_NONE);
+                    para.runs.push_back(head);
+                }
+                itemChar[next] = end;
+            }
+        }
+        line.endRun = para.runs.size();
+        if (wrapped && line.endRun > line.firstRun && logAttrs[size_t(end - 1)].is_white) {
+            // A space the line was wrapped after takes no room at its end.
+            PangoGlyphString *glyphs = para.runs[line.endRun - 1]->glyphs;
+            if (glyphs->num_glyphs > 0
+                && glyphs->log_clusters[glyphs->num_glyphs - 1] == charByte[size_t(end - 1)]
+                       - para.runs[line.endRun - 1]->item->offset) {
+                glyphs->glyphs[glyphs->num_glyphs - 1].geometry.width = 0;
+                glyphs->glyphs[glyphs->num_glyphs - 1].glyph = PANGO_GLYPH_EMPTY;
+            }
+        }
+
+        int ascent = 0;
+        int descent = 0;
+        int lineWidth = 0;
+        for (size_t r = line.firstRun; r < line.endRun; ++r) {
+            PangoGlyphString *glyphs = para.runs[r]->glyphs;
+            PangoRectangle logical;
+            pango_glyph_string_extents(glyphs, para.runs[r]->item->analysis.font, nullptr, &logical);
+            ascent = std::max(ascent, -logical.y);
+            descent = std::max(descent, logical.y + logical.height);
+            // Every run is drawn from the line's start, its glyphs offset by the runs before it:
+            // cairo keeps the current point in fixed point, so moving to each run's start would
+            // round each run to a different place than the line's start.
+            for (int g = 0; g < glyphs->num_glyphs; ++g)
+                glyphs->glyphs[g].geometry.x_offset += lineWidth;
+            lineWidth += logical.width;
+        }
+        LayoutLine out;
+        out.start = charAt(charByte[size_t(lineStart)]);
+        out.length = charAt(charByte[size_t(end)]) - out.start;
+        out.minY = y;
+        out.baseline = y + toPoints(ascent);
+        out.maxY = y + toPoints(ascent + descent) + lineSpacing;
+        out.x = para.x + toPoints(lineIndent);
+        out.paragraph = qsizetype(m_paragraphs.size());
+        y = out.maxY;
+        line.x = out.x;
+        m_usedWidth = std::max(m_usedWidth, out.x + toPoints(lineWidth));
+        m_lines.append(out);
+        m_glyphs.push_back(line);
+        firstLine = false;
+        lineStart = end;
+        if (!wrapped)
+            break;
+    }
+    para.bytes = bytes;
+    return true;
 }
 
 TextLayout::~TextLayout() = default;
@@ -256,8 +549,22 @@ void TextLayout::draw(cairo_t *cr, qsizetype first, qsizetype end, double x, dou
     const double top = m_lines[first].minY;
     for (qsizetype i = first; i < end; ++i) {
         const LineGlyphs &g = m_glyphs[size_t(i)];
-        cairo_move_to(cr, x + g.x, y + m_lines[i].baseline - top);
-        pango_cairo_show_layout_line(cr, g.line);
+        const double left = x + g.x;
+        const double baseline = y + m_lines[i].baseline - top;
+        if (g.line) {
+            cairo_move_to(cr, left, baseline);
+            pango_cairo_show_layout_line(cr, g.line);
+            continue;
+        }
+        for (size_t r = g.firstRun; r < g.endRun; ++r) {
+            PangoGlyphItem *run = g.paragraph->runs[r];
+            cairo_save(cr);
+            if (const auto grey = runGrey(run->item))
+                cairo_set_source_rgb(cr, *grey, *grey, *grey);
+            cairo_move_to(cr, left, baseline);
+            pango_cairo_show_glyph_item(cr, g.paragraph->bytes.constData(), run);
+            cairo_restore(cr);
+        }
     }
 }
 

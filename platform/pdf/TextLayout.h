@@ -4,10 +4,12 @@
 
 #include <QList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 typedef struct _cairo cairo_t;
+typedef struct _PangoAttrList PangoAttrList;
 
 namespace quillane::pdf {
 
@@ -57,6 +59,12 @@ private:
     std::vector<std::unique_ptr<Paragraph>> m_paragraphs;
     std::vector<LineGlyphs> m_glyphs;
     double m_usedWidth = 0;
+
+    // `charAt` maps a byte of the paragraph's UTF-8 to the character of the text it starts.
+    bool breakParagraph(const TextEngine &engine, Paragraph &para, const QByteArray &bytes,
+                        const std::function<qsizetype(int)> &charAt, PangoAttrList *attrs, const Font &baseFont,
+                        int indent, int width, double top, double lineSpacing);
+    void finishParagraph(std::unique_ptr<Paragraph> para, qsizetype paraEnd, bool lastParagraph);
 };
 
 } // namespace quillane::pdf

@@ -11,6 +11,8 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <pango/pangocairo.h>
+
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
@@ -71,6 +73,109 @@ TEST(TextLayout, ListItemsHangAtTheirHeadIndent)
     // The marker's tab ends at the head indent: "•\tX" is as wide as the indent plus "X".
     const TextLayout marker(engine, AttributedText(QStringLiteral("\u2022\tX"), kBody, 0, listFormat(16, 27)), std::nullopt);
     EXPECT_NEAR(marker.usedWidth(), 27 + engine.width(QStringLiteral("X"), kBody), 0.01);
+}
+
+// The lines as pango's own layout breaks the same text: the reference for the lines the layout
+// breaks itself over glyphs shaped once.
+struct ReferenceLine
+{
+    qsizetype start;
+    double x;
+    double baseline;
+    double maxY;
+};
+
+QList<ReferenceLine> pangoLines(const TextEngine &engine, const AttributedText &text, double width)
+{
+    const ParagraphFormat &format = text.runs.first().paragraph;
+    const QByteArray utf8 = text.text.toUtf8();
+    PangoLayout *layout = pango_layout_new(engine.context());
+    pango_layout_set_font_description(layout, engine.fontDescription(text.runs.first().font));
+    pango_layout_set_text(layout, utf8.constData(), int(utf8.size()));
+    PangoAttrList *attrs = pango_attr_list_new();
+    for (const TextRun &run : text.runs) {
+        PangoAttribute *font = pango_attr_font_desc_new(engine.fontDescription(run.font));
+        font->start_index = guint(text.text.left(run.start).toUtf8().size());
+        font->end_index = guint(text.text.left(run.start + run.length).toUtf8().size());
+        pango_attr_list_insert(attrs, font);
+    }
+    pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+    const double left = std::min(format.firstLineHeadIndent, format.headIndent);
+    pango_layout_set_indent(layout, int(std::lround((format.firstLineHeadIndent - format.headIndent) * PANGO_SCALE)));
+    pango_layout_set_width(layout, int(std::lround((width - left) * PANGO_SCALE)));
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+
+    QList<ReferenceLine> lines;
+    double y = 0;
+    PangoLayoutIter *iter = pango_layout_get_iter(layout);
+    do {
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        const PangoLayoutLine *line = pango_layout_iter_get_line_readonly(iter);
+        const double baseline = y + double(pango_layout_iter_get_baseline(iter) - logical.y) / PANGO_SCALE;
+        const double maxY = y + double(logical.height) / PANGO_SCALE + format.lineSpacing;
+        lines.append({QString::fromUtf8(utf8.left(line->start_index)).size(), left + double(logical.x) / PANGO_SCALE,
+                      baseline, maxY});
+        y = maxY;
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+    g_object_unref(layout);
+    return lines;
+}
+
+TEST(TextLayout, BreaksLinesWherePangoWould)
+{
+    const Font bold{FontFamily::userInterface, 11, FontWeight::bold, false};
+    const Font code{FontFamily::monospaced, 10, FontWeight::regular, false};
+    const Font heading{FontFamily::userInterface, 16, FontWeight::semibold, false};
+    const QString sentence = QStringLiteral("Spoke with the agent about the sale of the property and the settlement date. ");
+    struct Case
+    {
+        const char *name;
+        std::vector<std::pair<QString, Font>> runs;
+        double width;
+        double firstLineIndent = 0;
+        double headIndent = 0;
+    };
+    const Case cases[] = {
+        {"wrapping body", {{sentence.repeated(4), kBody}}, 200},
+        {"paragraph of a thousand words", {{sentence.repeated(80), kBody}}, 451},
+        {"hanging list item", {{sentence.repeated(3), kBody}}, 240, 16, 27},
+        {"indented first line", {{sentence.repeated(3), kBody}}, 240, 20, 0},
+        {"faces of different heights",
+         {{QStringLiteral("Review "), kBody}, {QStringLiteral("clause 10"), code}, {QStringLiteral(" before the "), kBody},
+          {QStringLiteral("contract is exchanged"), bold}, {QStringLiteral(" and confirm the "), kBody},
+          {QStringLiteral("deposit arrangements"), heading}, {QStringLiteral(" with the other side by Friday."), kBody}},
+         150},
+        {"spaces at the margin", {{QStringLiteral("word      ").repeated(30), kBody}}, 97},
+        {"word wider than the line", {{QStringLiteral("Supercalifragilistic expialidocious andthensomemorewithoutspaces"), kBody}},
+         55},
+        {"ligatures broken by character", {{QStringLiteral("affiffle").repeated(20), kBody}}, 40},
+        {"word long enough for zero-width breaks", {{QString(800, QLatin1Char('m')), kBody}}, 150},
+        {"marks, emoji and symbols",
+         {{QStringLiteral("Cafe\u0301 re\u0301sume\u0301 \U0001F600\U0001F3FD na\u00EFve \u00BD \u2014 co\u00F6perate ").repeated(6), kBody}},
+         120},
+    };
+    TextEngine engine;
+    for (const Case &c : cases) {
+        ParagraphFormat format = listFormat(c.firstLineIndent, c.headIndent);
+        format.tabStop.reset();
+        AttributedText text;
+        for (const auto &[s, font] : c.runs)
+            text.append(s, font, 0, format);
+        const TextLayout layout(engine, text, c.width);
+        const QList<ReferenceLine> expected = pangoLines(engine, text, c.width);
+        ASSERT_EQ(layout.lines().size(), expected.size()) << c.name;
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            const LayoutLine &line = layout.lines()[i];
+            EXPECT_EQ(line.start, expected[i].start) << c.name << " line " << i;
+            EXPECT_DOUBLE_EQ(line.x, expected[i].x) << c.name << " line " << i;
+            EXPECT_DOUBLE_EQ(line.baseline, expected[i].baseline) << c.name << " line " << i;
+            EXPECT_DOUBLE_EQ(line.maxY, expected[i].maxY) << c.name << " line " << i;
+        }
+    }
 }
 
 TEST(TextLayout, HostileTextStaysBounded)
