@@ -42,6 +42,8 @@ class PreferenceStore;
 // its JsonCodec), and the few with a migration of their own. The fallback is what a missing or
 // damaged value reads as, and the value before loading. Mirrors copy the value into the app
 // group for the file-manager helper; effects act on the running application after a write.
+// One row per setting, aligned as a table; the formatter would fold it.
+// clang-format off
 #define QUILLANE_APP_SETTINGS(X)                                                                                                   \
     X(std::optional<QByteArray>, logoImageData, setLogoImageData, "logoImageData", Optional, std::nullopt, none, none)             \
     X(QString, firmName, setFirmName, "firmName", Text, QString(), none, none)                                                     \
@@ -96,6 +98,7 @@ class PreferenceStore;
     X(QString, aiServerURL, setAiServerURL, "aiServerURL", Text, QStringLiteral("http://127.0.0.1:8080/v1"), none, none)          \
     X(QString, aiModel, setAiModel, "aiModel", Text, QString(), none, none)                                                       \
     X(QString, aiRemoteServerURL, setAiRemoteServerURL, "aiRemoteServerURL", Text, QString(), none, none)
+// clang-format on
 
 // The one settings object of the application. Every setting of the table above is loaded from the
 // application's preference store when the object is made and written back under its own key the
