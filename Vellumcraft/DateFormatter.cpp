@@ -34,9 +34,9 @@ QByteArray hostTimeZoneId()
 
 struct DateFormatter::Impl
 {
-    std::mutex mutex;  // ICU formatters may not format concurrently
+    std::mutex mutex; // ICU formatters may not format concurrently
     std::unique_ptr<icu::SimpleDateFormat> format;
-    QByteArray zoneId;  // the zone the formatter is set to
+    QByteArray zoneId; // the zone the formatter is set to
 };
 
 DateFormatter::DateFormatter(const QString &pattern) : m_pattern(pattern), d(std::make_unique<Impl>())
@@ -82,10 +82,16 @@ QByteArray DateFormatter::currentTimeZoneId()
     return hostTimeZoneId();
 }
 
-void DateFormatter::setTimeZoneOverride(const std::optional<QByteArray> &ianaId) { g_zoneOverride.exchange(ianaId); }
+void DateFormatter::setTimeZoneOverride(const std::optional<QByteArray> &ianaId)
+{
+    g_zoneOverride.exchange(ianaId);
+}
 
 DateFormatter::ScopedTimeZone::ScopedTimeZone(const QByteArray &ianaId) : m_previous(g_zoneOverride.exchange(ianaId)) {}
 
-DateFormatter::ScopedTimeZone::~ScopedTimeZone() { g_zoneOverride.exchange(m_previous); }
+DateFormatter::ScopedTimeZone::~ScopedTimeZone()
+{
+    g_zoneOverride.exchange(m_previous);
+}
 
 } // namespace quillane

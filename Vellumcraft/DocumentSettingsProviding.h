@@ -17,10 +17,14 @@ class PDFField : public StoredEnum<PDFField>
 {
 public:
     enum Value : quint8 { referenceNumber, primaryName, secondaryName, category, date, author, telephone, duration };
-    static constexpr EnumCase<Value> cases[] = {
-        {referenceNumber, "referenceNumber"}, {primaryName, "primaryName"}, {secondaryName, "secondaryName"},
-        {category, "category"}, {date, "date"}, {author, "author"}, {telephone, "telephone"},
-        {duration, "duration"}};
+    static constexpr EnumCase<Value> cases[] = {{referenceNumber, "referenceNumber"},
+                                                {primaryName, "primaryName"},
+                                                {secondaryName, "secondaryName"},
+                                                {category, "category"},
+                                                {date, "date"},
+                                                {author, "author"},
+                                                {telephone, "telephone"},
+                                                {duration, "duration"}};
 
     constexpr PDFField(Value v = referenceNumber) : m_value(v) {}
     constexpr operator Value() const { return m_value; }
@@ -30,8 +34,14 @@ private:
 };
 
 // The default headings over the people present and the other party of a call.
-inline QString defaultAttendeesLabel() { return QStringLiteral("Attendees"); }
-inline QString defaultCallWithLabel() { return QStringLiteral("Call with"); }
+inline QString defaultAttendeesLabel()
+{
+    return QStringLiteral("Attendees");
+}
+inline QString defaultCallWithLabel()
+{
+    return QStringLiteral("Call with");
+}
 
 // What the note writers read of the user's settings. The writers never see the settings object.
 class DocumentSettingsProviding

@@ -16,20 +16,20 @@ struct FileNoteEntity
     // The stored fields of the matter a note belongs to, as the intents' matter entity keeps them.
     struct Matter
     {
-        QString id;  // standardised path of the matter folder
+        QString id; // standardised path of the matter folder
         std::optional<QString> matterNumber;
         std::optional<QString> clientName;
         std::optional<QString> matterType;
         QUrl folderURL;
     };
 
-    QString id;        // the note file's path
+    QString id; // the note file's path
     QString title;
-    QString noteType;  // the note type's name
-    QDateTime date;    // when the note was made
+    QString noteType; // the note type's name
+    QDateTime date;   // when the note was made
     std::optional<Matter> matter;
     QUrl fileURL;
-    QString bodyText;  // the Markdown body, for full-text search; not shown as a property
+    QString bodyText; // the Markdown body, for full-text search; not shown as a property
 
     // The titles under which the five properties after id are shown: "Title", "Note Type", "Date",
     // "Matter", "File".

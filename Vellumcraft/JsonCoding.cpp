@@ -47,8 +47,7 @@ DecodingError DecodingError::prefixed(const QString &key) const
 QString DecodingError::toString() const
 {
     static const char *const names[] = {"typeMismatch", "valueNotFound", "keyNotFound", "dataCorrupted"};
-    return QStringLiteral("%1 at %2: %3")
-        .arg(QLatin1String(names[int(kind)]), codingPath.join(u'.'), description);
+    return QStringLiteral("%1 at %2: %3").arg(QLatin1String(names[int(kind)]), codingPath.join(u'.'), description);
 }
 
 // --- Documents ------------------------------------------------------------------------------------
@@ -108,7 +107,10 @@ QDateTime dateFromSecondsSinceReferenceDate(double seconds)
     return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)) + kReferenceDateMs);
 }
 
-QJsonValue dateToJson(const QDateTime &date) { return secondsSinceReferenceDate(date); }
+QJsonValue dateToJson(const QDateTime &date)
+{
+    return secondsSinceReferenceDate(date);
+}
 
 Decoded<QDateTime> dateFromJson(const QJsonValue &value)
 {
@@ -122,7 +124,10 @@ Decoded<QDateTime> dateFromJson(const QJsonValue &value)
 
 // --- UUIDs ----------------------------------------------------------------------------------------
 
-QString uuidText(const QUuid &id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+QString uuidText(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
 
 std::optional<QUuid> uuidFromText(const QString &text)
 {
@@ -138,7 +143,10 @@ std::optional<QUuid> uuidFromText(const QString &text)
     return id;
 }
 
-QJsonValue uuidToJson(const QUuid &id) { return uuidText(id); }
+QJsonValue uuidToJson(const QUuid &id)
+{
+    return uuidText(id);
+}
 
 Decoded<QUuid> uuidFromJson(const QJsonValue &value)
 {
@@ -146,20 +154,21 @@ Decoded<QUuid> uuidFromJson(const QJsonValue &value)
         return DecodingError::typeMismatch({}, QStringLiteral("Expected to decode String but found another kind."));
     if (auto id = uuidFromText(value.toString()))
         return *id;
-    return DecodingError::dataCorrupted(
-        {}, QStringLiteral("Attempted to decode UUID from invalid UUID string."));
+    return DecodingError::dataCorrupted({}, QStringLiteral("Attempted to decode UUID from invalid UUID string."));
 }
 
 // --- Data -----------------------------------------------------------------------------------------
 
-QJsonValue dataToJson(const QByteArray &data) { return QString::fromLatin1(data.toBase64()); }
+QJsonValue dataToJson(const QByteArray &data)
+{
+    return QString::fromLatin1(data.toBase64());
+}
 
 Decoded<QByteArray> dataFromJson(const QJsonValue &value)
 {
     if (!value.isString())
         return DecodingError::typeMismatch({}, QStringLiteral("Expected to decode String but found another kind."));
-    auto decoded = QByteArray::fromBase64Encoding(value.toString().toLatin1(),
-                                                  QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded = QByteArray::fromBase64Encoding(value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return DecodingError::dataCorrupted({}, QStringLiteral("Encountered Data is not valid Base64."));
     return *decoded;
@@ -167,7 +176,10 @@ Decoded<QByteArray> dataFromJson(const QJsonValue &value)
 
 // --- URLs -----------------------------------------------------------------------------------------
 
-QJsonValue urlToJson(const QUrl &url) { return url.toString(QUrl::FullyEncoded); }
+QJsonValue urlToJson(const QUrl &url)
+{
+    return url.toString(QUrl::FullyEncoded);
+}
 
 Decoded<QUrl> urlFromJson(const QJsonValue &value)
 {

@@ -23,7 +23,7 @@ struct DecodingError
 {
     enum class Kind { typeMismatch, valueNotFound, keyNotFound, dataCorrupted };
     Kind kind = Kind::dataCorrupted;
-    QStringList codingPath;  // keys (and list indexes as text) from the root to the bad value
+    QStringList codingPath; // keys (and list indexes as text) from the root to the bad value
     QString description;
 
     static DecodingError typeMismatch(const QStringList &path, const QString &description);
@@ -80,8 +80,7 @@ Decoded<QStringList> stringListFromJson(const QJsonValue &value);
 
 // A list read as a whole: one bad element fails the list.
 template <typename T>
-Decoded<QList<T>> listFromJson(const QJsonValue &value,
-                               const std::function<Decoded<T>(const QJsonValue &)> &element)
+Decoded<QList<T>> listFromJson(const QJsonValue &value, const std::function<Decoded<T>(const QJsonValue &)> &element)
 {
     if (!value.isArray())
         return DecodingError::typeMismatch({}, QStringLiteral("Expected an array."));
@@ -102,7 +101,7 @@ Decoded<QList<T>> listFromJson(const QJsonValue &value,
 // reader's own failure is reported at the key.
 template <typename T>
 Decoded<T> requiredField(const QJsonObject &object, const QString &key,
-                    const std::function<Decoded<T>(const QJsonValue &)> &reader)
+                         const std::function<Decoded<T>(const QJsonValue &)> &reader)
 {
     const auto it = object.constFind(key);
     if (it == object.constEnd())
@@ -119,7 +118,7 @@ Decoded<T> requiredField(const QJsonObject &object, const QString &key,
 // shape fails (it is not silently dropped).
 template <typename T>
 Decoded<std::optional<T>> optionalField(const QJsonObject &object, const QString &key,
-                                   const std::function<Decoded<T>(const QJsonValue &)> &reader)
+                                        const std::function<Decoded<T>(const QJsonValue &)> &reader)
 {
     const auto it = object.constFind(key);
     if (it == object.constEnd() || it->isNull())

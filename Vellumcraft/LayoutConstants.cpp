@@ -20,8 +20,14 @@ using TimeFormat = LayoutConstants::TimeFormat;
 
 // --- PageSize -------------------------------------------------------------------------------------
 
-double PageSize::width() const { return m_value == usLetter ? 612 : 595; }
-double PageSize::height() const { return m_value == usLetter ? 792 : 842; }
+double PageSize::width() const
+{
+    return m_value == usLetter ? 612 : 595;
+}
+double PageSize::height() const
+{
+    return m_value == usLetter ? 792 : 842;
+}
 
 // --- PageMargins ----------------------------------------------------------------------------------
 
@@ -47,12 +53,16 @@ std::optional<PageMargins> PageMargins::fromPoints(double points)
     return std::nullopt;
 }
 
-QJsonObject PageMargins::toJson() const { return QJsonObject{{storedValue(), QJsonObject()}}; }
+QJsonObject PageMargins::toJson() const
+{
+    return QJsonObject{{storedValue(), QJsonObject()}};
+}
 
 json::Decoded<PageMargins> PageMargins::fromJson(const QJsonValue &v)
 {
     if (!v.isObject())
-        return json::DecodingError::typeMismatch({}, QStringLiteral("Expected to decode Dictionary but found another kind."));
+        return json::DecodingError::typeMismatch(
+            {}, QStringLiteral("Expected to decode Dictionary but found another kind."));
     const QJsonObject object = v.toObject();
     std::optional<PageMargins> found;
     int caseKeys = 0;
@@ -65,14 +75,17 @@ json::Decoded<PageMargins> PageMargins::fromJson(const QJsonValue &v)
     if (caseKeys != 1)
         return json::DecodingError::typeMismatch({}, QStringLiteral("Invalid number of keys found, expected one."));
     if (!object.value(found->storedValue()).isObject())
-        return json::DecodingError::typeMismatch({found->storedValue()},
-                                                 QStringLiteral("Expected to decode Dictionary but found another kind."));
+        return json::DecodingError::typeMismatch(
+            {found->storedValue()}, QStringLiteral("Expected to decode Dictionary but found another kind."));
     return *found;
 }
 
 // --- DateFormatStyle ------------------------------------------------------------------------------
 
-QString DateFormatStyle::example() const { return example(TimeFormat::twelveHour); }
+QString DateFormatStyle::example() const
+{
+    return example(TimeFormat::twelveHour);
+}
 
 QString DateFormatStyle::example(TimeFormat timeFormat) const
 {
@@ -129,7 +142,10 @@ LayoutConstants::ScopedRegionLocale::ScopedRegionLocale(const QString &localeId)
 {
 }
 
-LayoutConstants::ScopedRegionLocale::~ScopedRegionLocale() { g_regionOverride.exchange(m_previous); }
+LayoutConstants::ScopedRegionLocale::~ScopedRegionLocale()
+{
+    g_regionOverride.exchange(m_previous);
+}
 
 // --- Date and time texts --------------------------------------------------------------------------
 

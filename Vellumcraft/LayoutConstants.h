@@ -46,8 +46,8 @@ public:
         constexpr operator Value() const { return m_value; }
 
         QString id() const { return storedValue(); }
-        double width() const;                      // 612, 595
-        double height() const;                     // 792, 842
+        double width() const;  // 612, 595
+        double height() const; // 792, 842
 
     private:
         Value m_value;
@@ -65,7 +65,7 @@ public:
         constexpr operator Value() const { return m_value; }
 
         QString id() const { return storedValue(); }
-        double points() const;                        // 54, 72, 90
+        double points() const; // 54, 72, 90
         // Exact match of 54, 72 or 90, else none.
         static std::optional<PageMargins> fromPoints(double points);
 
@@ -144,7 +144,7 @@ public:
 
     // "8 Jan 2026 at 2:30 pm", "8 January 2026 at 14:30", "2026-01-08T14:30:00".
     static QString formatDateTime(const QDateTime &date, TimeFormat timeFormat, DateFormatStyle style);
-    static QString formatDateTime(const QDateTime &date, DateFormatStyle style);  // twelveHour
+    static QString formatDateTime(const QDateTime &date, DateFormatStyle style); // twelveHour
     // "8 Jan 2026", "8 January 2026", "2026-01-08".
     static QString formatDate(const QDateTime &date, DateFormatStyle style);
     // The time alone as a date style wants it: iso always "14:30".

@@ -36,8 +36,8 @@ QString formatLocalized(const QString &format, const QStringList &arguments)
             int index = 0;
             while (j < format.size() && format.at(j).isDigit() && index < 1000)
                 index = index * 10 + format.at(j++).digitValue();
-            if (j + 1 < format.size() && format.at(j) == u'$'
-                && (format.at(j + 1) == u'd' || format.at(j + 1) == u'@') && index >= 1) {
+            if (j + 1 < format.size() && format.at(j) == u'$' && (format.at(j + 1) == u'd' || format.at(j + 1) == u'@')
+                && index >= 1) {
                 if (index - 1 < arguments.size())
                     out.append(arguments.at(index - 1));
                 i = j + 1;

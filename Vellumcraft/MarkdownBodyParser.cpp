@@ -130,10 +130,7 @@ public:
         return out;
     }
     QStringView at(qsizetype i) const { return m_chars.at(m_seq[size_t(i)]); }
-    Sequence slice(qsizetype from, qsizetype to) const
-    {
-        return Sequence(m_seq.begin() + from, m_seq.begin() + to);
-    }
+    Sequence slice(qsizetype from, qsizetype to) const { return Sequence(m_seq.begin() + from, m_seq.begin() + to); }
     qsizetype index(qsizetype i) const { return m_seq[size_t(i)]; }
     const Characters &characters() const { return m_chars; }
 
@@ -313,7 +310,8 @@ std::optional<std::pair<int, QString>> MarkdownParser::parseBullet(const QString
         ++spaces;
     if (spaces + 1 >= g.size())
         return std::nullopt;
-    if ((g.kind(spaces) != Characters::dash && g.kind(spaces) != Characters::star) || g.kind(spaces + 1) != Characters::space)
+    if ((g.kind(spaces) != Characters::dash && g.kind(spaces) != Characters::star)
+        || g.kind(spaces + 1) != Characters::space)
         return std::nullopt;
     return std::make_pair(int(spaces / 2), g.mid(spaces + 2, g.size()));
 }
@@ -328,8 +326,8 @@ std::optional<std::pair<qint64, QString>> MarkdownParser::parseOrdered(const QSt
     auto isNumber = [&g](qsizetype at) {
         const QStringView c = g.at(at);
         const char32_t first = c.size() > 1 && c[0].isHighSurrogate() && c[1].isLowSurrogate()
-            ? QChar::surrogateToUcs4(c[0], c[1])
-            : c[0].unicode();
+                                   ? QChar::surrogateToUcs4(c[0], c[1])
+                                   : c[0].unicode();
         return text::numericType(first) != text::NumericType::none;
     };
     while (i < g.size() && isNumber(i))
@@ -397,7 +395,8 @@ MarkdownParser::Fonts MarkdownParser::font(const pdf::Font &base)
     return fonts;
 }
 
-pdf::ParagraphFormat MarkdownParser::listParagraphStyle(double firstLineHeadIndent, double headIndent, double lineSpacing)
+pdf::ParagraphFormat MarkdownParser::listParagraphStyle(double firstLineHeadIndent, double headIndent,
+                                                        double lineSpacing)
 {
     pdf::ParagraphFormat style;
     style.lineSpacing = lineSpacing;
@@ -416,11 +415,16 @@ pdf::AttributedText MarkdownParser::attributedString(const QList<ParsedLine> &li
     const Fonts bodyFonts = MarkdownParser::font(font);
     auto bodyFont = [&bodyFonts](Style s) -> const pdf::Font & {
         switch (s) {
-        case Style::plain: return bodyFonts.plain;
-        case Style::bold: return bodyFonts.bold;
-        case Style::italic: return bodyFonts.italic;
-        case Style::boldItalic: return bodyFonts.boldItalic;
-        case Style::code: return bodyFonts.code;
+        case Style::plain:
+            return bodyFonts.plain;
+        case Style::bold:
+            return bodyFonts.bold;
+        case Style::italic:
+            return bodyFonts.italic;
+        case Style::boldItalic:
+            return bodyFonts.boldItalic;
+        case Style::code:
+            return bodyFonts.code;
         }
         return bodyFonts.plain;
     };
@@ -474,9 +478,9 @@ pdf::AttributedText MarkdownParser::attributedString(const QList<ParsedLine> &li
             boldItalic.italic = true;
             const pdf::Font code{pdf::FontFamily::monospaced, size - 0.5, pdf::FontWeight::bold, false};
             for (const Span &s : line.spans) {
-                const pdf::Font &f = s.style == Style::code ? code
-                    : (s.style == Style::italic || s.style == Style::boldItalic) ? boldItalic
-                                                                                 : bold;
+                const pdf::Font &f = s.style == Style::code                                       ? code
+                                     : (s.style == Style::italic || s.style == Style::boldItalic) ? boldItalic
+                                                                                                  : bold;
                 out.append(s.text, f, white, base);
             }
             role = level == 1 ? TextRole::heading1 : level == 2 ? TextRole::heading2 : TextRole::heading3;

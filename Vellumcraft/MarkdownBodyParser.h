@@ -34,7 +34,7 @@ public:
     {
         enum class Kind : quint8 { unorderedListItem, orderedListItem, heading, paragraph, emptyLine };
         Kind kind = Kind::paragraph;
-        qint64 value = 0;  // the level of a bullet or heading, the number of a numbered item
+        qint64 value = 0; // the level of a bullet or heading, the number of a numbered item
 
         static LineType unorderedListItem(int level) { return {Kind::unorderedListItem, level}; }
         static LineType orderedListItem(qint64 number) { return {Kind::orderedListItem, number}; }

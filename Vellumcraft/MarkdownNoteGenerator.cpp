@@ -17,8 +17,14 @@ bool needsYamlEscape(char32_t c)
 QString yamlEscape(char32_t c)
 {
     if (c <= 0xFF)
-        return QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0')).toUpper().replace(QStringLiteral("\\X"), QStringLiteral("\\x"));
-    return QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper().replace(QStringLiteral("\\U"), QStringLiteral("\\u"));
+        return QStringLiteral("\\x%1")
+            .arg(uint(c), 2, 16, QLatin1Char('0'))
+            .toUpper()
+            .replace(QStringLiteral("\\X"), QStringLiteral("\\x"));
+    return QStringLiteral("\\u%1")
+        .arg(uint(c), 4, 16, QLatin1Char('0'))
+        .toUpper()
+        .replace(QStringLiteral("\\U"), QStringLiteral("\\u"));
 }
 
 QString quotedValue(const QString &value)
@@ -115,8 +121,8 @@ QString MarkdownNoteGenerator::generate(const FileNote &note) const
     lines << QString();
     lines << note.bodyText;
     if (note.amendedAt) {
-        const QString dateText =
-            LayoutConstants::formatDateTime(*note.amendedAt, settings.timeFormat(), settings.dateFormatStyle());
+        const QString dateText = LayoutConstants::formatDateTime(*note.amendedAt, settings.timeFormat(),
+                                                                 settings.dateFormatStyle());
         lines << QString();
         lines << u'_' + FileNote::amendmentStamp(dateText, note.amendedBy) + u'_';
     }

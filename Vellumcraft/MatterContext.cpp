@@ -9,11 +9,13 @@ MatterContext::MatterContext(const QUrl &matterRootURL, const QUrl &saveURL)
 {
 }
 
-MatterContext::MatterContext(const QUrl &matterRootURL, const QUrl &saveURL,
-                             const std::optional<QString> &matterNumber, const std::optional<QString> &clientName,
-                             const std::optional<QString> &matterType)
-    : matterRootURL(matterRootURL), saveURL(saveURL), matterNumber(matterNumber), clientName(clientName),
-      matterType(matterType)
+MatterContext::MatterContext(const QUrl &matterRootURL, const QUrl &saveURL, const std::optional<QString> &matterNumber,
+                             const std::optional<QString> &clientName, const std::optional<QString> &matterType)
+    : matterRootURL(matterRootURL)
+    , saveURL(saveURL)
+    , matterNumber(matterNumber)
+    , clientName(clientName)
+    , matterType(matterType)
 {
 }
 

@@ -16,8 +16,8 @@ struct MatterContext
     MatterContext(const QUrl &matterRootURL, const QUrl &saveURL, const std::optional<QString> &matterNumber,
                   const std::optional<QString> &clientName, const std::optional<QString> &matterType);
 
-    QUrl matterRootURL;  // file URL of the matter folder (the chosen folder when none was found above it)
-    QUrl saveURL;        // file URL of the folder notes are saved in
+    QUrl matterRootURL; // file URL of the matter folder (the chosen folder when none was found above it)
+    QUrl saveURL;       // file URL of the folder notes are saved in
     std::optional<QString> matterNumber;
     std::optional<QString> clientName;
     std::optional<QString> matterType;

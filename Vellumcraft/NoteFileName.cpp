@@ -61,7 +61,15 @@ public:
 bool isRemovedFromFileNames(char32_t c)
 {
     switch (c) {
-    case U'/': case U'\\': case U':': case U'*': case U'?': case U'"': case U'<': case U'>': case U'|':
+    case U'/':
+    case U'\\':
+    case U':':
+    case U'*':
+    case U'?':
+    case U'"':
+    case U'<':
+    case U'>':
+    case U'|':
         return true;
     default:
         return text::isControl(c) || text::isFormat(c);
@@ -76,7 +84,10 @@ const NoteFolderLister &NoteFolderLister::system()
     return lister;
 }
 
-QString FileNote::datePrefix() const { return datePrefix(createdAt); }
+QString FileNote::datePrefix() const
+{
+    return datePrefix(createdAt);
+}
 
 QString FileNote::datePrefix(const QDateTime &date)
 {
@@ -99,11 +110,10 @@ QString FileNote::sanitizeFileNameComponent(const QString &part)
 
 QString FileNote::fileName(int noteNumber, const QString &extension) const
 {
-    const QString typePart = sanitizeFileNameComponent(
-        customTypeName && !customTypeName->isEmpty() ? *customTypeName : noteType.name());
+    const QString typePart = sanitizeFileNameComponent(customTypeName && !customTypeName->isEmpty() ? *customTypeName
+                                                                                                    : noteType.name());
     const QString number = QString::asprintf("%02d", noteNumber);
-    const QString withoutDescription =
-        datePrefix() + u' ' + number + u' ' + typePart + u'.' + extension;
+    const QString withoutDescription = datePrefix() + u' ' + number + u' ' + typePart + u'.' + extension;
 
     const QString description = noteDescription ? text::trimmedBlanksAndTabs(*noteDescription) : QString();
     if (description.isEmpty())
@@ -115,8 +125,8 @@ QString FileNote::fileName(int noteNumber, const QString &extension) const
     if (text::utf8Length(full) <= kNameLimitBytes)
         return full;
 
-    const qsizetype budget =
-        std::max<qsizetype>(0, kNameLimitBytes - text::utf8Length(head) - text::utf8Length(extension) - 1);
+    const qsizetype budget = std::max<qsizetype>(0, kNameLimitBytes - text::utf8Length(head)
+                                                        - text::utf8Length(extension) - 1);
     const QString shortened = text::trimmedBlanksAndTabs(truncatedToUTF8Bytes(descriptionPart, budget));
     if (shortened.isEmpty())
         return withoutDescription;
@@ -154,7 +164,7 @@ std::optional<int> FileNote::parseNoteNumber(const QString &fileName, const QStr
 }
 
 Result<int, FolderListingError> FileNote::nextNoteNumber(const QString &datePrefix, const QUrl &folder,
-                                                        const QSet<QUrl> &excluded, const NoteFolderLister &lister)
+                                                         const QSet<QUrl> &excluded, const NoteFolderLister &lister)
 {
     const QString folderPath = QDir::cleanPath(folder.toLocalFile());
     if (!lister.exists(folderPath))

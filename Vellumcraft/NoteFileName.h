@@ -10,9 +10,9 @@ namespace quillane {
 // Why a folder could not be listed: the file system's own error, passed on unchanged.
 struct FolderListingError
 {
-    int posixError = 0;  // errno of the failed call (ENOTDIR, EACCES, ...)
+    int posixError = 0; // errno of the failed call (ENOTDIR, EACCES, ...)
     QString path;
-    QString message;     // strerror text
+    QString message; // strerror text
 };
 
 // The file system as the note numbering sees it ("the file manager to use"); tests and the saver

@@ -14,20 +14,13 @@ NoteType makeBuiltIn(int number, const char *name)
 const QList<NoteType> &builtInTable()
 {
     static const QList<NoteType> table{
-        makeBuiltIn(0x01, "File Note"),
-        makeBuiltIn(0x02, "Telephone Attendance"),
-        makeBuiltIn(0x03, "Conference Note"),
-        makeBuiltIn(0x04, "Advice Note"),
-        makeBuiltIn(0x05, "Capacity Note"),
-        makeBuiltIn(0x06, "Settlement Note"),
-        makeBuiltIn(0x07, "Consultation Note"),
-        makeBuiltIn(0x08, "Clinical Note"),
-        makeBuiltIn(0x09, "Phone Call"),
-        makeBuiltIn(0x0A, "Meeting Note"),
-        makeBuiltIn(0x0B, "Site Inspection"),
-        makeBuiltIn(0x0C, "Client Meeting"),
-        makeBuiltIn(0x0D, "Email Summary"),
-        makeBuiltIn(0x0E, "Property Inspection"),
+        makeBuiltIn(0x01, "File Note"),         makeBuiltIn(0x02, "Telephone Attendance"),
+        makeBuiltIn(0x03, "Conference Note"),   makeBuiltIn(0x04, "Advice Note"),
+        makeBuiltIn(0x05, "Capacity Note"),     makeBuiltIn(0x06, "Settlement Note"),
+        makeBuiltIn(0x07, "Consultation Note"), makeBuiltIn(0x08, "Clinical Note"),
+        makeBuiltIn(0x09, "Phone Call"),        makeBuiltIn(0x0A, "Meeting Note"),
+        makeBuiltIn(0x0B, "Site Inspection"),   makeBuiltIn(0x0C, "Client Meeting"),
+        makeBuiltIn(0x0D, "Email Summary"),     makeBuiltIn(0x0E, "Property Inspection"),
         makeBuiltIn(0x0F, "Review Note"),
     };
     return table;
@@ -40,21 +33,66 @@ NoteType::NoteType(const QUuid &id, const QString &name, bool isBuiltIn)
 {
 }
 
-const NoteType &NoteType::fileNote() { return builtInTable().at(0); }
-const NoteType &NoteType::telephoneAttendance() { return builtInTable().at(1); }
-const NoteType &NoteType::conferenceNote() { return builtInTable().at(2); }
-const NoteType &NoteType::adviceNote() { return builtInTable().at(3); }
-const NoteType &NoteType::capacityNote() { return builtInTable().at(4); }
-const NoteType &NoteType::settlementNote() { return builtInTable().at(5); }
-const NoteType &NoteType::consultationNote() { return builtInTable().at(6); }
-const NoteType &NoteType::clinicalNote() { return builtInTable().at(7); }
-const NoteType &NoteType::phoneCall() { return builtInTable().at(8); }
-const NoteType &NoteType::meetingNote() { return builtInTable().at(9); }
-const NoteType &NoteType::siteInspection() { return builtInTable().at(10); }
-const NoteType &NoteType::clientMeeting() { return builtInTable().at(11); }
-const NoteType &NoteType::emailSummary() { return builtInTable().at(12); }
-const NoteType &NoteType::propertyInspection() { return builtInTable().at(13); }
-const NoteType &NoteType::reviewNote() { return builtInTable().at(14); }
+const NoteType &NoteType::fileNote()
+{
+    return builtInTable().at(0);
+}
+const NoteType &NoteType::telephoneAttendance()
+{
+    return builtInTable().at(1);
+}
+const NoteType &NoteType::conferenceNote()
+{
+    return builtInTable().at(2);
+}
+const NoteType &NoteType::adviceNote()
+{
+    return builtInTable().at(3);
+}
+const NoteType &NoteType::capacityNote()
+{
+    return builtInTable().at(4);
+}
+const NoteType &NoteType::settlementNote()
+{
+    return builtInTable().at(5);
+}
+const NoteType &NoteType::consultationNote()
+{
+    return builtInTable().at(6);
+}
+const NoteType &NoteType::clinicalNote()
+{
+    return builtInTable().at(7);
+}
+const NoteType &NoteType::phoneCall()
+{
+    return builtInTable().at(8);
+}
+const NoteType &NoteType::meetingNote()
+{
+    return builtInTable().at(9);
+}
+const NoteType &NoteType::siteInspection()
+{
+    return builtInTable().at(10);
+}
+const NoteType &NoteType::clientMeeting()
+{
+    return builtInTable().at(11);
+}
+const NoteType &NoteType::emailSummary()
+{
+    return builtInTable().at(12);
+}
+const NoteType &NoteType::propertyInspection()
+{
+    return builtInTable().at(13);
+}
+const NoteType &NoteType::reviewNote()
+{
+    return builtInTable().at(14);
+}
 
 const QList<NoteType> &NoteType::legalDefaults()
 {

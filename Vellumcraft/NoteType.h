@@ -63,6 +63,9 @@ private:
     bool m_isBuiltIn = false;
 };
 
-inline size_t qHash(const NoteType &t, size_t seed = 0) { return ::qHash(t.id(), seed); }
+inline size_t qHash(const NoteType &t, size_t seed = 0)
+{
+    return ::qHash(t.id(), seed);
+}
 
 } // namespace quillane

@@ -11,12 +11,15 @@ namespace {
 constexpr qsizetype kLongestTokenName = 10;
 } // namespace
 
-QString TemplateExpander::Token::placeholder() const { return u'{' + storedValue() + u'}'; }
+QString TemplateExpander::Token::placeholder() const
+{
+    return u'{' + storedValue() + u'}';
+}
 
 QString TemplateExpander::expand(const QString &templateText, const std::optional<MatterContext> &context,
                                  const QDateTime &date, const std::optional<QString> &author,
-                                 const std::optional<QString> &noteTypeName,
-                                 LayoutConstants::DateFormatStyle dateStyle, LayoutConstants::TimeFormat timeFormat)
+                                 const std::optional<QString> &noteTypeName, LayoutConstants::DateFormatStyle dateStyle,
+                                 LayoutConstants::TimeFormat timeFormat)
 {
     if (!templateText.contains(u'{'))
         return templateText;

@@ -24,10 +24,9 @@ public:
     {
     public:
         enum Value : quint8 { client, matter, matterType, date, time, author, noteType };
-        static constexpr EnumCase<Value> cases[] = {{client, "client"}, {matter, "matter"},
-                                                    {matterType, "matterType"}, {date, "date"},
-                                                    {time, "time"}, {author, "author"},
-                                                    {noteType, "noteType"}};
+        static constexpr EnumCase<Value> cases[] = {
+            {client, "client"}, {matter, "matter"}, {matterType, "matterType"}, {date, "date"},
+            {time, "time"},     {author, "author"}, {noteType, "noteType"}};
         constexpr Token(Value v = client) : m_value(v) {}
         constexpr operator Value() const { return m_value; }
 

@@ -69,7 +69,7 @@ inline qsizetype utf8LengthOf(char32_t c)
     if (c < 0x800)
         return 2;
     if (c < 0x10000)
-        return 3;  // includes unpaired surrogates, written as U+FFFD
+        return 3; // includes unpaired surrogates, written as U+FFFD
     return 4;
 }
 
@@ -143,8 +143,7 @@ QList<char32_t> scalars(const QString &s)
 
 QString fromScalar(char32_t c)
 {
-    if (QChar::requiresSurrogates(c))
-    {
+    if (QChar::requiresSurrogates(c)) {
         const QChar pair[2] = {QChar(QChar::highSurrogate(c)), QChar(QChar::lowSurrogate(c))};
         return QString(pair, 2);
     }
@@ -176,12 +175,30 @@ QString withValidScalars(const QString &s)
     return out;
 }
 
-bool isControl(char32_t c) { return u_charType(UChar32(c)) == U_CONTROL_CHAR; }
-bool isFormat(char32_t c) { return u_charType(UChar32(c)) == U_FORMAT_CHAR; }
-bool isSpaceSeparator(char32_t c) { return u_charType(UChar32(c)) == U_SPACE_SEPARATOR; }
-bool isLineSeparator(char32_t c) { return u_charType(UChar32(c)) == U_LINE_SEPARATOR; }
-bool isParagraphSeparator(char32_t c) { return u_charType(UChar32(c)) == U_PARAGRAPH_SEPARATOR; }
-bool isSeparator(char32_t c) { return isSpaceSeparator(c) || isLineSeparator(c) || isParagraphSeparator(c); }
+bool isControl(char32_t c)
+{
+    return u_charType(UChar32(c)) == U_CONTROL_CHAR;
+}
+bool isFormat(char32_t c)
+{
+    return u_charType(UChar32(c)) == U_FORMAT_CHAR;
+}
+bool isSpaceSeparator(char32_t c)
+{
+    return u_charType(UChar32(c)) == U_SPACE_SEPARATOR;
+}
+bool isLineSeparator(char32_t c)
+{
+    return u_charType(UChar32(c)) == U_LINE_SEPARATOR;
+}
+bool isParagraphSeparator(char32_t c)
+{
+    return u_charType(UChar32(c)) == U_PARAGRAPH_SEPARATOR;
+}
+bool isSeparator(char32_t c)
+{
+    return isSpaceSeparator(c) || isLineSeparator(c) || isParagraphSeparator(c);
+}
 
 NumericType numericType(char32_t c)
 {
@@ -210,16 +227,28 @@ bool isAsciiDigitCharacter(const QString &character)
     return character.size() == 1 && character.at(0) >= u'0' && character.at(0) <= u'9';
 }
 
-bool isBlankOrTab(char32_t c) { return c == U'\t' || isSpaceSeparator(c); }
+bool isBlankOrTab(char32_t c)
+{
+    return c == U'\t' || isSpaceSeparator(c);
+}
 
 bool isWhitespaceOrNewline(char32_t c)
 {
     return isBlankOrTab(c) || (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-QString trimmedBlanksAndTabs(const QString &s) { return trimmed(s, &isBlankOrTab); }
-QString trimmedWhitespaceAndNewlines(const QString &s) { return trimmed(s, &isWhitespaceOrNewline); }
-bool isBlank(const QString &s) { return trimmedWhitespaceAndNewlines(s).isEmpty(); }
+QString trimmedBlanksAndTabs(const QString &s)
+{
+    return trimmed(s, &isBlankOrTab);
+}
+QString trimmedWhitespaceAndNewlines(const QString &s)
+{
+    return trimmed(s, &isWhitespaceOrNewline);
+}
+bool isBlank(const QString &s)
+{
+    return trimmedWhitespaceAndNewlines(s).isEmpty();
+}
 
 qsizetype utf8Length(const QString &s)
 {
@@ -230,9 +259,15 @@ qsizetype utf8Length(const QString &s)
     return n;
 }
 
-QString nfc(const QString &s) { return s.normalized(QString::NormalizationForm_C); }
+QString nfc(const QString &s)
+{
+    return s.normalized(QString::NormalizationForm_C);
+}
 
-bool canonicallyEqual(const QString &a, const QString &b) { return a == b || nfc(a) == nfc(b); }
+bool canonicallyEqual(const QString &a, const QString &b)
+{
+    return a == b || nfc(a) == nfc(b);
+}
 
 QString caseFolded(const QString &s)
 {
@@ -251,9 +286,8 @@ QString upperCased(const QString &s)
 QString foldedForSearch(const QString &s)
 {
     const QString decomposed = caseFolded(s).normalized(QString::NormalizationForm_D);
-    const QString bare = removingScalars(decomposed, [](char32_t c) {
-        return u_charType(UChar32(c)) == U_NON_SPACING_MARK;
-    });
+    const QString bare = removingScalars(decomposed,
+                                         [](char32_t c) { return u_charType(UChar32(c)) == U_NON_SPACING_MARK; });
     return bare.normalized(QString::NormalizationForm_C);
 }
 

@@ -31,12 +31,12 @@ QString removingScalars(const QString &s, const std::function<bool(char32_t)> &r
 QString withValidScalars(const QString &s);
 
 // --- General categories -------------------------------------------------------------------------
-bool isControl(char32_t c);             // Cc
-bool isFormat(char32_t c);              // Cf
-bool isSpaceSeparator(char32_t c);      // Zs
-bool isLineSeparator(char32_t c);       // Zl
-bool isParagraphSeparator(char32_t c);  // Zp
-bool isSeparator(char32_t c);           // Z (Zs, Zl, Zp)
+bool isControl(char32_t c);            // Cc
+bool isFormat(char32_t c);             // Cf
+bool isSpaceSeparator(char32_t c);     // Zs
+bool isLineSeparator(char32_t c);      // Zl
+bool isParagraphSeparator(char32_t c); // Zp
+bool isSeparator(char32_t c);          // Z (Zs, Zl, Zp)
 
 // The Unicode numeric type of a scalar (digits of any script, fractions, Roman numerals...).
 enum class NumericType { none, decimal, digit, numeric };

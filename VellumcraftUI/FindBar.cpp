@@ -10,9 +10,7 @@
 
 namespace quillane {
 
-FindBar::FindBar(QTextEdit *textView, QWidget *parent)
-    : QWidget(parent)
-    , m_textView(textView)
+FindBar::FindBar(QTextEdit *textView, QWidget *parent) : QWidget(parent), m_textView(textView)
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 4, 12, 4);

@@ -12,8 +12,7 @@ namespace quillane {
 
 using MarkdownEditing::Range;
 
-FormattingTextView::FormattingTextView(QWidget *parent)
-    : QTextEdit(parent)
+FormattingTextView::FormattingTextView(QWidget *parent) : QTextEdit(parent)
 {
     setAcceptRichText(false);
     setUndoRedoEnabled(true);
@@ -136,7 +135,7 @@ enum class KeyEquivalent { none, timestamp, bold, italic, find };
 KeyEquivalent keyEquivalent(const QKeyEvent *e)
 {
     const Qt::KeyboardModifiers mods = e->modifiers()
-        & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+                                       & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (mods == (Qt::ControlModifier | Qt::ShiftModifier) && e->key() == Qt::Key_T)
         return KeyEquivalent::timestamp;
     if (mods == Qt::ControlModifier && e->key() == Qt::Key_B)
@@ -152,7 +151,7 @@ bool isNewlineKey(const QKeyEvent *e)
 {
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
     return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
-        && (mods == Qt::NoModifier || mods == Qt::ShiftModifier);
+           && (mods == Qt::NoModifier || mods == Qt::ShiftModifier);
 }
 
 } // namespace
@@ -161,8 +160,7 @@ bool FormattingTextView::event(QEvent *e)
 {
     // Claim the formatting keys before window-wide shortcuts see them, but only those: every
     // other combination (Ctrl+Return to save, for one) goes on to the panel.
-    if (e->type() == QEvent::ShortcutOverride
-        && keyEquivalent(static_cast<QKeyEvent *>(e)) != KeyEquivalent::none) {
+    if (e->type() == QEvent::ShortcutOverride && keyEquivalent(static_cast<QKeyEvent *>(e)) != KeyEquivalent::none) {
         e->accept();
         return true;
     }
@@ -173,11 +171,20 @@ bool FormattingTextView::handleKeyEquivalent(QKeyEvent *e)
 {
     std::function<void()> *callback = nullptr;
     switch (keyEquivalent(e)) {
-    case KeyEquivalent::none: return false;
-    case KeyEquivalent::timestamp: callback = &onInsertTimestamp; break;
-    case KeyEquivalent::bold: callback = &onToggleBold; break;
-    case KeyEquivalent::italic: callback = &onToggleItalic; break;
-    case KeyEquivalent::find: callback = &onShowFind; break;
+    case KeyEquivalent::none:
+        return false;
+    case KeyEquivalent::timestamp:
+        callback = &onInsertTimestamp;
+        break;
+    case KeyEquivalent::bold:
+        callback = &onToggleBold;
+        break;
+    case KeyEquivalent::italic:
+        callback = &onToggleItalic;
+        break;
+    case KeyEquivalent::find:
+        callback = &onShowFind;
+        break;
     }
     if (*callback)
         (*callback)();
@@ -197,8 +204,8 @@ void FormattingTextView::keyPressEvent(QKeyEvent *e)
         // Shift+Return would put a U+2028 line separator into the body, which no Markdown
         // reader takes for a line break; it makes a new line like Return.
         if (e->modifiers() & Qt::ShiftModifier) {
-            QKeyEvent plain(e->type(), e->key(), e->modifiers() & ~Qt::ShiftModifier, e->text(),
-                            e->isAutoRepeat(), ushort(e->count()));
+            QKeyEvent plain(e->type(), e->key(), e->modifiers() & ~Qt::ShiftModifier, e->text(), e->isAutoRepeat(),
+                            ushort(e->count()));
             QTextEdit::keyPressEvent(&plain);
             e->setAccepted(plain.isAccepted());
             return;

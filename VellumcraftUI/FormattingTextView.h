@@ -51,8 +51,8 @@ public:
 
     // Told true when the view gained the focus, false when it lost it.
     std::function<void(bool)> onFocusChange;
-    std::function<void()> onToggleBold;       // Ctrl+B
-    std::function<void()> onToggleItalic;     // Ctrl+I
+    std::function<void()> onToggleBold;      // Ctrl+B
+    std::function<void()> onToggleItalic;    // Ctrl+I
     std::function<void()> onInsertTimestamp; // Ctrl+Shift+T
     std::function<void()> onShowFind;        // Ctrl+F
     // Return (or Shift+Return); answers true when it took care of the key.

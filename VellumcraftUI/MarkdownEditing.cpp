@@ -17,8 +17,7 @@ namespace {
 // or a list marker never runs across a CR, U+2028 or U+2029 the editor may hold.
 QRegularExpression compiled(const QString &pattern, QRegularExpression::PatternOptions extra = {})
 {
-    QRegularExpression re(QStringLiteral("(*ANY)") + pattern,
-                          QRegularExpression::UseUnicodePropertiesOption | extra);
+    QRegularExpression re(QStringLiteral("(*ANY)") + pattern, QRegularExpression::UseUnicodePropertiesOption | extra);
     re.optimize();
     return re;
 }
@@ -37,26 +36,28 @@ const QRegularExpression &boldRegex()
 
 const QRegularExpression &italicRegex()
 {
-    static const QRegularExpression re =
-        compiled(QStringLiteral(R"((?<!\*)\*(?=[^\s*])([^*\n]+?)(?<=\S)\*(?!\*))"));
+    static const QRegularExpression re = compiled(QStringLiteral(R"((?<!\*)\*(?=[^\s*])([^*\n]+?)(?<=\S)\*(?!\*))"));
     return re;
 }
 
 const QRegularExpression &listMarkerRegex()
 {
-    static const QRegularExpression re =
-        compiled(QStringLiteral(R"(^[ \t]*(?:[-*]|\d+\.) )"), QRegularExpression::MultilineOption);
+    static const QRegularExpression re = compiled(QStringLiteral(R"(^[ \t]*(?:[-*]|\d+\.) )"),
+                                                  QRegularExpression::MultilineOption);
     return re;
 }
 
 const QRegularExpression &headingRegex()
 {
-    static const QRegularExpression re =
-        compiled(QStringLiteral(R"(^(#{1,3} )(\S.*)$)"), QRegularExpression::MultilineOption);
+    static const QRegularExpression re = compiled(QStringLiteral(R"(^(#{1,3} )(\S.*)$)"),
+                                                  QRegularExpression::MultilineOption);
     return re;
 }
 
-bool isSpaceOrTab(QChar c) { return c == u' ' || c == u'\t'; }
+bool isSpaceOrTab(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
 
 bool isLineTerminator(QChar c)
 {
@@ -82,10 +83,14 @@ bool isEmphasis(RunKind kind)
 int markerWidth(RunKind kind)
 {
     switch (kind) {
-    case RunKind::boldItalic: return 3;
-    case RunKind::bold: return 2;
-    case RunKind::italic: return 1;
-    default: return 0;
+    case RunKind::boldItalic:
+        return 3;
+    case RunKind::bold:
+        return 2;
+    case RunKind::italic:
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -122,8 +127,7 @@ LineInfo bulletPrefix(const QString &line)
     while (info.wsLength < line.size() && isSpaceOrTab(line.at(info.wsLength)))
         ++info.wsLength;
     const qsizetype ws = info.wsLength;
-    info.isBulleted = ws + 1 < line.size() && (line.at(ws) == u'-' || line.at(ws) == u'*')
-                      && line.at(ws + 1) == u' ';
+    info.isBulleted = ws + 1 < line.size() && (line.at(ws) == u'-' || line.at(ws) == u'*') && line.at(ws + 1) == u' ';
     info.isBlank = ws == line.size();
     return info;
 }
@@ -321,8 +325,9 @@ Edit toggleList(const QString &text, Range selection)
     for (const QString &line : lines)
         infos.append(bulletPrefix(line));
     const bool hasContent = std::any_of(infos.cbegin(), infos.cend(), [](const LineInfo &i) { return !i.isBlank; });
-    const bool allBulleted =
-        hasContent && std::all_of(infos.cbegin(), infos.cend(), [](const LineInfo &i) { return i.isBulleted || i.isBlank; });
+    const bool allBulleted = hasContent && std::all_of(infos.cbegin(), infos.cend(), [](const LineInfo &i) {
+                                 return i.isBulleted || i.isBlank;
+                             });
 
     const qsizetype c = selection.location - b;
     qsizetype newLoc = selection.location;

@@ -33,10 +33,7 @@ struct CharStyle
 
 } // namespace
 
-MarkdownHighlighter::MarkdownHighlighter(QTextDocument *document)
-    : QSyntaxHighlighter(document)
-{
-}
+MarkdownHighlighter::MarkdownHighlighter(QTextDocument *document) : QSyntaxHighlighter(document) {}
 
 void MarkdownHighlighter::setMarkerColors(const QColor &listMarker, const QColor &marker)
 {
@@ -90,12 +87,24 @@ void MarkdownHighlighter::applyRuns(const QList<StyleRun> &runs, qsizetype lengt
         for (qsizetype i = from; i < to; ++i) {
             CharStyle &style = styles[size_t(i)];
             switch (run.kind) {
-            case RunKind::bold: style.font = boldFont; break;
-            case RunKind::italic: style.font = italicFont; break;
-            case RunKind::boldItalic: style.font = boldFont | italicFont; break;
-            case RunKind::heading: style.font |= boldFont; break;
-            case RunKind::marker: style.tone = Tone::marker; break;
-            case RunKind::listMarker: style.tone = Tone::listMarker; break;
+            case RunKind::bold:
+                style.font = boldFont;
+                break;
+            case RunKind::italic:
+                style.font = italicFont;
+                break;
+            case RunKind::boldItalic:
+                style.font = boldFont | italicFont;
+                break;
+            case RunKind::heading:
+                style.font |= boldFont;
+                break;
+            case RunKind::marker:
+                style.tone = Tone::marker;
+                break;
+            case RunKind::listMarker:
+                style.tone = Tone::listMarker;
+                break;
             }
         }
     }

@@ -29,8 +29,7 @@ QColor toned(const QPalette &palette, qreal alpha)
 } // namespace
 
 MarkdownTextEditor::MarkdownTextEditor(Controller *controller, QWidget *parent)
-    : QWidget(parent)
-    , m_controller(controller)
+    : QWidget(parent), m_controller(controller)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -172,8 +171,8 @@ void MarkdownTextEditor::updateCaretStyle()
     const qsizetype location = m_textView->selectedRange().location;
     const QTextBlock block = m_textView->document()->findBlock(int(location));
     // No style run crosses a line break, so the caret's line alone decides its style.
-    const MarkdownEditing::CaretStyle style =
-        MarkdownEditing::caretStyle(MarkdownHighlighter::runsOf(block), location - block.position());
+    const MarkdownEditing::CaretStyle style = MarkdownEditing::caretStyle(MarkdownHighlighter::runsOf(block),
+                                                                          location - block.position());
     QTimer::singleShot(0, this, [this, style] {
         if (m_controller && m_controller->onCaretStyleChange)
             m_controller->onCaretStyleChange(style.bold, style.italic);
@@ -184,8 +183,8 @@ bool MarkdownTextEditor::insertNewline()
 {
     if (m_textView->hasMarkedText())
         return false;
-    const std::optional<MarkdownEditing::Edit> edit =
-        MarkdownEditing::listContinuation(m_textView->string(), m_textView->selectedRange());
+    const std::optional<MarkdownEditing::Edit> edit = MarkdownEditing::listContinuation(m_textView->string(),
+                                                                                        m_textView->selectedRange());
     if (!edit)
         return false;
     applyEdit(m_textView, edit->text, edit->selection);
@@ -213,8 +212,7 @@ void MarkdownTextEditor::applyEdit(FormattingTextView *textView, const QString &
     if (suffix > 0 && old.at(oldLength - suffix).isLowSurrogate())
         --suffix;
 
-    textView->insertText(newText.mid(prefix, newLength - suffix - prefix),
-                         {prefix, oldLength - prefix - suffix});
+    textView->insertText(newText.mid(prefix, newLength - suffix - prefix), {prefix, oldLength - prefix - suffix});
     textView->setSelectedRange(newSelection);
     textView->scrollRangeToVisible(newSelection);
 }

@@ -49,8 +49,7 @@ public:
 
     // Puts an edit into the view as one undo step replacing only the stretch that differs, then
     // selects the new selection. Nothing happens during a composition.
-    static void applyEdit(FormattingTextView *textView, const QString &newText,
-                          MarkdownEditing::Range newSelection);
+    static void applyEdit(FormattingTextView *textView, const QString &newText, MarkdownEditing::Range newSelection);
 
 signals:
     void textChanged(const QString &text);

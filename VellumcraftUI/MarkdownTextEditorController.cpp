@@ -8,9 +8,7 @@
 
 namespace quillane {
 
-MarkdownTextEditorController::MarkdownTextEditorController(QObject *parent)
-    : QObject(parent)
-    , clock(&Clock::system())
+MarkdownTextEditorController::MarkdownTextEditorController(QObject *parent) : QObject(parent), clock(&Clock::system())
 {
 }
 

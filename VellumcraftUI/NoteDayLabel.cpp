@@ -52,8 +52,8 @@ QString capitalisedFirst(const icu::UnicodeString &text, const icu::Locale &loca
 std::optional<QString> relativeDay(UDateDirection direction, const icu::Locale &locale)
 {
     UErrorCode status = U_ZERO_ERROR;
-    icu::RelativeDateTimeFormatter formatter(locale, nullptr, UDAT_STYLE_LONG,
-                                             UDISPCTX_CAPITALIZATION_FOR_STANDALONE, status);
+    icu::RelativeDateTimeFormatter formatter(locale, nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_FOR_STANDALONE,
+                                             status);
     if (U_FAILURE(status))
         return std::nullopt;
     icu::UnicodeString text;
@@ -63,8 +63,7 @@ std::optional<QString> relativeDay(UDateDirection direction, const icu::Locale &
     return capitalisedFirst(text, locale);
 }
 
-QString formatted(const QDateTime &date, const char *skeleton, const QTimeZone &timeZone,
-                  const icu::Locale &locale)
+QString formatted(const QDateTime &date, const char *skeleton, const QTimeZone &timeZone, const icu::Locale &locale)
 {
     UErrorCode status = U_ZERO_ERROR;
     // Building a pattern generator loads the locale's data; the labels of a panel ask for the same

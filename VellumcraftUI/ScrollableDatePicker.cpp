@@ -33,8 +33,7 @@ QString displayFormat(ScrollableDatePicker::Elements elements)
 } // namespace
 
 ScrollableDatePicker::ScrollableDatePicker(const QDateTime &date, Elements elements, QWidget *parent)
-    : QWidget(parent)
-    , m_elements(elements)
+    : QWidget(parent), m_elements(elements)
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

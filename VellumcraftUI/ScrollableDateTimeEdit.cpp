@@ -15,8 +15,7 @@ constexpr int halfNotch = 60;
 
 } // namespace
 
-ScrollableDateTimeEdit::ScrollableDateTimeEdit(QWidget *parent)
-    : QDateTimeEdit(parent)
+ScrollableDateTimeEdit::ScrollableDateTimeEdit(QWidget *parent) : QDateTimeEdit(parent)
 {
     // The wheel must not pull the focus in: unfocused, scrolling over the field scrolls the panel.
     setFocusPolicy(Qt::StrongFocus);

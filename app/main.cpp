@@ -82,9 +82,15 @@ int forward(const LaunchRequest &request, const SingleInstanceClient &client)
 {
     Result<void, QString> result;
     switch (request.kind) {
-    case LaunchRequest::Kind::url: result = client.handleURL(request.url); break;
-    case LaunchRequest::Kind::items: result = client.newNoteForItems(request.items); break;
-    case LaunchRequest::Kind::none: result = client.reopen(); break;
+    case LaunchRequest::Kind::url:
+        result = client.handleURL(request.url);
+        break;
+    case LaunchRequest::Kind::items:
+        result = client.newNoteForItems(request.items);
+        break;
+    case LaunchRequest::Kind::none:
+        result = client.reopen();
+        break;
     }
     if (!result.ok()) {
         qCWarning(lcMain, "Quillane is running but did not take the request: %s", qUtf8Printable(result.error()));
@@ -100,17 +106,25 @@ struct CommandLine
     enum class Action { run, help, version, usageError };
     Action action = Action::run;
     QString unknownOption;
-    QStringList arguments;  // the program's name first, then what LaunchRequest reads
+    QStringList arguments; // the program's name first, then what LaunchRequest reads
 };
 
 CommandLine parseCommandLine(int argc, char **argv)
 {
-    static const QStringList qtOptionsWithValue{
-        QStringLiteral("platform"), QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
-        QStringLiteral("plugin"),   QStringLiteral("qwindowgeometry"),    QStringLiteral("qwindowicon"),
-        QStringLiteral("qwindowtitle"), QStringLiteral("session"),        QStringLiteral("display"),
-        QStringLiteral("geometry"), QStringLiteral("style"),              QStringLiteral("stylesheet"),
-        QStringLiteral("name"),     QStringLiteral("title")};
+    static const QStringList qtOptionsWithValue{QStringLiteral("platform"),
+                                                QStringLiteral("platformpluginpath"),
+                                                QStringLiteral("platformtheme"),
+                                                QStringLiteral("plugin"),
+                                                QStringLiteral("qwindowgeometry"),
+                                                QStringLiteral("qwindowicon"),
+                                                QStringLiteral("qwindowtitle"),
+                                                QStringLiteral("session"),
+                                                QStringLiteral("display"),
+                                                QStringLiteral("geometry"),
+                                                QStringLiteral("style"),
+                                                QStringLiteral("stylesheet"),
+                                                QStringLiteral("name"),
+                                                QStringLiteral("title")};
     static const QStringList qtFlags{QStringLiteral("reverse"), QStringLiteral("widgetcount"), QStringLiteral("nograb"),
                                      QStringLiteral("dograb"), QStringLiteral("sync")};
     CommandLine line;
@@ -248,9 +262,9 @@ int main(int argc, char **argv)
     };
     guideServices.installFileManagerActions = [] { integrateWithDesktop(); };
     guideServices.checkFileManagerFolders = [](QObject *context, std::function<void(bool)> done) {
-        FinderIntegration::shared().refreshAutomationStatus(context, [done = std::move(done)](FinderAutomationStatus s) {
-            done(s == FinderAutomationStatus::granted);
-        });
+        FinderIntegration::shared().refreshAutomationStatus(
+            context,
+            [done = std::move(done)](FinderAutomationStatus s) { done(s == FinderAutomationStatus::granted); });
     };
     guideServices.makeFolderTest = [](QWidget *parent, const QString &title, const QString &prompt) -> QWidget * {
         return new FolderTestView(title, prompt, AppSettings::shared(), SettingsFileChooser::dialogs(), parent);

@@ -30,8 +30,8 @@ class StillClient final : public LanguageModelClient
 public:
     AssistantAvailability onDeviceAvailability() override { return AssistantAvailability::available; }
     std::optional<AssistantAvailability> privateCloudAvailability() override { return std::nullopt; }
-    std::shared_ptr<LanguageModelRequest> generateText(const QString &, const QString &, AssistantRoute, ModelGuardrails,
-                                                       std::function<void(TextAnswer)>) override
+    std::shared_ptr<LanguageModelRequest> generateText(const QString &, const QString &, AssistantRoute,
+                                                       ModelGuardrails, std::function<void(TextAnswer)>) override
     {
         return nullptr;
     }
@@ -51,14 +51,18 @@ void BM_ClientOverheadPerRequest(benchmark::State &state)
         note += QStringLiteral("Rang Jane re settlement; she will call back on Friday with the figures. ");
     const QString prompt = NoteAssistant::suggestPrompt(NoteAssistant::truncateForPrompt(note, 6000),
                                                         NoteType::allBuiltIns(), std::nullopt);
-    const QJsonObject content{{"summary", "Telephone call with Jane re settlement"}, {"noteType", "Telephone Attendance"},
-                              {"durationMinutes", 12}, {"attendees", QJsonArray{"Jane Smith", "Bob"}},
-                              {"counterparty", "Jane Smith"}, {"callDirection", "outgoing"}};
+    const QJsonObject content{{"summary", "Telephone call with Jane re settlement"},
+                              {"noteType", "Telephone Attendance"},
+                              {"durationMinutes", 12},
+                              {"attendees", QJsonArray{"Jane Smith", "Bob"}},
+                              {"counterparty", "Jane Smith"},
+                              {"callDirection", "outgoing"}};
     const QJsonObject answer{
-        {"choices", QJsonArray{QJsonObject{{"message", QJsonObject{{"role", "assistant"},
-                                                                   {"content", QString::fromUtf8(QJsonDocument(content).toJson(
-                                                                                   QJsonDocument::Compact))}}},
-                                           {"finish_reason", "stop"}}}}};
+        {"choices",
+         QJsonArray{QJsonObject{{"message", QJsonObject{{"role", "assistant"},
+                                                        {"content", QString::fromUtf8(QJsonDocument(content).toJson(
+                                                                        QJsonDocument::Compact))}}},
+                                {"finish_reason", "stop"}}}}};
     const QByteArray answerBytes = QJsonDocument(answer).toJson(QJsonDocument::Compact);
     for (auto _ : state) {
         const QByteArray body = QJsonDocument(HttpLanguageModelClient::requestBody(
@@ -104,7 +108,9 @@ std::vector<float> spokenSamples(const QString &words)
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("speech.wav"));
     const QString espeak = QStandardPaths::findExecutable(QStringLiteral("espeak-ng"));
-    if (espeak.isEmpty() || QProcess::execute(espeak, {QStringLiteral("-s"), QStringLiteral("140"), QStringLiteral("-w"), wav, words}) != 0)
+    if (espeak.isEmpty()
+        || QProcess::execute(espeak, {QStringLiteral("-s"), QStringLiteral("140"), QStringLiteral("-w"), wav, words})
+               != 0)
         return {};
     QFile f(wav);
     if (!f.open(QIODevice::ReadOnly))
@@ -154,7 +160,8 @@ void BM_DecodeSpeech(benchmark::State &state)
         for (size_t at = 0; at < speech.size(); at += 4096)
             engine.feed(session, AudioBuffer{{16000, 1},
                                              std::vector<float>(speech.begin() + qsizetype(at),
-                                                                speech.begin() + qsizetype(std::min(speech.size(), at + 4096)))});
+                                                                speech.begin()
+                                                                    + qsizetype(std::min(speech.size(), at + 4096)))});
         engine.finish(session);
         waitFor([&] { return ended; });
     }
@@ -191,8 +198,9 @@ void BM_ToggleToRecording(benchmark::State &state)
             fresh = std::make_unique<PocketsphinxSpeechEngine>();
             target = fresh.get();
         }
-        DictationController controller(*target, [] { return std::make_unique<SilentInput>(); }, TimerFactory::system(),
-                                       [] { return QLocale(QLocale::English, QLocale::Australia); });
+        DictationController controller(
+            *target, [] { return std::make_unique<SilentInput>(); }, TimerFactory::system(),
+            [] { return QLocale(QLocale::English, QLocale::Australia); });
         controller.textViewProvider = [&] { return &view; };
         state.ResumeTiming();
         controller.toggle();

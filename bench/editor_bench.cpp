@@ -33,8 +33,7 @@ QString body(int lines)
 
 struct EditorWindow
 {
-    EditorWindow()
-        : editor(&controller)
+    EditorWindow() : editor(&controller)
     {
         editor.resize(640, 800);
         editor.show();

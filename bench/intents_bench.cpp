@@ -67,9 +67,7 @@ struct World
         e.recentNotes = &recent;
         e.recentFolders = [this] { return RecentMatterFolders::load(store); };
         e.recordRecentFolder = [this](const QUrl &f) { RecentMatterFolders::remember(f, store); };
-        e.makeFileNoteManager = [this] {
-            return std::make_unique<FileNoteManager>(bookmarks, recent, indexer);
-        };
+        e.makeFileNoteManager = [this] { return std::make_unique<FileNoteManager>(bookmarks, recent, indexer); };
         e.removeSpotlightIndex = [this](const QUrl &f) { indexer.remove(f); };
         e.finderTarget = [] { return std::optional<FinderTarget>(); };
         e.presenter = [] { return static_cast<NotePanelPresenting *>(nullptr); };

@@ -79,7 +79,8 @@ void BM_BuildPage(benchmark::State &state)
 {
     OnboardingHarness h;
     h.accessibility.setReduceMotion(true);
-    OnboardingView view(h.services(), [] {}, OnboardingPage::standardPages(Qt::blue));
+    OnboardingView view(
+        h.services(), [] {}, OnboardingPage::standardPages(Qt::blue));
     OnboardingCard card(view);
     card.resize(OnboardingCard::kWidth, 660);
     card.show();
@@ -98,7 +99,8 @@ BENCHMARK(BM_BuildPage)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 void BM_PaintPageChangeFrame(benchmark::State &state)
 {
     OnboardingHarness h;
-    OnboardingView view(h.services(), [] {}, OnboardingPage::standardPages(Qt::blue));
+    OnboardingView view(
+        h.services(), [] {}, OnboardingPage::standardPages(Qt::blue));
     OnboardingCard card(view);
     card.resize(OnboardingCard::kWidth, 660);
     card.show();

@@ -96,8 +96,7 @@ void BM_RequestToVisibleFocusedPanel(benchmark::State &state)
         auto controller = std::make_unique<NoteCreationWindowController>(services);
         controller->show(f.context(), std::nullopt, NotePanelPrefill{}, {});
         NotePanelContent *content = qobject_cast<NotePanelContent *>(controller->panelContent());
-        while (!(controller->window()->isVisible()
-                 && QApplication::focusWidget() == content->view().bodyTextView())
+        while (!(controller->window()->isVisible() && QApplication::focusWidget() == content->view().bodyTextView())
                && (!clock || clock->elapsed() < 2000))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         return controller;
@@ -124,9 +123,8 @@ BENCHMARK(BM_RequestToVisibleFocusedPanel)->UseManualTime()->Iterations(20)->Uni
 // The height measurement that follows a pause in typing, on the largest bodies a user pastes.
 void BM_MeasureLongBody(benchmark::State &state)
 {
-    const QString body = state.range(0) == 0
-                             ? QString(QStringLiteral("word ")).repeated(10000)       // 50,000 characters
-                             : QString(QStringLiteral("x")).repeated(50000);         // one line, no spaces
+    const QString body = state.range(0) == 0 ? QString(QStringLiteral("word ")).repeated(10000) // 50,000 characters
+                                             : QString(QStringLiteral("x")).repeated(50000);    // one line, no spaces
     for (auto _ : state)
         benchmark::DoNotOptimize(BodyTextMeasurer::measure(body, NoteCreationPanel::maximumHeight));
 }

@@ -46,10 +46,20 @@ FileNote note(int sections, const std::optional<QString> &bodyText = std::nullop
     const QUrl folder = QUrl::fromLocalFile(QStringLiteral("/matters/013456 - SMITH John - Estate of"));
     return FileNote{MatterContext(folder, folder, QStringLiteral("013456"), QStringLiteral("SMITH John"),
                                   QStringLiteral("Estate of")),
-                    NoteType::telephoneAttendance(), std::nullopt, QStringLiteral("Call with agent"),
-                    QStringLiteral("0400 000 000"), 12, bodyText.value_or(sectionednote::body(sections)), QDateTime::currentDateTime(),
-                    QStringLiteral("Sam Lawyer"), QStringLiteral("Citizen & Co"), std::nullopt, std::nullopt, {},
-                    std::nullopt, std::nullopt};
+                    NoteType::telephoneAttendance(),
+                    std::nullopt,
+                    QStringLiteral("Call with agent"),
+                    QStringLiteral("0400 000 000"),
+                    12,
+                    bodyText.value_or(sectionednote::body(sections)),
+                    QDateTime::currentDateTime(),
+                    QStringLiteral("Sam Lawyer"),
+                    QStringLiteral("Citizen & Co"),
+                    std::nullopt,
+                    std::nullopt,
+                    {},
+                    std::nullopt,
+                    std::nullopt};
 }
 
 using sectionednote::kFiftyPages;
@@ -73,8 +83,14 @@ void generate(benchmark::State &state, int sections, const std::optional<QString
     state.counters["pdf_KB"] = double(bytes) / 1024.0;
 }
 
-void BM_OnePageNote(benchmark::State &state) { generate(state, kOnePage); }
-void BM_FiftyPageNote(benchmark::State &state) { generate(state, kFiftyPages); }
+void BM_OnePageNote(benchmark::State &state)
+{
+    generate(state, kOnePage);
+}
+void BM_FiftyPageNote(benchmark::State &state)
+{
+    generate(state, kFiftyPages);
+}
 
 BENCHMARK(BM_OnePageNote)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FiftyPageNote)->Unit(benchmark::kMillisecond);
@@ -91,8 +107,14 @@ QString repeated(const QString &unit, qsizetype totalLength)
     return out;
 }
 
-void BM_OpenersThatNeverClose(benchmark::State &state) { generate(state, 0, repeated(QStringLiteral("*a "), 65536)); }
-void BM_BareStarRun(benchmark::State &state) { generate(state, 0, repeated(QStringLiteral("*"), 65536)); }
+void BM_OpenersThatNeverClose(benchmark::State &state)
+{
+    generate(state, 0, repeated(QStringLiteral("*a "), 65536));
+}
+void BM_BareStarRun(benchmark::State &state)
+{
+    generate(state, 0, repeated(QStringLiteral("*"), 65536));
+}
 void BM_CombiningMarks(benchmark::State &state)
 {
     generate(state, 0, QStringLiteral("a") + repeated(QStringLiteral("\u0301"), 20000));
@@ -113,8 +135,8 @@ int main(int argc, char **argv)
         auto made = PDFGenerator(settings()).generate(note(kFiftyPages));
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        std::printf("50-page note: %lld bytes of PDF, peak RSS %.1f MB\n", made.ok() ? (long long)made.value().size() : -1LL,
-                    double(usage.ru_maxrss) / 1024.0);
+        std::printf("50-page note: %lld bytes of PDF, peak RSS %.1f MB\n",
+                    made.ok() ? (long long)made.value().size() : -1LL, double(usage.ru_maxrss) / 1024.0);
         return made.ok() ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);

@@ -45,10 +45,9 @@ struct NoRoles : BookmarkStoring, RecentNotesRecording, NoteSpotlightIndexing
 
 DocumentSettingsSnapshot documentSettings()
 {
-    return DocumentSettingsSnapshot(LayoutConstants::PageSize::a4, LayoutConstants::PageMargins::standard,
-                                    std::nullopt, LayoutConstants::DateFormatStyle::long_, {},
-                                    LayoutConstants::TimeFormat::twentyFourHour, QString(), QString(), 60.0,
-                                    QString());
+    return DocumentSettingsSnapshot(LayoutConstants::PageSize::a4, LayoutConstants::PageMargins::standard, std::nullopt,
+                                    LayoutConstants::DateFormatStyle::long_, {},
+                                    LayoutConstants::TimeFormat::twentyFourHour, QString(), QString(), 60.0, QString());
 }
 
 FileNote oneNote(const QString &folder)

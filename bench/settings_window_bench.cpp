@@ -69,7 +69,8 @@ void BM_PaneSwitch(benchmark::State &state)
     SettingsWindowController controller(harness.services());
     controller.show();
     const SettingsSection target = SettingsSection::allCases().at(int(state.range(0)));
-    const SettingsSection away = target == SettingsSection::general ? SettingsSection::document : SettingsSection::general;
+    const SettingsSection away = target == SettingsSection::general ? SettingsSection::document
+                                                                    : SettingsSection::general;
     state.SetLabel(target.title().toStdString());
     for (auto _ : state) {
         state.PauseTiming();

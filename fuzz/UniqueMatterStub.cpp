@@ -5,7 +5,8 @@
 
 namespace quillane {
 
-std::optional<MatterSearchResult> IntentNoteService::uniqueMatter(const QString &, const QUrl &, ParsingPattern::PatternType)
+std::optional<MatterSearchResult> IntentNoteService::uniqueMatter(const QString &, const QUrl &,
+                                                                  ParsingPattern::PatternType)
 {
     return std::nullopt;
 }

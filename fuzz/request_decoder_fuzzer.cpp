@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::optional<QByteArray> taken = NoteRequest::takePendingData(&group);
     if (decoded && decoded.value().isFresh(now)) {
         if (taken)
-            std::abort();  // a fresh request must have been served by the take above
+            std::abort(); // a fresh request must have been served by the take above
     } else if (taken != bytes) {
         std::abort();
     }

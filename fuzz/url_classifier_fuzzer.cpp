@@ -22,8 +22,8 @@ struct Fixture
     FakeClock clock;
     FakePreferenceStore group;
     QString matters = QDir::cleanPath(QDir::tempPath());
-    NoteRequest pending{QStringLiteral("/"), clock.now(), QUuid(QStringLiteral("{6f9619ff-8b86-d011-b42d-00c04fc964ff}")),
-                        std::nullopt};
+    NoteRequest pending{QStringLiteral("/"), clock.now(),
+                        QUuid(QStringLiteral("{6f9619ff-8b86-d011-b42d-00c04fc964ff}")), std::nullopt};
     URLHandler handler{&group, [this] { return matters; }, [] { return ParsingPattern::PatternType::legal; }, clock,
                        FileSystem::real()};
 };

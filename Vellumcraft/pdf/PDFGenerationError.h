@@ -23,6 +23,9 @@ private:
     Value m_value;
 };
 
-inline size_t qHash(PDFGenerationError e, size_t seed = 0) { return ::qHash(int(PDFGenerationError::Value(e)), seed); }
+inline size_t qHash(PDFGenerationError e, size_t seed = 0)
+{
+    return ::qHash(int(PDFGenerationError::Value(e)), seed);
+}
 
 } // namespace quillane

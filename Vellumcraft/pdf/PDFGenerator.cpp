@@ -84,8 +84,8 @@ struct PDFGenerator::Document
         enum class Kind : quint8 { texts, logo, rule } kind = Kind::texts;
         std::optional<pdf::StructureType> structure;
         std::vector<PlacedText> texts;
-        QRectF rect;  // logo
-        QPointF from, to;  // rule
+        QRectF rect;      // logo
+        QPointF from, to; // rule
     };
     std::vector<HeaderItem> header;
     std::optional<pdf::PdfImage> logo;
@@ -150,7 +150,8 @@ QList<PDFGenerator::HeaderRow> PDFGenerator::headerRows(const FileNote &note) co
         }
     }
     if (!s.callWithLabel().isEmpty() && !callWithShown && note.callDirection && !hasTelephone)
-        rows.append({translate("Call", "Header label for a call with no named party"), note.callDirection->displayText()});
+        rows.append(
+            {translate("Call", "Header label for a call with no named party"), note.callDirection->displayText()});
     if (note.durationMinutes && *note.durationMinutes > 0 && !s.label(PDFField::duration).isEmpty())
         rows.append({s.label(PDFField::duration), FileNote::durationText(*note.durationMinutes)});
     return rows;
@@ -203,7 +204,7 @@ QList<PDFGenerator::PageSlice> PDFGenerator::paginate(const QList<BodyLine> &lin
                 pages.append(PageSlice{start, start});
                 continue;
             }
-            end = start + 1;  // placed alone; it may run past the page's body area
+            end = start + 1; // placed alone; it may run past the page's body area
         } else {
             end = adjustedBreak(lines, start, k, laterPageHeight);
         }
@@ -233,9 +234,9 @@ qsizetype PDFGenerator::adjustedBreak(const QList<BodyLine> &lines, qsizetype st
         if (before >= 2 && after >= 2)
             r = k;
         else if (after <= 1 && before >= 3)
-            r = k - 1;  // no single line of the block alone at the top of the next page
+            r = k - 1; // no single line of the block alone at the top of the next page
         else if (blockStart > start && lines[blockEnd - 1].maxY - lines[blockStart].minY <= laterPageHeight)
-            r = blockStart;  // the whole block moves
+            r = blockStart; // the whole block moves
         else
             r = k;
     }
@@ -258,7 +259,7 @@ qsizetype PDFGenerator::adjustedBreak(const QList<BodyLine> &lines, qsizetype st
 // --- Generating --------------------------------------------------------------------------------
 
 Result<QByteArray, PDFGenerationError> PDFGenerator::generate(const FileNote &note,
-                                                             const std::optional<PDFMetadata> &metadata) const
+                                                              const std::optional<PDFMetadata> &metadata) const
 {
     const DocumentSettingsProviding &s = *m_settings;
     Document doc;
@@ -295,11 +296,13 @@ Result<QByteArray, PDFGenerationError> PDFGenerator::generate(const FileNote &no
             const double textWidth = w - textOffset;
             std::unique_ptr<pdf::TextLayout> firmLayout, detailLayout;
             if (firm)
-                firmLayout = doc.layout(tabsAsSpaces(*firm), uiFont(LayoutConstants::PDFFontSize::letterhead, FontWeight::semibold), 0,
+                firmLayout = doc.layout(tabsAsSpaces(*firm),
+                                        uiFont(LayoutConstants::PDFFontSize::letterhead, FontWeight::semibold), 0,
                                         spacedParagraph(4), textWidth);
             if (detail)
-                detailLayout = doc.layout(tabsAsSpaces(*detail), uiFont(LayoutConstants::PDFFontSize::footer, FontWeight::regular),
-                                          0.4, spacedParagraph(2), textWidth);
+                detailLayout = doc.layout(tabsAsSpaces(*detail),
+                                          uiFont(LayoutConstants::PDFFontSize::footer, FontWeight::regular), 0.4,
+                                          spacedParagraph(2), textWidth);
             const double firmHeight = firmLayout ? firmLayout->height() : 0;
             const double detailHeight = detailLayout ? detailLayout->height() : 0;
             const double gap = firmHeight > 0 && detailHeight > 0 ? 3 : 0;
@@ -334,7 +337,8 @@ Result<QByteArray, PDFGenerationError> PDFGenerator::generate(const FileNote &no
         double widest = 0;
         for (const HeaderRow &row : rows)
             widest = std::max(widest, std::ceil(doc.engine.width(tabsAsSpaces(row.label), labelFont)) + 14);
-        const double labelColumn = std::min(0.4 * w, std::max(LayoutConstants::PDFFontSize::labelColumnMinWidth, widest));
+        const double labelColumn = std::min(0.4 * w,
+                                            std::max(LayoutConstants::PDFFontSize::labelColumnMinWidth, widest));
         // Labels are set smaller than values; moving them down puts both first lines on one baseline.
         const double offset = std::max(0.0, doc.engine.ascender(valueFont) - doc.engine.ascender(labelFont));
         for (const HeaderRow &row : rows) {
@@ -357,8 +361,9 @@ Result<QByteArray, PDFGenerationError> PDFGenerator::generate(const FileNote &no
         doc.header.push_back(std::move(rule));
 
         y += 25;
-        auto title = doc.layout(text::upperCased(note.typeName()), uiFont(LayoutConstants::PDFFontSize::title, FontWeight::bold),
-                                0, spacedParagraph(4), w);
+        auto title = doc.layout(text::upperCased(note.typeName()),
+                                uiFont(LayoutConstants::PDFFontSize::title, FontWeight::bold), 0, spacedParagraph(4),
+                                w);
         const double titleHeight = title->height();
         Document::HeaderItem titleItem;
         titleItem.structure = pdf::StructureType::H1;
@@ -423,13 +428,14 @@ std::optional<QByteArray> PDFGenerator::render(const FileNote &note, const PDFMe
 
     std::optional<QString> stamp;
     if (note.amendedAt) {
-        stamp = FileNote::amendmentStamp(LayoutConstants::formatDateTime(*note.amendedAt, s.timeFormat(), s.dateFormatStyle()),
-                                         note.amendedBy);
+        stamp = FileNote::amendmentStamp(
+            LayoutConstants::formatDateTime(*note.amendedAt, s.timeFormat(), s.dateFormatStyle()), note.amendedBy);
     }
     const Font smallFont = uiFont(LayoutConstants::PDFFontSize::footer, FontWeight::light);
     pdf::ParagraphFormat headerFormat;
     headerFormat.truncation = pdf::Truncation::tail;
-    const pdf::TextLayout runningHeader(doc.engine, pdf::AttributedText(onOneLine(runningHeaderText(note)), smallFont, 0.5, headerFormat), w);
+    const pdf::TextLayout runningHeader(
+        doc.engine, pdf::AttributedText(onOneLine(runningHeaderText(note)), smallFont, 0.5, headerFormat), w);
     pdf::ParagraphFormat footerFormat;
     footerFormat.alignment = pdf::TextAlignment::center;
     footerFormat.truncation = pdf::Truncation::middle;
@@ -495,10 +501,10 @@ std::optional<QByteArray> PDFGenerator::render(const FileNote &note, const PDFMe
                         ctx.endStructure(pdf::StructureType::L);
                         listOpen = false;
                     }
-                    const pdf::StructureType type = role == TextRole::heading1 ? pdf::StructureType::H2
-                        : role == TextRole::heading2                           ? pdf::StructureType::H3
-                        : role == TextRole::heading3                           ? pdf::StructureType::H4
-                                                                               : pdf::StructureType::P;
+                    const pdf::StructureType type = role == TextRole::heading1   ? pdf::StructureType::H2
+                                                    : role == TextRole::heading2 ? pdf::StructureType::H3
+                                                    : role == TextRole::heading3 ? pdf::StructureType::H4
+                                                                                 : pdf::StructureType::P;
                     ctx.beginStructure(type);
                     ctx.drawText(*doc.bodyLayout, first, end, at);
                     ctx.endStructure(type);
@@ -512,7 +518,8 @@ std::optional<QByteArray> PDFGenerator::render(const FileNote &note, const PDFMe
         QString footer = FileNote::footerPageText(page + 1, pageCount);
         if (stamp)
             footer = *stamp + kMiddleDot + footer;
-        const pdf::TextLayout footerLayout(doc.engine, pdf::AttributedText(onOneLine(footer), smallFont, 0.5, footerFormat), W - 2 * m);
+        const pdf::TextLayout footerLayout(
+            doc.engine, pdf::AttributedText(onOneLine(footer), smallFont, 0.5, footerFormat), W - 2 * m);
         ctx.drawText(footerLayout, QPointF(m, H - m + 20));
 
         ctx.endPage();

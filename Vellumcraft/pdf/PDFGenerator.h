@@ -38,8 +38,7 @@ public:
     explicit PDFGenerator(std::shared_ptr<const DocumentSettingsProviding> settings);
     // Draws into documents made by `factory` and finishes them with `finisher` (tests record the
     // drawing instead of writing a PDF).
-    PDFGenerator(std::shared_ptr<const DocumentSettingsProviding> settings, ContextFactory factory,
-                 Finisher finisher);
+    PDFGenerator(std::shared_ptr<const DocumentSettingsProviding> settings, ContextFactory factory, Finisher finisher);
 
     // The bytes of the PDF. The document information is built from the note unless given.
     Result<QByteArray, PDFGenerationError> generate(const FileNote &note,
@@ -50,12 +49,12 @@ public:
     // One laid-out line of the body, in reading order.
     struct BodyLine
     {
-        qsizetype location = 0;  // first character the line shows
+        qsizetype location = 0; // first character the line shows
         qsizetype length = 0;
-        double minY = 0;  // top and bottom of the line (line spacing included) in the whole body
+        double minY = 0; // top and bottom of the line (line spacing included) in the whole body
         double maxY = 0;
-        std::optional<int> block;  // block of the line's first character
-        bool isHeading = false;    // role 1, 2 or 3 at the line's first character
+        std::optional<int> block; // block of the line's first character
+        bool isHeading = false;   // role 1, 2 or 3 at the line's first character
     };
 
     // Lines [firstLine, endLine) of the body, on one page; an empty slice draws nothing.

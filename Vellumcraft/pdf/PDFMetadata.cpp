@@ -13,8 +13,11 @@ const QString kSeparator = QStringLiteral(" \u2013 ");
 
 PDFMetadata::PDFMetadata(QString title, std::optional<QString> author, std::optional<QString> subject,
                          QStringList keywords, QString creator)
-    : title(std::move(title)), author(std::move(author)), subject(std::move(subject)), keywords(std::move(keywords)),
-      creator(std::move(creator))
+    : title(std::move(title))
+    , author(std::move(author))
+    , subject(std::move(subject))
+    , keywords(std::move(keywords))
+    , creator(std::move(creator))
 {
 }
 

@@ -30,7 +30,8 @@ float AudioCapture::level(const AudioBuffer &buffer)
     return float(std::clamp(level, 0.0, 1.0));
 }
 
-std::optional<AudioCapture::Failure> AudioCapture::start(const AudioFormat &target, std::function<void(AudioBuffer)> sink,
+std::optional<AudioCapture::Failure> AudioCapture::start(const AudioFormat &target,
+                                                         std::function<void(AudioBuffer)> sink,
                                                          std::function<void(float)> levelCallback)
 {
     const AudioFormat input = m_input->inputFormat();

@@ -21,9 +21,9 @@ public:
 private:
     AudioFormat m_input;
     AudioFormat m_target;
-    double m_step;          // input frames per output frame
-    double m_position = 0;  // of the next output frame, in input frames from the buffer's start
-    float m_previous = 0;   // the last mono sample of the previous buffer
+    double m_step;         // input frames per output frame
+    double m_position = 0; // of the next output frame, in input frames from the buffer's start
+    float m_previous = 0;  // the last mono sample of the previous buffer
     bool m_hasPrevious = false;
 };
 

@@ -10,10 +10,14 @@ namespace quillane {
 
 Q_LOGGING_CATEGORY(lcDictation, "com.quillane.Dictation")
 
-DictationController::DictationController(SpeechEngine &engine, std::function<std::unique_ptr<AudioInput>()> makeAudioInput,
+DictationController::DictationController(SpeechEngine &engine,
+                                         std::function<std::unique_ptr<AudioInput>()> makeAudioInput,
                                          TimerFactory &timers, std::function<QLocale()> locale, QObject *parent)
-    : QObject(parent), m_engine(engine), m_makeAudioInput(std::move(makeAudioInput)), m_timers(timers),
-      m_locale(std::move(locale))
+    : QObject(parent)
+    , m_engine(engine)
+    , m_makeAudioInput(std::move(makeAudioInput))
+    , m_timers(timers)
+    , m_locale(std::move(locale))
 {
     connect(&m_engine, &SpeechEngine::result, this, &DictationController::onResult);
     connect(&m_engine, &SpeechEngine::ended, this, &DictationController::onEnded);

@@ -49,9 +49,10 @@ public:
     // How long a stop waits for the last results once the engine has everything.
     static constexpr qint64 finishWaitMs = 3000;
 
-    DictationController(SpeechEngine &engine, std::function<std::unique_ptr<AudioInput>()> makeAudioInput,
-                        TimerFactory &timers = TimerFactory::system(),
-                        std::function<QLocale()> locale = [] { return QLocale(); }, QObject *parent = nullptr);
+    DictationController(
+        SpeechEngine &engine, std::function<std::unique_ptr<AudioInput>()> makeAudioInput,
+        TimerFactory &timers = TimerFactory::system(), std::function<QLocale()> locale = [] { return QLocale(); },
+        QObject *parent = nullptr);
     ~DictationController() override;
 
     const State &state() const { return m_state; }

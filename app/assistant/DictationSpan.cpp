@@ -44,7 +44,7 @@ DictationSpan::Step DictationSpan::step(const QString &text, bool isFinal, const
     Step s;
     s.replacement = text.isEmpty() ? text
                                    : spacedInsertion(text, position > 0 ? std::optional(currentText.at(position - 1))
-                                                                         : std::nullopt);
+                                                                        : std::nullopt);
     s.location = position;
     s.length = std::max<qsizetype>(0, std::min(room, volatileLength));
     const qsizetype n = s.replacement.size();

@@ -15,10 +15,10 @@ namespace quillane {
 // operation is cancelled and whatever it gives afterwards is dropped. `operation` is handed the
 // completion it must call once, and returns its task so that the deadline can cancel it.
 template <typename T>
-void firstResult(TimerFactory &timers, qint64 withinMs,
-                 const std::function<std::shared_ptr<AssistantTask>(std::function<void(Result<T, NoteAssistantError>)>)>
-                     &operation,
-                 std::function<void(std::optional<T>)> done)
+void firstResult(
+    TimerFactory &timers, qint64 withinMs,
+    const std::function<std::shared_ptr<AssistantTask>(std::function<void(Result<T, NoteAssistantError>)>)> &operation,
+    std::function<void(std::optional<T>)> done)
 {
     struct Race
     {

@@ -205,7 +205,11 @@ private:
 
 HttpLanguageModelClient::HttpLanguageModelClient(std::function<Configuration()> configuration, RemoteKeyStore *keys,
                                                  TimerFactory &timers, Clock &clock, QObject *parent)
-    : LanguageModelClient(parent), m_configuration(std::move(configuration)), m_keys(keys), m_timers(timers), m_clock(clock)
+    : LanguageModelClient(parent)
+    , m_configuration(std::move(configuration))
+    , m_keys(keys)
+    , m_timers(timers)
+    , m_clock(clock)
 {
     // Plain HTTP is allowed only to this computer; a redirect must not take the text elsewhere.
     m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -323,7 +327,8 @@ std::optional<AssistantAvailability> HttpLanguageModelClient::privateCloudAvaila
     return askProbe(m_remote, base, c.model, true);
 }
 
-AssistantAvailability HttpLanguageModelClient::askProbe(Probe &probe, const QUrl &base, const QString &model, bool remote)
+AssistantAvailability HttpLanguageModelClient::askProbe(Probe &probe, const QUrl &base, const QString &model,
+                                                        bool remote)
 {
     if (probe.probedBase != base || probe.probedModel != model) {
         // Forgotten before it is aborted, so that its answer for the old server is ignored.
@@ -338,7 +343,8 @@ AssistantAvailability HttpLanguageModelClient::askProbe(Probe &probe, const QUrl
     if (fresh || probe.reply)
         return probe.status;
 
-    QNetworkRequest request = networkRequest(join(base, QStringLiteral("/models")), remote ? m_remoteKey : std::nullopt);
+    QNetworkRequest request = networkRequest(join(base, QStringLiteral("/models")),
+                                             remote ? m_remoteKey : std::nullopt);
     QNetworkReply *reply = m_network.get(request);
     probe.reply = reply;
     probe.timeout = m_timers.singleShot(probeTimeoutMs, [reply = QPointer<QNetworkReply>(reply)] {
@@ -362,13 +368,14 @@ AssistantAvailability HttpLanguageModelClient::askProbe(Probe &probe, const QUrl
         AssistantAvailability next;
         if (status == 0)
             next = remote ? AssistantAvailability::unavailableBecause(
-                                translate("The remote model server isn't available", "Assistant availability"))
+                       translate("The remote model server isn't available", "Assistant availability"))
                           : AssistantAvailability(AssistantAvailability::modelServerNotRunning);
         else
             next = availabilityFromModels(status, body, model);
         target->answeredAtMs = self->m_clock.monotonicMs();
         const QJsonArray models = QJsonDocument::fromJson(body).object().value(QStringLiteral("data")).toArray();
-        target->servedModel = models.isEmpty() ? QString() : models.first().toObject().value(QStringLiteral("id")).toString();
+        target->servedModel = models.isEmpty() ? QString()
+                                               : models.first().toObject().value(QStringLiteral("id")).toString();
         if (!(next == target->status)) {
             target->status = next;
             emit self->availabilityMayHaveChanged();
@@ -377,15 +384,18 @@ AssistantAvailability HttpLanguageModelClient::askProbe(Probe &probe, const QUrl
     return probe.status;
 }
 
-AssistantAvailability HttpLanguageModelClient::availabilityFromModels(int status, const QByteArray &body, const QString &model)
+AssistantAvailability HttpLanguageModelClient::availabilityFromModels(int status, const QByteArray &body,
+                                                                      const QString &model)
 {
     if (status == 503)
         return AssistantAvailability::modelNotReady;
     if (status < 200 || status > 299)
-        return AssistantAvailability::unavailableBecause(translate("The assistant isn't available", "Assistant availability"));
+        return AssistantAvailability::unavailableBecause(
+            translate("The assistant isn't available", "Assistant availability"));
     const QJsonValue data = QJsonDocument::fromJson(body).object().value(QStringLiteral("data"));
     if (!data.isArray())
-        return AssistantAvailability::unavailableBecause(translate("The assistant isn't available", "Assistant availability"));
+        return AssistantAvailability::unavailableBecause(
+            translate("The assistant isn't available", "Assistant availability"));
     const QJsonArray models = data.toArray();
     if (models.isEmpty())
         return AssistantAvailability::unavailableBecause(
@@ -395,8 +405,8 @@ AssistantAvailability HttpLanguageModelClient::availabilityFromModels(int status
     for (const QJsonValue &m : models)
         if (m.toObject().value(QStringLiteral("id")).toString() == model)
             return AssistantAvailability::available;
-    return AssistantAvailability::unavailableBecause(
-        formatLocalized(translate("The model server doesn't have the model \u201C%@\u201D", "Assistant availability"), {model}));
+    return AssistantAvailability::unavailableBecause(formatLocalized(
+        translate("The model server doesn't have the model \u201C%@\u201D", "Assistant availability"), {model}));
 }
 
 // --- Requests ------------------------------------------------------------------------------------------
@@ -429,32 +439,34 @@ QJsonObject HttpLanguageModelClient::metadataSchema()
     return QJsonObject{
         {QStringLiteral("type"), QStringLiteral("object")},
         {QStringLiteral("properties"),
-         QJsonObject{
-             {QStringLiteral("summary"), property("string", "Short file-note description, at most 80 characters, no full "
-                                                            "stop, e.g. \"Telephone call with client re settlement date\"")},
-             {QStringLiteral("noteType"),
-              property("string", "Exact name of the best-fitting note type from the list, or \"none\"")},
-             {QStringLiteral("durationMinutes"),
-              property("integer", "Minutes the call, meeting or work took, only if the note states it")},
-             {QStringLiteral("attendees"), attendees},
-             {QStringLiteral("counterparty"),
-              property("string", "The other person on a telephone call, only if the note names them")},
-             {QStringLiteral("callDirection"), direction}}},
+         QJsonObject{{QStringLiteral("summary"),
+                      property("string", "Short file-note description, at most 80 characters, no full "
+                                         "stop, e.g. \"Telephone call with client re settlement date\"")},
+                     {QStringLiteral("noteType"),
+                      property("string", "Exact name of the best-fitting note type from the list, or \"none\"")},
+                     {QStringLiteral("durationMinutes"),
+                      property("integer", "Minutes the call, meeting or work took, only if the note states it")},
+                     {QStringLiteral("attendees"), attendees},
+                     {QStringLiteral("counterparty"),
+                      property("string", "The other person on a telephone call, only if the note names them")},
+                     {QStringLiteral("callDirection"), direction}}},
         {QStringLiteral("required"), QJsonArray{QStringLiteral("summary"), QStringLiteral("noteType"),
                                                 QStringLiteral("attendees"), QStringLiteral("callDirection")}},
         {QStringLiteral("additionalProperties"), false}};
 }
 
-QJsonObject HttpLanguageModelClient::requestBody(const QString &instructions, const QString &prompt, const QString &model,
-                                                 const QString &schemaName, const QJsonObject &schema)
+QJsonObject HttpLanguageModelClient::requestBody(const QString &instructions, const QString &prompt,
+                                                 const QString &model, const QString &schemaName,
+                                                 const QJsonObject &schema)
 {
     // The schema constrains the answer on the server; the model sees it too, with its descriptions.
     const QString system = instructions + QStringLiteral("\n\nAnswer with one JSON object that follows this schema:\n")
                            + QString::fromUtf8(QJsonDocument(schema).toJson(QJsonDocument::Compact));
     QJsonObject body{
         {QStringLiteral("messages"),
-         QJsonArray{QJsonObject{{QStringLiteral("role"), QStringLiteral("system")}, {QStringLiteral("content"), system}},
-                    QJsonObject{{QStringLiteral("role"), QStringLiteral("user")}, {QStringLiteral("content"), prompt}}}},
+         QJsonArray{
+             QJsonObject{{QStringLiteral("role"), QStringLiteral("system")}, {QStringLiteral("content"), system}},
+             QJsonObject{{QStringLiteral("role"), QStringLiteral("user")}, {QStringLiteral("content"), prompt}}}},
         {QStringLiteral("temperature"), 0.2},
         {QStringLiteral("stream"), false},
         {QStringLiteral("response_format"),
@@ -479,9 +491,8 @@ NoteAssistantError HttpLanguageModelClient::errorForStatus(int status, const QBy
         return NoteAssistantError::unavailableBecause(AssistantAvailability::modelNotReady);
     if (status == 401 || status == 403)
         return NoteAssistantError::failedWith(translate("The model server refused the key.", kComment));
-    return NoteAssistantError::failedWith(
-        formatLocalized(translate("The model server couldn't complete the request (HTTP %@).", kComment),
-                        {QString::number(status)}));
+    return NoteAssistantError::failedWith(formatLocalized(
+        translate("The model server couldn't complete the request (HTTP %@).", kComment), {QString::number(status)}));
 }
 
 Result<QJsonObject, NoteAssistantError> HttpLanguageModelClient::contentOf(const QByteArray &answer)
@@ -571,10 +582,11 @@ HttpLanguageModelClient::post(AssistantRoute route, const QString &instructions,
     }
     if (!isSafeEndpoint(base) || (remote && base.scheme().toLower() != QLatin1String("https"))) {
         qCWarning(lcHttpLanguageModelClient) << "Refused to send note text to a server without HTTPS";
-        request->failLater(this, NoteAssistantError::unavailableBecause(AssistantAvailability::unavailableBecause(
-                                     remote ? translate("The remote model server must use HTTPS", "Assistant availability")
-                                            : translate("The model server must be on this computer or use HTTPS",
-                                                        "Assistant availability"))));
+        request->failLater(this,
+                           NoteAssistantError::unavailableBecause(AssistantAvailability::unavailableBecause(
+                               remote ? translate("The remote model server must use HTTPS", "Assistant availability")
+                                      : translate("The model server must be on this computer or use HTTPS",
+                                                  "Assistant availability"))));
         return request;
     }
     const Probe &probe = remote ? m_remote : m_local;
@@ -602,8 +614,9 @@ std::shared_ptr<LanguageModelRequest> HttpLanguageModelClient::generateText(cons
                 });
 }
 
-std::shared_ptr<LanguageModelRequest> HttpLanguageModelClient::generateMetadata(
-    const QString &instructions, const QString &prompt, AssistantRoute route, std::function<void(MetadataAnswer)> completion)
+std::shared_ptr<LanguageModelRequest>
+HttpLanguageModelClient::generateMetadata(const QString &instructions, const QString &prompt, AssistantRoute route,
+                                          std::function<void(MetadataAnswer)> completion)
 {
     return post(route, instructions, prompt, QStringLiteral("GeneratedNoteMetadata"), metadataSchema(),
                 [completion = std::move(completion)](Result<QJsonObject, NoteAssistantError> content) {

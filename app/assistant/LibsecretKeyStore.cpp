@@ -14,10 +14,18 @@ namespace {
 
 const SecretSchema *schema()
 {
-    static const SecretSchema s = {"com.quillane.RemoteModelServer",
-                                   SECRET_SCHEMA_NONE,
-                                   {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                   0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema s = {
+        "com.quillane.RemoteModelServer",
+        SECRET_SCHEMA_NONE,
+        {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
     return &s;
 }
 
@@ -49,8 +57,9 @@ bool LibsecretKeyStore::writeKey(const QString &key)
 {
     GError *error = nullptr;
     const QByteArray utf8 = key.toUtf8();
-    const gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, "Quillane remote model server key",
-                                                   utf8.constData(), nullptr, &error, "purpose", "api-key", nullptr);
+    const gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT,
+                                                   "Quillane remote model server key", utf8.constData(), nullptr,
+                                                   &error, "purpose", "api-key", nullptr);
     report("Storing the remote server key", error);
     return ok;
 }

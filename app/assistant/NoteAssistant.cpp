@@ -22,9 +22,10 @@ const QString kFence = QStringLiteral("\"\"\"");
 
 QString instructions(const char *task)
 {
-    return QStringLiteral("You help a professional (for example a lawyer) keep file notes: the formal written record of a "
-                          "call, meeting or piece of work that is kept on a client's file. Only use information in the "
-                          "note; never invent facts, names, or dates.")
+    return QStringLiteral(
+               "You help a professional (for example a lawyer) keep file notes: the formal written record of a "
+               "call, meeting or piece of work that is kept on a client's file. Only use information in the "
+               "note; never invent facts, names, or dates.")
            + QString::fromUtf8(task);
 }
 
@@ -79,12 +80,12 @@ QString trimmedBy(const QString &s, const std::function<bool(QChar)> &drop)
 } // namespace
 
 NoteAssistant::NoteAssistant(LanguageModelClient &client, PolicyFunction policy, TimerFactory &timers, QObject *parent)
-    : QObject(parent),
-      m_client(client),
-      m_policy(std::move(policy)),
-      m_timers(timers),
-      m_availability(AssistantAvailability::checking()),
-      m_onDeviceStatus(AssistantAvailability::checking())
+    : QObject(parent)
+    , m_client(client)
+    , m_policy(std::move(policy))
+    , m_timers(timers)
+    , m_availability(AssistantAvailability::checking())
+    , m_onDeviceStatus(AssistantAvailability::checking())
 {
     connect(&m_client, &LanguageModelClient::availabilityMayHaveChanged, this, &NoteAssistant::refreshAvailability);
     refreshAvailability();
@@ -204,7 +205,8 @@ void NoteAssistant::send(const std::shared_ptr<AssistantTask> &task, Sender<T> s
 
 std::shared_ptr<AssistantTask> NoteAssistant::suggestMetadata(const QString &noteText, const QList<NoteType> &noteTypes,
                                                               const std::optional<MatterContext> &context,
-                                                              QObject *receiver, Completion<MetadataSuggestion> completion)
+                                                              QObject *receiver,
+                                                              Completion<MetadataSuggestion> completion)
 {
     auto task = std::make_shared<AssistantTask>();
     auto finish = guarded<MetadataSuggestion>(receiver, std::move(completion));
@@ -215,7 +217,8 @@ std::shared_ptr<AssistantTask> NoteAssistant::suggestMetadata(const QString &not
     }
     const QString prompt = suggestPrompt(truncateForPrompt(trimmed, inputLimit), noteTypes, context);
     LanguageModelClient *client = &m_client;
-    Sender<RawMetadataSuggestion> sender = [client, prompt](AssistantRoute route, Completion<RawMetadataSuggestion> done) {
+    Sender<RawMetadataSuggestion> sender = [client, prompt](AssistantRoute route,
+                                                            Completion<RawMetadataSuggestion> done) {
         return client->generateMetadata(suggestInstructions(), prompt, route, std::move(done));
     };
     send<RawMetadataSuggestion>(task, sender, [finish, noteTypes](MetadataAnswer answer) {
@@ -233,7 +236,8 @@ std::shared_ptr<AssistantTask> NoteAssistant::suggestMetadata(const QString &not
     return task;
 }
 
-std::shared_ptr<AssistantTask> NoteAssistant::tidy(const QString &text, QObject *receiver, Completion<QString> completion)
+std::shared_ptr<AssistantTask> NoteAssistant::tidy(const QString &text, QObject *receiver,
+                                                   Completion<QString> completion)
 {
     auto task = std::make_shared<AssistantTask>();
     const QString prompt = tidyPrompt(text);
@@ -303,7 +307,8 @@ void NoteAssistant::quickDescription(const QString &noteText, qint64 deadlineMs,
         completion(std::move(description));
     };
     if (!m_availability.isAvailable()) {
-        QMetaObject::invokeMethod(this, [finish] { finish(std::nullopt); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [finish] { finish(std::nullopt); }, Qt::QueuedConnection);
         return;
     }
     QPointer<NoteAssistant> self(this);
@@ -314,8 +319,8 @@ void NoteAssistant::quickDescription(const QString &noteText, qint64 deadlineMs,
             if (!self || trimmed.isEmpty()) {
                 auto task = std::make_shared<AssistantTask>();
                 QMetaObject::invokeMethod(
-                    QCoreApplication::instance(), [done] { done(NoteAssistantError(NoteAssistantError::nothingToWorkWith)); },
-                    Qt::QueuedConnection);
+                    QCoreApplication::instance(),
+                    [done] { done(NoteAssistantError(NoteAssistantError::nothingToWorkWith)); }, Qt::QueuedConnection);
                 return task;
             }
             return self->describe(trimmed, nullptr, [done](TextAnswer answer) {
@@ -379,9 +384,8 @@ QString NoteAssistant::cleanDescription(const QString &input)
     const qsizetype blank = first80.lastIndexOf(QLatin1Char(' '));
     if (blank < 0 || text::graphemeCount(first80.left(blank)) <= 40)
         return first80;
-    return trimmedBy(first80.left(blank), [](QChar c) {
-        return text::isBlankOrTab(c.unicode()) || QStringLiteral(",;:-").contains(c);
-    });
+    return trimmedBy(first80.left(blank),
+                     [](QChar c) { return text::isBlankOrTab(c.unicode()) || QStringLiteral(",;:-").contains(c); });
 }
 
 QString NoteAssistant::truncateForPrompt(const QString &text, int limit)

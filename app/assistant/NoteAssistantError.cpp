@@ -11,10 +11,11 @@ QString NoteAssistantError::description(const QLocale &locale) const
     case unavailable:
         return m_availability.text() + QLatin1Char('.');
     case textTooLong:
-        return formatLocalized(translate("The text is too long to rewrite in one go (over %@ characters). Select part of it "
-                                         "and try again.",
-                                         comment),
-                               {locale.toString(m_limit)});
+        return formatLocalized(
+            translate("The text is too long to rewrite in one go (over %@ characters). Select part of it "
+                      "and try again.",
+                      comment),
+            {locale.toString(m_limit)});
     case failed:
         return m_text.isEmpty() ? translate("The assistant couldn't complete the request.", comment) : m_text;
     case nothingToWorkWith:

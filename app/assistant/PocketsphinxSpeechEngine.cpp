@@ -131,8 +131,10 @@ private:
 
 PocketsphinxSpeechEngine::PocketsphinxSpeechEngine(const QString &modelDirectory, std::optional<QString> grammar,
                                                    QObject *parent)
-    : SpeechEngine(parent), m_modelDirectory(modelDirectory), m_grammar(std::move(grammar)),
-      m_decoder(std::make_shared<Decoder>())
+    : SpeechEngine(parent)
+    , m_modelDirectory(modelDirectory)
+    , m_grammar(std::move(grammar))
+    , m_decoder(std::make_shared<Decoder>())
 {
     m_thread.setObjectName(QStringLiteral("SpeechEngine"));
     m_worker = new QObject;
@@ -240,13 +242,14 @@ void PocketsphinxSpeechEngine::feed(quint64 session, AudioBuffer buffer)
     auto decoder = m_decoder;
     std::atomic<quint64> *current = &m_session;
     std::atomic<qint64> *backlog = &m_backlogFrames;
-    QMetaObject::invokeMethod(m_worker, [self, decoder, session, current, backlog, frames, samples = std::move(buffer.samples)] {
-        backlog->fetch_sub(frames);
-        if (current->load() != session || !decoder->isLoaded())
-            return;
-        for (const auto &[text, isFinal] : decoder->process(samples))
-            emit self->result(session, text, isFinal);
-    });
+    QMetaObject::invokeMethod(m_worker,
+                              [self, decoder, session, current, backlog, frames, samples = std::move(buffer.samples)] {
+                                  backlog->fetch_sub(frames);
+                                  if (current->load() != session || !decoder->isLoaded())
+                                      return;
+                                  for (const auto &[text, isFinal] : decoder->process(samples))
+                                      emit self->result(session, text, isFinal);
+                              });
 }
 
 void PocketsphinxSpeechEngine::finish(quint64 session)

@@ -43,7 +43,7 @@ private:
     QString m_modelDirectory;
     std::optional<QString> m_grammar;
     QThread m_thread;
-    QObject *m_worker = nullptr; // lives on m_thread
+    QObject *m_worker = nullptr;        // lives on m_thread
     std::shared_ptr<Decoder> m_decoder; // used on m_thread only
     std::atomic<quint64> m_session{0};
     std::atomic<qint64> m_backlogFrames{0};

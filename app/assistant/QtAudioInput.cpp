@@ -82,14 +82,15 @@ std::optional<QString> QtAudioInput::start(std::function<void(const AudioBuffer 
     const QAudioFormat::SampleFormat sampleFormat = m_format.sampleFormat();
     const int frameBytes = m_format.bytesPerFrame();
     auto pending = std::make_shared<QByteArray>();
-    QObject::connect(m_io, &QIODevice::readyRead, m_io, [io = m_io, onBuffer, format, sampleFormat, frameBytes, pending] {
-        pending->append(io->readAll());
-        const qsizetype chunk = qsizetype(kBufferFrames) * frameBytes;
-        while (frameBytes > 0 && pending->size() >= chunk) {
-            onBuffer(AudioBuffer{format, toFloat(pending->left(chunk), sampleFormat)});
-            pending->remove(0, chunk);
-        }
-    });
+    QObject::connect(m_io, &QIODevice::readyRead, m_io,
+                     [io = m_io, onBuffer, format, sampleFormat, frameBytes, pending] {
+                         pending->append(io->readAll());
+                         const qsizetype chunk = qsizetype(kBufferFrames) * frameBytes;
+                         while (frameBytes > 0 && pending->size() >= chunk) {
+                             onBuffer(AudioBuffer{format, toFloat(pending->left(chunk), sampleFormat)});
+                             pending->remove(0, chunk);
+                         }
+                     });
     return std::nullopt;
 }
 

@@ -39,7 +39,7 @@ constexpr int kFailed = 4;
 
 struct Command
 {
-    std::optional<NewFileType> kind;  // absent: a note
+    std::optional<NewFileType> kind; // absent: a note
     QString shownFolder;
     QStringList items;
 };
@@ -67,7 +67,8 @@ std::optional<Command> parse(const QStringList &args, QString *error)
             return std::nullopt;
         }
     } else if (verb != QLatin1String("note")) {
-        *error = QStringLiteral("usage: quillane-filemanager-helper note|new-file KIND [--folder FOLDER] [--] [ITEM...]");
+        *error = QStringLiteral(
+            "usage: quillane-filemanager-helper note|new-file KIND [--folder FOLDER] [--] [ITEM...]");
         return std::nullopt;
     }
     bool optionsDone = false;
@@ -136,8 +137,9 @@ int main(int argc, char **argv)
     if (!group)
         return fail(kFailed, QStringLiteral("the shared settings folder can't be made"));
     if (command->kind && !newFileKindEnabled(*group, *command->kind))
-        return fail(kRefused, QStringLiteral("new %1 files are turned off in Quillane's settings")
-                                  .arg(command->kind->storedValue()));
+        return fail(
+            kRefused,
+            QStringLiteral("new %1 files are turned off in Quillane's settings").arg(command->kind->storedValue()));
 
     NoteRequest request;
     request.folderPath = folder;

@@ -42,8 +42,8 @@ const IntentEnvironment &IntentEnvironment::live()
         e.recentFolders = [defaults] { return RecentMatterFolders::load(*defaults); };
         e.recordRecentFolder = [defaults](const QUrl &folder) { RecentMatterFolders::remember(folder, *defaults); };
         e.makeFileNoteManager = [] {
-            return std::make_unique<FileNoteManager>(BookmarkStore::shared(),
-                                                     RecentNotesManager::shared(), SpotlightIndexer::shared());
+            return std::make_unique<FileNoteManager>(BookmarkStore::shared(), RecentNotesManager::shared(),
+                                                     SpotlightIndexer::shared());
         };
         e.removeSpotlightIndex = [](const QUrl &file) { SpotlightIndexer::shared().remove(file); };
         e.finderTarget = []() -> std::optional<FinderTarget> {

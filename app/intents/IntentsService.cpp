@@ -244,7 +244,9 @@ QString IntentsService::AppendToFileNote(const QString &note, const QString &tex
     if (check.problem)
         return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
-    serveIntent([environment, note, text] { return performOnExistingNote(environment, note, AppendToFileNoteIntent{note, text}); });
+    serveIntent([environment, note, text] {
+        return performOnExistingNote(environment, note, AppendToFileNoteIntent{note, text});
+    });
     return QString();
 }
 
@@ -366,7 +368,9 @@ QString IntentsService::NotesAppendText(const QString &note, const QString &cont
     if (check.problem)
         return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
-    serveIntent([environment, note, content] { return performOnExistingNote(environment, note, NotesAppendTextIntent{content, note}); });
+    serveIntent([environment, note, content] {
+        return performOnExistingNote(environment, note, NotesAppendTextIntent{content, note});
+    });
     return QString();
 }
 

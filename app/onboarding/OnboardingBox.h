@@ -15,9 +15,9 @@ class OnboardingBox : public QWidget
 public:
     struct Paint
     {
-        QPalette::ColorRole role = QPalette::NoRole;  // NoRole: nothing drawn
+        QPalette::ColorRole role = QPalette::NoRole; // NoRole: nothing drawn
         double opacity = 1.0;
-        double width = 1.0;  // outlines only
+        double width = 1.0; // outlines only
     };
 
     explicit OnboardingBox(int radius, QWidget *parent = nullptr);

@@ -79,8 +79,8 @@ OnboardingDetailsPage::OnboardingDetailsPage(OnboardingView &view, QWidget *pare
     auto *entry = new QVBoxLayout(m_entry);
     entry->setContentsMargins(20, 0, 20, 0);
     entry->setSpacing(16);
-    entry->addWidget(detailsField(tr("Firm Name"), tr("e.g. Smith & Associates"), tr("Enter your firm or practice name"),
-                                  m_firm, m_entry));
+    entry->addWidget(detailsField(tr("Firm Name"), tr("e.g. Smith & Associates"),
+                                  tr("Enter your firm or practice name"), m_firm, m_entry));
     entry->addWidget(detailsField(tr("Your Name"), tr("e.g. Jane Smith"),
                                   tr("Enter your name as it should appear on file notes"), m_author, m_entry));
     m_done = linkButton(tr("Done"), m_entry);
@@ -151,7 +151,8 @@ OnboardingDetailsPage::OnboardingDetailsPage(OnboardingView &view, QWidget *pare
     connect(m_edit, &QPushButton::clicked, &view, [&view] { view.setEditingDetails(true); });
     connect(m_letter, &QPushButton::clicked, &settings,
             [&settings] { settings.setPageSize(LayoutConstants::PageSize::usLetter); });
-    connect(m_a4, &QPushButton::clicked, &settings, [&settings] { settings.setPageSize(LayoutConstants::PageSize::a4); });
+    connect(m_a4, &QPushButton::clicked, &settings,
+            [&settings] { settings.setPageSize(LayoutConstants::PageSize::a4); });
     for (auto signal : {&AppSettings::firmNameChanged, &AppSettings::authorNameChanged, &AppSettings::pageSizeChanged})
         connect(&settings, signal, this, &OnboardingDetailsPage::refresh);
     connect(&view, &OnboardingView::isEditingDetailsChanged, this, &OnboardingDetailsPage::refresh);

@@ -51,7 +51,8 @@ OnboardingBox *card(const QString &title, StatusLabel *&status, QLabel *&descrip
 }
 
 // One row of the right-click menu picture.
-QWidget *menuRow(const QString &symbol, const QString &title, const QString &shortcut, bool highlighted, QWidget *parent)
+QWidget *menuRow(const QString &symbol, const QString &title, const QString &shortcut, bool highlighted,
+                 QWidget *parent)
 {
     auto *row = new OnboardingBox(6, parent);
     if (highlighted)

@@ -132,12 +132,13 @@ OnboardingFolderAccessPage::OnboardingFolderAccessPage(OnboardingView &view, QWi
     tag->setFont(tagFont);
     QColor tagFill = accent;
     tagFill.setAlphaF(0.12f);
-    tag->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,%5); border-radius: 8px; padding: 3px 8px; }")
-                           .arg(accent.name())
-                           .arg(tagFill.red())
-                           .arg(tagFill.green())
-                           .arg(tagFill.blue())
-                           .arg(tagFill.alphaF()));
+    tag->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,%5); border-radius: 8px; padding: 3px 8px; }")
+            .arg(accent.name())
+            .arg(tagFill.red())
+            .arg(tagFill.green())
+            .arg(tagFill.blue())
+            .arg(tagFill.alphaF()));
     second->addWidget(tag);
     second->addStretch(1);
     rows->addLayout(second);
@@ -145,14 +146,15 @@ OnboardingFolderAccessPage::OnboardingFolderAccessPage(OnboardingView &view, QWi
         child->setAccessibleName(QString());
     unset->addWidget(illustration, 0, Qt::AlignHCenter);
     m_choose = new QPushButton(m_unsetMode);
-    m_choose->setIcon(QIcon(OnboardingSymbol::pixmap(QStringLiteral("folder-new"), 16, palette().color(QPalette::HighlightedText),
-                                                     devicePixelRatioF())));
+    m_choose->setIcon(QIcon(OnboardingSymbol::pixmap(QStringLiteral("folder-new"), 16,
+                                                     palette().color(QPalette::HighlightedText), devicePixelRatioF())));
     m_choose->setAccessibleDescription(tr("Opens a folder picker"));
     m_choose->setProperty("prominent", true);
     m_choose->setAutoDefault(false);
     m_choose->setMinimumHeight(34);
-    m_choose->setStyleSheet(QStringLiteral("QPushButton { background: palette(highlight); color: palette(highlighted-text); "
-                                           "border-radius: 8px; padding: 4px 14px; }"));
+    m_choose->setStyleSheet(
+        QStringLiteral("QPushButton { background: palette(highlight); color: palette(highlighted-text); "
+                       "border-radius: 8px; padding: 4px 14px; }"));
     unset->addWidget(m_choose, 0, Qt::AlignHCenter);
     column->addWidget(m_unsetMode);
 

@@ -195,8 +195,8 @@ void OnboardingIndustryPage::rebuildExample()
         return label;
     };
     if (simple) {
-        QLabel *sentence =
-            secondaryLabel(tr("Simple doesn't read folder names: notes are saved in the folder you choose."));
+        QLabel *sentence = secondaryLabel(
+            tr("Simple doesn't read folder names: notes are saved in the folder you choose."));
         m_exampleLabels << sentence;
         content->addWidget(sentence);
     } else {

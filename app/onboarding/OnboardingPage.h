@@ -12,9 +12,9 @@ namespace quillane {
 struct OnboardingPage
 {
     QString title;
-    QString subtitle;   // may hold a line break
-    QString icon;       // a symbol name of OnboardingSymbol
-    QList<QColor> iconGradient;  // never empty; the guide uses the first colour
+    QString subtitle;           // may hold a line break
+    QString icon;               // a symbol name of OnboardingSymbol
+    QList<QColor> iconGradient; // never empty; the guide uses the first colour
     OnboardingContent content;
 
     // The six pages in the order the guide shows them; `accent` is the desktop's accent colour.

@@ -38,11 +38,10 @@ protected:
         QColor inactive = palette().color(QPalette::WindowText);
         inactive.setAlphaF(float(m_dots.inactiveOpacity()));
         const QColor accent = palette().color(QPalette::Highlight);
-        const QColor color = QColor::fromRgbF(
-            float(inactive.redF() + (accent.redF() - inactive.redF()) * active),
-            float(inactive.greenF() + (accent.greenF() - inactive.greenF()) * active),
-            float(inactive.blueF() + (accent.blueF() - inactive.blueF()) * active),
-            float(inactive.alphaF() + (1.0 - inactive.alphaF()) * active));
+        const QColor color = QColor::fromRgbF(float(inactive.redF() + (accent.redF() - inactive.redF()) * active),
+                                              float(inactive.greenF() + (accent.greenF() - inactive.greenF()) * active),
+                                              float(inactive.blueF() + (accent.blueF() - inactive.blueF()) * active),
+                                              float(inactive.alphaF() + (1.0 - inactive.alphaF()) * active));
         const QRectF capsule(rect().center().x() + 0.5 - width / 2.0, rect().center().y() + 0.5 - 4.0, width, 8.0);
         QPainterPath path;
         path.addRoundedRect(capsule, 4, 4);

@@ -36,7 +36,7 @@ private:
     QList<QAbstractButton *> m_dots;
     int m_previousPage = 0;
     int m_shownPage = 0;
-    double m_progress = 1.0;  // from the previous page's dot (0) to the current one's (1)
+    double m_progress = 1.0; // from the previous page's dot (0) to the current one's (1)
     QPointer<QVariantAnimation> m_animation;
 };
 

@@ -99,14 +99,15 @@ OnboardingReadyPage::OnboardingReadyPage(OnboardingView &view, QWidget *parent) 
     column->setSpacing(16);
 
     m_testNote = new QPushButton(tr("Create a Test Note…"), this);
-    m_testNote->setIcon(QIcon(OnboardingSymbol::pixmap(QStringLiteral("pencil"), 16,
-                                                       palette().color(QPalette::HighlightedText), devicePixelRatioF())));
+    m_testNote->setIcon(QIcon(OnboardingSymbol::pixmap(
+        QStringLiteral("pencil"), 16, palette().color(QPalette::HighlightedText), devicePixelRatioF())));
     m_testNote->setAccessibleDescription(tr("Choose a folder and write a first note there. Closes this guide."));
     m_testNote->setAutoDefault(false);
     m_testNote->setProperty("prominent", true);
     m_testNote->setMinimumHeight(34);
-    m_testNote->setStyleSheet(QStringLiteral("QPushButton { background: palette(highlight); color: palette(highlighted-text); "
-                                             "border-radius: 8px; padding: 4px 14px; }"));
+    m_testNote->setStyleSheet(
+        QStringLiteral("QPushButton { background: palette(highlight); color: palette(highlighted-text); "
+                       "border-radius: 8px; padding: 4px 14px; }"));
     column->addWidget(m_testNote, 0, Qt::AlignHCenter);
 
     auto *rows = new QWidget(this);

@@ -28,7 +28,7 @@ struct OnboardingServices
         QString title;
         QString message;
         QString prompt;
-        QString startFolder;  // empty: the chooser's own default
+        QString startFolder; // empty: the chooser's own default
     };
 
     AppSettings *settings = nullptr;

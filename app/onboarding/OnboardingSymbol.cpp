@@ -13,12 +13,14 @@ namespace {
 QStringList themeNames(const QString &name)
 {
     static const QHash<QString, QStringList> names{
-        {QStringLiteral("building"), {QStringLiteral("view-grid-symbolic"), QStringLiteral("emblem-documents-symbolic")}},
+        {QStringLiteral("building"),
+         {QStringLiteral("view-grid-symbolic"), QStringLiteral("emblem-documents-symbolic")}},
         {QStringLiteral("person"), {QStringLiteral("avatar-default-symbolic"), QStringLiteral("contact-new-symbolic")}},
         {QStringLiteral("folder-new"), {QStringLiteral("folder-new-symbolic")}},
         {QStringLiteral("extension"), {QStringLiteral("application-x-addon-symbolic")}},
         {QStringLiteral("check"), {QStringLiteral("emblem-ok-symbolic"), QStringLiteral("object-select-symbolic")}},
-        {QStringLiteral("document"), {QStringLiteral("x-office-document-symbolic"), QStringLiteral("document-new-symbolic")}},
+        {QStringLiteral("document"),
+         {QStringLiteral("x-office-document-symbolic"), QStringLiteral("document-new-symbolic")}},
         {QStringLiteral("folder"), {QStringLiteral("folder-symbolic")}},
         {QStringLiteral("chevron"), {QStringLiteral("pan-down-symbolic")}},
         {QStringLiteral("keyboard"), {QStringLiteral("input-keyboard-symbolic")}},

@@ -101,13 +101,13 @@ void OnboardingView::announcePage()
 
 // --- Header animation --------------------------------------------------------------------------------
 
-#define QUILLANE_ONBOARDING_SETTER(Setter, member, signal) \
-    void OnboardingView::Setter(double value)             \
-    {                                                     \
-        if (qFuzzyCompare(member + 1.0, value + 1.0))     \
-            return;                                       \
-        member = value;                                   \
-        emit signal();                                    \
+#define QUILLANE_ONBOARDING_SETTER(Setter, member, signal)                                                             \
+    void OnboardingView::Setter(double value)                                                                          \
+    {                                                                                                                  \
+        if (qFuzzyCompare(member + 1.0, value + 1.0))                                                                  \
+            return;                                                                                                    \
+        member = value;                                                                                                \
+        emit signal();                                                                                                 \
     }
 QUILLANE_ONBOARDING_SETTER(setAppearProgress, m_appearProgress, appearProgressChanged)
 QUILLANE_ONBOARDING_SETTER(setDropletOffset, m_dropletOffset, dropletOffsetChanged)
@@ -273,7 +273,9 @@ OnboardingServices::FolderRequest OnboardingView::mattersFolderRequest() const
 {
     const QString plural = FolderTerm::plural(settings().industryProfile().parsingPattern.patternType);
     return {tr("Select %1 Folder").arg(plural),
-            tr("Choose the top-level folder that holds your %1 folders").arg(plural.toLower()), tr("Choose"), {}};
+            tr("Choose the top-level folder that holds your %1 folders").arg(plural.toLower()),
+            tr("Choose"),
+            {}};
 }
 
 void OnboardingView::chooseMattersFolder(QWidget *dialogParent)
@@ -383,8 +385,7 @@ void OnboardingView::setLoginItemNeedsApproval(bool needs)
 
 void OnboardingView::refreshLaunchAtLogin()
 {
-    setLaunchAtLoginEnabled(m_services.loginItemStatus
-                            && m_services.loginItemStatus() == LoginItemStatus::enabled);
+    setLaunchAtLoginEnabled(m_services.loginItemStatus && m_services.loginItemStatus() == LoginItemStatus::enabled);
 }
 
 void OnboardingView::launchAtLoginChanged(bool enabled)
@@ -392,8 +393,8 @@ void OnboardingView::launchAtLoginChanged(bool enabled)
     setLaunchAtLoginEnabled(enabled);
     if (m_services.setLaunchAtLogin)
         m_services.setLaunchAtLogin(enabled);
-    const LoginItemStatus status =
-        m_services.loginItemStatus ? m_services.loginItemStatus() : LoginItemStatus::notRegistered;
+    const LoginItemStatus status = m_services.loginItemStatus ? m_services.loginItemStatus()
+                                                              : LoginItemStatus::notRegistered;
     setLoginItemNeedsApproval(status == LoginItemStatus::requiresApproval);
     // A registration that failed must not leave the switch claiming it worked.
     const bool on = status == LoginItemStatus::enabled || status == LoginItemStatus::requiresApproval;

@@ -72,7 +72,8 @@ QWidget *mockupField(const QString &label, const QString &value, bool picker, st
     fieldLayout->addWidget(text(value, 9, field));
     fieldLayout->addStretch(1);
     if (picker)
-        fieldLayout->addWidget(symbol(QStringLiteral("chevron"), 7, row->palette().color(QPalette::PlaceholderText), field));
+        fieldLayout->addWidget(
+            symbol(QStringLiteral("chevron"), 7, row->palette().color(QPalette::PlaceholderText), field));
     layout->addWidget(field, width ? 0 : 1);
     if (caption)
         layout->addWidget(text(*caption, 8, row, QFont::Normal, true));
@@ -153,9 +154,10 @@ OnboardingWelcomePage::OnboardingWelcomePage(OnboardingView &, QWidget *parent) 
     auto *fieldsLayout = new QVBoxLayout(fields);
     fieldsLayout->setContentsMargins(14, 10, 14, 10);
     fieldsLayout->setSpacing(7);
-    fieldsLayout->addWidget(mockupField(QStringLiteral("Type"), QStringLiteral("Telephone Attendance"), true, 130, {}, fields));
     fieldsLayout->addWidget(
-        mockupField(QStringLiteral("Description"), QStringLiteral("with Jane Smith, re Probate"), false, {}, {}, fields));
+        mockupField(QStringLiteral("Type"), QStringLiteral("Telephone Attendance"), true, 130, {}, fields));
+    fieldsLayout->addWidget(mockupField(QStringLiteral("Description"), QStringLiteral("with Jane Smith, re Probate"),
+                                        false, {}, {}, fields));
     fieldsLayout->addWidget(mockupField(QStringLiteral("Duration"), QStringLiteral("12"), false, 50,
                                         QStringLiteral("min · bills as 2 units"), fields));
     auto *body = new OnboardingBox(7, fields);
@@ -164,8 +166,8 @@ OnboardingWelcomePage::OnboardingWelcomePage(OnboardingView &, QWidget *parent) 
     body->setFixedHeight(56);
     auto *bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(8, 8, 8, 8);
-    QLabel *bodyText =
-        text(tr("Called Jane re the grant of probate. She will drop the original will in on Thursday."), 9, body);
+    QLabel *bodyText = text(tr("Called Jane re the grant of probate. She will drop the original will in on Thursday."),
+                            9, body);
     bodyText->setWordWrap(true);
     bodyText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     bodyLayout->addWidget(bodyText, 1, Qt::AlignTop);
@@ -187,7 +189,8 @@ OnboardingWelcomePage::OnboardingWelcomePage(OnboardingView &, QWidget *parent) 
     QLabel *save = text(tr("Save"), 9, footer, QFont::Medium);
     save->setAlignment(Qt::AlignCenter);
     save->setFixedSize(42, 20);
-    save->setStyleSheet(QStringLiteral("QLabel { border-radius: 10px; color: white; background: %1; }").arg(accent.name()));
+    save->setStyleSheet(
+        QStringLiteral("QLabel { border-radius: 10px; color: white; background: %1; }").arg(accent.name()));
     footerRow->addWidget(cancel);
     footerRow->addWidget(save);
     pictureLayout->addWidget(footer);

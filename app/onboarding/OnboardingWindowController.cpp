@@ -17,8 +17,7 @@ OnboardingWindowController::OnboardingWindowController(OnboardingServices servic
 {
     m_window = std::make_unique<OnboardingWindow>(WindowTranslucency::isAvailable());
     QScreen *screen = QGuiApplication::primaryScreen();
-    const int height =
-        windowHeight(screen ? std::optional<int>(screen->availableGeometry().height()) : std::nullopt);
+    const int height = windowHeight(screen ? std::optional<int>(screen->availableGeometry().height()) : std::nullopt);
     m_window->setCardHeight(height);
     if (screen) {
         QRect frame = m_window->geometry();
@@ -55,7 +54,8 @@ void OnboardingWindowController::show(std::function<void()> onComplete)
         if (onComplete)
             onComplete();
     };
-    m_view = new OnboardingView(m_services, guideDone, OnboardingPage::standardPages(QApplication::palette().color(QPalette::Highlight)));
+    m_view = new OnboardingView(m_services, guideDone,
+                                OnboardingPage::standardPages(QApplication::palette().color(QPalette::Highlight)));
     m_card = new OnboardingCard(*m_view);
     m_view->setParent(m_card);
     m_window->setCard(m_card);

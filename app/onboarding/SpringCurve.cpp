@@ -45,7 +45,8 @@ double SpringCurve::position(double response, double dampingFraction, double sec
     if (dampingFraction >= 1.0)
         return 1.0 - std::exp(-omega * seconds) * (1.0 + omega * seconds);
     const double damped = omega * std::sqrt(1.0 - dampingFraction * dampingFraction);
-    return 1.0 - std::exp(-decay * seconds) * (std::cos(damped * seconds) + decay / damped * std::sin(damped * seconds));
+    return 1.0
+           - std::exp(-decay * seconds) * (std::cos(damped * seconds) + decay / damped * std::sin(damped * seconds));
 }
 
 double SpringCurve::settlingSeconds(double response, double dampingFraction, double tolerance)

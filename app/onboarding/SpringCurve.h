@@ -11,9 +11,9 @@ class SpringCurve
 {
 public:
     enum class Kind {
-        pageChange,   // response 0.45 s, damping fraction 0.75
-        pageDots,     // 0.35 s, 0.7
-        setupCard,    // 0.4 s, 0.8
+        pageChange, // response 0.45 s, damping fraction 0.75
+        pageDots,   // 0.35 s, 0.7
+        setupCard,  // 0.4 s, 0.8
     };
 
     SpringCurve() = delete;

@@ -69,11 +69,23 @@ MarkdownBodyEditor::MarkdownBodyEditor(QWidget *parent)
     };
 }
 
-MarkdownBodyEditor::~MarkdownBodyEditor() { m_controller->onCaretStyleChange = nullptr; }
+MarkdownBodyEditor::~MarkdownBodyEditor()
+{
+    m_controller->onCaretStyleChange = nullptr;
+}
 
-QWidget *MarkdownBodyEditor::widget() const { return m_container; }
-QWidget *MarkdownBodyEditor::textView() const { return m_editor->textView(); }
-QString MarkdownBodyEditor::text() const { return m_editor->text(); }
+QWidget *MarkdownBodyEditor::widget() const
+{
+    return m_container;
+}
+QWidget *MarkdownBodyEditor::textView() const
+{
+    return m_editor->textView();
+}
+QString MarkdownBodyEditor::text() const
+{
+    return m_editor->text();
+}
 
 void MarkdownBodyEditor::setText(const QString &text)
 {
@@ -81,10 +93,22 @@ void MarkdownBodyEditor::setText(const QString &text)
     m_placeholder->setVisible(text.isEmpty());
 }
 
-void MarkdownBodyEditor::toggleBold() { m_controller->toggleBold(); }
-void MarkdownBodyEditor::toggleItalic() { m_controller->toggleItalic(); }
-void MarkdownBodyEditor::toggleList() { m_controller->toggleList(); }
-void MarkdownBodyEditor::insertTimestamp() { m_controller->insertTimestamp(); }
+void MarkdownBodyEditor::toggleBold()
+{
+    m_controller->toggleBold();
+}
+void MarkdownBodyEditor::toggleItalic()
+{
+    m_controller->toggleItalic();
+}
+void MarkdownBodyEditor::toggleList()
+{
+    m_controller->toggleList();
+}
+void MarkdownBodyEditor::insertTimestamp()
+{
+    m_controller->insertTimestamp();
+}
 
 bool MarkdownBodyEditor::insertAtCursor(const QString &text)
 {
@@ -98,7 +122,10 @@ bool MarkdownBodyEditor::insertAtCursor(const QString &text)
     return true;
 }
 
-void MarkdownBodyEditor::setTimeFormat(LayoutConstants::TimeFormat format) { m_controller->timeFormat = format; }
+void MarkdownBodyEditor::setTimeFormat(LayoutConstants::TimeFormat format)
+{
+    m_controller->timeFormat = format;
+}
 
 PanelBodyEditorFactory MarkdownBodyEditor::factory()
 {

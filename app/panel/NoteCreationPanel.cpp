@@ -33,9 +33,15 @@ Q_LOGGING_CATEGORY(lcPanel, "com.quillane.NoteCreationPanel")
 
 namespace {
 
-QString tr_(const char *english) { return translate(english, "Note panel"); }
+QString tr_(const char *english)
+{
+    return translate(english, "Note panel");
+}
 
-bool blankSpaces(const QString &s) { return text::trimmedBlanksAndTabs(s).isEmpty(); }
+bool blankSpaces(const QString &s)
+{
+    return text::trimmedBlanksAndTabs(s).isEmpty();
+}
 
 std::optional<QString> nonEmpty(const std::optional<QString> &s)
 {
@@ -47,7 +53,10 @@ QString durationTextOf(const std::optional<int> &minutes)
     return minutes ? QString::number(*minutes) : QString();
 }
 
-QString standardisedPath(const QUrl &url) { return QDir::cleanPath(url.toLocalFile()); }
+QString standardisedPath(const QUrl &url)
+{
+    return QDir::cleanPath(url.toLocalFile());
+}
 
 // Runs on a worker thread and hands the answer to the main thread; the answer never reaches a
 // panel that has been deleted meanwhile.
@@ -86,8 +95,9 @@ NoteCreationPanel::NoteCreationPanel(const std::optional<RecentNote> &editingNot
                                : std::shared_ptr<const NoteFolderLister>(&NoteFolderLister::system(),
                                                                          [](const NoteFolderLister *) {}))
     , m_listSubfolders(services.listSubfolders ? std::move(services.listSubfolders)
-                                               : std::function<QList<QUrl>(const QUrl &)>(
-                                                     [](const QUrl &folder) { return MatterFolderSearch::listSubfolders(folder); }))
+                                               : std::function<QList<QUrl>(const QUrl &)>([](const QUrl &folder) {
+                                                     return MatterFolderSearch::listSubfolders(folder);
+                                                 }))
     , m_measureBodyText(services.measureBodyText ? std::move(services.measureBodyText)
                                                  : std::function<double(const QString &)>([](const QString &body) {
                                                        return BodyTextMeasurer::measure(body, maximumHeight);
@@ -234,13 +244,16 @@ std::optional<QString> NoteCreationPanel::resolveTemplateText(const NoteType &ty
                                     m_settings->dateFormatStyle(), m_settings->timeFormat());
 }
 
-QString NoteCreationPanel::otherNoteRefusal() { return tr_("Finish or cancel the open note first."); }
+QString NoteCreationPanel::otherNoteRefusal()
+{
+    return tr_("Finish or cancel the open note first.");
+}
 
 bool NoteCreationPanel::isSameNote(const MatterContext &requested, const std::optional<QUuid> &requestedNoteID) const
 {
     const std::optional<QUuid> ownID = m_editingNote ? std::optional<QUuid>(m_editingNote->id) : std::nullopt;
     return standardisedPath(m_session.context().saveURL) == standardisedPath(requested.saveURL)
-        && ownID == requestedNoteID;
+           && ownID == requestedNoteID;
 }
 
 // --- Setters and their reactions --------------------------------------------------------------------
@@ -487,8 +500,8 @@ bool NoteCreationPanel::hasUnsavedChanges() const
     if (!m_editingNote) {
         if (!text::isBlank(m_bodyText) && m_bodyText != m_appliedTemplate)
             return true;
-        for (const QString *field : {&m_noteDescription, &m_telephoneNumber, &m_durationText, &m_attendeesText,
-                                     &m_counterparty}) {
+        for (const QString *field :
+             {&m_noteDescription, &m_telephoneNumber, &m_durationText, &m_attendeesText, &m_counterparty}) {
             if (!blankSpaces(*field))
                 return true;
         }
@@ -585,12 +598,18 @@ QString NoteCreationPanel::previewText() const
 QString NoteCreationPanel::folderTerm(ParsingPattern::PatternType pattern)
 {
     switch (pattern) {
-    case ParsingPattern::PatternType::legal: return tr_("Matter");
-    case ParsingPattern::PatternType::medical: return tr_("Patient");
-    case ParsingPattern::PatternType::realEstate: return tr_("Property");
-    case ParsingPattern::PatternType::accounting: return tr_("Client");
-    case ParsingPattern::PatternType::generic: return tr_("Project");
-    case ParsingPattern::PatternType::simple: return tr_("Folder");
+    case ParsingPattern::PatternType::legal:
+        return tr_("Matter");
+    case ParsingPattern::PatternType::medical:
+        return tr_("Patient");
+    case ParsingPattern::PatternType::realEstate:
+        return tr_("Property");
+    case ParsingPattern::PatternType::accounting:
+        return tr_("Client");
+    case ParsingPattern::PatternType::generic:
+        return tr_("Project");
+    case ParsingPattern::PatternType::simple:
+        return tr_("Folder");
     }
     return tr_("Folder");
 }
@@ -703,8 +722,8 @@ void NoteCreationPanel::recalculateHeight()
     const double participants = kind == ParticipantKind::none ? 0 : 47;
     const double banner = m_isDraftRestored ? 32 : 0;
     const double durationError = isDurationInvalid() ? 18 : 0;
-    const double height =
-        std::min(std::max(textHeight, 160.0) + base + participants + banner + durationError, maximumHeight);
+    const double height = std::min(std::max(textHeight, 160.0) + base + participants + banner + durationError,
+                                   maximumHeight);
     if (std::abs(height - m_calculatedHeight) <= 10)
         return;
     m_calculatedHeight = height;
@@ -713,7 +732,10 @@ void NoteCreationPanel::recalculateHeight()
         m_callbacks.onHeightChange(height);
 }
 
-double NoteCreationPanel::measureBody() const { return m_measureBodyText(m_bodyText); }
+double NoteCreationPanel::measureBody() const
+{
+    return m_measureBodyText(m_bodyText);
+}
 
 void NoteCreationPanel::scheduleHeightRecalculation()
 {
@@ -789,7 +811,10 @@ void NoteCreationPanel::scheduleDraftSave()
     });
 }
 
-bool NoteCreationPanel::isDraftSavePending() const { return m_draftTask == DraftTask::waiting; }
+bool NoteCreationPanel::isDraftSavePending() const
+{
+    return m_draftTask == DraftTask::waiting;
+}
 
 void NoteCreationPanel::cancelDraftSave()
 {
@@ -975,18 +1000,29 @@ bool NoteCreationPanel::selectNoteType(int position)
 void NoteCreationPanel::cycleOutputFormat()
 {
     switch (m_noteOutputFormat) {
-    case OutputFormat::pdf: setNoteOutputFormat(OutputFormat::markdown); break;
-    case OutputFormat::markdown: setNoteOutputFormat(OutputFormat::both); break;
-    case OutputFormat::both: setNoteOutputFormat(OutputFormat::pdf); break;
+    case OutputFormat::pdf:
+        setNoteOutputFormat(OutputFormat::markdown);
+        break;
+    case OutputFormat::markdown:
+        setNoteOutputFormat(OutputFormat::both);
+        break;
+    case OutputFormat::both:
+        setNoteOutputFormat(OutputFormat::pdf);
+        break;
     }
 }
 
 bool NoteCreationPanel::focusParticipants()
 {
     switch (participantKind()) {
-    case ParticipantKind::none: return false;
-    case ParticipantKind::attendees: setFocusedField(FocusField::attendees); return true;
-    case ParticipantKind::telephone: setFocusedField(FocusField::counterparty); return true;
+    case ParticipantKind::none:
+        return false;
+    case ParticipantKind::attendees:
+        setFocusedField(FocusField::attendees);
+        return true;
+    case ParticipantKind::telephone:
+        setFocusedField(FocusField::counterparty);
+        return true;
     }
     return false;
 }
@@ -994,24 +1030,42 @@ bool NoteCreationPanel::focusParticipants()
 void NoteCreationPanel::focusAfterDescription()
 {
     switch (participantKind()) {
-    case ParticipantKind::telephone: setFocusedField(FocusField::telephone); break;
-    case ParticipantKind::attendees: setFocusedField(FocusField::attendees); break;
-    case ParticipantKind::none: setFocusedField(FocusField::duration); break;
+    case ParticipantKind::telephone:
+        setFocusedField(FocusField::telephone);
+        break;
+    case ParticipantKind::attendees:
+        setFocusedField(FocusField::attendees);
+        break;
+    case ParticipantKind::none:
+        setFocusedField(FocusField::duration);
+        break;
     }
 }
 
-void NoteCreationPanel::moveFocus(FocusField field) { setFocusedField(field); }
+void NoteCreationPanel::moveFocus(FocusField field)
+{
+    setFocusedField(field);
+}
 
-void NoteCreationPanel::focusBodyFromDuration() { setBodyFocused(true); }
+void NoteCreationPanel::focusBodyFromDuration()
+{
+    setBodyFocused(true);
+}
 
-void NoteCreationPanel::focusDescriptionFromBody() { setFocusedField(FocusField::description); }
+void NoteCreationPanel::focusDescriptionFromBody()
+{
+    setFocusedField(FocusField::description);
+}
 
 void NoteCreationPanel::resetDate()
 {
     setCustomDate(m_editingNote ? m_editingNote->createdAt : NotePanelLogic::minutePrecision(now()));
 }
 
-void NoteCreationPanel::toggleCalendarPopover() { setCalendarPopoverShown(!m_isCalendarPopoverShown); }
+void NoteCreationPanel::toggleCalendarPopover()
+{
+    setCalendarPopoverShown(!m_isCalendarPopoverShown);
+}
 
 void NoteCreationPanel::selectSaveFolder(const QUrl &url, bool isCurrent)
 {
@@ -1041,8 +1095,7 @@ QString NoteCreationPanel::expandSnippet(const Snippet &snippet) const
     const QString author = m_settings->authorName();
     return TemplateExpander::expand(snippet.text, m_session.context(), now(),
                                     author.isEmpty() ? std::nullopt : std::optional<QString>(author),
-                                    m_selectedNoteType.name(), m_settings->dateFormatStyle(),
-                                    m_settings->timeFormat());
+                                    m_selectedNoteType.name(), m_settings->dateFormatStyle(), m_settings->timeFormat());
 }
 
 void NoteCreationPanel::appendToBody(const QString &text)
@@ -1053,6 +1106,9 @@ void NoteCreationPanel::appendToBody(const QString &text)
     setBodyText(body + text);
 }
 
-QDateTime NoteCreationPanel::now() const { return m_clock->now(); }
+QDateTime NoteCreationPanel::now() const
+{
+    return m_clock->now();
+}
 
 } // namespace quillane

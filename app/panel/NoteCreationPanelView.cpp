@@ -34,7 +34,10 @@ namespace quillane {
 
 namespace {
 
-QString tr_(const char *english) { return translate(english, "Note panel"); }
+QString tr_(const char *english)
+{
+    return translate(english, "Note panel");
+}
 
 constexpr int labelWidth = 76;
 constexpr int rowSpacing = 10;
@@ -82,7 +85,8 @@ QWidget *rowWidget(QWidget *parent, QHBoxLayout *layout)
 
 NoteCreationPanelView::Controls NoteCreationPanelView::defaultControls()
 {
-    return Controls{MarkdownBodyEditor::factory(), ScrollableDateField::factory(), &ScrollableDateField::dayLabel, {}, {}};
+    return Controls{
+        MarkdownBodyEditor::factory(), ScrollableDateField::factory(), &ScrollableDateField::dayLabel, {}, {}};
 }
 
 NoteCreationPanelView::NoteCreationPanelView(NoteCreationPanel &panel, QWidget *parent)
@@ -91,9 +95,7 @@ NoteCreationPanelView::NoteCreationPanelView(NoteCreationPanel &panel, QWidget *
 }
 
 NoteCreationPanelView::NoteCreationPanelView(NoteCreationPanel &panel, Controls controls, QWidget *parent)
-    : QWidget(parent)
-    , m_panel(panel)
-    , m_controls(std::move(controls))
+    : QWidget(parent), m_panel(panel), m_controls(std::move(controls))
 {
     const Controls fallback = defaultControls();
     if (!m_controls.bodyEditor)
@@ -137,8 +139,14 @@ NoteCreationPanelView::~NoteCreationPanelView()
         m_dateField->onDateChanged = nullptr;
 }
 
-QWidget *NoteCreationPanelView::bodyTextView() const { return m_bodyEditor->textView(); }
-QWidget *NoteCreationPanelView::dateFocusTarget() const { return m_dateField->focusTarget(); }
+QWidget *NoteCreationPanelView::bodyTextView() const
+{
+    return m_bodyEditor->textView();
+}
+QWidget *NoteCreationPanelView::dateFocusTarget() const
+{
+    return m_dateField->focusTarget();
+}
 
 // --- Building ---------------------------------------------------------------------------------------
 
@@ -270,7 +278,8 @@ QWidget *NoteCreationPanelView::buildForm()
     // Restored-draft banner.
     m_banner = new QFrame(form);
     m_banner->setObjectName(QStringLiteral("restoredDraftBanner"));
-    m_banner->setStyleSheet(QStringLiteral("#restoredDraftBanner { background: rgba(255,149,0,31); border-radius: 8px; }"));
+    m_banner->setStyleSheet(
+        QStringLiteral("#restoredDraftBanner { background: rgba(255,149,0,31); border-radius: 8px; }"));
     m_banner->setAccessibleName(tr_("Restored unsaved draft"));
     {
         auto *bannerRow = new QHBoxLayout(m_banner);
@@ -376,7 +385,8 @@ QWidget *NoteCreationPanelView::buildForm()
         m_description = lineEdit(tr_("e.g. with Client, re Settlement"), tr_("Description"),
                                  tr_("Optional. Describe who this note is with or about"),
                                  NoteCreationPanel::FocusField::description);
-        connect(m_description, &QLineEdit::textEdited, this, [this](const QString &t) { m_panel.setNoteDescription(t); });
+        connect(m_description, &QLineEdit::textEdited, this,
+                [this](const QString &t) { m_panel.setNoteDescription(t); });
         connect(m_description, &QLineEdit::returnPressed, this, [this] { m_panel.focusAfterDescription(); });
         m_descriptionFrame = new FieldChrome(m_description, 8, form);
         descriptionRow->addWidget(m_descriptionFrame, 1);
@@ -564,9 +574,8 @@ QWidget *NoteCreationPanelView::buildEditorSection()
     connect(m_bold, &QToolButton::clicked, this, [this] { m_bodyEditor->toggleBold(); });
     connect(m_italic, &QToolButton::clicked, this, [this] { m_bodyEditor->toggleItalic(); });
     connect(m_list, &QToolButton::clicked, this, [this] { m_bodyEditor->toggleList(); });
-    connect(m_guideButton, &QToolButton::clicked, this, [this] {
-        m_panel.setFormattingPopoverShown(!m_panel.isFormattingPopoverShown());
-    });
+    connect(m_guideButton, &QToolButton::clicked, this,
+            [this] { m_panel.setFormattingPopoverShown(!m_panel.isFormattingPopoverShown()); });
 
     m_bodyEditor = m_controls.bodyEditor(section);
     m_bodyEditor->setText(m_panel.bodyText());
@@ -755,7 +764,8 @@ void NoteCreationPanelView::connectModel()
     });
     connect(p, &NoteCreationPanel::previewIncrementChanged, this, &NoteCreationPanelView::refreshPreview);
     connect(p, &NoteCreationPanel::wordCountChanged, this, &NoteCreationPanelView::refreshWordCount);
-    connect(p, &NoteCreationPanel::isDraftRestoredChanged, this, [this] { m_banner->setVisible(m_panel.isDraftRestored()); });
+    connect(p, &NoteCreationPanel::isDraftRestoredChanged, this,
+            [this] { m_banner->setVisible(m_panel.isDraftRestored()); });
     connect(p, &NoteCreationPanel::formattingStateChanged, this, &NoteCreationPanelView::refreshFormattingButtons);
     connect(p, &NoteCreationPanel::focusedFieldChanged, this, &NoteCreationPanelView::applyFocusFromModel);
     connect(p, &NoteCreationPanel::isBodyFocusedChanged, this, &NoteCreationPanelView::applyFocusFromModel);
@@ -768,7 +778,8 @@ void NoteCreationPanelView::connectModel()
             showDraftDiscardConfirmation();
     });
     connect(p, &NoteCreationPanel::isCalendarPopoverShownChanged, this, &NoteCreationPanelView::toggleCalendar);
-    connect(p, &NoteCreationPanel::isFormattingPopoverShownChanged, this, &NoteCreationPanelView::toggleFormattingGuide);
+    connect(p, &NoteCreationPanel::isFormattingPopoverShownChanged, this,
+            &NoteCreationPanelView::toggleFormattingGuide);
     connect(p, &NoteCreationPanel::contextChanged, this, [this] {
         refreshHeader();
         refreshPreview();
@@ -791,11 +802,10 @@ void NoteCreationPanelView::connectModel()
 void NoteCreationPanelView::refreshAll()
 {
     // Only texts that differ are set, so a field being typed in keeps its caret.
-    for (auto [edit, text] : {std::pair{m_description, m_panel.noteDescription()},
-                              std::pair{m_telephone, m_panel.telephoneNumber()},
-                              std::pair{m_attendees, m_panel.attendeesText()},
-                              std::pair{m_callWith, m_panel.counterparty()},
-                              std::pair{m_duration, m_panel.durationText()}}) {
+    for (auto [edit, text] :
+         {std::pair{m_description, m_panel.noteDescription()}, std::pair{m_telephone, m_panel.telephoneNumber()},
+          std::pair{m_attendees, m_panel.attendeesText()}, std::pair{m_callWith, m_panel.counterparty()},
+          std::pair{m_duration, m_panel.durationText()}}) {
         if (edit->text() != text)
             edit->setText(text);
     }
@@ -925,9 +935,15 @@ void NoteCreationPanelView::refreshSave()
     m_save->setToolTip(reason ? *reason : tr_("Save (Ctrl+Return)"));
     QString format;
     switch (m_panel.noteOutputFormat()) {
-    case OutputFormat::pdf: format = tr_("PDF"); break;
-    case OutputFormat::markdown: format = tr_("Markdown"); break;
-    case OutputFormat::both: format = tr_("Both"); break;
+    case OutputFormat::pdf:
+        format = tr_("PDF");
+        break;
+    case OutputFormat::markdown:
+        format = tr_("Markdown");
+        break;
+    case OutputFormat::both:
+        format = tr_("Both");
+        break;
     }
     m_save->setAccessibleDescription(reason ? tr_("unavailable: %1").arg(*reason)
                                             : tr_("Save this note as %1").arg(format));
@@ -935,7 +951,8 @@ void NoteCreationPanelView::refreshSave()
 
 void NoteCreationPanelView::refreshFormattingButtons()
 {
-    for (auto [button, active] : {std::pair{m_bold, m_panel.isBoldAtCaret()}, std::pair{m_italic, m_panel.isItalicAtCaret()}}) {
+    for (auto [button, active] :
+         {std::pair{m_bold, m_panel.isBoldAtCaret()}, std::pair{m_italic, m_panel.isItalicAtCaret()}}) {
         button->setCheckable(true);
         button->setChecked(active);
     }
@@ -1001,11 +1018,16 @@ void NoteCreationPanelView::insertSnippet(int index)
 QLineEdit *NoteCreationPanelView::fieldFor(NoteCreationPanel::FocusField field) const
 {
     switch (field) {
-    case NoteCreationPanel::FocusField::description: return m_description;
-    case NoteCreationPanel::FocusField::telephone: return m_telephone;
-    case NoteCreationPanel::FocusField::counterparty: return m_callWith;
-    case NoteCreationPanel::FocusField::attendees: return m_attendees;
-    case NoteCreationPanel::FocusField::duration: return m_duration;
+    case NoteCreationPanel::FocusField::description:
+        return m_description;
+    case NoteCreationPanel::FocusField::telephone:
+        return m_telephone;
+    case NoteCreationPanel::FocusField::counterparty:
+        return m_callWith;
+    case NoteCreationPanel::FocusField::attendees:
+        return m_attendees;
+    case NoteCreationPanel::FocusField::duration:
+        return m_duration;
     }
     return m_description;
 }
@@ -1106,11 +1128,12 @@ void NoteCreationPanelView::showEvent(QShowEvent *event)
 
 bool NoteCreationPanelView::isPanelKey(const QKeyEvent *key)
 {
-    const auto modifiers = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const auto modifiers = key->modifiers()
+                           & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const int k = key->key();
     if (modifiers == Qt::ControlModifier)
         return k == Qt::Key_W || k == Qt::Key_D || k == Qt::Key_Return || k == Qt::Key_Enter
-            || (k >= Qt::Key_1 && k <= Qt::Key_9);
+               || (k >= Qt::Key_1 && k <= Qt::Key_9);
     if (modifiers == (Qt::ControlModifier | Qt::AltModifier))
         return k == Qt::Key_F || k == Qt::Key_S;
     if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
@@ -1129,7 +1152,8 @@ bool NoteCreationPanelView::eventFilter(QObject *watched, QEvent *event)
     if (m_bodyEditor && watched == m_bodyEditor->textView()) {
         if (event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
-            const auto modifiers = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+            const auto modifiers = key->modifiers()
+                                   & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
             if (key->key() == Qt::Key_Backtab && modifiers == Qt::ShiftModifier) {
                 m_panel.focusDescriptionFromBody();
                 return true;

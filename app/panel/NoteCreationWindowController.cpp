@@ -371,8 +371,8 @@ void NoteCreationWindowController::performSave(const MatterContext &context, con
     m_session->setSaving(true);
 
     const SaveSettingsSnapshot settings = SaveSettingsSnapshot::take(*m_services.settings);
-    const NoteSaveRequest request =
-        NoteSaveRequest::make(submission, context, m_editingNote, settings, m_services.clock->now());
+    const NoteSaveRequest request = NoteSaveRequest::make(submission, context, m_editingNote, settings,
+                                                          m_services.clock->now());
 
     // Counted from here, so that quitting waits even before the worker has started.
     RunningSaves::shared().begin();

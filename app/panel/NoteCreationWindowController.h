@@ -49,14 +49,14 @@ public:
     // Everything the controller reaches outside itself. Absent services are the shared ones.
     struct Services
     {
-        NotePanelFactory panelFactory;                    // required
-        AppSettings *settings = nullptr;                  // AppSettings::shared()
-        DraftStore *draftStore = nullptr;                 // DraftStore::shared()
-        NoteSaving *saver = nullptr;                      // FileNoteSaver::shared()
-        PanelDialogs *dialogs = nullptr;                  // QtPanelDialogs::shared()
-        NotificationWindowController *toasts = nullptr;   // NotificationWindowController::shared()
-        FolderResolver resolveFolder;                     // MatterContextResolver::resolveAsync
-        Clock *clock = nullptr;                           // Clock::system()
+        NotePanelFactory panelFactory;                  // required
+        AppSettings *settings = nullptr;                // AppSettings::shared()
+        DraftStore *draftStore = nullptr;               // DraftStore::shared()
+        NoteSaving *saver = nullptr;                    // FileNoteSaver::shared()
+        PanelDialogs *dialogs = nullptr;                // QtPanelDialogs::shared()
+        NotificationWindowController *toasts = nullptr; // NotificationWindowController::shared()
+        FolderResolver resolveFolder;                   // MatterContextResolver::resolveAsync
+        Clock *clock = nullptr;                         // Clock::system()
         // Where the pointer is, in global coordinates; QCursor::pos() when absent.
         std::function<QPoint()> pointerPosition;
         // Whether an open-folder dialog can grant this program access to a folder it was refused

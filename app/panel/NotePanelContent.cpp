@@ -9,8 +9,8 @@
 
 namespace quillane {
 
-NotePanelContent::NotePanelContent(const std::optional<RecentNote> &editingNote,
-                                   NoteCreationPanel::Callbacks callbacks, NotePanelSession &session, QWidget *parent)
+NotePanelContent::NotePanelContent(const std::optional<RecentNote> &editingNote, NoteCreationPanel::Callbacks callbacks,
+                                   NotePanelSession &session, QWidget *parent)
     : NotePanelContent(std::make_unique<NoteCreationPanel>(editingNote, std::move(callbacks), session),
                        NoteCreationPanelView::defaultControls(), parent)
 {
@@ -18,9 +18,7 @@ NotePanelContent::NotePanelContent(const std::optional<RecentNote> &editingNote,
 
 NotePanelContent::NotePanelContent(std::unique_ptr<NoteCreationPanel> panel, NoteCreationPanelView::Controls controls,
                                    QWidget *parent)
-    : QWidget(parent)
-    , m_panel(std::move(panel))
-    , m_view(new NoteCreationPanelView(*m_panel, std::move(controls), this))
+    : QWidget(parent), m_panel(std::move(panel)), m_view(new NoteCreationPanelView(*m_panel, std::move(controls), this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -28,7 +26,8 @@ NotePanelContent::NotePanelContent(std::unique_ptr<NoteCreationPanel> panel, Not
     setFocusProxy(m_view);
 }
 
-NotePanelFactory NotePanelContent::factory(NoteCreationPanel::Services services, NoteCreationPanelView::Controls controls)
+NotePanelFactory NotePanelContent::factory(NoteCreationPanel::Services services,
+                                           NoteCreationPanelView::Controls controls)
 {
     return [services, controls](const std::optional<RecentNote> &editingNote, const NotePanelCallbacks &callbacks,
                                 NotePanelSession &session) -> QWidget * {
@@ -36,9 +35,7 @@ NotePanelFactory NotePanelContent::factory(NoteCreationPanel::Services services,
         own.onSave = callbacks.save;
         own.onCancel = callbacks.cancel;
         if (callbacks.heightChange) {
-            own.onHeightChange = [change = callbacks.heightChange](double height) {
-                change(int(std::lround(height)));
-            };
+            own.onHeightChange = [change = callbacks.heightChange](double height) { change(int(std::lround(height))); };
         }
         own.onResetSize = callbacks.resetSize;
         own.onChooseOtherFolder = callbacks.chooseFolder;

@@ -74,8 +74,7 @@ QRect keepOnVisibleScreen(const QRect &frame, const QList<QRect> &visibleFrames,
     }
     const QSize size(std::max(minimumWidth, std::min(frame.width(), v.width() - rememberedSizeInset)),
                      std::max(minimumHeight, std::min(frame.height(), v.height() - rememberedSizeInset)));
-    const int x = std::max(v.x() + screenMargin,
-                           std::min(v.x() + v.width() - size.width() - screenMargin, frame.x()));
+    const int x = std::max(v.x() + screenMargin, std::min(v.x() + v.width() - size.width() - screenMargin, frame.x()));
     const int y = std::max(v.y() + screenMargin,
                            std::min(v.y() + v.height() - size.height() - screenMargin, frame.y()));
     return QRect(QPoint(x, y), size);

@@ -15,8 +15,7 @@ namespace {
 
 QRegularExpression wholeTextPattern(const QString &pattern)
 {
-    QRegularExpression re(QRegularExpression::anchoredPattern(pattern),
-                          QRegularExpression::UseUnicodePropertiesOption);
+    QRegularExpression re(QRegularExpression::anchoredPattern(pattern), QRegularExpression::UseUnicodePropertiesOption);
     re.optimize();
     return re;
 }
@@ -34,7 +33,10 @@ const QRegularExpression &unitForm()
     return re;
 }
 
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 // "\d" in the patterns takes digits of every script, but only 0-9 are read as numbers: a group
 // such as "٣٠" must refuse the duration rather than silently count as nothing.
@@ -226,8 +228,7 @@ const QSet<QUuid> &meetingTypeIDs()
     return ids;
 }
 
-SuggestionOutcome applySuggestion(const MetadataSuggestion &suggestion, const SuggestionFields &fields,
-                                  bool typeChosen)
+SuggestionOutcome applySuggestion(const MetadataSuggestion &suggestion, const SuggestionFields &fields, bool typeChosen)
 {
     SuggestionOutcome outcome{fields, std::nullopt, std::nullopt};
     SuggestionFields &result = outcome.fields;

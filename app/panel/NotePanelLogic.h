@@ -124,9 +124,8 @@ inline QString saveLocationText(const MatterContext &context)
         return name;
     const QString separator = QStringLiteral(" \u203A ");
     const QString prefix = matterPath + u'/';
-    const QString location = savePath.startsWith(prefix)
-                                 ? savePath.mid(prefix.size()).replace(u'/', separator)
-                                 : QFileInfo(savePath).fileName();
+    const QString location = savePath.startsWith(prefix) ? savePath.mid(prefix.size()).replace(u'/', separator)
+                                                         : QFileInfo(savePath).fileName();
     return name + separator + location;
 }
 

@@ -8,7 +8,8 @@ namespace quillane {
 std::optional<QSize> NotePanelSizeStore::load()
 {
     // real() reads a missing key, or a value of another kind, as 0.
-    const auto remembered = NotePanelGeometry::readRememberedSize(m_defaults.real(widthKey), m_defaults.real(heightKey));
+    const auto remembered = NotePanelGeometry::readRememberedSize(m_defaults.real(widthKey),
+                                                                  m_defaults.real(heightKey));
     if (remembered.removeKeys)
         remove();
     return remembered.size;

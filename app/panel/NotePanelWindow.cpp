@@ -15,8 +15,7 @@
 
 namespace quillane {
 
-NotePanelWindow::NotePanelWindow()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+NotePanelWindow::NotePanelWindow() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setAttribute(Qt::WA_ShowWithoutActivating, false);
     m_translucent = WindowTranslucency::isAvailable();

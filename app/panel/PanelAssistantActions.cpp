@@ -116,8 +116,9 @@ QString PanelAssistantActions::routeText() const
 
 NotePanelLogic::SuggestionFields PanelAssistantActions::currentFields() const
 {
-    return NotePanelLogic::SuggestionFields{m_panel.noteDescription(), m_panel.selectedNoteType().id(), m_panel.durationText(),
-                            m_panel.attendeesText(), m_panel.counterparty(), m_panel.callDirection()};
+    return NotePanelLogic::SuggestionFields{m_panel.noteDescription(), m_panel.selectedNoteType().id(),
+                                            m_panel.durationText(),    m_panel.attendeesText(),
+                                            m_panel.counterparty(),    m_panel.callDirection()};
 }
 
 void PanelAssistantActions::applyFields(const NotePanelLogic::SuggestionFields &fields)
@@ -142,24 +143,24 @@ bool PanelAssistantActions::suggestShortcut()
     const QList<NoteType> types = m_panel.settings().visibleBuiltInNoteTypes() + m_panel.settings().customNoteTypes();
     const MatterContext context = m_panel.session().context();
     setAIAction(AIAction::suggest);
-    m_assistant.suggestMetadata(body, types, context, this,
-                                [this](Result<MetadataSuggestion, NoteAssistantError> answer) {
-                                    if (!answer.ok()) {
-                                        fail(answer.error());
-                                        return;
-                                    }
-                                    // The form as it is now: edits made while the assistant worked count.
-                                    const bool typeChosen = m_panel.isEditing() || m_panel.prefillChoseType()
-                                                            || m_panel.selectedNoteType().id() != m_panel.defaultTypeID();
-                                    const NotePanelLogic::SuggestionOutcome outcome =
-                                        NotePanelLogic::applySuggestion(answer.value(), currentFields(), typeChosen);
-                                    applyFields(outcome.fields);
-                                    if (NotePanelLogic::needsConfirmation(outcome)) {
-                                        m_pendingSuggestion = PendingSuggestion{answer.value(), outcome};
-                                        emit pendingSuggestionChanged();
-                                    }
-                                    setAIAction(std::nullopt);
-                                });
+    m_assistant.suggestMetadata(
+        body, types, context, this, [this](Result<MetadataSuggestion, NoteAssistantError> answer) {
+            if (!answer.ok()) {
+                fail(answer.error());
+                return;
+            }
+            // The form as it is now: edits made while the assistant worked count.
+            const bool typeChosen = m_panel.isEditing() || m_panel.prefillChoseType()
+                                    || m_panel.selectedNoteType().id() != m_panel.defaultTypeID();
+            const NotePanelLogic::SuggestionOutcome outcome = NotePanelLogic::applySuggestion(
+                answer.value(), currentFields(), typeChosen);
+            applyFields(outcome.fields);
+            if (NotePanelLogic::needsConfirmation(outcome)) {
+                m_pendingSuggestion = PendingSuggestion{answer.value(), outcome};
+                emit pendingSuggestionChanged();
+            }
+            setAIAction(std::nullopt);
+        });
     return true;
 }
 
@@ -178,12 +179,13 @@ void PanelAssistantActions::applyPendingNoteType()
 {
     if (!m_pendingSuggestion || !m_pendingSuggestion->outcome.pendingNoteTypeID)
         return;
-    if (const auto type = NoteCreationPanel::noteType(*m_pendingSuggestion->outcome.pendingNoteTypeID, m_panel.settings())) {
+    if (const auto type = NoteCreationPanel::noteType(*m_pendingSuggestion->outcome.pendingNoteTypeID,
+                                                      m_panel.settings())) {
         m_panel.setSelectedNoteType(*type);
         // Fields that belong to the new type (the other party of a call, the people at a meeting)
         // come from the same suggestion.
-        const NotePanelLogic::SuggestionOutcome again =
-            NotePanelLogic::applySuggestion(m_pendingSuggestion->suggestion, currentFields(), true);
+        const NotePanelLogic::SuggestionOutcome again = NotePanelLogic::applySuggestion(m_pendingSuggestion->suggestion,
+                                                                                        currentFields(), true);
         applyFields(again.fields);
     }
     m_pendingSuggestion->outcome.pendingNoteTypeID.reset();
@@ -237,7 +239,8 @@ void PanelAssistantActions::runRewrite(AIAction kind, MarkdownEditing::Range ran
     const auto checked = NoteAssistant::checkLength(oldText, NoteAssistant::inputLimit);
     if (!checked.ok()) {
         // Reported after this call returns, as every other answer is.
-        QMetaObject::invokeMethod(this, [this, error = checked.error()] { fail(error); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, error = checked.error()] { fail(error); }, Qt::QueuedConnection);
         return;
     }
     m_assistant.tidy(checked.value(), this, [onAnswer](Result<QString, NoteAssistantError> answer) {
@@ -256,8 +259,7 @@ void PanelAssistantActions::applyRewrite(AIAction kind, const QPointer<Formattin
         return;
     }
     const QString current = view->string();
-    if (current.size() < range.end()
-        || !text::canonicallyEqual(current.mid(range.location, range.length), oldText)) {
+    if (current.size() < range.end() || !text::canonicallyEqual(current.mid(range.location, range.length), oldText)) {
         fail(noteChangedMessage());
         return;
     }

@@ -117,9 +117,14 @@ PanelAssistantControls::PanelAssistantControls(NoteCreationPanel &panel, NoteAss
                                                std::unique_ptr<DictationController> dictation, Places places,
                                                std::function<FormattingTextView *()> textView, QWidget *dialogParent,
                                                TimerFactory &timers, QObject *parent)
-    : QObject(parent), m_panel(panel), m_dictation(std::move(dictation)),
-      m_actions(new PanelAssistantActions(panel, assistant, m_dictation.get(), this)), m_places(places),
-      m_textView(std::move(textView)), m_dialogParent(dialogParent), m_timers(timers)
+    : QObject(parent)
+    , m_panel(panel)
+    , m_dictation(std::move(dictation))
+    , m_actions(new PanelAssistantActions(panel, assistant, m_dictation.get(), this))
+    , m_places(places)
+    , m_textView(std::move(textView))
+    , m_dialogParent(dialogParent)
+    , m_timers(timers)
 {
     beep = [] { QApplication::beep(); };
     m_actions->textViewProvider = m_textView;
@@ -130,8 +135,10 @@ PanelAssistantControls::PanelAssistantControls(NoteCreationPanel &panel, NoteAss
             // No dictation of the desktop's own to hand over to: say so.
             showDictationAlert(tr_("Speech recognition isn't available for this language."));
         };
-        connect(m_dictation.get(), &DictationController::stateChanged, this, &PanelAssistantControls::refreshDictationButton);
-        connect(m_dictation.get(), &DictationController::levelChanged, this, &PanelAssistantControls::refreshDictationButton);
+        connect(m_dictation.get(), &DictationController::stateChanged, this,
+                &PanelAssistantControls::refreshDictationButton);
+        connect(m_dictation.get(), &DictationController::levelChanged, this,
+                &PanelAssistantControls::refreshDictationButton);
         connect(m_dictation.get(), &DictationController::errorMessageChanged, this, [this] {
             if (m_dictation->errorMessage())
                 showDictationAlert(*m_dictation->errorMessage());
@@ -169,7 +176,8 @@ PanelAssistantControls::PanelAssistantControls(NoteCreationPanel &panel, NoteAss
         row->setSpacing(4);
         m_tidyButton = new QToolButton(m_tidyOffer);
         m_tidyButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        m_tidyButton->setToolTip(tr_("Tidy the dictated text with the assistant (punctuation, spelling, filler words)"));
+        m_tidyButton->setToolTip(
+            tr_("Tidy the dictated text with the assistant (punctuation, spelling, filler words)"));
         m_tidyButton->setAccessibleName(tr_("Tidy dictated text"));
         m_tidyDismiss = new QToolButton(m_tidyOffer);
         m_tidyDismiss->setText(QStringLiteral("\u2715"));
@@ -306,7 +314,8 @@ void PanelAssistantControls::showDictationAlert(const QString &message)
 {
     if (m_dictationAlert)
         m_dictationAlert->close();
-    auto *box = new QMessageBox(QMessageBox::Warning, tr_("Dictation Stopped"), message, QMessageBox::Ok, m_dialogParent);
+    auto *box = new QMessageBox(QMessageBox::Warning, tr_("Dictation Stopped"), message, QMessageBox::Ok,
+                                m_dialogParent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setAccessibleName(tr_("Dictation Stopped"));
     connect(box, &QMessageBox::finished, this, [this] {

@@ -22,8 +22,8 @@ public:
     {
         QString title;
         QString message;
-        QString prompt;        // the accept button
-        QString startFolder;   // empty: the dialog's own choice
+        QString prompt;      // the accept button
+        QString startFolder; // empty: the dialog's own choice
         bool canCreateFolders = false;
 
         friend bool operator==(const FolderRequest &, const FolderRequest &) = default;

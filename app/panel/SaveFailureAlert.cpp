@@ -18,7 +18,7 @@ QString SaveFailureAlert::title(Button button)
 }
 
 std::optional<SaveFailureAlert> SaveFailureAlert::forError(const SaveError &error, bool mayOfferAccess,
-                                                          bool canGrantAccess)
+                                                           bool canGrantAccess)
 {
     switch (error.kind()) {
     case SaveError::Kind::folderMissing:

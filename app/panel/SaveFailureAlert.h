@@ -23,8 +23,7 @@ struct SaveFailureAlert
     // The alert for a missing, read-only or protected folder; none for the failures that go back
     // to the opener as a toast. "Allow Access…" only for a protected folder, when this attempt may
     // offer it and the system can grant access through a folder dialog at all.
-    static std::optional<SaveFailureAlert> forError(const SaveError &error, bool mayOfferAccess,
-                                                    bool canGrantAccess);
+    static std::optional<SaveFailureAlert> forError(const SaveError &error, bool mayOfferAccess, bool canGrantAccess);
 
     friend bool operator==(const SaveFailureAlert &, const SaveFailureAlert &) = default;
 };

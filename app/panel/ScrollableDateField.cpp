@@ -18,9 +18,18 @@ ScrollableDateField::ScrollableDateField(QWidget *parent)
     });
 }
 
-QWidget *ScrollableDateField::widget() const { return m_picker; }
-QWidget *ScrollableDateField::focusTarget() const { return m_picker->picker(); }
-QDateTime ScrollableDateField::date() const { return m_picker->date(); }
+QWidget *ScrollableDateField::widget() const
+{
+    return m_picker;
+}
+QWidget *ScrollableDateField::focusTarget() const
+{
+    return m_picker->picker();
+}
+QDateTime ScrollableDateField::date() const
+{
+    return m_picker->date();
+}
 
 void ScrollableDateField::setDate(const QDateTime &date)
 {

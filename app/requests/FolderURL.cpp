@@ -1,6 +1,5 @@
 #include "app/requests/FolderURL.h"
 
-
 namespace quillane::FolderURL {
 
 namespace {

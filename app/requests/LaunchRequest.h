@@ -13,7 +13,7 @@ struct LaunchRequest
 
     Kind kind = Kind::none;
     QString url;
-    QStringList items;  // absolute local paths, in the order given
+    QStringList items; // absolute local paths, in the order given
 
     // Qt's own options are already gone from `arguments` (the program's name comes first). Relative
     // paths are taken against `workingDirectory`, as the running instance has another one; file

@@ -22,9 +22,9 @@ QString NewFileCreator::CreationError::description() const
 {
     switch (kind) {
     case Kind::folderMissing:
-        return formatLocalized(translate("Couldn't create the file: %@ no longer exists.",
-                                         "New file error; %@ is the folder's name"),
-                               {folderName});
+        return formatLocalized(
+            translate("Couldn't create the file: %@ no longer exists.", "New file error; %@ is the folder's name"),
+            {folderName});
     case Kind::writeFailed:
         return formatLocalized(translate("Couldn't create a file in %@. %@",
                                          "New file error; the folder's name, then the system's reason"),

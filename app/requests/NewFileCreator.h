@@ -22,8 +22,8 @@ public:
     {
         enum class Kind { folderMissing, writeFailed };
         Kind kind = Kind::writeFailed;
-        QString folderName;  // the folder's last path component
-        QString reason;      // writeFailed: the system's description of the failure
+        QString folderName; // the folder's last path component
+        QString reason;     // writeFailed: the system's description of the failure
 
         static CreationError folderMissing(const QString &folderName) { return {Kind::folderMissing, folderName, {}}; }
         static CreationError writeFailed(const QString &folderName, const QString &reason)
@@ -40,7 +40,8 @@ public:
     static constexpr int maxNamesTried = 10000;
 
     // Creates the file in `folder` and gives its URL.
-    static Result<QUrl, CreationError> create(NewFileType kind, const QUrl &folder, FileSystem &fs = FileSystem::real());
+    static Result<QUrl, CreationError> create(NewFileType kind, const QUrl &folder,
+                                              FileSystem &fs = FileSystem::real());
 
     // "Untitled.txt" and "Untitled 3.txt" for the counter 0 and 3.
     static QString fileName(NewFileType kind, int counter);

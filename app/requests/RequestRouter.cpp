@@ -86,7 +86,8 @@ std::optional<QString> RequestRouter::createFileNoteFromService(const QList<QUrl
         return translate("No folder selected", "Error returned to the service entry without a file or folder");
 
     const QUrl resolved = FolderURL::resolvedFolder(*first, m_fs);
-    const std::optional<QString> canonical = FolderURL::canonicalExistingFolder(FolderURL::standardizedPath(resolved), m_fs);
+    const std::optional<QString> canonical = FolderURL::canonicalExistingFolder(FolderURL::standardizedPath(resolved),
+                                                                                m_fs);
     // A folder that is gone still goes to the funnel, which tells the user so.
     const QUrl folder = canonical ? QUrl::fromLocalFile(*canonical) : resolved;
     qCInfo(lcRequests, "Service request for %s", qUtf8Printable(logging::privatePath(folder.toLocalFile())));

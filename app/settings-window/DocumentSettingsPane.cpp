@@ -34,7 +34,8 @@ QPixmap logoPixmap(const std::optional<QByteArray> &data)
 class HeaderPreviewWidget : public QWidget
 {
 public:
-    explicit HeaderPreviewWidget(AppSettings &settings, QWidget *parent = nullptr) : QWidget(parent), m_settings(settings)
+    explicit HeaderPreviewWidget(AppSettings &settings, QWidget *parent = nullptr)
+        : QWidget(parent), m_settings(settings)
     {
         setAccessibleName(QObject::tr("Header preview showing how your file notes will appear"));
         setMinimumHeight(140);
@@ -164,13 +165,20 @@ QString DocumentSettingsPane::formatFooter(OutputFormat format)
 {
     QString description;
     switch (format) {
-    case OutputFormat::pdf: description = tr("Professional PDF file notes"); break;
-    case OutputFormat::markdown: description = tr("Markdown (with a metadata header)"); break;
-    case OutputFormat::both: description = tr("A PDF and a Markdown copy of every note"); break;
+    case OutputFormat::pdf:
+        description = tr("Professional PDF file notes");
+        break;
+    case OutputFormat::markdown:
+        description = tr("Markdown (with a metadata header)");
+        break;
+    case OutputFormat::both:
+        description = tr("A PDF and a Markdown copy of every note");
+        break;
     }
     return description
-        + tr(". PDF is print-ready; Markdown is plain text you can search and edit. Each note can change this in the "
-             "panel (Ctrl+Alt+F).");
+           + tr(
+               ". PDF is print-ready; Markdown is plain text you can search and edit. Each note can change this in the "
+               "panel (Ctrl+Alt+F).");
 }
 
 DocumentSettingsPane::DocumentSettingsPane(const SettingsServices &services, QWidget *parent)
@@ -207,7 +215,8 @@ DocumentSettingsPane::DocumentSettingsPane(const SettingsServices &services, QWi
     m_details = new QPlainTextEdit;
     m_details->setPlaceholderText(tr("Address, phone, ABN (optional)"));
     m_details->setAccessibleName(tr("Letterhead details"));
-    m_details->setAccessibleDescription(tr("Small print under the firm name in PDF notes, such as an address or phone number"));
+    m_details->setAccessibleDescription(
+        tr("Small print under the firm name in PDF notes, such as an address or phone number"));
     m_details->setTabChangesFocus(true);
     m_details->setMinimumWidth(260);
     connect(m_details, &QPlainTextEdit::textChanged, this, [this] {
@@ -273,7 +282,7 @@ DocumentSettingsPane::DocumentSettingsPane(const SettingsServices &services, QWi
 
     // Header Preview
     auto preview = form->addSection(tr("Header Preview"), tr("Labels come from your industry profile (Settings › "
-                                                            "Filing). Date and time formats are in Note Panel."));
+                                                             "Filing). Date and time formats are in Note Panel."));
     m_preview = new HeaderPreviewWidget(m_settings);
     preview.rows->addWidget(m_preview);
 

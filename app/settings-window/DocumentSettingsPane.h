@@ -28,8 +28,8 @@ public:
     {
         bool showsLogo = false;
         double logoHeight = 0;
-        QString firmName;          // empty: not shown
-        QString letterheadDetail;  // empty: not shown
+        QString firmName;         // empty: not shown
+        QString letterheadDetail; // empty: not shown
         QList<QPair<QString, QString>> rows;
     };
     static HeaderPreview headerPreview(const AppSettings &settings);

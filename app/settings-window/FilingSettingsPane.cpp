@@ -33,9 +33,12 @@ namespace {
 QString fileTypeLabel(NewFileType type)
 {
     switch (type) {
-    case NewFileType::textFile: return QStringLiteral("Text File (.txt)");
-    case NewFileType::markdownFile: return QStringLiteral("Markdown File (.md)");
-    case NewFileType::richTextFile: return QStringLiteral("Rich Text File (.rtf)");
+    case NewFileType::textFile:
+        return QStringLiteral("Text File (.txt)");
+    case NewFileType::markdownFile:
+        return QStringLiteral("Markdown File (.md)");
+    case NewFileType::richTextFile:
+        return QStringLiteral("Rich Text File (.rtf)");
     }
     return {};
 }
@@ -90,9 +93,8 @@ FilingSettingsPane::FilingSettingsPane(const SettingsServices &services, QWidget
     m_detection->addItem(tr("Name starts with a number"));
     m_detection->addItem(tr("Name matches my profile's pattern"));
     m_detection->addItem(tr("Use the folder I start from"));
-    connect(m_detection, &QComboBox::activated, this, [this](int index) {
-        m_settings.setFolderDetectionMethod(FolderDetectionMethod::allCases().at(index));
-    });
+    connect(m_detection, &QComboBox::activated, this,
+            [this](int index) { m_settings.setFolderDetectionMethod(FolderDetectionMethod::allCases().at(index)); });
     QWidget *detectionRow = SettingsForm::labelledRow({}, m_detection);
     m_detectionLabel = detectionRow->findChild<QLabel *>();
     recognition->addWidget(detectionRow);
@@ -126,7 +128,8 @@ FilingSettingsPane::FilingSettingsPane(const SettingsServices &services, QWidget
     save.rows->addWidget(SettingsForm::labelledRow(tr("Where notes go"), m_mode));
     m_subfolders = new QLineEdit;
     m_subfolders->setPlaceholderText(tr("Correspondence, Notes"));
-    m_subfolders->setAccessibleDescription(tr("Subfolder names separated by commas. The first one that exists is used."));
+    m_subfolders->setAccessibleDescription(
+        tr("Subfolder names separated by commas. The first one that exists is used."));
     m_subfolders->setMinimumWidth(220);
     connect(m_subfolders, &QLineEdit::textEdited, this, [this] { commitSubfolderNames(false); });
     connect(m_subfolders, &QLineEdit::editingFinished, this, [this] { commitSubfolderNames(true); });
@@ -262,10 +265,14 @@ QPair<QString, int> FilingSettingsPane::mattersFolderState(const std::optional<M
     if (!status)
         return {tr("Checking…"), int(K::neutral)};
     switch (*status) {
-    case MattersFolderStatus::notSet: return {tr("Ready"), int(K::warning)};
-    case MattersFolderStatus::available: return {tr("Ready"), int(K::ok)};
-    case MattersFolderStatus::missing: return {tr("Not found"), int(K::warning)};
-    case MattersFolderStatus::readOnly: return {tr("Read-only"), int(K::warning)};
+    case MattersFolderStatus::notSet:
+        return {tr("Ready"), int(K::warning)};
+    case MattersFolderStatus::available:
+        return {tr("Ready"), int(K::ok)};
+    case MattersFolderStatus::missing:
+        return {tr("Not found"), int(K::warning)};
+    case MattersFolderStatus::readOnly:
+        return {tr("Read-only"), int(K::warning)};
     }
     return {};
 }
@@ -288,7 +295,7 @@ void FilingSettingsPane::selectProfile(const IndustryProfile &profile)
         return;
     }
     m_pendingProfile = profile;
-    refresh();  // the picker keeps showing the active profile
+    refresh(); // the picker keeps showing the active profile
     m_alert = SettingsForm::alert(this, QMessageBox::Question, tr("Switch Industry Profile?"),
                                   profileSwitchMessage(profile));
     QPushButton *switchButton = m_alert->addButton(tr("Switch"), QMessageBox::AcceptRole);
@@ -367,7 +374,7 @@ void FilingSettingsPane::chooseMattersFolder()
 void FilingSettingsPane::refreshMattersFolderStatus()
 {
     if (m_settings.grantedMattersFolderPath() != m_grantedFolderPath)
-        m_mattersFolderStatus.reset();  // "Checking…" until this folder's answer
+        m_mattersFolderStatus.reset(); // "Checking…" until this folder's answer
     m_grantedFolderPath = m_settings.grantedMattersFolderPath();
     refresh();
     const QString path = m_grantedFolderPath;
@@ -393,7 +400,7 @@ void FilingSettingsPane::refreshFileManagerStatus()
     const quint64 actionsQuestion = ++m_actionsQuestion;
     m_services.fileManager->checkActionsInstalled(this, [this, actionsQuestion](bool installed) {
         if (actionsQuestion != m_actionsQuestion)
-            return;  // an older question answering late
+            return; // an older question answering late
         m_actionsInstalled = installed;
         refresh();
     });
@@ -448,10 +455,10 @@ void FilingSettingsPane::refresh()
     m_example->setText(profile.parsingPattern.exampleInput);
     m_exampleRow->setVisible(!simple);
     SettingsForm::setCaptionText(
-        m_footers[1], simple ? tr("Simple doesn't read folder names: notes are saved in the folder you choose.")
-                             : tr("Sets the labels in your notes (%1, %2) and the folder-name pattern “%3”.")
-                                   .arg(labels.referenceNumberLabel, labels.primaryNameLabel,
-                                        profile.parsingPattern.description));
+        m_footers[1],
+        simple ? tr("Simple doesn't read folder names: notes are saved in the folder you choose.")
+               : tr("Sets the labels in your notes (%1, %2) and the folder-name pattern “%3”.")
+                     .arg(labels.referenceNumberLabel, labels.primaryNameLabel, profile.parsingPattern.description));
 
     m_headers[2]->setText(FolderTerm::singular(profile.parsingPattern.patternType) + tr(" Folders"));
     m_recognitionRows->setVisible(!simple);
@@ -486,10 +493,11 @@ void FilingSettingsPane::refresh()
         m_fallback->setText(m_settings.correspondenceFolderName());
     SettingsForm::setCaptionText(
         m_footers[3],
-        searching ? tr("Separate names with commas. The first subfolder that exists is used; if none does, the note goes "
-                       "in the %1 folder.")
-                        .arg(t)
-                  : tr("Notes go straight into the %1 folder.").arg(t));
+        searching
+            ? tr("Separate names with commas. The first subfolder that exists is used; if none does, the note goes "
+                 "in the %1 folder.")
+                  .arg(t)
+            : tr("Notes go straight into the %1 folder.").arg(t));
 
     m_headers[4]->setText(plural + tr(" Folder"));
     const bool hasFolder = !m_grantedFolderPath.isEmpty();
@@ -502,8 +510,8 @@ void FilingSettingsPane::refresh()
     m_mattersPath->setToolTip(m_grantedFolderPath);
     m_mattersColumn->setAccessibleName(state.first + QStringLiteral(", ") + m_grantedFolderPath);
     m_mattersButton->setText(hasFolder ? tr("Change…") : tr("Choose Folder…"));
-    m_mattersButton->setAccessibleName((hasFolder ? tr("Change %1 folder") : tr("Choose %1 folder"))
-                                           .arg(plural.toLower()));
+    m_mattersButton->setAccessibleName(
+        (hasFolder ? tr("Change %1 folder") : tr("Choose %1 folder")).arg(plural.toLower()));
     SettingsForm::setCaptionText(m_footers[4],
                                  tr("Your top-level %1 folder: where the folder picker starts and what %2 search looks "
                                     "through. Links from other apps (quillane://) are only accepted for folders inside "
@@ -511,7 +519,7 @@ void FilingSettingsPane::refresh()
                                      .arg(plural.toLower(), t));
 
     SettingsForm::setStatus(m_actionsStatus, m_actionsInstalled ? tr("On") : tr("Off"),
-                              m_actionsInstalled ? StatusLabel::Kind::ok : StatusLabel::Kind::neutral);
+                            m_actionsInstalled ? StatusLabel::Kind::ok : StatusLabel::Kind::neutral);
     m_actionsDescription->setText(m_actionsInstalled
                                       ? tr("New File Note is in the file manager's right-click menu.")
                                       : tr("Turn on Quillane's file-manager actions to add New File Note to the file "
@@ -526,8 +534,9 @@ void FilingSettingsPane::refresh()
         break;
     case FinderAutomationStatus::denied:
     case FinderAutomationStatus::unavailable:
-        SettingsForm::setStatus(m_folderAccessStatus, tr("Can't check — the file manager doesn't say which folder it shows"),
-                                       StatusLabel::Kind::neutral);
+        SettingsForm::setStatus(m_folderAccessStatus,
+                                tr("Can't check — the file manager doesn't say which folder it shows"),
+                                StatusLabel::Kind::neutral);
         break;
     }
     {

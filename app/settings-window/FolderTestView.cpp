@@ -39,13 +39,13 @@ QString lastComponent(const QUrl &url)
 
 FolderTestView::FolderTestView(QString buttonTitle, QString prompt, AppSettings &settings,
                                const SettingsFileChooser &chooser, QWidget *parent)
-    : QWidget(parent),
-      m_buttonTitle(std::move(buttonTitle)),
-      m_prompt(std::move(prompt)),
-      m_settings(settings),
-      m_chooser(chooser),
-      m_watchedConfiguration(settings),
-      m_watchedProfile(settings.industryProfile())
+    : QWidget(parent)
+    , m_buttonTitle(std::move(buttonTitle))
+    , m_prompt(std::move(prompt))
+    , m_settings(settings)
+    , m_chooser(chooser)
+    , m_watchedConfiguration(settings)
+    , m_watchedProfile(settings.industryProfile())
 {
     setAcceptDrops(true);
     auto *column = new QVBoxLayout(this);
@@ -136,11 +136,11 @@ void FolderTestView::runTest(const QUrl &url)
     refresh();
     QPointer<FolderTestView> self(this);
     const Resolver resolve = m_resolver ? m_resolver : Resolver(&MatterContextResolver::resolveAsync);
-    resolve(
-        url, configuration, [self, sequence, url, configuration, profile, labels](std::optional<MatterContext> context) {
-            if (self)
-                self->finishTest(sequence, context, url, configuration, profile, labels);
-        });
+    resolve(url, configuration,
+            [self, sequence, url, configuration, profile, labels](std::optional<MatterContext> context) {
+                if (self)
+                    self->finishTest(sequence, context, url, configuration, profile, labels);
+            });
 }
 
 FolderTest::Result FolderTestView::outcome(const std::optional<MatterContext> &context, const QUrl &url,
@@ -163,7 +163,7 @@ void FolderTestView::finishTest(quint64 sequence, const std::optional<MatterCont
                                 const IndustryProfile &profile, const FolderTest::Labels &labels)
 {
     if (sequence != m_sequence)
-        return;  // a newer test owns the spinner and the result
+        return; // a newer test owns the spinner and the result
     m_isTesting = false;
     m_result = outcome(context, url, configuration, profile, labels);
     refresh();
@@ -188,7 +188,8 @@ QList<QPair<QString, QString>> FolderTestView::shownFields() const
         auto *label = m_fields->itemAtPosition(row, 0);
         auto *value = m_fields->itemAtPosition(row, 1);
         if (label && value)
-            out.append({static_cast<QLabel *>(label->widget())->text(), static_cast<QLabel *>(value->widget())->text()});
+            out.append(
+                {static_cast<QLabel *>(label->widget())->text(), static_cast<QLabel *>(value->widget())->text()});
     }
     return out;
 }
@@ -214,7 +215,8 @@ void FolderTestView::refresh()
     }
     if (!m_result)
         return;
-    SettingsForm::setStatus(m_headline, m_result->headline, m_result->isParsed ? StatusLabel::Kind::ok : StatusLabel::Kind::warning);
+    SettingsForm::setStatus(m_headline, m_result->headline,
+                            m_result->isParsed ? StatusLabel::Kind::ok : StatusLabel::Kind::warning);
     int row = 0;
     QStringList spoken{m_result->headline};
     for (const FolderTest::Field &field : m_result->fields) {

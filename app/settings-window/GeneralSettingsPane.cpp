@@ -32,11 +32,12 @@ GeneralSettingsPane::GeneralSettingsPane(SettingsNavigation &navigation, const S
     // Startup
     auto startup = form->addSection(tr("Startup"));
     m_launchAtLogin = new QCheckBox(tr("Launch at login"));
-    startup.rows->addWidget(SettingsForm::toggleRow(m_launchAtLogin, tr("Start Quillane automatically when you log in.")));
+    startup.rows->addWidget(
+        SettingsForm::toggleRow(m_launchAtLogin, tr("Start Quillane automatically when you log in.")));
     connect(m_launchAtLogin, &QCheckBox::toggled, this, &GeneralSettingsPane::setLaunchAtLogin);
 
     auto *approvalText = new StatusLabel(tr("To finish turning this on, approve Quillane in your desktop's settings."),
-                                        StatusLabel::Kind::warning);
+                                         StatusLabel::Kind::warning);
     auto *openSettings = new QPushButton(tr("Open Settings"));
     connect(openSettings, &QPushButton::clicked, this,
             [this] { m_services.loginItems->service().openSystemSettingsLoginItems(); });
@@ -53,7 +54,8 @@ GeneralSettingsPane::GeneralSettingsPane(SettingsNavigation &navigation, const S
 
     // Keyboard Shortcut
     auto shortcut = form->addSection(
-        tr("Keyboard Shortcut"), tr("Starts a note from any app. The note panel's own shortcuts are listed in Shortcuts."));
+        tr("Keyboard Shortcut"),
+        tr("Starts a note from any app. The note panel's own shortcuts are listed in Shortcuts."));
     m_shortcutValue = new QLabel;
     m_shortcutValue->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_shortcutValue->setForegroundRole(QPalette::PlaceholderText);
@@ -81,7 +83,7 @@ GeneralSettingsPane::GeneralSettingsPane(SettingsNavigation &navigation, const S
     updates.rows->addWidget(updateRow);
     connect(m_automaticUpdates, &QCheckBox::toggled, this, [this](bool on) {
         m_services.updates->setAutomaticallyChecksForUpdates(on);
-        refresh();  // without an updater the change is dropped and the box falls back to off
+        refresh(); // without an updater the change is dropped and the box falls back to off
     });
     m_checkNow = new QPushButton(tr("Check Now"));
     connect(m_checkNow, &QPushButton::clicked, this, [this] { m_services.updates->checkForUpdates(); });

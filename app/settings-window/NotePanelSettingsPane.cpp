@@ -36,8 +36,7 @@ void clearLayout(QVBoxLayout *layout)
     }
 }
 
-QPushButton *iconButton(const QString &themeName, QStyle::StandardPixmap fallback, const QString &text,
-                        QWidget *parent)
+QPushButton *iconButton(const QString &themeName, QStyle::StandardPixmap fallback, const QString &text, QWidget *parent)
 {
     auto *button = new QPushButton(parent);
     QIcon icon = QIcon::fromTheme(themeName);
@@ -71,10 +70,7 @@ protected:
 } // namespace
 
 NotePanelSettingsPane::NotePanelSettingsPane(const SettingsServices &services, QWidget *parent)
-    : SettingsPane(parent),
-      m_services(services),
-      m_settings(*services.settings),
-      m_assistant(*services.assistant)
+    : SettingsPane(parent), m_services(services), m_settings(*services.settings), m_assistant(*services.assistant)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -83,9 +79,10 @@ NotePanelSettingsPane::NotePanelSettingsPane(const SettingsServices &services, Q
 
     // 1. Note Types
     auto types = form->addSection(
-        tr("Note Types"), tr("Choose which types appear in the panel (Ctrl+1–Ctrl+9 pick them in this order). Until you "
-                             "change this, switching industry profile shows that profile's types. A template is text "
-                             "that new notes of that type open with."));
+        tr("Note Types"),
+        tr("Choose which types appear in the panel (Ctrl+1–Ctrl+9 pick them in this order). Until you "
+           "change this, switching industry profile shows that profile's types. A template is text "
+           "that new notes of that type open with."));
     m_defaultType = new QComboBox;
     m_defaultType->setAccessibleDescription(tr("The type new notes open with"));
     m_defaultType->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -165,8 +162,9 @@ NotePanelSettingsPane::NotePanelSettingsPane(const SettingsServices &services, Q
     custom.rows->addWidget(SettingsForm::trailingRow({m_addCustomType}));
 
     // 3. Snippets
-    auto snippets = form->addSection(tr("Snippets"), tr("Text you can insert anywhere in a note from the panel's Insert "
-                                                       "menu. Snippets can use the same tokens as templates."));
+    auto snippets = form->addSection(tr("Snippets"),
+                                     tr("Text you can insert anywhere in a note from the panel's Insert "
+                                        "menu. Snippets can use the same tokens as templates."));
     m_snippetRows = new QWidget;
     m_snippetRowsLayout = new QVBoxLayout(m_snippetRows);
     m_snippetRowsLayout->setContentsMargins(0, 0, 0, 0);
@@ -175,13 +173,15 @@ NotePanelSettingsPane::NotePanelSettingsPane(const SettingsServices &services, Q
     m_noSnippets->setForegroundRole(QPalette::PlaceholderText);
     snippets.rows->addWidget(m_noSnippets);
     auto *addSnippet = new QPushButton(tr("Add Snippet…"));
-    connect(addSnippet, &QPushButton::clicked, this,
-            [this] { editSnippet(Snippet{QUuid::createUuid(), QString(), QString()}); });
+    connect(addSnippet, &QPushButton::clicked, this, [this] {
+        editSnippet(Snippet{QUuid::createUuid(), QString(), QString()});
+    });
     snippets.rows->addWidget(SettingsForm::trailingRow({addSnippet}));
 
     // 4. Time Recording
-    auto time = form->addSection(tr("Time Recording"), tr("Durations on any note type round up to the next unit — for "
-                                                         "example, 19 minutes is recorded as 24 with 6-minute units."));
+    auto time = form->addSection(tr("Time Recording"),
+                                 tr("Durations on any note type round up to the next unit — for "
+                                    "example, 19 minutes is recorded as 24 with 6-minute units."));
     m_billing = new QComboBox;
     m_billing->addItems({tr("Off"), tr("6 minutes"), tr("15 minutes"), tr("30 minutes")});
     m_billing->setAccessibleDescription(tr("Note durations round up to the next unit"));
@@ -209,8 +209,9 @@ NotePanelSettingsPane::NotePanelSettingsPane(const SettingsServices &services, Q
     dates.rows->addWidget(SettingsForm::labelledRow(tr("Time format"), m_timeFormat));
 
     // 6. Participants
-    auto participants = form->addSection(tr("Participants"), tr("Headings for who attended a meeting and who a call was "
-                                                               "with. Leave one blank to leave that row out of documents."));
+    auto participants = form->addSection(tr("Participants"),
+                                         tr("Headings for who attended a meeting and who a call was "
+                                            "with. Leave one blank to leave that row out of documents."));
     const QString headingHint = tr("Heading used in PDF and Markdown notes. Leave blank to leave the row out.");
     m_attendees = new QLineEdit;
     m_attendees->setPlaceholderText(tr("Hidden"));
@@ -325,7 +326,8 @@ NotePanelSettingsPane::NotePanelSettingsPane(const SettingsServices &services, Q
     connect(m_autoFill, &QCheckBox::toggled, this, [this](bool on) { m_settings.setAutoFillDescription(on); });
     m_tidy = new QCheckBox(tr("Offer to tidy dictated text"));
     options->addWidget(SettingsForm::toggleRow(
-        m_tidy, tr("After you dictate, a Tidy button fixes punctuation, spelling and filler words in what you just said.")));
+        m_tidy,
+        tr("After you dictate, a Tidy button fixes punctuation, spelling and filler words in what you just said.")));
     connect(m_tidy, &QCheckBox::toggled, this, [this](bool on) { m_settings.setTidyAfterDictation(on); });
     assistant.rows->addWidget(m_aiOptions);
 
@@ -547,7 +549,8 @@ QWidget *NotePanelSettingsPane::noteTypeRow(const NoteType &type, int customPosi
     } else {
         auto *moves = new QHBoxLayout;
         moves->setSpacing(0);
-        auto *up = iconButton(QStringLiteral("go-up"), QStyle::SP_ArrowUp, QStringLiteral("Move %1 up").arg(type.name()), row);
+        auto *up = iconButton(QStringLiteral("go-up"), QStyle::SP_ArrowUp,
+                              QStringLiteral("Move %1 up").arg(type.name()), row);
         up->setAccessibleName(up->toolTip());
         up->setEnabled(customPosition >= 1);
         connect(up, &QPushButton::clicked, this,
@@ -566,7 +569,8 @@ QWidget *NotePanelSettingsPane::noteTypeRow(const NoteType &type, int customPosi
     layout->addStretch(1);
     layout->addWidget(templateButton(type));
     if (!type.isBuiltIn()) {
-        auto *trash = iconButton(QStringLiteral("user-trash"), QStyle::SP_TrashIcon, tr("Delete this custom type"), row);
+        auto *trash = iconButton(QStringLiteral("user-trash"), QStyle::SP_TrashIcon, tr("Delete this custom type"),
+                                 row);
         trash->setAccessibleName(tr("Delete %1").arg(type.name()));
         connect(trash, &QPushButton::clicked, this, [this, type] { confirmDeleteNoteType(type); });
         layout->addWidget(trash);
@@ -642,7 +646,8 @@ void NotePanelSettingsPane::rebuildSnippetRows()
         preview->setText(oneLine);
         texts->addWidget(preview);
         layout->addLayout(texts, 1);
-        auto *edit = iconButton(QStringLiteral("document-edit"), QStyle::SP_FileDialogDetailedView, tr("Edit snippet"), row);
+        auto *edit = iconButton(QStringLiteral("document-edit"), QStyle::SP_FileDialogDetailedView, tr("Edit snippet"),
+                                row);
         edit->setAccessibleName(tr("Edit %1").arg(snippet.name));
         connect(edit, &QPushButton::clicked, this, [this, snippet] { editSnippet(snippet); });
         layout->addWidget(edit);
@@ -664,7 +669,7 @@ void NotePanelSettingsPane::refreshSimpleRows()
         if (kBillingUnits[i] == billing)
             billingIndex = i;
     }
-    m_billing->setCurrentIndex(billingIndex);  // a stored unit of another length selects nothing
+    m_billing->setCurrentIndex(billingIndex); // a stored unit of another length selects nothing
     m_dateFormat->setCurrentIndex(int(LayoutConstants::DateFormatStyle::Value(m_settings.dateFormatStyle())));
     m_timeFormat->setCurrentIndex(int(LayoutConstants::TimeFormat::Value(m_settings.timeFormat())));
     SettingsForm::setCaptionText(m_dateFooter, dateTimeExample(m_settings));
@@ -682,8 +687,8 @@ void NotePanelSettingsPane::refreshAssistant()
     const AssistantAvailability availability = m_assistant.availability();
     const std::optional<AssistantRoute> route = m_assistant.currentRoute();
     SettingsForm::setStatus(m_availability, availabilityTitle(availability, route),
-                             availability.kind() == AssistantAvailability::available ? StatusLabel::Kind::ok
-                                                                                         : StatusLabel::Kind::neutral);
+                            availability.kind() == AssistantAvailability::available ? StatusLabel::Kind::ok
+                                                                                    : StatusLabel::Kind::neutral);
     m_availabilityDetail->setText(availabilityText(availability, route));
     m_availability->parentWidget()->setAccessibleName(m_availability->text() + QStringLiteral(". ")
                                                       + m_availabilityDetail->text());
@@ -773,7 +778,8 @@ SnippetEditorSheet *NotePanelSettingsPane::editSnippet(const Snippet &snippet)
 
 QMessageBox *NotePanelSettingsPane::confirmDeleteNoteType(const NoteType &type)
 {
-    auto *alert = SettingsForm::alert(this, QMessageBox::Warning, tr("Delete Note Type?"), tr("Delete “%1”? This can't be undone.").arg(type.name()));
+    auto *alert = SettingsForm::alert(this, QMessageBox::Warning, tr("Delete Note Type?"),
+                                      tr("Delete “%1”? This can't be undone.").arg(type.name()));
     QPushButton *remove = alert->addButton(tr("Delete"), QMessageBox::DestructiveRole);
     alert->addButton(tr("Cancel"), QMessageBox::RejectRole);
     connect(alert, &QMessageBox::finished, this, [this, alert, remove, id = type.id()] {
@@ -787,7 +793,8 @@ QMessageBox *NotePanelSettingsPane::confirmDeleteNoteType(const NoteType &type)
 
 QMessageBox *NotePanelSettingsPane::confirmDeleteSnippet(const Snippet &snippet)
 {
-    auto *alert = SettingsForm::alert(this, QMessageBox::Warning, tr("Delete Snippet?"), tr("Delete the snippet “%1”? This can't be undone.").arg(snippet.name));
+    auto *alert = SettingsForm::alert(this, QMessageBox::Warning, tr("Delete Snippet?"),
+                                      tr("Delete the snippet “%1”? This can't be undone.").arg(snippet.name));
     QPushButton *remove = alert->addButton(tr("Delete"), QMessageBox::DestructiveRole);
     alert->addButton(tr("Cancel"), QMessageBox::RejectRole);
     connect(alert, &QMessageBox::finished, this, [this, alert, remove, id = snippet.id] {

@@ -32,7 +32,7 @@ public:
         QGroupBox *box = nullptr;
         QVBoxLayout *rows = nullptr;
         QLabel *footer = nullptr;
-        QWidget *container = nullptr;  // header, box and footer together
+        QWidget *container = nullptr; // header, box and footer together
     };
 
     explicit SettingsForm(QWidget *parent = nullptr);

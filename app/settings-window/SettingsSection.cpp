@@ -10,11 +10,16 @@ QString SettingsSection::title() const
 QString SettingsSection::symbolName() const
 {
     switch (m_value) {
-    case general: return QStringLiteral("preferences-system");
-    case filing: return QStringLiteral("folder");
-    case notePanel: return QStringLiteral("document-edit");
-    case document: return QStringLiteral("text-x-generic");
-    case shortcuts: return QStringLiteral("input-keyboard");
+    case general:
+        return QStringLiteral("preferences-system");
+    case filing:
+        return QStringLiteral("folder");
+    case notePanel:
+        return QStringLiteral("document-edit");
+    case document:
+        return QStringLiteral("text-x-generic");
+    case shortcuts:
+        return QStringLiteral("input-keyboard");
     }
     return {};
 }

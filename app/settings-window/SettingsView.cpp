@@ -26,11 +26,16 @@ QIcon sectionIcon(SettingsSection section, const QStyle *style)
     if (!themed.isNull())
         return themed;
     switch (section) {
-    case SettingsSection::general: return style->standardIcon(QStyle::SP_ComputerIcon);
-    case SettingsSection::filing: return style->standardIcon(QStyle::SP_DirIcon);
-    case SettingsSection::notePanel: return style->standardIcon(QStyle::SP_FileDialogContentsView);
-    case SettingsSection::document: return style->standardIcon(QStyle::SP_FileIcon);
-    case SettingsSection::shortcuts: return style->standardIcon(QStyle::SP_DesktopIcon);
+    case SettingsSection::general:
+        return style->standardIcon(QStyle::SP_ComputerIcon);
+    case SettingsSection::filing:
+        return style->standardIcon(QStyle::SP_DirIcon);
+    case SettingsSection::notePanel:
+        return style->standardIcon(QStyle::SP_FileDialogContentsView);
+    case SettingsSection::document:
+        return style->standardIcon(QStyle::SP_FileIcon);
+    case SettingsSection::shortcuts:
+        return style->standardIcon(QStyle::SP_DesktopIcon);
     }
     return {};
 }
@@ -42,11 +47,16 @@ SettingsView::PaneFactory SettingsView::standardPanes()
     return [](SettingsSection section, SettingsNavigation &navigation,
               const SettingsServices &services) -> SettingsPane * {
         switch (section) {
-        case SettingsSection::general: return new GeneralSettingsPane(navigation, services);
-        case SettingsSection::filing: return new FilingSettingsPane(services);
-        case SettingsSection::notePanel: return new NotePanelSettingsPane(services);
-        case SettingsSection::document: return new DocumentSettingsPane(services);
-        case SettingsSection::shortcuts: return new ShortcutsSettingsPane(services);
+        case SettingsSection::general:
+            return new GeneralSettingsPane(navigation, services);
+        case SettingsSection::filing:
+            return new FilingSettingsPane(services);
+        case SettingsSection::notePanel:
+            return new NotePanelSettingsPane(services);
+        case SettingsSection::document:
+            return new DocumentSettingsPane(services);
+        case SettingsSection::shortcuts:
+            return new ShortcutsSettingsPane(services);
         }
         return nullptr;
     };

@@ -55,8 +55,8 @@ SettingsWindowController::SettingsWindowController(SettingsServices services, Se
 {
     m_window = new Window(*this);
     m_window->setObjectName(QStringLiteral("QuillaneSettings"));
-    m_window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                             | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    m_window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
+                             | Qt::WindowMaximizeButtonHint);
     auto *layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new SettingsView(m_navigation, m_services, std::move(panes), m_window);
@@ -129,12 +129,9 @@ void SettingsWindowController::saveFrame()
     if (!m_services.settings || !m_window)
         return;
     const QRect frame = m_window->geometry();
-    m_services.settings->defaults().setString(QString::fromLatin1(kFrameKey),
-                                              QStringLiteral("%1 %2 %3 %4")
-                                                  .arg(frame.x())
-                                                  .arg(frame.y())
-                                                  .arg(frame.width())
-                                                  .arg(frame.height()));
+    m_services.settings->defaults().setString(
+        QString::fromLatin1(kFrameKey),
+        QStringLiteral("%1 %2 %3 %4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()));
 }
 
 void SettingsWindowController::show()

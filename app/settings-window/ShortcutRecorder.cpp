@@ -9,8 +9,8 @@
 namespace quillane {
 
 namespace {
-constexpr Qt::KeyboardModifiers kShortcutModifiers =
-    Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+constexpr Qt::KeyboardModifiers kShortcutModifiers = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier
+                                                     | Qt::MetaModifier;
 }
 
 ShortcutRecorder::ShortcutRecorder(AppSettings &settings, KeyboardShortcutManager &manager, QObject *parent)

@@ -72,9 +72,9 @@ const QList<ShortcutsSettingsPane::PanelKey> &ShortcutsSettingsPane::panelKeys()
 }
 
 ShortcutsSettingsPane::ShortcutsSettingsPane(const SettingsServices &services, QWidget *parent)
-    : SettingsPane(parent),
-      m_services(services),
-      m_recorder(new ShortcutRecorder(*services.settings, *services.shortcuts, this))
+    : SettingsPane(parent)
+    , m_services(services)
+    , m_recorder(new ShortcutRecorder(*services.settings, *services.shortcuts, this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -118,7 +118,7 @@ ShortcutsSettingsPane::ShortcutsSettingsPane(const SettingsServices &services, Q
     m_hint = new StatusLabel({}, StatusLabel::Kind::warning);
     global.rows->addWidget(m_hint);
     m_conflict = new StatusLabel(tr("Another app is using this shortcut. Choose a different one."),
-                                StatusLabel::Kind::warning);
+                                 StatusLabel::Kind::warning);
     m_conflict->setAccessibleName(tr("Warning: another app is using this shortcut. Choose a different one."));
     global.rows->addWidget(m_conflict);
 

@@ -28,7 +28,7 @@ namespace {
 // --- Fallbacks the table names ----------------------------------------------------------------------
 
 const QString kCorrespondence = QStringLiteral("Correspondence");
-constexpr int kShortcutModifiers = 11;  // Control, Option, Command
+constexpr int kShortcutModifiers = 11; // Control, Option, Command
 
 QSet<NewFileType> allFileTypes()
 {
@@ -39,7 +39,7 @@ QSet<NewFileType> allFileTypes()
 LayoutConstants::PageSize localePageSize()
 {
     return QLocale().measurementSystem() == QLocale::ImperialUSSystem ? LayoutConstants::PageSize::usLetter
-                                                                     : LayoutConstants::PageSize::a4;
+                                                                      : LayoutConstants::PageSize::a4;
 }
 
 // Keys that belong to a setting's stored form without being settings themselves.
@@ -234,9 +234,13 @@ struct Scalar
 };
 
 template <typename T>
-struct Text : Scalar<T, QString> {};
+struct Text : Scalar<T, QString>
+{
+};
 template <typename T>
-struct Flag : Scalar<T, bool> {};
+struct Flag : Scalar<T, bool>
+{
+};
 
 // A real, stored as a real or an integer.
 template <typename T>
@@ -301,7 +305,10 @@ struct Case
             return T::fromStoredValue(*s);
         return std::nullopt;
     }
-    static void write(PreferenceStore &store, const QString &k, const T &value) { store.setString(k, value.storedValue()); }
+    static void write(PreferenceStore &store, const QString &k, const T &value)
+    {
+        store.setString(k, value.storedValue());
+    }
     static std::optional<PreferenceValue> registered(const T &) { return std::nullopt; }
 };
 
@@ -362,7 +369,8 @@ struct NoteTypesCustomised : Flag<T>
 {
     static std::optional<T> read(const Loading &l, const QString &k)
     {
-        return storedAs<bool>(l.store.value(k)).value_or(storedAs<QByteArray>(l.store.value(kHiddenNoteTypeIDs)).has_value());
+        return storedAs<bool>(l.store.value(k))
+            .value_or(storedAs<QByteArray>(l.store.value(kHiddenNoteTypeIDs)).has_value());
     }
     static std::optional<PreferenceValue> registered(const T &) { return std::nullopt; }
 };
@@ -408,7 +416,7 @@ struct NewFileMenuFlag : Flag<T>
         if (const auto b = storedAs<bool>(l.store.value(k)))
             return *b;
         const bool enabled = l.store.contains(kHasCompletedOnboarding)
-            && storedAs<bool>(l.store.value(kHasCompletedOnboarding)).value_or(false);
+                             && storedAs<bool>(l.store.value(kHasCompletedOnboarding)).value_or(false);
         if (l.writeMigrations)
             l.store.setBool(k, enabled);
         return enabled;
@@ -440,14 +448,11 @@ AppSettings &AppSettings::shared()
 }
 
 AppSettings::AppSettings(PreferenceStore &defaults, PreferenceStore *sharedDefaults, QObject *parent)
-    : QObject(parent)
-    , m_defaults(defaults)
-    , m_sharedDefaults(sharedDefaults)
-    , m_v(std::make_unique<Values>())
+    : QObject(parent), m_defaults(defaults), m_sharedDefaults(sharedDefaults), m_v(std::make_unique<Values>())
 {
     PreferenceMap fallbacks;
-#define QUILLANE_SETTING_FALLBACK(Type, name, Setter, key, Form, fallback, ...)        \
-    if (const auto registered = form::Form<Type>::registered(fallback))               \
+#define QUILLANE_SETTING_FALLBACK(Type, name, Setter, key, Form, fallback, ...)                                        \
+    if (const auto registered = form::Form<Type>::registered(fallback))                                                \
         fallbacks.insert(QStringLiteral(key), *registered);
     QUILLANE_APP_SETTINGS(QUILLANE_SETTING_FALLBACK)
 #undef QUILLANE_SETTING_FALLBACK
@@ -462,8 +467,9 @@ AppSettings::~AppSettings() = default;
 QString AppSettings::storedKey(Key k)
 {
     switch (k) {
-#define QUILLANE_SETTING_STORED_KEY(Type, name, Setter, key, ...) \
-    case Key::name: return QStringLiteral(key);
+#define QUILLANE_SETTING_STORED_KEY(Type, name, Setter, key, ...)                                                      \
+    case Key::name:                                                                                                    \
+        return QStringLiteral(key);
         QUILLANE_APP_SETTINGS(QUILLANE_SETTING_STORED_KEY)
 #undef QUILLANE_SETTING_STORED_KEY
     }
@@ -478,7 +484,7 @@ void AppSettings::assertMainThread() const
 void AppSettings::loadAll()
 {
     const Loading loading{m_defaults, *m_v, !m_defaults.isDamaged()};
-#define QUILLANE_SETTING_LOAD(Type, name, Setter, key, Form, fallback, ...) \
+#define QUILLANE_SETTING_LOAD(Type, name, Setter, key, Form, fallback, ...)                                            \
     m_v->name = form::Form<Type>::read(loading, QStringLiteral(key)).value_or(fallback);
     QUILLANE_APP_SETTINGS(QUILLANE_SETTING_LOAD)
 #undef QUILLANE_SETTING_LOAD
@@ -494,26 +500,31 @@ bool AppSettings::commit(Key key, T &field, const T &value, Mirror mirror, Effec
     field = value;
     Form::write(m_defaults, storedKey(key), value);
     switch (mirror) {
-    case Mirror::none: break;
-    case Mirror::mattersFolder: mirrorGrantedMattersFolderPath(); break;
-    case Mirror::newFileMenu: mirrorNewFileMenuSettings(); break;
+    case Mirror::none:
+        break;
+    case Mirror::mattersFolder:
+        mirrorGrantedMattersFolderPath();
+        break;
+    case Mirror::newFileMenu:
+        mirrorNewFileMenuSettings();
+        break;
     }
     runEffect(effect, changed);
     return changed;
 }
 
-#define QUILLANE_SETTING_DEFINE(Type, name, Setter, key, Form, fallback, mirror, effect)                     \
-    Type AppSettings::name() const                                                                      \
-    {                                                                                                   \
-        assertMainThread();                                                                             \
-        return m_v->name;                                                                               \
-    }                                                                                                   \
-    void AppSettings::Setter(const Type &value)                                                         \
-    {                                                                                                   \
-        if (commit<form::Form<Type>>(Key::name, m_v->name, value, Mirror::mirror, Effect::effect)) {    \
-            emit name##Changed();                                                                       \
-            emit changed(Key::name);                                                                    \
-        }                                                                                               \
+#define QUILLANE_SETTING_DEFINE(Type, name, Setter, key, Form, fallback, mirror, effect)                               \
+    Type AppSettings::name() const                                                                                     \
+    {                                                                                                                  \
+        assertMainThread();                                                                                            \
+        return m_v->name;                                                                                              \
+    }                                                                                                                  \
+    void AppSettings::Setter(const Type &value)                                                                        \
+    {                                                                                                                  \
+        if (commit<form::Form<Type>>(Key::name, m_v->name, value, Mirror::mirror, Effect::effect)) {                   \
+            emit name##Changed();                                                                                      \
+            emit changed(Key::name);                                                                                   \
+        }                                                                                                              \
     }
 QUILLANE_APP_SETTINGS(QUILLANE_SETTING_DEFINE)
 #undef QUILLANE_SETTING_DEFINE
@@ -635,7 +646,7 @@ bool AppSettings::hideNoteType(const QUuid &id)
     QList<NoteType> left = visibleBuiltInNoteTypes() + m_v->customNoteTypes;
     left.removeIf([&](const NoteType &t) { return t.id() == id; });
     if (left.isEmpty())
-        return false;  // the last selectable type stays
+        return false; // the last selectable type stays
     QSet<QUuid> hidden = m_v->hiddenNoteTypeIDs;
     hidden.insert(id);
     setHiddenNoteTypeIDs(hidden);
@@ -702,14 +713,22 @@ QString AppSettings::label(PDFField field) const
     assertMainThread();
     const PDFLabelMappings &m = m_v->industryProfile.labelMappings;
     switch (PDFField::Value(field)) {
-    case PDFField::referenceNumber: return m.referenceNumberLabel;
-    case PDFField::primaryName: return m.primaryNameLabel;
-    case PDFField::secondaryName: return m.secondaryNameLabel;
-    case PDFField::category: return m.categoryLabel;
-    case PDFField::date: return m.dateLabel;
-    case PDFField::author: return m.authorLabel;
-    case PDFField::telephone: return m.telephoneLabel;
-    case PDFField::duration: return m.durationLabel;
+    case PDFField::referenceNumber:
+        return m.referenceNumberLabel;
+    case PDFField::primaryName:
+        return m.primaryNameLabel;
+    case PDFField::secondaryName:
+        return m.secondaryNameLabel;
+    case PDFField::category:
+        return m.categoryLabel;
+    case PDFField::date:
+        return m.dateLabel;
+    case PDFField::author:
+        return m.authorLabel;
+    case PDFField::telephone:
+        return m.telephoneLabel;
+    case PDFField::duration:
+        return m.durationLabel;
     }
     return {};
 }
@@ -720,8 +739,8 @@ DocumentSettingsSnapshot AppSettings::documentSettingsSnapshot() const
     QHash<PDFField, QString> labels;
     for (const PDFField &field : PDFField::allCases())
         labels.insert(field, label(field));
-    return DocumentSettingsSnapshot(m_v->pageSize, m_v->pageMargins, m_v->logoImageData, m_v->dateFormatStyle,
-                                    labels, m_v->timeFormat, attendeesLabel(), callWithLabel(), m_v->logoMaxHeight,
+    return DocumentSettingsSnapshot(m_v->pageSize, m_v->pageMargins, m_v->logoImageData, m_v->dateFormatStyle, labels,
+                                    m_v->timeFormat, attendeesLabel(), callWithLabel(), m_v->logoMaxHeight,
                                     m_v->letterheadDetail);
 }
 
@@ -733,13 +752,13 @@ QString AppSettings::shortcutDisplayString() const
         modifiers = kShortcutModifiers;
     QString out;
     if (modifiers & 1)
-        out += QChar(0x2303);  // Control
+        out += QChar(0x2303); // Control
     if (modifiers & 2)
-        out += QChar(0x2325);  // Option (Alt)
+        out += QChar(0x2325); // Option (Alt)
     if (modifiers & 4)
-        out += QChar(0x21E7);  // Shift
+        out += QChar(0x21E7); // Shift
     if (modifiers & 8)
-        out += QChar(0x2318);  // Command (Super)
+        out += QChar(0x2318); // Command (Super)
     return out + text::upperCased(m_v->keyboardShortcutKey);
 }
 
@@ -776,8 +795,8 @@ bool AppSettings::profileDefaultsMatch(const IndustryProfile &profile) const
     assertMainThread();
     const auto pattern = profile.parsingPattern.patternType;
     return m_v->folderDetectionMethod == defaultFolderDetectionMethod(pattern)
-        && m_v->subfolderMode == defaultSubfolderMode(pattern)
-        && m_v->subfolderNames == defaultSubfolderNames(pattern);
+           && m_v->subfolderMode == defaultSubfolderMode(pattern)
+           && m_v->subfolderNames == defaultSubfolderNames(pattern);
 }
 
 } // namespace quillane

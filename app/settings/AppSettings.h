@@ -112,7 +112,8 @@ class PreferenceStore;
 class AppSettings : public QObject
 {
     Q_OBJECT
-#define QUILLANE_SETTING_PROPERTY(Type, name, Setter, ...) Q_PROPERTY(Type name READ name WRITE Setter NOTIFY name##Changed)
+#define QUILLANE_SETTING_PROPERTY(Type, name, Setter, ...)                                                             \
+    Q_PROPERTY(Type name READ name WRITE Setter NOTIFY name##Changed)
     QUILLANE_APP_SETTINGS(QUILLANE_SETTING_PROPERTY)
 #undef QUILLANE_SETTING_PROPERTY
 
@@ -134,19 +135,31 @@ public:
     AppSettings(PreferenceStore &defaults, PreferenceStore *sharedDefaults, QObject *parent = nullptr);
     ~AppSettings() override;
 
-    PreferenceStore &defaults() const { return m_defaults; }
-    PreferenceStore *sharedDefaults() const { return m_sharedDefaults; }
+    PreferenceStore &defaults() const
+    {
+        return m_defaults;
+    }
+    PreferenceStore *sharedDefaults() const
+    {
+        return m_sharedDefaults;
+    }
 
     // The key a setting is stored under.
     static QString storedKey(Key key);
 
     // The shell hands these in once it exists; until then the two effects do nothing.
-    void setActivationPolicyController(ActivationPolicyControlling *controller) { m_activationPolicy = controller; }
-    void setSearchIndexMaintainer(SearchIndexMaintaining *maintainer) { m_searchIndex = maintainer; }
+    void setActivationPolicyController(ActivationPolicyControlling *controller)
+    {
+        m_activationPolicy = controller;
+    }
+    void setSearchIndexMaintainer(SearchIndexMaintaining *maintainer)
+    {
+        m_searchIndex = maintainer;
+    }
 
     // --- Settings: a getter and a setter per row ----------------------------------------------------
-#define QUILLANE_SETTING_ACCESSORS(Type, name, Setter, ...) \
-    Type name() const;                                     \
+#define QUILLANE_SETTING_ACCESSORS(Type, name, Setter, ...)                                                            \
+    Type name() const;                                                                                                 \
     void Setter(const Type &value);
     QUILLANE_APP_SETTINGS(QUILLANE_SETTING_ACCESSORS)
 #undef QUILLANE_SETTING_ACCESSORS

@@ -18,7 +18,7 @@ QString FolderDetectionMethod::explanation(const IndustryProfile &profile) const
             example = IndustryProfile::legal().parsingPattern.exampleInput;
     }
     return QStringLiteral("For example \u201C") + example
-        + QStringLiteral("\u201D. Starting a note inside it, or in one of its subfolders, finds it.");
+           + QStringLiteral("\u201D. Starting a note inside it, or in one of its subfolders, finds it.");
 }
 
 } // namespace quillane

@@ -5,9 +5,12 @@ namespace quillane {
 double LogoSize::points() const
 {
     switch (m_value) {
-    case small: return 30;
-    case medium: return 45;
-    case large: return 60;
+    case small:
+        return 30;
+    case medium:
+        return 45;
+    case large:
+        return 60;
     }
     return 30;
 }

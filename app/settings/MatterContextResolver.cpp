@@ -27,11 +27,10 @@ Q_LOGGING_CATEGORY(lcResolver, "com.quillane.MatterContextResolver")
 const QSet<QString> &systemFolderNames()
 {
     static const QSet<QString> names{
-        QStringLiteral("users"),   QStringLiteral("volumes"), QStringLiteral("applications"),
-        QStringLiteral("library"), QStringLiteral("system"),  QStringLiteral("private"),
-        QStringLiteral("var"),     QStringLiteral("usr"),     QStringLiteral("bin"),
-        QStringLiteral("etc"),     QStringLiteral("home"),    QStringLiteral("media"),
-        QStringLiteral("mnt"),     QStringLiteral("run"),
+        QStringLiteral("users"),  QStringLiteral("volumes"), QStringLiteral("applications"), QStringLiteral("library"),
+        QStringLiteral("system"), QStringLiteral("private"), QStringLiteral("var"),          QStringLiteral("usr"),
+        QStringLiteral("bin"),    QStringLiteral("etc"),     QStringLiteral("home"),         QStringLiteral("media"),
+        QStringLiteral("mnt"),    QStringLiteral("run"),
     };
     return names;
 }
@@ -77,7 +76,7 @@ bool liesInside(const QString &folder, const QString &matterFolder)
     if (canonical.isEmpty() || canonicalMatter.isEmpty())
         return false;
     const QString prefix = canonicalMatter.endsWith(QLatin1Char('/')) ? canonicalMatter
-                                                                       : canonicalMatter + QLatin1Char('/');
+                                                                      : canonicalMatter + QLatin1Char('/');
     if (canonical.startsWith(prefix))
         return true;
     qCWarning(lcResolver, "Not saving in %s: it leads out of the matter folder to %s",
@@ -114,19 +113,16 @@ QStringList MatterContextResolver::Configuration::subfolderList() const
 bool MatterContextResolver::Configuration::operator==(const Configuration &o) const
 {
     return correspondenceFolderName == o.correspondenceFolderName && subfolderNames == o.subfolderNames
-        && folderDetectionMethod == o.folderDetectionMethod && subfolderMode == o.subfolderMode
-        && enableMatterParsing == o.enableMatterParsing && parsingPatternType == o.parsingPatternType;
+           && folderDetectionMethod == o.folderDetectionMethod && subfolderMode == o.subfolderMode
+           && enableMatterParsing == o.enableMatterParsing && parsingPatternType == o.parsingPatternType;
 }
 
-MatterContextResolver::MatterContextResolver(Configuration configuration)
-    : m_configuration(std::move(configuration))
-{
-}
+MatterContextResolver::MatterContextResolver(Configuration configuration) : m_configuration(std::move(configuration)) {}
 
 bool MatterContextResolver::isUsableSubfolderName(const QString &name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-        && !name.contains(QLatin1Char('/')) && !name.contains(QChar(u'\0'));
+           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(u'\0'));
 }
 
 std::optional<MatterContext> MatterContextResolver::resolve(const QUrl &url) const
@@ -181,7 +177,7 @@ MatterContext MatterContextResolver::makeContext(const QString &startingFolder) 
 QString MatterContextResolver::findMatterFolder(const QString &startingFolder) const
 {
     const QString start = startingFolder.startsWith(QLatin1Char('/')) ? QDir::cleanPath(startingFolder)
-                                                                        : startingFolder;
+                                                                      : startingFolder;
     if (m_configuration.folderDetectionMethod == FolderDetectionMethod::manual)
         return start;
 
@@ -214,7 +210,7 @@ QString MatterContextResolver::saveFolder(const QString &matterFolder) const
     if (m_configuration.subfolderMode == SubfolderMode::saveToRoot)
         return matterFolder;
 
-    std::optional<QStringList> entries;  // listed only when a spelling is missing
+    std::optional<QStringList> entries; // listed only when a spelling is missing
     for (const QString &sub : m_configuration.subfolderList()) {
         // A name such as ".." or "a/b" would file the note outside the matter.
         if (!isUsableSubfolderName(sub))
@@ -227,8 +223,7 @@ QString MatterContextResolver::saveFolder(const QString &matterFolder) const
         }
         // Letter case matters on Linux volumes: "correspondence" is the matter's Correspondence.
         if (!entries) {
-            entries = QDir(matterFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                                                   QDir::Name);
+            entries = QDir(matterFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
         }
         const QString wanted = foldedName(sub);
         for (const QString &entry : *entries) {

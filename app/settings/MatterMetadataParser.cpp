@@ -16,9 +16,15 @@ using PT = ParsingPattern::PatternType;
 std::optional<QChar> separatorReplacement(char32_t c)
 {
     switch (c) {
-    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2212:
+    case 0x2010:
+    case 0x2011:
+    case 0x2012:
+    case 0x2013:
+    case 0x2014:
+    case 0x2212:
         return QLatin1Char('-');
-    case 0x00A0: case 0x202F:
+    case 0x00A0:
+    case 0x202F:
         return QLatin1Char(' ');
     default:
         return std::nullopt;

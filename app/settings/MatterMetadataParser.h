@@ -29,8 +29,8 @@ public:
     static ParseResult parse(const QString &name, ParsingPattern::PatternType pattern);
     // Whether a name read into this matter number and client name counts as a matter's name; the
     // matter type never counts.
-    static bool isRecognised(const std::optional<QString> &matterNumber,
-                             const std::optional<QString> &clientName, ParsingPattern::PatternType pattern);
+    static bool isRecognised(const std::optional<QString> &matterNumber, const std::optional<QString> &clientName,
+                             ParsingPattern::PatternType pattern);
 
     // The steps of parse(), also used on their own.
     // Hyphen-like dashes become "-", no-break spaces " " (single-code-point characters only).

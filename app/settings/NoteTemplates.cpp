@@ -36,7 +36,8 @@ QJsonObject NoteTemplates::toJson(const NoteTemplateMap &templates)
 json::Decoded<NoteTemplateMap> NoteTemplates::fromJson(const QJsonValue &value)
 {
     if (!value.isObject())
-        return json::DecodingError::typeMismatch({}, QStringLiteral("Expected to decode Dictionary but found another kind."));
+        return json::DecodingError::typeMismatch(
+            {}, QStringLiteral("Expected to decode Dictionary but found another kind."));
     const QJsonObject object = value.toObject();
     NoteTemplateMap templates;
     for (auto it = object.begin(); it != object.end(); ++it) {

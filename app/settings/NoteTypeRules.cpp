@@ -43,7 +43,7 @@ QList<NoteType> NoteTypeRules::moved(const QList<NoteType> &types, const QSet<in
 {
     QList<NoteType> moving;
     QList<NoteType> rest;
-    int before = 0;  // moved entries that stood before the destination
+    int before = 0; // moved entries that stood before the destination
     for (int i = 0; i < types.size(); ++i) {
         if (sourcePositions.contains(i)) {
             moving.append(types.at(i));

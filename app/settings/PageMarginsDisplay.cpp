@@ -12,9 +12,18 @@ QString PageMarginsDisplay::displayName(LayoutConstants::PageMargins margins, bo
     QString name;
     QString inches;
     switch (M::Value(margins)) {
-    case M::narrow: name = QStringLiteral("Narrow ("); inches = QStringLiteral("0.75"); break;
-    case M::standard: name = QStringLiteral("Standard ("); inches = QStringLiteral("1"); break;
-    case M::wide: name = QStringLiteral("Wide ("); inches = QStringLiteral("1.25"); break;
+    case M::narrow:
+        name = QStringLiteral("Narrow (");
+        inches = QStringLiteral("0.75");
+        break;
+    case M::standard:
+        name = QStringLiteral("Standard (");
+        inches = QStringLiteral("1");
+        break;
+    case M::wide:
+        name = QStringLiteral("Wide (");
+        inches = QStringLiteral("1.25");
+        break;
     }
     if (!showMillimetres)
         return name + inches + QStringLiteral("\")");

@@ -38,15 +38,15 @@ struct ParsingPattern
     };
 
     PatternType patternType;
-    QString description;      // e.g. "Matter Number - Client Name - Matter Type"
-    QString exampleInput;     // an example folder name
+    QString description;  // e.g. "Matter Number - Client Name - Matter Type"
+    QString exampleInput; // an example folder name
     ParseExample exampleOutput;
 
     bool operator==(const ParsingPattern &other) const
     {
         return PatternType::Value(patternType) == PatternType::Value(other.patternType)
-            && description == other.description && exampleInput == other.exampleInput
-            && exampleOutput == other.exampleOutput;
+               && description == other.description && exampleInput == other.exampleInput
+               && exampleOutput == other.exampleOutput;
     }
 };
 

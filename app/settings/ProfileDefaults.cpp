@@ -22,12 +22,18 @@ QStringList ProfileDefaults::subfolderNames(ParsingPattern::PatternType pattern)
     const QString correspondence = QStringLiteral("Correspondence"), notes = QStringLiteral("Notes"),
                   documents = QStringLiteral("Documents");
     switch (PT::Value(pattern)) {
-    case PT::legal: return {correspondence};
-    case PT::medical: return {QStringLiteral("Records"), notes, correspondence};
-    case PT::realEstate: return {documents, correspondence, notes};
-    case PT::accounting: return {QStringLiteral("Working Papers"), correspondence, notes};
-    case PT::generic: return {notes, documents, correspondence};
-    case PT::simple: return {};
+    case PT::legal:
+        return {correspondence};
+    case PT::medical:
+        return {QStringLiteral("Records"), notes, correspondence};
+    case PT::realEstate:
+        return {documents, correspondence, notes};
+    case PT::accounting:
+        return {QStringLiteral("Working Papers"), correspondence, notes};
+    case PT::generic:
+        return {notes, documents, correspondence};
+    case PT::simple:
+        return {};
     }
     return {};
 }

@@ -4,9 +4,8 @@ namespace quillane {
 
 QJsonObject Snippet::toJson() const
 {
-    return QJsonObject{{QStringLiteral("id"), json::uuidToJson(id)},
-                       {QStringLiteral("name"), name},
-                       {QStringLiteral("text"), text}};
+    return QJsonObject{
+        {QStringLiteral("id"), json::uuidToJson(id)}, {QStringLiteral("name"), name}, {QStringLiteral("text"), text}};
 }
 
 json::Decoded<Snippet> Snippet::fromJson(const QJsonValue &value)

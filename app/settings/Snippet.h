@@ -12,8 +12,8 @@ namespace quillane {
 struct Snippet
 {
     QUuid id;
-    QString name;  // the menu title
-    QString text;  // the text inserted
+    QString name; // the menu title
+    QString text; // the text inserted
 
     bool operator==(const Snippet &) const = default;
 

@@ -186,7 +186,8 @@ void AppDelegate::showFolderPicker(const std::optional<QUrl> &suggestedFolder, c
         return;
     }
     delete m_folderPicker.data();
-    m_folderPicker = new FolderPickerWindowController(m_environment.pickerEnvironment, m_environment.folderChooser, this);
+    m_folderPicker = new FolderPickerWindowController(m_environment.pickerEnvironment, m_environment.folderChooser,
+                                                      this);
     QPointer<AppDelegate> self(this);
     m_folderPicker->show(suggestedFolder, [self, prefill](std::optional<QUrl> folder) {
         if (!self || !folder)
@@ -232,8 +233,9 @@ void AppDelegate::presentNotePanel(const MatterContext &context, const std::opti
         const std::optional<QUrl> openFolder = m_notePanel->saveFolder();
         const std::optional<QUuid> requestedNote = note ? std::optional<QUuid>(note->id) : std::nullopt;
         const bool sameNote = openFolder
-            && FolderURL::standardizedPath(*openFolder) == FolderURL::standardizedPath(context.saveURL)
-            && m_notePanel->editingNoteID() == requestedNote;
+                              && FolderURL::standardizedPath(*openFolder)
+                                     == FolderURL::standardizedPath(context.saveURL)
+                              && m_notePanel->editingNoteID() == requestedNote;
         if (!sameNote)
             showToast(finishFirstText());
         return;
@@ -289,8 +291,8 @@ std::optional<RecentNote> AppDelegate::resolveRecentNoteFile(const RecentNote &n
     if (const std::optional<QUrl> moved = m_environment.recentNotes->resolveBookmark(note))
         return relocateRecentNote(note, *moved);
 
-    const QString cantFind =
-        translate("Can't find this note's file — it may have been renamed or moved.", "Toast when a note is gone");
+    const QString cantFind = translate("Can't find this note's file — it may have been renamed or moved.",
+                                       "Toast when a note is gone");
     if (!note.bookmarkData) {
         showToast(cantFind);
         return std::nullopt;
@@ -452,12 +454,12 @@ void AppDelegate::checkForUpdates()
 QUrl AppDelegate::feedbackMailURL(const QString &version, const QString &build, const QString &system)
 {
     const QString body = QStringLiteral("\n\n---\nQuillane ") + version + QStringLiteral(" (") + build
-        + QStringLiteral(")\nLinux ") + system;
+                         + QStringLiteral(")\nLinux ") + system;
     // Only the unreserved characters stay as they are: "&", "=" and "+" in a version or system
     // text would otherwise end the subject or body early, or read as a space.
     const auto encode = [](const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
     const QString link = QStringLiteral("mailto:") + QString::fromLatin1(supportAddress) + QStringLiteral("?subject=")
-        + encode(QStringLiteral("Quillane Feedback")) + QStringLiteral("&body=") + encode(body);
+                         + encode(QStringLiteral("Quillane Feedback")) + QStringLiteral("&body=") + encode(body);
     return QUrl(link, QUrl::StrictMode);
 }
 

@@ -44,9 +44,9 @@ public:
     using SaveCompletion = std::function<void(const SaveResult &, const SaveFeedback &)>;
     using PanelMaker = std::function<std::unique_ptr<NotePanelHandle>(
         const MatterContext &, const std::optional<RecentNote> &, const NotePanelPrefill &, SaveCompletion)>;
-    using ToastShower = std::function<void(const QString &message, const std::optional<QString> &detail,
-                                           bool isSuccess, const QList<NotificationAction> &actions,
-                                           const std::optional<QRect> &anchor)>;
+    using ToastShower =
+        std::function<void(const QString &message, const std::optional<QString> &detail, bool isSuccess,
+                           const QList<NotificationAction> &actions, const std::optional<QRect> &anchor)>;
 
     // What the delegate reaches outside itself. The application passes the shared services; tests
     // pass fakes.
@@ -164,7 +164,7 @@ private:
     Environment m_environment;
     std::unique_ptr<NotePanelHandle> m_notePanel;
     QPointer<FolderPickerWindowController> m_folderPicker;
-    std::optional<std::pair<FinderTarget, qint64>> m_menuFinderTarget;  // with its monotonic arrival
+    std::optional<std::pair<FinderTarget, qint64>> m_menuFinderTarget; // with its monotonic arrival
     bool m_hasShownAutomationGuidance = false;
 };
 

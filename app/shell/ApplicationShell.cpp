@@ -47,8 +47,7 @@ AppSettings &settings()
 
 } // namespace
 
-ApplicationShell::ApplicationShell(Options options, QObject *parent)
-    : QObject(parent), m_options(std::move(options))
+ApplicationShell::ApplicationShell(Options options, QObject *parent) : QObject(parent), m_options(std::move(options))
 {
     AppDelegate::Environment environment;
     environment.settings = &settings();
@@ -128,18 +127,17 @@ void ApplicationShell::launch()
     m_menu->setSettingsAvailable(bool(m_options.openSettings));
     m_menu->setWelcomeGuideAvailable(bool(m_options.showWelcomeGuide));
     connect(m_menu.get(), &StatusMenu::aboutToOpen, this, &ApplicationShell::rebuildStatusMenu);
-    m_statusItem = std::make_unique<StatusItem>(*m_menu, m_options.trayAvailable.value_or(StatusItem::systemTrayAvailable()));
+    m_statusItem = std::make_unique<StatusItem>(*m_menu,
+                                                m_options.trayAvailable.value_or(StatusItem::systemTrayAvailable()));
 
     // 2. The file-manager channel, taking a request left while the application was not running.
-    ExtensionCommunicator::shared().startListening([this](const NoteRequest &request) {
-        m_router->handleExtensionRequest(request);
-    });
+    ExtensionCommunicator::shared().startListening(
+        [this](const NoteRequest &request) { m_router->handleExtensionRequest(request); });
 
     // 4. The update badge.
     UpdateManager &updates = UpdateManager::shared();
-    updates.setOnUpdateAvailabilityChanged([item = m_statusItem.get()](bool available) {
-        item->setUpdateAvailable(available);
-    });
+    updates.setOnUpdateAvailabilityChanged(
+        [item = m_statusItem.get()](bool available) { item->setUpdateAvailable(available); });
     m_statusItem->setUpdateAvailable(updates.updateAvailable());
 
     // 5. The global shortcut does what "New File Note" does.
@@ -204,14 +202,15 @@ void ApplicationShell::rebuildStatusMenu()
     QPointer<StatusMenu> menu(m_menu.get());
     QPointer<AppDelegate> delegate(m_delegate.get());
     m_delegate->setMenuFinderTarget(std::nullopt);
-    FinderIntegration::shared().currentTarget(false, m_menu.get(), [menu, delegate](std::optional<FinderTarget> target) {
-        if (!menu || !delegate)
-            return;
-        delegate->setMenuFinderTarget(target);
-        const std::optional<QUrl> folder = target ? AppDelegate::folderNamedBy(*target) : std::nullopt;
-        menu->setNewNoteFolder(folder ? std::optional<QString>(QFileInfo(folder->toLocalFile()).fileName())
-                                      : std::nullopt);
-    });
+    FinderIntegration::shared().currentTarget(
+        false, m_menu.get(), [menu, delegate](std::optional<FinderTarget> target) {
+            if (!menu || !delegate)
+                return;
+            delegate->setMenuFinderTarget(target);
+            const std::optional<QUrl> folder = target ? AppDelegate::folderNamedBy(*target) : std::nullopt;
+            menu->setNewNoteFolder(folder ? std::optional<QString>(QFileInfo(folder->toLocalFile()).fileName())
+                                          : std::nullopt);
+        });
 }
 
 void ApplicationShell::handleURL(const QString &url)

@@ -28,9 +28,10 @@ enum class Mode { regular, executable, keep };
 Result<bool, QString> writeIfChanged(const QString &path, const QByteArray &contents, Mode kind)
 {
     const QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-        | QFileDevice::ReadOther
-        | (kind == Mode::executable ? QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther
-                                    : QFileDevice::Permissions());
+                                          | QFileDevice::ReadOther
+                                          | (kind == Mode::executable
+                                                 ? QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther
+                                                 : QFileDevice::Permissions());
     QFile current(path);
     const bool existed = current.exists();
     if (current.open(QIODevice::ReadOnly) && current.readAll() == contents) {
@@ -60,7 +61,9 @@ QString xmlEscaped(const QString &text)
 } // namespace
 
 DesktopIntegration::DesktopIntegration(Locations locations, QString applicationPath, QString helperPath)
-    : m_locations(std::move(locations)), m_applicationPath(std::move(applicationPath)), m_helperPath(std::move(helperPath))
+    : m_locations(std::move(locations))
+    , m_applicationPath(std::move(applicationPath))
+    , m_helperPath(std::move(helperPath))
 {
 }
 
@@ -88,7 +91,8 @@ DesktopIntegration::Templates DesktopIntegration::loadTemplates(const QString &d
 
 QList<DesktopIntegration::Action> DesktopIntegration::actions(bool newFileMenu, const QSet<NewFileType> &kinds)
 {
-    QList<Action> list{{QStringLiteral("note"), {QStringLiteral("note")},
+    QList<Action> list{{QStringLiteral("note"),
+                        {QStringLiteral("note")},
                         translate("New File Note", "File-manager command"),
                         translate("Start a file note for this folder in Quillane", "File-manager command tooltip")}};
     if (!newFileMenu)
@@ -98,12 +102,20 @@ QList<DesktopIntegration::Action> DesktopIntegration::actions(bool newFileMenu, 
             continue;
         QString name;
         switch (NewFileType::Value(kind)) {
-        case NewFileType::textFile: name = translate("New Text File", "File-manager command"); break;
-        case NewFileType::markdownFile: name = translate("New Markdown File", "File-manager command"); break;
-        case NewFileType::richTextFile: name = translate("New Rich Text File", "File-manager command"); break;
+        case NewFileType::textFile:
+            name = translate("New Text File", "File-manager command");
+            break;
+        case NewFileType::markdownFile:
+            name = translate("New Markdown File", "File-manager command");
+            break;
+        case NewFileType::richTextFile:
+            name = translate("New Rich Text File", "File-manager command");
+            break;
         }
-        list.append({QStringLiteral("new-") + kind.storedValue(), {QStringLiteral("new-file"), kind.storedValue()},
-                     name, translate("Create an empty file in this folder", "File-manager command tooltip")});
+        list.append({QStringLiteral("new-") + kind.storedValue(),
+                     {QStringLiteral("new-file"), kind.storedValue()},
+                     name,
+                     translate("Create an empty file in this folder", "File-manager command tooltip")});
     }
     return list;
 }
@@ -128,12 +140,14 @@ QString DesktopIntegration::nautilusScriptPath(const Action &action) const
 
 QString DesktopIntegration::nemoActionPath(const Action &action) const
 {
-    return m_locations.dataHome + QStringLiteral("/nemo/actions/quillane-") + action.id + QStringLiteral(".nemo_action");
+    return m_locations.dataHome + QStringLiteral("/nemo/actions/quillane-") + action.id
+           + QStringLiteral(".nemo_action");
 }
 
 QString DesktopIntegration::dolphinMenuPath(const Action &action) const
 {
-    return m_locations.dataHome + QStringLiteral("/kio/servicemenus/quillane-") + action.id + QStringLiteral(".desktop");
+    return m_locations.dataHome + QStringLiteral("/kio/servicemenus/quillane-") + action.id
+           + QStringLiteral(".desktop");
 }
 
 QString DesktopIntegration::thunarActionsPath() const
@@ -204,7 +218,7 @@ void DesktopIntegration::registerSchemeHandler() const
         return;
     }
     QProcess::startDetached(QStringLiteral("xdg-mime"), {QStringLiteral("default"), QLatin1String(kAppEntry),
-                                                        QStringLiteral("x-scheme-handler/quillane")});
+                                                         QStringLiteral("x-scheme-handler/quillane")});
 }
 
 Result<void, QString> DesktopIntegration::installFileManagerActions(const Templates &templates, bool newFileMenu,
@@ -226,8 +240,8 @@ Result<void, QString> DesktopIntegration::installFileManagerActions(const Templa
         bool checkMarker;
     };
     const QList<Target> targets{
-        {QStringLiteral("nautilus/script"), [this](const Action &a) { return nautilusScriptPath(a); }, shellHelper, true,
-         true},
+        {QStringLiteral("nautilus/script"), [this](const Action &a) { return nautilusScriptPath(a); }, shellHelper,
+         true, true},
         {QStringLiteral("nemo/action.nemo_action"), [this](const Action &a) { return nemoActionPath(a); }, shellHelper,
          false, false},
         // Dolphin runs service menus from the user's folder only when they are executable.
@@ -242,7 +256,8 @@ Result<void, QString> DesktopIntegration::installFileManagerActions(const Templa
             return QStringLiteral("The template %1 is missing").arg(target.templ);
         for (const Action &action : every) {
             const QString path = target.path(action);
-            const bool want = std::any_of(wanted.cbegin(), wanted.cend(), [&](const Action &w) { return w.id == action.id; });
+            const bool want = std::any_of(wanted.cbegin(), wanted.cend(),
+                                          [&](const Action &w) { return w.id == action.id; });
             if (target.checkMarker && !isOurNautilusScript(path)) {
                 qCInfo(lcIntegration, "The Nautilus script %s is not Quillane's; leaving it alone",
                        qUtf8Printable(logging::privatePath(path)));
@@ -271,14 +286,16 @@ Result<void, QString> DesktopIntegration::installFileManagerActions(const Templa
     if (current.exists()) {
         if (current.size() > kMaxThunarFile || !current.open(QIODevice::ReadOnly)) {
             qCWarning(lcIntegration, "Can't read Thunar's custom actions; leaving them as they are");
-            return firstError ? Result<void, QString>(*firstError) : Result<void, QString>(QStringLiteral("uca.xml unreadable"));
+            return firstError ? Result<void, QString>(*firstError)
+                              : Result<void, QString>(QStringLiteral("uca.xml unreadable"));
         }
         existing = QString::fromUtf8(current.readAll());
     }
     const auto merged = mergeThunarActions(existing, thunarActions);
     if (!merged) {
         qCWarning(lcIntegration, "Thunar's custom actions are not valid XML; leaving them as they are");
-        return firstError ? Result<void, QString>(*firstError) : Result<void, QString>(QStringLiteral("uca.xml is not valid"));
+        return firstError ? Result<void, QString>(*firstError)
+                          : Result<void, QString>(QStringLiteral("uca.xml is not valid"));
     }
     const auto written = writeIfChanged(thunarActionsPath(), merged->toUtf8(), Mode::keep);
     if (!written.ok() && !firstError)
@@ -295,7 +312,7 @@ std::optional<QString> DesktopIntegration::mergeThunarActions(const QString &exi
     const QString ours = ourActions.isEmpty() ? QString() : ourActions.join(QLatin1Char('\n')) + QLatin1Char('\n');
     if (existing.trimmed().isEmpty())
         return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n") + ours
-            + QStringLiteral("</actions>\n");
+               + QStringLiteral("</actions>\n");
 
     // Offsets of our <action> elements and of the closing </actions>, found while checking the file.
     QList<QPair<qint64, qint64>> remove;
@@ -351,7 +368,7 @@ std::optional<QString> DesktopIntegration::mergeThunarActions(const QString &exi
         // "<actions .../>" opens instead, and ours go before a closing tag of its own.
         const qint64 slash = existing.lastIndexOf(QLatin1Char('/'), rootOpenEnd - 1);
         return existing.left(slash) + QStringLiteral(">\n") + ours + QStringLiteral("</actions>")
-            + existing.mid(rootOpenEnd);
+               + existing.mid(rootOpenEnd);
     }
 
     QString result;
@@ -376,7 +393,7 @@ bool DesktopIntegration::isOurNautilusScript(const QString &path)
     QFile file(path);
     // Ours are a few hundred bytes; the marker is near the top.
     return info.isFile() && !info.isSymLink() && file.open(QIODevice::ReadOnly)
-        && file.read(4096).contains(kScriptMarker);
+           && file.read(4096).contains(kScriptMarker);
 }
 
 bool DesktopIntegration::fileManagerActionsInstalled() const

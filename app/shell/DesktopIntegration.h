@@ -37,8 +37,8 @@ public:
 
     struct Locations
     {
-        QString dataHome;    // $XDG_DATA_HOME
-        QString configHome;  // $XDG_CONFIG_HOME
+        QString dataHome;   // $XDG_DATA_HOME
+        QString configHome; // $XDG_CONFIG_HOME
     };
 
     // One file-manager command: its identifier, the helper's arguments and its menu label.

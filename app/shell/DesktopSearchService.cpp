@@ -105,7 +105,7 @@ QString subtitle(const FileNoteEntity &note)
 QString iconFor(const FileNoteEntity &note)
 {
     return note.fileURL.path().endsWith(QLatin1String(".md"), Qt::CaseInsensitive) ? QStringLiteral("text-markdown")
-                                                                                     : QStringLiteral("application-pdf");
+                                                                                   : QStringLiteral("application-pdf");
 }
 
 // The arguments must be exactly the method's: anything else is refused with a D-Bus error, never
@@ -177,8 +177,8 @@ bool DesktopSearchService::handleMessage(const QDBusMessage &message, const QDBu
         return true;
     };
     auto refuse = [&] {
-        connection.send(message.createErrorReply(QDBusError::InvalidArgs,
-                                                 QStringLiteral("Wrong arguments for %1").arg(member)));
+        connection.send(
+            message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("Wrong arguments for %1").arg(member)));
         return true;
     };
 

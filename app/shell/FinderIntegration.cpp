@@ -19,8 +19,11 @@ namespace {
 // WM_CLASS names of the file managers we integrate with, compared without case.
 const QStringList &fileManagerClasses()
 {
-    static const QStringList names{QStringLiteral("org.gnome.nautilus"), QStringLiteral("nautilus"),
-                                   QStringLiteral("nemo"), QStringLiteral("thunar"), QStringLiteral("dolphin"),
+    static const QStringList names{QStringLiteral("org.gnome.nautilus"),
+                                   QStringLiteral("nautilus"),
+                                   QStringLiteral("nemo"),
+                                   QStringLiteral("thunar"),
+                                   QStringLiteral("dolphin"),
                                    QStringLiteral("org.kde.dolphin")};
     return names;
 }
@@ -76,7 +79,7 @@ bool FinderIntegration::isFileManagerWindow(const DesktopWindow &window)
     if (!window.isValid())
         return false;
     return fileManagerClasses().contains(window.className.toLower())
-        || fileManagerClasses().contains(window.instanceName.toLower());
+           || fileManagerClasses().contains(window.instanceName.toLower());
 }
 
 std::optional<QUrl> FinderIntegration::folderOfWindow(const DesktopWindow &window, const QStringList &locationUris)
@@ -148,8 +151,8 @@ FinderAutomationStatus FinderIntegration::checkAutomationPermission(bool askUser
     // Nothing on Linux asks the user: the file manager either publishes its windows or it doesn't.
     Q_UNUSED(askUserIfNeeded);
     const FinderAutomationStatus status = m_deps.folders->openWindowLocations().has_value()
-        ? FinderAutomationStatus::granted
-        : FinderAutomationStatus::unavailable;
+                                              ? FinderAutomationStatus::granted
+                                              : FinderAutomationStatus::unavailable;
     QMutexLocker lock(&m_lock);
     m_state.automationStatus = status;
     return status;
@@ -271,49 +274,50 @@ void FinderIntegration::runOnQueue(QThreadPool &queue, QObject *context, std::fu
 void FinderIntegration::currentTarget(bool allowPrompt, QObject *context,
                                       std::function<void(std::optional<FinderTarget>)> completion)
 {
-    runOnQueue<std::optional<FinderTarget>>(m_lookupQueue, context, [this, allowPrompt] {
-        return currentTargetNow(allowPrompt);
-    }, std::move(completion));
+    runOnQueue<std::optional<FinderTarget>>(
+        m_lookupQueue, context, [this, allowPrompt] { return currentTargetNow(allowPrompt); }, std::move(completion));
 }
 
 void FinderIntegration::getFinderSelectionAsync(bool allowPrompt, QObject *context,
                                                 std::function<void(std::optional<QList<QUrl>>)> completion)
 {
-    runOnQueue<std::optional<QList<QUrl>>>(m_lookupQueue, context, [this, allowPrompt] {
-        return finderSelectionNow(allowPrompt);
-    }, std::move(completion));
+    runOnQueue<std::optional<QList<QUrl>>>(
+        m_lookupQueue, context, [this, allowPrompt] { return finderSelectionNow(allowPrompt); }, std::move(completion));
 }
 
 void FinderIntegration::getCurrentFinderFolderAsync(bool allowPrompt, QObject *context,
                                                     std::function<void(std::optional<FinderFolderLookup>)> completion)
 {
-    runOnQueue<std::optional<FinderFolderLookup>>(m_lookupQueue, context, [this, allowPrompt] {
-        return currentFinderFolderNow(allowPrompt);
-    }, std::move(completion));
+    runOnQueue<std::optional<FinderFolderLookup>>(
+        m_lookupQueue, context, [this, allowPrompt] { return currentFinderFolderNow(allowPrompt); },
+        std::move(completion));
 }
 
-void FinderIntegration::refreshAutomationStatus(QObject *context, std::function<void(FinderAutomationStatus)> completion)
+void FinderIntegration::refreshAutomationStatus(QObject *context,
+                                                std::function<void(FinderAutomationStatus)> completion)
 {
-    runOnQueue<FinderAutomationStatus>(m_utilityQueue, context, [this] {
-        return checkAutomationPermission(false);
-    }, std::move(completion));
+    runOnQueue<FinderAutomationStatus>(
+        m_utilityQueue, context, [this] { return checkAutomationPermission(false); }, std::move(completion));
 }
 
 void FinderIntegration::requestAutomationPermission(QObject *context,
                                                     std::function<void(FinderAutomationStatus)> completion)
 {
-    runOnQueue<FinderAutomationStatus>(m_lookupQueue, context, [this] {
-        const FinderAutomationStatus status = checkAutomationPermission(true);
-        m_deps.standardDefaults->setBool(QString::fromLatin1(kDidRequestAutomationKey), true);
-        return status;
-    }, std::move(completion));
+    runOnQueue<FinderAutomationStatus>(
+        m_lookupQueue, context,
+        [this] {
+            const FinderAutomationStatus status = checkAutomationPermission(true);
+            m_deps.standardDefaults->setBool(QString::fromLatin1(kDidRequestAutomationKey), true);
+            return status;
+        },
+        std::move(completion));
 }
 
 void FinderIntegration::checkExtensionEnabled(QObject *context, std::function<void(bool)> completion)
 {
-    runOnQueue<bool>(m_utilityQueue, context, [this] {
-        return m_deps.extensionEnabled ? m_deps.extensionEnabled() : false;
-    }, std::move(completion));
+    runOnQueue<bool>(
+        m_utilityQueue, context, [this] { return m_deps.extensionEnabled ? m_deps.extensionEnabled() : false; },
+        std::move(completion));
 }
 
 void FinderIntegration::waitForLookups()

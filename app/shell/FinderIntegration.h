@@ -47,11 +47,11 @@ public:
 
     struct Dependencies
     {
-        ActiveWindowSource *windows = nullptr;        // required
-        FileManagerFolderSource *folders = nullptr;   // required
-        PreferenceStore *appGroup = nullptr;          // absent: the helper's hint is never read
-        PreferenceStore *standardDefaults = nullptr;  // required
-        const Clock *clock = nullptr;                 // required
+        ActiveWindowSource *windows = nullptr;       // required
+        FileManagerFolderSource *folders = nullptr;  // required
+        PreferenceStore *appGroup = nullptr;         // absent: the helper's hint is never read
+        PreferenceStore *standardDefaults = nullptr; // required
+        const Clock *clock = nullptr;                // required
         // Whether our file-manager actions are installed (the "extension enabled" question).
         std::function<bool()> extensionEnabled;
     };
@@ -113,8 +113,8 @@ private:
     Dependencies m_deps;
     mutable QMutex m_lock;
     ActivityState m_state;
-    QThreadPool m_lookupQueue;   // serial: "com.quillane.finder-applescript"
-    QThreadPool m_utilityQueue;  // status refreshes
+    QThreadPool m_lookupQueue;  // serial: "com.quillane.finder-applescript"
+    QThreadPool m_utilityQueue; // status refreshes
 };
 
 } // namespace quillane

@@ -12,7 +12,7 @@ struct FinderFolderLookup
     enum class Kind { trusted, suggested };
 
     Kind kind = Kind::suggested;
-    QUrl folder;  // a file URL
+    QUrl folder; // a file URL
 
     static FinderFolderLookup trusted(const QUrl &folder) { return {Kind::trusted, folder}; }
     static FinderFolderLookup suggested(const QUrl &folder) { return {Kind::suggested, folder}; }
@@ -26,8 +26,8 @@ struct FinderTarget
     enum class Kind { selection, window };
 
     Kind kind = Kind::window;
-    QUrl selection;               // when kind is selection
-    FinderFolderLookup window;    // when kind is window
+    QUrl selection;            // when kind is selection
+    FinderFolderLookup window; // when kind is window
 
     static FinderTarget fromSelection(const QUrl &item) { return {Kind::selection, item, {}}; }
     static FinderTarget fromWindow(const FinderFolderLookup &lookup) { return {Kind::window, {}, lookup}; }

@@ -40,9 +40,10 @@ QList<MatterSearchResult> matching(const QList<MatterSearchResult> &candidates, 
 
 } // namespace
 
-FolderPickerModel::Environment FolderPickerModel::Environment::standard(
-    std::function<QString()> mattersFolderPath, std::function<ParsingPattern::PatternType()> patternType,
-    PreferenceStore &defaults)
+FolderPickerModel::Environment
+FolderPickerModel::Environment::standard(std::function<QString()> mattersFolderPath,
+                                         std::function<ParsingPattern::PatternType()> patternType,
+                                         PreferenceStore &defaults)
 {
     Environment environment;
     environment.mattersFolderPath = std::move(mattersFolderPath);
@@ -92,9 +93,9 @@ QString FolderPickerModel::searchAccessibleName() const
 
 QString FolderPickerModel::noMattersFolderHint() const
 {
-    return formatLocalized(
-        translate("Set your %@ folder in Settings › Filing to search it here.", "Folder picker without a matters folder"),
-        {FolderTerm::plural(patternType()).toLower()});
+    return formatLocalized(translate("Set your %@ folder in Settings › Filing to search it here.",
+                                     "Folder picker without a matters folder"),
+                           {FolderTerm::plural(patternType()).toLower()});
 }
 
 QString FolderPickerModel::noResultsText() const

@@ -174,8 +174,8 @@ QPushButton *FolderPickerView::makeRow(const QString &iconName, const QString &t
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(6, 4, 6, 4);
     auto *icon = new QLabel(row);
-    const QStyle::StandardPixmap fallback =
-        iconName == QLatin1String("folder") ? QStyle::SP_DirIcon : QStyle::SP_ComputerIcon;
+    const QStyle::StandardPixmap fallback = iconName == QLatin1String("folder") ? QStyle::SP_DirIcon
+                                                                                : QStyle::SP_ComputerIcon;
     icon->setPixmap(QIcon::fromTheme(iconName, style()->standardIcon(fallback)).pixmap(16, 16));
     layout->addWidget(icon);
     auto *titleLabel = new QLabel(row);
@@ -216,10 +216,9 @@ void FolderPickerView::rebuildMiddle()
             m_middleLayout->addWidget(makeHeading(m_model.recentHeading()));
             for (const QUrl &folder : recent) {
                 const QString title = m_model.folderTitle(folder);
-                m_middleLayout->addWidget(makeRow(QStringLiteral("folder"), title, QString(),
-                                                  translate("Recent folder", "Folder picker row, spoken")
-                                                      + QStringLiteral(": ") + title,
-                                                  folder));
+                m_middleLayout->addWidget(makeRow(
+                    QStringLiteral("folder"), title, QString(),
+                    translate("Recent folder", "Folder picker row, spoken") + QStringLiteral(": ") + title, folder));
             }
         }
         break;
@@ -250,8 +249,8 @@ void FolderPickerView::rebuildMiddle()
         bool first = true;
         for (const MatterSearchResult &result : m_model.results()) {
             listLayout->addWidget(makeRow(QStringLiteral("folder"), result.displayName(),
-                                          first ? QStringLiteral("↩") : QString(),
-                                          m_model.resultAccessibleName(result), result.url));
+                                          first ? QStringLiteral("↩") : QString(), m_model.resultAccessibleName(result),
+                                          result.url));
             first = false;
         }
         listLayout->addStretch(1);

@@ -13,8 +13,8 @@ class FolderPickerWindowController::Window : public QDialog
 {
 public:
     explicit Window(FolderPickerWindowController &controller)
-        : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
-          m_controller(&controller)
+        : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
+        , m_controller(&controller)
     {
     }
 

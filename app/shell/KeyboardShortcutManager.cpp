@@ -91,13 +91,13 @@ QString KeyboardShortcutManager::displayString(const QString &name, Qt::Keyboard
 {
     QString text;
     if (flags & Qt::ControlModifier)
-        text += QChar(0x2303);  // ⌃
+        text += QChar(0x2303); // ⌃
     if (flags & Qt::AltModifier)
-        text += QChar(0x2325);  // ⌥
+        text += QChar(0x2325); // ⌥
     if (flags & Qt::ShiftModifier)
-        text += QChar(0x21E7);  // ⇧
+        text += QChar(0x21E7); // ⇧
     if (flags & Qt::MetaModifier)
-        text += QChar(0x2318);  // ⌘
+        text += QChar(0x2318); // ⌘
     text += name == QLatin1String(" ") ? QStringLiteral("Space") : name.toUpper();
     return text;
 }

@@ -31,13 +31,13 @@ public:
     // A key that the shortcut can use: a letter "a"-"z" or a digit "0"-"9" of the main row.
     struct Key
     {
-        QChar character;  // lower-case
+        QChar character; // lower-case
         quint32 keysym = 0;
         bool operator==(const Key &) const = default;
     };
 
     static constexpr const char *kDefaultKey = "n";
-    static constexpr int kDefaultModifiers = 11;  // control, option and command
+    static constexpr int kDefaultModifiers = 11; // control, option and command
 
     KeyboardShortcutManager(AppSettings &settings, HotKeyFacility &facility, QObject *parent = nullptr);
     ~KeyboardShortcutManager() override;

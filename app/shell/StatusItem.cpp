@@ -104,7 +104,8 @@ QIcon StatusItem::badgedIcon(const QIcon &icon)
 
 QString StatusItem::toolTip() const
 {
-    return m_updateAvailable ? QStringLiteral("Quillane — Update available") : QStringLiteral("Quillane — Create file notes");
+    return m_updateAvailable ? QStringLiteral("Quillane — Update available")
+                             : QStringLiteral("Quillane — Create file notes");
 }
 
 QString StatusItem::accessibleName() const

@@ -211,9 +211,10 @@ QString StatusMenu::draftTitle(const NoteDraft &draft, ParsingPattern::PatternTy
 
 QString StatusMenu::draftToolTip(const NoteDraft &draft)
 {
-    const QString kind = draft.editingNoteID ? translate("Edit", "Draft tooltip") : translate("New note", "Draft tooltip");
+    const QString kind = draft.editingNoteID ? translate("Edit", "Draft tooltip")
+                                             : translate("New note", "Draft tooltip");
     return kind + translate(" in ", "Draft tooltip") + draft.contextSavePath
-        + translate(". Unsaved drafts are kept for 30 days.", "Draft tooltip");
+           + translate(". Unsaved drafts are kept for 30 days.", "Draft tooltip");
 }
 
 } // namespace quillane

@@ -33,8 +33,8 @@ public:
     // What one opening of the menu shows.
     struct Contents
     {
-        QList<RecentNote> recentNotes;  // newest first
-        QList<NoteDraft> drafts;        // newest first
+        QList<RecentNote> recentNotes; // newest first
+        QList<NoteDraft> drafts;       // newest first
         LayoutConstants::TimeFormat timeFormat = LayoutConstants::TimeFormat::system;
         ParsingPattern::PatternType patternType = ParsingPattern::PatternType::legal;
         QDateTime now;

@@ -107,7 +107,8 @@ void URLHandler::handle(const QString &urlText)
     }
     if (url->scheme() == kScheme && url->host() == kHostMatter) {
         const QString mattersPath = m_mattersFolderPath ? m_mattersFolderPath() : QString();
-        const ParsingPattern::PatternType pattern = m_parsingPattern ? m_parsingPattern() : ParsingPattern::PatternType();
+        const ParsingPattern::PatternType pattern = m_parsingPattern ? m_parsingPattern()
+                                                                     : ParsingPattern::PatternType();
         QPointer<URLHandler> self(this);
         FileSystem *fs = &m_fs;
         const QUrl link = *url;
@@ -220,7 +221,8 @@ void URLHandler::dispatch(const Outcome &outcome, const QUrl &url)
             return;
         // Served through the link, the request is used up here; left stored, every repeat of the
         // link within its 30 seconds would find it again.
-        if (const std::optional<NoteRequest> request = NoteRequest::takePendingRequest(m_sharedDefaults, *id, m_clock.now()))
+        if (const std::optional<NoteRequest> request = NoteRequest::takePendingRequest(m_sharedDefaults, *id,
+                                                                                       m_clock.now()))
             m_onExtensionRequest(*request);
         return;
     }

@@ -32,11 +32,14 @@ public:
     {
         enum class Kind { extensionRequest, newNote, rejected };
         Kind kind = Kind::rejected;
-        QUrl folder;                      // newNote
-        std::optional<QUuid> requestID;   // extensionRequest (always), newNote (when the link had one)
+        QUrl folder;                    // newNote
+        std::optional<QUuid> requestID; // extensionRequest (always), newNote (when the link had one)
 
         static Outcome extensionRequest(const QUuid &id) { return {Kind::extensionRequest, {}, id}; }
-        static Outcome newNote(const QUrl &folder, const std::optional<QUuid> &id) { return {Kind::newNote, folder, id}; }
+        static Outcome newNote(const QUrl &folder, const std::optional<QUuid> &id)
+        {
+            return {Kind::newNote, folder, id};
+        }
         static Outcome rejected() { return {}; }
         bool operator==(const Outcome &) const = default;
     };

@@ -39,7 +39,8 @@ bool makePrivateFolder(const QString &folder)
     if (!QDir::isAbsolutePath(folder))
         return false;
     const auto isOurFolder = [name = QFile::encodeName(folder)] {
-        struct stat st {};
+        struct stat st
+        {};
         return ::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
     };
     // Checked first too: a link in its place must not have its target's mode changed.
@@ -56,7 +57,8 @@ QString privateRuntimeFolder()
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (runtime.isEmpty() || !QDir::isAbsolutePath(runtime))
         return {};
-    struct stat st {};
+    struct stat st
+    {};
     if (::stat(QFile::encodeName(runtime).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()
         || (st.st_mode & 077) != 0)
         return {};
@@ -82,8 +84,7 @@ QString DraftStore::defaultFilePath()
     QString data = qEnvironmentVariable("XDG_DATA_HOME");
     if (data.isEmpty() || !QDir::isAbsolutePath(data)) {
         const QString home = qEnvironmentVariable("HOME");
-        data = home.isEmpty() || !QDir::isAbsolutePath(home) ? QString()
-                                                             : home + QStringLiteral("/.local/share");
+        data = home.isEmpty() || !QDir::isAbsolutePath(home) ? QString() : home + QStringLiteral("/.local/share");
     }
     if (!data.isEmpty() && makePrivateFolder(data + QStringLiteral("/quillane")))
         return data + QStringLiteral("/quillane/") + fileName;
@@ -100,9 +101,7 @@ DraftStore &DraftStore::shared()
     return store;
 }
 
-DraftStore::DraftStore(Clock *clock) : DraftStore(defaultFilePath(), clock)
-{
-}
+DraftStore::DraftStore(Clock *clock) : DraftStore(defaultFilePath(), clock) {}
 
 DraftStore::DraftStore(const QString &filePath, Clock *clock)
     : m_filePath(filePath), m_clock(clock ? *clock : Clock::system())
@@ -193,8 +192,7 @@ bool DraftStore::moveAside() const
         aside = m_filePath + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
     if (::rename(QFile::encodeName(m_filePath).constData(), QFile::encodeName(aside).constData()) != 0)
         return false;
-    qCWarning(lcDrafts).noquote() << "Drafts file could not be read whole; kept it as"
-                                  << logging::privatePath(aside);
+    qCWarning(lcDrafts).noquote() << "Drafts file could not be read whole; kept it as" << logging::privatePath(aside);
     return true;
 }
 
@@ -205,15 +203,15 @@ bool DraftStore::persist(const QList<NoteDraft> &drafts, const Loaded &loaded)
         return true;
     }
     if (loaded.unreadable) {
-        qCCritical(lcDrafts).noquote()
-            << "Failed to persist drafts:" << QStringLiteral("the drafts file could not be read; it is left as it is");
+        qCCritical(lcDrafts).noquote() << "Failed to persist drafts:"
+                                       << QStringLiteral("the drafts file could not be read; it is left as it is");
         return false;
     }
     const bool moveAsideFirst = loaded.damaged;
     if (moveAsideFirst && QFileInfo::exists(m_filePath) && !moveAside()) {
         // Writing now would destroy the drafts we could not read.
-        qCCritical(lcDrafts).noquote()
-            << "Failed to persist drafts:" << QStringLiteral("the unreadable drafts file could not be moved aside");
+        qCCritical(lcDrafts).noquote() << "Failed to persist drafts:"
+                                       << QStringLiteral("the unreadable drafts file could not be moved aside");
         return false;
     }
     const QList<NoteDraft> kept = drafts.mid(0, maxDrafts);
@@ -314,7 +312,8 @@ void DraftStore::moveDraft(const QString &oldContextSavePath, const std::optiona
         // A draft already kept under the new key is the only copy of what was typed there: it stays
         // where it is in the list, under a key of its own, so it is still listed among the drafts and
         // can be opened again. An empty one holds nothing to keep.
-        loaded.drafts.removeIf([&](const NoteDraft &d) { return d.hasKey(newContextSavePath, newEditingNoteID) && d.isEmpty(); });
+        loaded.drafts.removeIf(
+            [&](const NoteDraft &d) { return d.hasKey(newContextSavePath, newEditingNoteID) && d.isEmpty(); });
         for (NoteDraft &kept : loaded.drafts) {
             if (!kept.hasKey(newContextSavePath, newEditingNoteID))
                 continue;

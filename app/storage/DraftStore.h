@@ -49,8 +49,7 @@ public:
     bool inMemoryOnly() const { return m_filePath.isEmpty(); }
 
     // Blocking.
-    std::optional<NoteDraft> findDraft(const QString &contextSavePath,
-                                       const std::optional<QUuid> &editingNoteID);
+    std::optional<NoteDraft> findDraft(const QString &contextSavePath, const std::optional<QUuid> &editingNoteID);
     // Blocking; newest updatedAt first.
     QList<NoteDraft> allDrafts();
     // Queued.
@@ -74,8 +73,8 @@ private:
     struct Loaded
     {
         QList<NoteDraft> drafts; // unexpired, in stored order
-        bool damaged = false;     // the file exists but could not be read whole
-        bool unreadable = false;  // the file could not be read at all: it must not be written over
+        bool damaged = false;    // the file exists but could not be read whole
+        bool unreadable = false; // the file could not be read at all: it must not be written over
     };
 
     // On the worker thread only.
@@ -85,11 +84,13 @@ private:
     bool clear(const QString &contextSavePath, const std::optional<QUuid> &editingNoteID);
     bool moveAside() const;
 
-    template <typename T, typename F> T runBlocking(F work);
-    template <typename F> void enqueue(F work);
+    template <typename T, typename F>
+    T runBlocking(F work);
+    template <typename F>
+    void enqueue(F work);
 
     QString m_filePath;
-    QList<NoteDraft> m_memory;  // the drafts when there is no file; on the worker thread only
+    QList<NoteDraft> m_memory; // the drafts when there is no file; on the worker thread only
     Clock &m_clock;
     QThreadPool m_ioQueue;
 };

@@ -42,7 +42,7 @@ bool isPosix(const FileError &e, int code)
 bool isUnsupported(const FileError &e)
 {
     return e.domain == FileError::Domain::Posix
-        && (e.code == EINVAL || e.code == ENOSYS || e.code == ENOTSUP || e.code == EOPNOTSUPP);
+           && (e.code == EINVAL || e.code == ENOSYS || e.code == ENOTSUP || e.code == EOPNOTSUPP);
 }
 
 QString newUuidText()
@@ -101,8 +101,7 @@ FileNoteManager::FileNoteManager(BookmarkStoring &bookmarkStore, RecentNotesReco
 }
 
 SaveResult FileNoteManager::save(OutputFormat outputFormat, const DocumentSettingsSnapshot &documentSettings,
-                                 const FileNote &note, const QUrl &saveFolder,
-                                 const QString &grantedMattersFolderPath,
+                                 const FileNote &note, const QUrl &saveFolder, const QString &grantedMattersFolderPath,
                                  const std::optional<ExistingNoteReplacement> &existingNote, bool indexInSpotlight)
 {
     std::optional<QByteArray> pdfData;
@@ -172,9 +171,9 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
     if (turn.value())
         rescueLeftoverStaging(m_fs, folderPath);
 
-    const QSet<QString> targets =
-        amended ? acceptedReplacementTargets(replacementTargetPaths(amended->primaryPath, amended->format))
-                : QSet<QString>();
+    const QSet<QString> targets = amended ? acceptedReplacementTargets(
+                                      replacementTargetPaths(amended->primaryPath, amended->format))
+                                          : QSet<QString>();
 
     const QString prefix = note.datePrefix();
     std::optional<int> number;
@@ -245,9 +244,8 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
             continue;
         }
         return failWithoutMoves(SaveError::fileWriteFailed(FileError::internal(
-            unrelatedFileExistsCode,
-            QStringLiteral("An unrelated file already exists at ") + conflictName
-                + QStringLiteral(". Refusing to overwrite."))));
+            unrelatedFileExistsCode, QStringLiteral("An unrelated file already exists at ") + conflictName
+                                         + QStringLiteral(". Refusing to overwrite."))));
     }
 
     // From here on the folder shows the amended note at every moment, in its old form or its new
@@ -309,7 +307,8 @@ QSet<QUrl> FileNoteManager::replacementTargets(const ExistingNoteReplacement &ex
     if (existingNote.outputFormat != OutputFormat::both)
         return {existingNote.primaryFileURL};
     QSet<QUrl> targets;
-    for (const QString &path : replacementTargetPaths(standardizedPath(existingNote.primaryFileURL), OutputFormat::both))
+    for (const QString &path :
+         replacementTargetPaths(standardizedPath(existingNote.primaryFileURL), OutputFormat::both))
         targets.insert(QUrl::fromLocalFile(path));
     return targets;
 }
@@ -377,8 +376,7 @@ std::optional<bool> FileNoteManager::isNumberFree(int number, const QString &dat
 {
     auto listed = m_fs.listVisible(folderPath);
     if (!listed) {
-        qCCritical(lcSaver, "Could not list save folder for numbering: %s",
-                   qUtf8Printable(listed.error().description));
+        qCCritical(lcSaver, "Could not list save folder for numbering: %s", qUtf8Printable(listed.error().description));
         return std::nullopt;
     }
     for (const QString &name : listed.value()) {
@@ -468,8 +466,8 @@ Result<void, FileError> FileNoteManager::setAside(const QString &path, const QSt
     return {};
 }
 
-SaveResult FileNoteManager::rollBack(const FileError &cause, const QList<Change> &changes,
-                                     const QString &stagingPath, const QString &folderPath)
+SaveResult FileNoteManager::rollBack(const FileError &cause, const QList<Change> &changes, const QString &stagingPath,
+                                     const QString &folderPath)
 {
     // Undone last first, so each step finds the folder as it left it.
     bool keepStaging = false;
@@ -546,8 +544,9 @@ void FileNoteManager::removeStagingDirectory(FileSystem &fs, bool succeeded, con
 {
     if (!succeeded && !rescueBackups(fs, stagingPath, folderPath)) {
         // Removing it now would destroy the only copy of a replaced note.
-        qCCritical(lcSaver, "Keeping staging folder %s: it holds a backup that could be neither put back nor "
-                            "rescued; the next save into the folder rescues it",
+        qCCritical(lcSaver,
+                   "Keeping staging folder %s: it holds a backup that could be neither put back nor "
+                   "rescued; the next save into the folder rescues it",
                    qUtf8Printable(privatePath(stagingPath)));
         return;
     }
@@ -609,8 +608,8 @@ bool FileNoteManager::rescueFile(FileSystem &fs, const QString &path, const QStr
             rescueName = recoveredFileName(++counter, false, ext, base);
         auto movedOut = fs.moveNoReplace(path, joined(folderPath, rescueName));
         if (movedOut) {
-            qCCritical(lcSaver, "Rollback could not restore %s; rescued as %s",
-                       qUtf8Printable(privatePath(formerName)), qUtf8Printable(privatePath(rescueName)));
+            qCCritical(lcSaver, "Rollback could not restore %s; rescued as %s", qUtf8Printable(privatePath(formerName)),
+                       qUtf8Printable(privatePath(rescueName)));
             return true;
         }
         if (isPosix(movedOut.error(), EEXIST)) {

@@ -45,8 +45,8 @@ public:
 
     // Makes the outputs, checks the folder, opens access to the matters folder around the write
     // and classifies a failure against the folder.
-    SaveResult save(OutputFormat outputFormat, const DocumentSettingsSnapshot &documentSettings,
-                    const FileNote &note, const QUrl &saveFolder, const QString &grantedMattersFolderPath,
+    SaveResult save(OutputFormat outputFormat, const DocumentSettingsSnapshot &documentSettings, const FileNote &note,
+                    const QUrl &saveFolder, const QString &grantedMattersFolderPath,
                     const std::optional<ExistingNoteReplacement> &existingNote, bool indexInSpotlight);
 
     // The files an amended note consists of: its primary file, or for a note saved as both its
@@ -136,8 +136,8 @@ private:
 
     // Puts a staged file at its final place: swapped in where it replaces a file of the same name,
     // moved in otherwise.
-    Result<void, FileError> place(const PlannedFile &planned, const QSet<QString> &targets,
-                                  const QString &stagingPath, QList<Change> &changes);
+    Result<void, FileError> place(const PlannedFile &planned, const QSet<QString> &targets, const QString &stagingPath,
+                                  QList<Change> &changes);
     Result<void, FileError> setAside(const QString &path, const QString &stagingPath, QList<Change> &changes);
     SaveResult rollBack(const FileError &cause, const QList<Change> &changes, const QString &stagingPath,
                         const QString &folderPath);

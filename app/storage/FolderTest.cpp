@@ -47,7 +47,8 @@ QString FolderTest::folderTerm(ParsingPattern::PatternType patternType)
     return QStringLiteral("folder");
 }
 
-FolderTest::Result FolderTest::testName(const QString &rawName, const MatterContextResolver::Configuration &configuration,
+FolderTest::Result FolderTest::testName(const QString &rawName,
+                                        const MatterContextResolver::Configuration &configuration,
                                         const IndustryProfile &profile, const Labels &labels)
 {
     const QString name = text::trimmedBlanksAndTabs(rawName);
@@ -66,8 +67,8 @@ FolderTest::Result FolderTest::testName(const QString &rawName, const MatterCont
                            + labels.name + QStringLiteral("."));
 
     const auto parsed = MatterMetadataParser::parse(name, configuration.parsingPatternType);
-    const bool recognised =
-        MatterMetadataParser::isRecognised(parsed.matterNumber, parsed.clientName, configuration.parsingPatternType);
+    const bool recognised = MatterMetadataParser::isRecognised(parsed.matterNumber, parsed.clientName,
+                                                               configuration.parsingPatternType);
 
     const auto patternTexts = [&] {
         return refused(openQuote + name + closeQuote + QStringLiteral(" doesn't look like a ") + term
@@ -96,8 +97,8 @@ FolderTest::Result FolderTest::testName(const QString &rawName, const MatterCont
     return refused(openQuote + name + closeQuote + QStringLiteral(" doesn't start with a ") + term
                        + QStringLiteral(" number."),
                    QStringLiteral("With ") + openQuote + QStringLiteral("Name starts with a number") + closeQuote
-                       + QStringLiteral(", ") + term + QStringLiteral(" folders are named like ") + openQuote
-                       + example + closeQuote + QStringLiteral("."));
+                       + QStringLiteral(", ") + term + QStringLiteral(" folders are named like ") + openQuote + example
+                       + closeQuote + QStringLiteral("."));
 }
 
 FolderTest::Result FolderTest::testFolder(const MatterContext &context, const QUrl &chosenFolder,

@@ -54,14 +54,12 @@ public:
     // (NotePanelLogic::saveLocationText of the context); the caller supplies it because the panel
     // logic lives above this library.
     static Result testFolder(const MatterContext &context, const QUrl &chosenFolder,
-                             const MatterContextResolver::Configuration &configuration,
-                             const IndustryProfile &profile, const Labels &labels,
-                             const QString &saveLocationText);
+                             const MatterContextResolver::Configuration &configuration, const IndustryProfile &profile,
+                             const Labels &labels, const QString &saveLocationText);
 
     // A row for each detail present and not empty, in the order number, name, type.
     static QList<Field> makeFields(const Labels &labels, const std::optional<QString> &matterNumber,
-                                   const std::optional<QString> &clientName,
-                                   const std::optional<QString> &matterType);
+                                   const std::optional<QString> &clientName, const std::optional<QString> &matterType);
 
     // "matter", "patient", "property", "client", "project" or "folder".
     static QString folderTerm(ParsingPattern::PatternType patternType);

@@ -76,7 +76,8 @@ bool isFolderEntry(int dirFd, const dirent *entry)
     case DT_DIR:
         return true;
     case DT_UNKNOWN: {
-        struct stat st {};
+        struct stat st
+        {};
         return ::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
     }
     default:
@@ -173,7 +174,8 @@ QList<MatterSearchResult> MatterFolderSearch::search(const QUrl &root, ParsingPa
     const QString rootPath = QDir::cleanPath(root.toLocalFile());
     const QStringList subfolders = sortedSubfolderNames(rootPath);
     const auto parsed = parseAll(subfolders, patternType);
-    const qsizetype recognised = std::count_if(parsed.begin(), parsed.end(), [](const auto &p) { return p.has_value(); });
+    const qsizetype recognised = std::count_if(parsed.begin(), parsed.end(),
+                                               [](const auto &p) { return p.has_value(); });
     const auto resultFor = [](const QString &path, const std::optional<MatterMetadataParser::ParseResult> &p) {
         const QUrl url = QUrl::fromLocalFile(path);
         return p ? MatterSearchResult{url, p->matterNumber, p->clientName, p->matterType}

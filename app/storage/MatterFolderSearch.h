@@ -28,8 +28,8 @@ public:
 
     // What a folder name says under the pattern; nothing for the simple pattern, for names the
     // pattern does not recognise, and for names that give a matter number alone.
-    static std::optional<MatterMetadataParser::ParseResult>
-    parseFolderName(const QString &name, ParsingPattern::PatternType patternType);
+    static std::optional<MatterMetadataParser::ParseResult> parseFolderName(const QString &name,
+                                                                            ParsingPattern::PatternType patternType);
 
     // The matter folders under `root`: its subfolders, or, when fewer than half of them are
     // recognised, the recognised folders one level further down. At most 5000.

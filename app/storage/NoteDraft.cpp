@@ -26,8 +26,7 @@ bool NoteDraft::isEmpty() const
 
 QString NoteDraft::title() const
 {
-    static const QRegularExpression lineBreak(
-        QStringLiteral("\r\n|[\n\v\f\r\u0085\u2028\u2029]"));
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|[\n\v\f\r\u0085\u2028\u2029]"));
     QString title;
     for (const QString &line : bodyText.split(lineBreak, Qt::SkipEmptyParts)) {
         title = text::trimmedBlanksAndTabs(line);
@@ -61,8 +60,7 @@ QJsonObject NoteDraft::toJson() const
     o.insert(QStringLiteral("updatedAt"), json::dateToJson(updatedAt));
     json::putOptional(o, QStringLiteral("attendeesText"), attendeesText);
     json::putOptional(o, QStringLiteral("counterparty"), counterparty);
-    json::putOptional(o, QStringLiteral("callDirection"), callDirection,
-                      [](CallDirection d) { return d.toJson(); });
+    json::putOptional(o, QStringLiteral("callDirection"), callDirection, [](CallDirection d) { return d.toJson(); });
     return o;
 }
 
@@ -75,38 +73,48 @@ json::Decoded<NoteDraft> NoteDraft::fromJson(const QJsonValue &value)
     const auto str = std::function<json::Decoded<QString>(const QJsonValue &)>(json::stringFromJson);
     const auto uuid = std::function<json::Decoded<QUuid>(const QJsonValue &)>(json::uuidFromJson);
     const auto date = std::function<json::Decoded<QDateTime>(const QJsonValue &)>(json::dateFromJson);
-    const auto direction =
-        std::function<json::Decoded<CallDirection>(const QJsonValue &)>(CallDirection::fromJson);
+    const auto direction = std::function<json::Decoded<CallDirection>(const QJsonValue &)>(CallDirection::fromJson);
 
     auto path = json::requiredField(o, QStringLiteral("contextSavePath"), str);
-    if (!path) return path.error();
+    if (!path)
+        return path.error();
     auto editing = json::optionalField(o, QStringLiteral("editingNoteID"), uuid);
-    if (!editing) return editing.error();
+    if (!editing)
+        return editing.error();
     auto typeID = json::requiredField(o, QStringLiteral("noteTypeID"), uuid);
-    if (!typeID) return typeID.error();
+    if (!typeID)
+        return typeID.error();
     auto description = json::requiredField(o, QStringLiteral("noteDescription"), str);
-    if (!description) return description.error();
+    if (!description)
+        return description.error();
     auto telephone = json::requiredField(o, QStringLiteral("telephoneNumber"), str);
-    if (!telephone) return telephone.error();
+    if (!telephone)
+        return telephone.error();
     auto duration = json::requiredField(o, QStringLiteral("durationText"), str);
-    if (!duration) return duration.error();
+    if (!duration)
+        return duration.error();
     auto body = json::requiredField(o, QStringLiteral("bodyText"), str);
-    if (!body) return body.error();
+    if (!body)
+        return body.error();
     auto customDate = json::requiredField(o, QStringLiteral("customDate"), date);
-    if (!customDate) return customDate.error();
+    if (!customDate)
+        return customDate.error();
     auto updatedAt = json::requiredField(o, QStringLiteral("updatedAt"), date);
-    if (!updatedAt) return updatedAt.error();
+    if (!updatedAt)
+        return updatedAt.error();
     auto attendees = json::optionalField(o, QStringLiteral("attendeesText"), str);
-    if (!attendees) return attendees.error();
+    if (!attendees)
+        return attendees.error();
     auto counterparty = json::optionalField(o, QStringLiteral("counterparty"), str);
-    if (!counterparty) return counterparty.error();
+    if (!counterparty)
+        return counterparty.error();
     auto callDirection = json::optionalField(o, QStringLiteral("callDirection"), direction);
-    if (!callDirection) return callDirection.error();
+    if (!callDirection)
+        return callDirection.error();
 
-    return NoteDraft{path.value(),        editing.value(),     typeID.value(),
-                     description.value(), telephone.value(),   duration.value(),
-                     body.value(),        customDate.value(),  updatedAt.value(),
-                     attendees.value(),   counterparty.value(), callDirection.value()};
+    return NoteDraft{path.value(),      editing.value(),   typeID.value(),       description.value(),
+                     telephone.value(), duration.value(),  body.value(),         customDate.value(),
+                     updatedAt.value(), attendees.value(), counterparty.value(), callDirection.value()};
 }
 
 } // namespace quillane

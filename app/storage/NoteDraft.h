@@ -17,7 +17,7 @@ namespace quillane {
 // this order.
 struct NoteDraft
 {
-    QString contextSavePath; // the save folder's path as the panel formed it
+    QString contextSavePath;            // the save folder's path as the panel formed it
     std::optional<QUuid> editingNoteID; // the recent note being amended; absent for a new note
     QUuid noteTypeID;
     QString noteDescription;

@@ -39,11 +39,11 @@ class NoteSpotlightIndexing
 {
 public:
     virtual ~NoteSpotlightIndexing() = default;
-    virtual void index(const QUrl &fileURL, const QString &noteTypeName,
-                       const std::optional<QString> &matterNumber, const std::optional<QString> &clientName,
-                       const QString &fallbackTitle, const std::optional<QString> &noteDescription,
-                       const QString &bodyText, const std::optional<QString> &authorName,
-                       const std::optional<QString> &firmName, const QDateTime &createdAt) = 0;
+    virtual void index(const QUrl &fileURL, const QString &noteTypeName, const std::optional<QString> &matterNumber,
+                       const std::optional<QString> &clientName, const QString &fallbackTitle,
+                       const std::optional<QString> &noteDescription, const QString &bodyText,
+                       const std::optional<QString> &authorName, const std::optional<QString> &firmName,
+                       const QDateTime &createdAt) = 0;
 };
 
 } // namespace quillane

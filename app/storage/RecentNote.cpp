@@ -61,8 +61,9 @@ QString formatSkeleton(const QDateTime &date, const char16_t *skeleton)
 QString formatStyle(const QDateTime &date, icu::DateFormat::EStyle dateStyle, icu::DateFormat::EStyle timeStyle)
 {
     std::unique_ptr<icu::DateFormat> format(
-        timeStyle == icu::DateFormat::kNone ? icu::DateFormat::createDateInstance(dateStyle, userLocale())
-                                            : icu::DateFormat::createDateTimeInstance(dateStyle, timeStyle, userLocale()));
+        timeStyle == icu::DateFormat::kNone
+            ? icu::DateFormat::createDateInstance(dateStyle, userLocale())
+            : icu::DateFormat::createDateTimeInstance(dateStyle, timeStyle, userLocale()));
     return formatInUserLocale(date, std::move(format));
 }
 
@@ -147,7 +148,7 @@ bool RecentNote::isLocalFileURL(const QUrl &url)
     const QString host = url.host();
     const QString path = url.path();
     return url.scheme() == QStringLiteral("file") && (host.isEmpty() || host == QStringLiteral("localhost"))
-        && path.startsWith(u'/') && !path.contains(QChar(0));
+           && path.startsWith(u'/') && !path.contains(QChar(0));
 }
 
 json::Decoded<RecentNote> RecentNote::fromJson(const QJsonValue &value)
@@ -160,47 +161,62 @@ json::Decoded<RecentNote> RecentNote::fromJson(const QJsonValue &value)
     const Reader<QUuid> uuid = json::uuidFromJson;
 
     auto id = json::requiredField(o, QStringLiteral("id"), uuid);
-    if (!id) return id.error();
+    if (!id)
+        return id.error();
     auto fileURL = json::requiredField(o, QStringLiteral("fileURL"), Reader<QUrl>(json::urlFromJson));
-    if (!fileURL) return fileURL.error();
+    if (!fileURL)
+        return fileURL.error();
     if (!isLocalFileURL(fileURL.value()))
         return DecodingError::dataCorrupted({QStringLiteral("fileURL")},
                                             QStringLiteral("Expected the URL of a file on this computer."));
     auto matterNumber = json::optionalField(o, QStringLiteral("matterNumber"), str);
-    if (!matterNumber) return matterNumber.error();
+    if (!matterNumber)
+        return matterNumber.error();
     auto clientName = json::optionalField(o, QStringLiteral("clientName"), str);
-    if (!clientName) return clientName.error();
+    if (!clientName)
+        return clientName.error();
     auto noteTypeName = json::requiredField(o, QStringLiteral("noteTypeName"), str);
-    if (!noteTypeName) return noteTypeName.error();
+    if (!noteTypeName)
+        return noteTypeName.error();
     auto noteDescription = json::optionalField(o, QStringLiteral("noteDescription"), str);
-    if (!noteDescription) return noteDescription.error();
+    if (!noteDescription)
+        return noteDescription.error();
     auto telephoneNumber = json::optionalField(o, QStringLiteral("telephoneNumber"), str);
-    if (!telephoneNumber) return telephoneNumber.error();
+    if (!telephoneNumber)
+        return telephoneNumber.error();
     auto duration = json::optionalField(o, QStringLiteral("durationMinutes"), Reader<int>(json::intFromJson));
-    if (!duration) return duration.error();
+    if (!duration)
+        return duration.error();
     auto bodyText = json::requiredField(o, QStringLiteral("bodyText"), str);
-    if (!bodyText) return bodyText.error();
+    if (!bodyText)
+        return bodyText.error();
     auto outputFormat = json::requiredField(o, QStringLiteral("outputFormat"), str);
-    if (!outputFormat) return outputFormat.error();
+    if (!outputFormat)
+        return outputFormat.error();
     auto createdAt = json::requiredField(o, QStringLiteral("createdAt"), Reader<QDateTime>(json::dateFromJson));
-    if (!createdAt) return createdAt.error();
+    if (!createdAt)
+        return createdAt.error();
     auto bookmark = json::optionalField(o, QStringLiteral("bookmarkData"), Reader<QByteArray>(json::dataFromJson));
-    if (!bookmark) return bookmark.error();
+    if (!bookmark)
+        return bookmark.error();
     auto noteTypeID = json::optionalField(o, QStringLiteral("noteTypeID"), uuid);
-    if (!noteTypeID) return noteTypeID.error();
+    if (!noteTypeID)
+        return noteTypeID.error();
     auto attendees = json::optionalField(o, QStringLiteral("attendees"), Reader<QStringList>(json::stringListFromJson));
-    if (!attendees) return attendees.error();
+    if (!attendees)
+        return attendees.error();
     auto counterparty = json::optionalField(o, QStringLiteral("counterparty"), str);
-    if (!counterparty) return counterparty.error();
-    auto direction = json::optionalField(o, QStringLiteral("callDirection"), Reader<CallDirection>(CallDirection::fromJson));
-    if (!direction) return direction.error();
+    if (!counterparty)
+        return counterparty.error();
+    auto direction = json::optionalField(o, QStringLiteral("callDirection"),
+                                         Reader<CallDirection>(CallDirection::fromJson));
+    if (!direction)
+        return direction.error();
 
-    return RecentNote{id.value(),           fileURL.value(),        matterNumber.value(),
-                      clientName.value(),   noteTypeName.value(),   noteDescription.value(),
-                      telephoneNumber.value(), duration.value(),    bodyText.value(),
-                      outputFormat.value(), createdAt.value(),      bookmark.value(),
-                      noteTypeID.value(),   attendees.value(),      counterparty.value(),
-                      direction.value()};
+    return RecentNote{id.value(),           fileURL.value(),         matterNumber.value(),    clientName.value(),
+                      noteTypeName.value(), noteDescription.value(), telephoneNumber.value(), duration.value(),
+                      bodyText.value(),     outputFormat.value(),    createdAt.value(),       bookmark.value(),
+                      noteTypeID.value(),   attendees.value(),       counterparty.value(),    direction.value()};
 }
 
 } // namespace quillane

@@ -11,8 +11,7 @@ class RecentNoteBox final : public QObject
 {
     Q_OBJECT
 public:
-    explicit RecentNoteBox(RecentNote note, QObject *parent = nullptr)
-        : QObject(parent), m_note(std::move(note)) {}
+    explicit RecentNoteBox(RecentNote note, QObject *parent = nullptr) : QObject(parent), m_note(std::move(note)) {}
 
     const RecentNote &note() const { return m_note; }
 

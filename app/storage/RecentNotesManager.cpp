@@ -36,8 +36,7 @@ QList<RecentNote> RecentNotesManager::load() const
         return {};
     const auto parsed = json::parse(*data);
     if (!parsed || !parsed.value().isArray()) {
-        const QString why = parsed ? QStringLiteral("Expected an array of recent notes.")
-                                   : parsed.error().toString();
+        const QString why = parsed ? QStringLiteral("Expected an array of recent notes.") : parsed.error().toString();
         qCCritical(lcRecent).noquote() << "Failed to decode recent notes:" << why;
         return {};
     }
@@ -57,8 +56,7 @@ QList<RecentNote> RecentNotesManager::load() const
     if (notes.isEmpty())
         qCCritical(lcRecent).noquote() << "Failed to decode recent notes:" << firstError->toString();
     else
-        qCCritical(lcRecent, "Recent notes partially decoded: kept %ld of %ld", long(notes.size()),
-                   long(array.size()));
+        qCCritical(lcRecent, "Recent notes partially decoded: kept %ld of %ld", long(notes.size()), long(array.size()));
     return notes;
 }
 
@@ -123,8 +121,7 @@ std::optional<QDateTime> RecentNotesManager::recordedModificationTime(const QUrl
     return QDateTime::fromMSecsSinceEpoch(msecs);
 }
 
-void RecentNotesManager::updateNote(const QUuid &id, const QUrl &fileURL,
-                                    const std::optional<QByteArray> &bookmarkData,
+void RecentNotesManager::updateNote(const QUuid &id, const QUrl &fileURL, const std::optional<QByteArray> &bookmarkData,
                                     const std::optional<QString> &noteDescription)
 {
     QMutexLocker locker(&m_lock);
@@ -180,8 +177,7 @@ bool RecentNotesManager::isInTrash(const QString &path)
     const QString clean = QDir::cleanPath(path);
     const QString trashPrefix = QStringLiteral(".Trash-") + QString::number(::getuid());
     for (const QString &component : clean.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (component == QLatin1String(".Trash") || component == QLatin1String(".Trashes")
-            || component == trashPrefix)
+        if (component == QLatin1String(".Trash") || component == QLatin1String(".Trashes") || component == trashPrefix)
             return true;
     }
     // The user's own trash lives in the data folder, under a name with no leading dot.

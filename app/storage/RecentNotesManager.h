@@ -26,16 +26,14 @@ public:
     // application makes on the main thread at start-up.
     static RecentNotesManager &shared();
 
-    explicit RecentNotesManager(PreferenceStore &defaults,
-                                QString key = QStringLiteral("recentNotes"));
+    explicit RecentNotesManager(PreferenceStore &defaults, QString key = QStringLiteral("recentNotes"));
 
     // Newest first; never fails, takes no lock, writes nothing.
     QList<RecentNote> load() const;
     // Puts the note first, replacing any entry for the same file; keeps ten.
     void record(const RecentNote &note) override;
     // Gives the entry with that id a new file, bookmark and description; nothing when unlisted.
-    void updateNote(const QUuid &id, const QUrl &fileURL,
-                    const std::optional<QByteArray> &bookmarkData,
+    void updateNote(const QUuid &id, const QUrl &fileURL, const std::optional<QByteArray> &bookmarkData,
                     const std::optional<QString> &noteDescription);
     void removeNote(const QUuid &id);
     void removeNoteAtURL(const QUrl &url);

@@ -55,19 +55,23 @@ QString SaveError::recoverySuggestion() const
 {
     switch (m_kind) {
     case Kind::pdfGenerationFailed:
-        return QStringLiteral("Try saving again, or save as Markdown. Very long notes or unusual formatting can cause this.");
+        return QStringLiteral(
+            "Try saving again, or save as Markdown. Very long notes or unusual formatting can cause this.");
     case Kind::fileWriteFailed:
         return QStringLiteral("Check that the folder is available and has free space, then save again.");
     case Kind::invalidContext:
         return QStringLiteral("Choose a folder for the note, then save again.");
     case Kind::folderMissing:
-        return QStringLiteral("It may have been moved, renamed or deleted, or its drive disconnected. Save to another folder, or reconnect the drive and try again.");
+        return QStringLiteral(
+            "It may have been moved, renamed or deleted, or its drive disconnected. Save to another folder, or reconnect the drive and try again.");
     case Kind::folderUnreadable:
         return QStringLiteral("If it's on a network drive, check the connection, then save again.");
     case Kind::readOnlyFolder:
-        return QStringLiteral("You don't have permission to add files there, or the drive is read-only. Save to another folder.");
+        return QStringLiteral(
+            "You don't have permission to add files there, or the drive is read-only. Save to another folder.");
     case Kind::permissionDenied:
-        return QStringLiteral("Folders on network drives, or protected by the system's security settings, can refuse new files. Save to another folder, or ask for access to this one.");
+        return QStringLiteral(
+            "Folders on network drives, or protected by the system's security settings, can refuse new files. Save to another folder, or ask for access to this one.");
     case Kind::folderBusy:
         return QStringLiteral("If it's on a network drive, check the connection. Wait a moment, then save again.");
     }

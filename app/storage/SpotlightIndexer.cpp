@@ -72,10 +72,9 @@ QString SpotlightIndexer::contentType(const QUrl &fileURL)
 
 SearchableItem SpotlightIndexer::makeItem(const QUrl &fileURL, const QString &noteTypeName,
                                           const std::optional<QString> &matterNumber,
-                                          const std::optional<QString> &clientName,
-                                          const QString &fallbackTitle,
-                                          const std::optional<QString> &noteDescription,
-                                          const QString &bodyText, const std::optional<QString> &authorName,
+                                          const std::optional<QString> &clientName, const QString &fallbackTitle,
+                                          const std::optional<QString> &noteDescription, const QString &bodyText,
+                                          const std::optional<QString> &authorName,
                                           const std::optional<QString> &firmName, const QDateTime &createdAt,
                                           const QDateTime &now)
 {
@@ -104,9 +103,9 @@ SearchableItem SpotlightIndexer::makeItem(const QUrl &fileURL, const QString &no
         if (!description.isEmpty())
             titleParts.append(description);
     }
-    const FileNoteEntity entity{fileURL.path(), titleParts.join(QStringLiteral(" \u2014 ")), noteTypeName,
-                                createdAt,      std::nullopt,                               fileURL,
-                                bodyText};
+    const FileNoteEntity entity{
+        fileURL.path(), titleParts.join(QStringLiteral(" \u2014 ")), noteTypeName, createdAt, std::nullopt, fileURL,
+        bodyText};
     item.associatedEntity = entityJson(entity);
     item.associatedEntityPriority = 0;
     return item;

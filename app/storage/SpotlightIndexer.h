@@ -31,11 +31,11 @@ public:
 
     explicit SpotlightIndexer(std::shared_ptr<SearchIndex> index);
 
-    void index(const QUrl &fileURL, const QString &noteTypeName,
-               const std::optional<QString> &matterNumber, const std::optional<QString> &clientName,
-               const QString &fallbackTitle, const std::optional<QString> &noteDescription,
-               const QString &bodyText, const std::optional<QString> &authorName,
-               const std::optional<QString> &firmName, const QDateTime &createdAt) override;
+    void index(const QUrl &fileURL, const QString &noteTypeName, const std::optional<QString> &matterNumber,
+               const std::optional<QString> &clientName, const QString &fallbackTitle,
+               const std::optional<QString> &noteDescription, const QString &bodyText,
+               const std::optional<QString> &authorName, const std::optional<QString> &firmName,
+               const QDateTime &createdAt) override;
     void remove(const QUrl &fileURL);
     // Indexes each listed note whose file still exists; nothing is removed first.
     void reindex(const QList<RecentNote> &notes, const std::optional<QString> &authorName,
@@ -51,17 +51,14 @@ public:
 
     // "Telephone Attendance – 013456 SMITH John"; the trimmed fallback stands in for the matter.
     static QString makeTitle(const QString &noteTypeName, const std::optional<QString> &matterNumber,
-                             const std::optional<QString> &clientName,
-                             const std::optional<QString> &fallbackTitle);
+                             const std::optional<QString> &clientName, const std::optional<QString> &fallbackTitle);
     // "application/pdf", "text/markdown" (for .md and .markdown) or "text/plain".
     static QString contentType(const QUrl &fileURL);
 
     // The item that index() submits, built at `now` (public for its tests).
     static SearchableItem makeItem(const QUrl &fileURL, const QString &noteTypeName,
-                                   const std::optional<QString> &matterNumber,
-                                   const std::optional<QString> &clientName,
-                                   const QString &fallbackTitle,
-                                   const std::optional<QString> &noteDescription,
+                                   const std::optional<QString> &matterNumber, const std::optional<QString> &clientName,
+                                   const QString &fallbackTitle, const std::optional<QString> &noteDescription,
                                    const QString &bodyText, const std::optional<QString> &authorName,
                                    const std::optional<QString> &firmName, const QDateTime &createdAt,
                                    const QDateTime &now);

@@ -23,8 +23,8 @@ class NotificationView : public QWidget
 
 public:
     NotificationView(const QString &message, const std::optional<QString> &detail, bool isSuccess,
-                     const QList<NotificationAction> &actions, std::function<void()> onDismiss,
-                     bool increasedContrast, QWidget *parent = nullptr);
+                     const QList<NotificationAction> &actions, std::function<void()> onDismiss, bool increasedContrast,
+                     QWidget *parent = nullptr);
 
     // The message, a blank and the detail: what screen readers read and announce.
     QString accessibleText() const { return m_accessibleText; }

@@ -63,8 +63,8 @@ NotificationWindowController::NotificationWindowController(Environment environme
 
     // Outside the window manager's focus handling: it never takes the keyboard from the window
     // the user is typing in, and stays above everything.
-    m_panel = std::make_unique<QWidget>(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                                     Qt::WindowDoesNotAcceptFocus);
+    m_panel = std::make_unique<QWidget>(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                                                     | Qt::WindowDoesNotAcceptFocus);
     m_panel->setAttribute(Qt::WA_ShowWithoutActivating);
     m_panel->setAttribute(Qt::WA_TranslucentBackground, WindowTranslucency::isAvailable());
     m_panel->setWindowTitle(tr("Notification"));

@@ -11,8 +11,8 @@
 namespace quillane::pdf {
 
 enum class FontFamily : quint8 {
-    userInterface,  // the desktop's user-interface font, resolved through fontconfig ("system-ui")
-    monospaced,     // fontconfig's "monospace"
+    userInterface, // the desktop's user-interface font, resolved through fontconfig ("system-ui")
+    monospaced,    // fontconfig's "monospace"
 };
 
 enum class FontWeight : quint8 { light, regular, medium, semibold, bold };
@@ -21,7 +21,7 @@ enum class FontWeight : quint8 { light, regular, medium, semibold, bold };
 struct Font
 {
     FontFamily family = FontFamily::userInterface;
-    double size = 11;  // points
+    double size = 11; // points
     FontWeight weight = FontWeight::regular;
     bool italic = false;
 
@@ -37,9 +37,9 @@ enum class Truncation : quint8 { none, tail, middle };
 // Formatting of a whole paragraph; the value at a paragraph's first character applies.
 struct ParagraphFormat
 {
-    double lineSpacing = 0;          // added below every line
-    double firstLineHeadIndent = 0;  // from the column's left edge
-    double headIndent = 0;           // of every line after the first
+    double lineSpacing = 0;         // added below every line
+    double firstLineHeadIndent = 0; // from the column's left edge
+    double headIndent = 0;          // of every line after the first
     // One left tab stop, measured from the column's left edge, which is also the tab interval;
     // without one, tabs fall on the layout engine's default grid.
     std::optional<double> tabStop;
@@ -60,7 +60,7 @@ struct TextRun
     qsizetype start = 0;
     qsizetype length = 0;
     Font font;
-    double white = 0;  // grey level of the ink, 0 black to 1 white; always opaque
+    double white = 0; // grey level of the ink, 0 black to 1 white; always opaque
     ParagraphFormat paragraph;
     std::optional<TextRole> role;
     // Paragraphs, lists and headings numbered from 0, so that pagination keeps a block's lines

@@ -48,10 +48,12 @@ bool sameItem(const Identity &a, const Identity &b)
 
 std::optional<Identity> identityAt(int dirFd, const char *path, int *err = nullptr)
 {
-    struct statx st {};
+    struct statx st
+    {};
     if (::statx(dirFd, path, 0, STATX_TYPE | STATX_INO | STATX_BTIME, &st) != 0) {
         if (errno == ENOSYS) { // a kernel or sandbox without statx
-            struct stat plain {};
+            struct stat plain
+            {};
             if (::fstatat(dirFd, path, &plain, 0) == 0)
                 return Identity{quint64(plain.st_dev), quint64(plain.st_ino), S_ISDIR(plain.st_mode), {}};
         }
@@ -145,8 +147,7 @@ std::optional<Bookmark::Resolved> Bookmark::resolve(const QByteArray &data)
     bool bornOk = false;
     if (const qint64 born = o.value(QStringLiteral("born")).toString().toLongLong(&bornOk); bornOk)
         stored.birthNs = born; // absent in bookmarks made where the volume keeps no creation time
-    if (o.value(QStringLiteral("v")).toInt() != formatVersion || !QDir::isAbsolutePath(path) || !devOk
-        || !inoOk)
+    if (o.value(QStringLiteral("v")).toInt() != formatVersion || !QDir::isAbsolutePath(path) || !devOk || !inoOk)
         return std::nullopt;
 
     const auto current = identityOf(path);

@@ -36,7 +36,7 @@ FileLock::FileLock(const QString &path)
 FileLock::~FileLock()
 {
     if (m_fd >= 0)
-        ::close(m_fd);  // releases the lock
+        ::close(m_fd); // releases the lock
 }
 
 } // namespace quillane

@@ -77,22 +77,38 @@ bool FileError::operator==(const FileError &other) const
 QString fileOpName(FileOp op)
 {
     switch (op) {
-    case FileOp::Stat: return QStringLiteral("stat");
-    case FileOp::List: return QStringLiteral("list");
-    case FileOp::MakePrivateDirectory: return QStringLiteral("mkdtemp");
-    case FileOp::WriteFile: return QStringLiteral("write");
-    case FileOp::Move: return QStringLiteral("move");
-    case FileOp::Remove: return QStringLiteral("remove");
-    case FileOp::RemoveTree: return QStringLiteral("removeTree");
-    case FileOp::CanonicalPath: return QStringLiteral("realpath");
-    case FileOp::AccessWritable: return QStringLiteral("access");
-    case FileOp::VolumeReadOnly: return QStringLiteral("statvfs");
-    case FileOp::SyncDirectory: return QStringLiteral("syncDirectory");
-    case FileOp::LockDirectory: return QStringLiteral("lockDirectory");
-    case FileOp::Exchange: return QStringLiteral("exchange");
-    case FileOp::RenameNoReplace: return QStringLiteral("renameNoReplace");
-    case FileOp::HardLink: return QStringLiteral("link");
-    case FileOp::Rename: return QStringLiteral("rename");
+    case FileOp::Stat:
+        return QStringLiteral("stat");
+    case FileOp::List:
+        return QStringLiteral("list");
+    case FileOp::MakePrivateDirectory:
+        return QStringLiteral("mkdtemp");
+    case FileOp::WriteFile:
+        return QStringLiteral("write");
+    case FileOp::Move:
+        return QStringLiteral("move");
+    case FileOp::Remove:
+        return QStringLiteral("remove");
+    case FileOp::RemoveTree:
+        return QStringLiteral("removeTree");
+    case FileOp::CanonicalPath:
+        return QStringLiteral("realpath");
+    case FileOp::AccessWritable:
+        return QStringLiteral("access");
+    case FileOp::VolumeReadOnly:
+        return QStringLiteral("statvfs");
+    case FileOp::SyncDirectory:
+        return QStringLiteral("syncDirectory");
+    case FileOp::LockDirectory:
+        return QStringLiteral("lockDirectory");
+    case FileOp::Exchange:
+        return QStringLiteral("exchange");
+    case FileOp::RenameNoReplace:
+        return QStringLiteral("renameNoReplace");
+    case FileOp::HardLink:
+        return QStringLiteral("link");
+    case FileOp::Rename:
+        return QStringLiteral("rename");
     }
     return {};
 }
@@ -227,13 +243,15 @@ QString parentOf(const QString &path)
 // A copy made through a hidden temporary name beside the target, so the target's name appears
 // only once the copy is whole and on disk. `placeWithoutReplacing` puts the temporary file at its
 // final name; it must never overwrite.
-Result<void, FileError> copyIntoPlace(const QString &from, const QString &to,
-                                      const std::function<Result<void, FileError>(const QString &, const QString &)> &placeWithoutReplacing)
+Result<void, FileError>
+copyIntoPlace(const QString &from, const QString &to,
+              const std::function<Result<void, FileError>(const QString &, const QString &)> &placeWithoutReplacing)
 {
     const int in = ::open(native(from).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return failure(errno);
-    struct stat st {};
+    struct stat st
+    {};
     if (::fstat(in, &st) != 0) {
         const int e = errno;
         ::close(in);
@@ -280,7 +298,8 @@ int removeEntry(const char *path, const struct stat *, int typeflag, struct FTW 
 
 FileInfo PosixFileSystem::stat(const QString &path, bool followLinks)
 {
-    struct stat st {};
+    struct stat st
+    {};
     const QByteArray p = native(path);
     const int rc = followLinks ? ::stat(p.constData(), &st) : ::lstat(p.constData(), &st);
     if (rc != 0)
@@ -393,7 +412,8 @@ Result<void, FileError> PosixFileSystem::moveAcrossVolumes(const QString &from, 
 {
     // Copy whole, then drop the original. Should the original refuse to go, the copy is taken
     // back so the move either happened or did not.
-    auto copied = copyIntoPlace(from, to, [this](const QString &f, const QString &t) { return moveWithinVolume(f, t); });
+    auto copied = copyIntoPlace(from, to,
+                                [this](const QString &f, const QString &t) { return moveWithinVolume(f, t); });
     if (!copied)
         return copied;
     // The two volumes keep separate journals: the copy's name must be on disk before the
@@ -446,7 +466,8 @@ std::optional<int> PosixFileSystem::accessWritableError(const QString &path)
 
 std::optional<bool> PosixFileSystem::isVolumeReadOnly(const QString &path)
 {
-    struct statvfs st {};
+    struct statvfs st
+    {};
     if (::statvfs(native(path).constData(), &st) != 0)
         return std::nullopt;
     return (st.f_flag & ST_RDONLY) != 0;
@@ -467,7 +488,7 @@ Result<void, FileError> PosixFileSystem::syncDirectory(const QString &path)
 }
 
 Result<std::unique_ptr<DirectoryLock>, FileError> PosixFileSystem::lockDirectory(const QString &path,
-                                                                                std::chrono::milliseconds timeout)
+                                                                                 std::chrono::milliseconds timeout)
 {
     const int fd = ::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)

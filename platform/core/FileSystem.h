@@ -136,7 +136,7 @@ public:
     // it; then fails with EWOULDBLOCK. A lock that is nothing means the folder can't be opened or
     // its volume can't lock: the caller goes on without.
     virtual Result<std::unique_ptr<DirectoryLock>, FileError> lockDirectory(const QString &path,
-                                                                           std::chrono::milliseconds timeout) = 0;
+                                                                            std::chrono::milliseconds timeout) = 0;
 
     // The single kernel steps a move is made of. A volume that lacks one fails it with EINVAL,
     // ENOSYS, ENOTSUP or EOPNOTSUPP (EPERM too for hard links).
@@ -172,7 +172,7 @@ public:
     std::optional<bool> isVolumeReadOnly(const QString &path) override;
     Result<void, FileError> syncDirectory(const QString &path) override;
     Result<std::unique_ptr<DirectoryLock>, FileError> lockDirectory(const QString &path,
-                                                                   std::chrono::milliseconds timeout) override;
+                                                                    std::chrono::milliseconds timeout) override;
     Result<void, FileError> renameNoReplace(const QString &from, const QString &to) override;
     Result<void, FileError> hardLink(const QString &from, const QString &to) override;
     Result<void, FileError> rename(const QString &from, const QString &to) override;

@@ -47,8 +47,7 @@ std::optional<PreferenceValue> decodeValue(const QJsonValue &json)
         return PreferenceValue(qint64(v.toInteger()));
     }
     if (kind == kData && v.isString()) {
-        auto decoded = QByteArray::fromBase64Encoding(v.toString().toLatin1(),
-                                                      QByteArray::AbortOnBase64DecodingErrors);
+        auto decoded = QByteArray::fromBase64Encoding(v.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
             return std::nullopt;
         return PreferenceValue(*decoded);
@@ -87,7 +86,7 @@ Contents decode(const QByteArray &bytes)
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         qCWarning(lcQuillanePreferences) << "Preference file is not a readable JSON object; using defaults:"
                                          << (error.error != QJsonParseError::NoError ? error.errorString()
-                                                                                      : QStringLiteral("not an object"));
+                                                                                     : QStringLiteral("not an object"));
         contents.damaged = true;
         return contents;
     }

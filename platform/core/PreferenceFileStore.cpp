@@ -79,7 +79,7 @@ bool PreferenceFileStore::transact(const std::function<void(PreferenceMap &)> &c
     }
     m_values = next;
     if (current.damaged && QFileInfo::exists(m_path) && !moveAside())
-        return false;  // writing now would destroy what could not be read
+        return false; // writing now would destroy what could not be read
     if (!PreferenceFile::writeAtomically(m_path, PreferenceFile::encode(next, m_unreadable)))
         return false;
     m_damaged = false;
@@ -93,7 +93,8 @@ bool PreferenceFileStore::moveAside() const
     for (int n = 2; QFileInfo::exists(aside); ++n)
         aside = m_path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
     if (std::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(aside).constData()) != 0) {
-        qCCritical(lcQuillanePreferences) << "The unreadable settings file could not be moved aside; not writing over it";
+        qCCritical(lcQuillanePreferences)
+            << "The unreadable settings file could not be moved aside; not writing over it";
         return false;
     }
     qCWarning(lcQuillanePreferences).noquote()

@@ -10,10 +10,10 @@ namespace quillane {
 // One top-level window as the window system describes it.
 struct DesktopWindow
 {
-    quint32 id = 0;          // 0: no window
-    QString instanceName;    // first text of WM_CLASS
-    QString className;       // second text of WM_CLASS
-    QString title;           // _NET_WM_NAME, else WM_NAME
+    quint32 id = 0;       // 0: no window
+    QString instanceName; // first text of WM_CLASS
+    QString className;    // second text of WM_CLASS
+    QString title;        // _NET_WM_NAME, else WM_NAME
     // _GTK_WINDOW_OBJECT_PATH: where a GTK application publishes the window on D-Bus; it names the
     // window in the file manager's own list of open windows.
     QString objectPath;

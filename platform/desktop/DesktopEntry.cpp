@@ -18,12 +18,24 @@ QString unescapeString(QStringView value)
         }
         const QChar next = value[++i];
         switch (next.unicode()) {
-        case 's': out.append(u' '); break;
-        case 'n': out.append(u'\n'); break;
-        case 't': out.append(u'\t'); break;
-        case 'r': out.append(u'\r'); break;
-        case '\\': out.append(u'\\'); break;
-        default: out.append(u'\\').append(next); break;
+        case 's':
+            out.append(u' ');
+            break;
+        case 'n':
+            out.append(u'\n');
+            break;
+        case 't':
+            out.append(u'\t');
+            break;
+        case 'r':
+            out.append(u'\r');
+            break;
+        case '\\':
+            out.append(u'\\');
+            break;
+        default:
+            out.append(u'\\').append(next);
+            break;
         }
     }
     return out;
@@ -139,14 +151,24 @@ QString DesktopEntry::escapeString(const QString &value)
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value[i];
         switch (c.unicode()) {
-        case '\\': out.append(QStringLiteral("\\\\")); break;
-        case '\n': out.append(QStringLiteral("\\n")); break;
-        case '\t': out.append(QStringLiteral("\\t")); break;
-        case '\r': out.append(QStringLiteral("\\r")); break;
+        case '\\':
+            out.append(QStringLiteral("\\\\"));
+            break;
+        case '\n':
+            out.append(QStringLiteral("\\n"));
+            break;
+        case '\t':
+            out.append(QStringLiteral("\\t"));
+            break;
+        case '\r':
+            out.append(QStringLiteral("\\r"));
+            break;
         case ' ':
             out.append(i == 0 ? QStringLiteral("\\s") : QStringLiteral(" "));
             break;
-        default: out.append(c); break;
+        default:
+            out.append(c);
+            break;
         }
     }
     return out;

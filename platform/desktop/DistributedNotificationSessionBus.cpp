@@ -16,19 +16,21 @@ class SignalReceiver final : public QObject
     Q_OBJECT
 public:
     SignalReceiver(DistributedNotificationCenter::SignalAddress address, std::function<void()> action)
-        : m_address(std::move(address)), m_action(std::move(action)) {}
+        : m_address(std::move(address)), m_action(std::move(action))
+    {
+    }
 
     bool connectToBus()
     {
         // An empty service matches every sender.
-        return QDBusConnection::sessionBus().connect(QString(), m_address.path, m_address.interface,
-                                                     m_address.member, this, SLOT(fire()));
+        return QDBusConnection::sessionBus().connect(QString(), m_address.path, m_address.interface, m_address.member,
+                                                     this, SLOT(fire()));
     }
 
     void disconnectFromBus()
     {
-        QDBusConnection::sessionBus().disconnect(QString(), m_address.path, m_address.interface,
-                                                 m_address.member, this, SLOT(fire()));
+        QDBusConnection::sessionBus().disconnect(QString(), m_address.path, m_address.interface, m_address.member, this,
+                                                 SLOT(fire()));
     }
 
 public slots:

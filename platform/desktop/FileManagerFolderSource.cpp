@@ -37,9 +37,8 @@ std::optional<FileManagerFolderSource::WindowLocations> FileManager1FolderSource
     if (ownerReply.type() != QDBusMessage::ReplyMessage || ownerReply.arguments().value(0).toBool() != true)
         return std::nullopt;
 
-    QDBusMessage get = QDBusMessage::createMethodCall(m_service, kObjectPath,
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        m_service, kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get.setAutoStartService(false);
     get << kInterface << kProperty;
     const QDBusMessage reply = bus.call(get, QDBus::Block, m_timeoutMs);

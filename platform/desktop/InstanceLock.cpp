@@ -23,7 +23,8 @@ Q_LOGGING_CATEGORY(lcLock, "com.quillane.InstanceLock", QtInfoMsg)
 bool isPrivateFolder(const QString &folder, bool tighten)
 {
     const QByteArray name = QFile::encodeName(folder);
-    struct stat st {};
+    struct stat st
+    {};
     if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
         return false;
     if ((st.st_mode & 077) == 0)
@@ -60,9 +61,7 @@ QString InstanceLock::defaultPath()
     return lockIn(cache);
 }
 
-InstanceLock::InstanceLock(QString path) : m_path(std::move(path))
-{
-}
+InstanceLock::InstanceLock(QString path) : m_path(std::move(path)) {}
 
 InstanceLock::~InstanceLock()
 {

@@ -11,9 +11,9 @@ class InstanceLock
 {
 public:
     enum class State {
-        acquired,       // this process is the running instance
-        heldElsewhere,  // another process is
-        unavailable,    // no lock could be taken (no private folder, or the volume refuses locks)
+        acquired,      // this process is the running instance
+        heldElsewhere, // another process is
+        unavailable,   // no lock could be taken (no private folder, or the volume refuses locks)
     };
 
     // "$XDG_RUNTIME_DIR/quillane/instance.lock" when the runtime folder is the user's own (0700);

@@ -33,7 +33,8 @@ XdgAutostartLoginItem::XdgAutostartLoginItem(QString autostartDirectory, QString
     : m_directory(std::move(autostartDirectory)), m_executable(std::move(executable))
 {
     if (m_directory.isEmpty())
-        m_directory = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart");
+        m_directory = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                      + QStringLiteral("/autostart");
     if (m_executable.isEmpty())
         m_executable = QCoreApplication::applicationFilePath();
 }
@@ -73,8 +74,8 @@ LoginItemStatus XdgAutostartLoginItem::status() const
     if (!file.exists())
         return LoginItemStatus::notRegistered;
     if (file.size() > kMaxEntrySize || !file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcAutostart, "Can't read the autostart entry %s: %s", qUtf8Printable(logging::privatePath(entryPath())),
-                  qUtf8Printable(file.errorString()));
+        qCWarning(lcAutostart, "Can't read the autostart entry %s: %s",
+                  qUtf8Printable(logging::privatePath(entryPath())), qUtf8Printable(file.errorString()));
         return LoginItemStatus::notFound;
     }
     return statusOfEntry(file.read(kMaxEntrySize), programExists);
@@ -86,7 +87,8 @@ QByteArray XdgAutostartLoginItem::entryContents(const QString &executable)
     text += QStringLiteral("[Desktop Entry]\n");
     text += QStringLiteral("Type=Application\n");
     text += QStringLiteral("Name=Quillane\n");
-    text += QStringLiteral("Comment=") + QCoreApplication::translate("LoginItem", "Write file notes into your client folders") + u'\n';
+    text += QStringLiteral("Comment=")
+            + QCoreApplication::translate("LoginItem", "Write file notes into your client folders") + u'\n';
     text += QStringLiteral("Exec=") + DesktopEntry::quoteExecArgument(executable) + u'\n';
     text += QStringLiteral("Icon=com.quillane.Quillane\n");
     text += QStringLiteral("Terminal=false\n");

@@ -145,8 +145,9 @@ Result<void, QString> SingleInstanceClient::call(const QString &method, const QV
 {
     if (!m_bus.isConnected())
         return m_bus.lastError().message();
-    QDBusMessage message = QDBusMessage::createMethodCall(m_serviceName, QString::fromLatin1(SingleInstanceService::kObjectPath),
-                                                          QString::fromLatin1(SingleInstanceService::kInterface), method);
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        m_serviceName, QString::fromLatin1(SingleInstanceService::kObjectPath),
+        QString::fromLatin1(SingleInstanceService::kInterface), method);
     // Only a running instance may answer; the bus must not start one.
     message.setAutoStartService(false);
     message.setArguments(arguments);

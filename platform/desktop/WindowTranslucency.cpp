@@ -30,8 +30,8 @@ bool WindowTranslucency::isAvailable()
     const xcb_atom_t selection = x11->atom(("_NET_WM_CM_S" + screen).c_str());
     if (selection == XCB_ATOM_NONE)
         return false;
-    xcb_get_selection_owner_reply_t *reply =
-        xcb_get_selection_owner_reply(x11->connection(), xcb_get_selection_owner(x11->connection(), selection), nullptr);
+    xcb_get_selection_owner_reply_t *reply = xcb_get_selection_owner_reply(
+        x11->connection(), xcb_get_selection_owner(x11->connection(), selection), nullptr);
     const bool owned = reply && reply->owner != XCB_NONE;
     std::free(reply);
     return owned;

@@ -46,7 +46,7 @@ bool X11ActiveWindowSource::onEvent(const xcb_generic_event_t *event)
         m_lastActive = window.id;
         emit activeWindowChanged(window);
     }
-    return false;  // Qt follows root properties too
+    return false; // Qt follows root properties too
 }
 
 DesktopWindow X11ActiveWindowSource::activeWindow() const

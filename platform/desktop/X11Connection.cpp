@@ -14,8 +14,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcX11, "com.quillane.X11", QtInfoMsg)
 }
 
-X11Connection::X11Connection(xcb_connection_t *connection, xcb_window_t root)
-    : m_connection(connection), m_root(root)
+X11Connection::X11Connection(xcb_connection_t *connection, xcb_window_t root) : m_connection(connection), m_root(root)
 {
 }
 

@@ -73,7 +73,7 @@ void X11HotKeyFacility::readModifierMapping()
         return;
     xcb_connection_t *c = m_x11->connection();
     std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(xcb_key_symbols_alloc(c),
-                                                                               &xcb_key_symbols_free);
+                                                                                &xcb_key_symbols_free);
     XcbReply<xcb_get_modifier_mapping_reply_t> mapping(
         xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr), &std::free);
     if (!symbols || !mapping)
@@ -135,8 +135,7 @@ std::optional<X11HotKeyFacility::Grab> X11HotKeyFacility::grabFor(const HotKeyCo
 bool X11HotKeyFacility::grab(const Grab &grab)
 {
     xcb_connection_t *c = m_x11->connection();
-    const std::array<quint16, 4> locks{0, m_numLockMask, XCB_MOD_MASK_LOCK,
-                                       quint16(m_numLockMask | XCB_MOD_MASK_LOCK)};
+    const std::array<quint16, 4> locks{0, m_numLockMask, XCB_MOD_MASK_LOCK, quint16(m_numLockMask | XCB_MOD_MASK_LOCK)};
     std::array<xcb_void_cookie_t, 4> cookies{};
     for (size_t i = 0; i < locks.size(); ++i) {
         cookies[i] = xcb_grab_key_checked(c, 0, m_x11->root(), grab.modifiers | locks[i], grab.keycode,
@@ -162,8 +161,8 @@ void X11HotKeyFacility::ungrab(const Grab &grab)
     if (!m_x11 || m_x11->isBroken())
         return;
     xcb_connection_t *c = m_x11->connection();
-    for (quint16 lock : {quint16(0), m_numLockMask, quint16(XCB_MOD_MASK_LOCK),
-                         quint16(m_numLockMask | XCB_MOD_MASK_LOCK)})
+    for (quint16 lock :
+         {quint16(0), m_numLockMask, quint16(XCB_MOD_MASK_LOCK), quint16(m_numLockMask | XCB_MOD_MASK_LOCK)})
         xcb_ungrab_key(c, grab.keycode, m_x11->root(), grab.modifiers | lock);
     xcb_flush(c);
 }

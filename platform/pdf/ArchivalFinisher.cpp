@@ -37,11 +37,20 @@ QString xmlText(const QString &s)
         if (c.isSurrogate() || u == 0xFFFE || u == 0xFFFF || (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D))
             continue;
         switch (u) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        default: out += c;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -76,7 +85,7 @@ std::string pdfDate(const QDateTime &date)
 {
     const DateParts p(date);
     const QString s = QStringLiteral("D:") + p.local.toString(QStringLiteral("yyyyMMddHHmmss")) + p.sign + p.hours
-        + QLatin1Char('\'') + p.minutes + QLatin1Char('\'');
+                      + QLatin1Char('\'') + p.minutes + QLatin1Char('\'');
     return s.toStdString();
 }
 
@@ -99,7 +108,8 @@ void writeDocumentInformation(QPDF &pdf, const DocumentInfo &info)
     set("/Creator", info.creator);
     set("/Author", info.author);
     set("/Subject", info.subject);
-    set("/Keywords", info.keywords.isEmpty() ? std::nullopt : std::optional<QString>(info.keywords.join(QStringLiteral(", "))));
+    set("/Keywords",
+        info.keywords.isEmpty() ? std::nullopt : std::optional<QString>(info.keywords.join(QStringLiteral(", "))));
     dict.replaceKey("/CreationDate", QPDFObjectHandle::newString(pdfDate(info.creationDate)));
     dict.replaceKey("/ModDate", QPDFObjectHandle::newString(pdfDate(info.creationDate)));
 }
@@ -118,20 +128,20 @@ QByteArray ArchivalFinisher::xmpPacket(const DocumentInfo &info, const QString &
     x += QLatin1String("<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
                        "<dc:format>application/pdf</dc:format>\n");
     x += QLatin1String("<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">") + xmlText(info.title)
-        + QLatin1String("</rdf:li></rdf:Alt></dc:title>\n");
+         + QLatin1String("</rdf:li></rdf:Alt></dc:title>\n");
     if (info.author) {
         x += QLatin1String("<dc:creator><rdf:Seq><rdf:li>") + xmlText(*info.author)
-            + QLatin1String("</rdf:li></rdf:Seq></dc:creator>\n");
+             + QLatin1String("</rdf:li></rdf:Seq></dc:creator>\n");
     }
     if (info.subject) {
         x += QLatin1String("<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">") + xmlText(*info.subject)
-            + QLatin1String("</rdf:li></rdf:Alt></dc:description>\n");
+             + QLatin1String("</rdf:li></rdf:Alt></dc:description>\n");
     }
     x += QLatin1String("</rdf:Description>\n");
     x += QLatin1String("<rdf:Description rdf:about=\"\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n");
     if (!info.keywords.isEmpty()) {
         x += QLatin1String("<pdf:Keywords>") + xmlText(info.keywords.join(QStringLiteral(", ")))
-            + QLatin1String("</pdf:Keywords>\n");
+             + QLatin1String("</pdf:Keywords>\n");
     }
     if (!producer.isEmpty())
         x += QLatin1String("<pdf:Producer>") + xmlText(producer) + QLatin1String("</pdf:Producer>\n");
@@ -182,7 +192,7 @@ const QByteArray &compressedProfile()
 QByteArray streamBody(const QByteArray &dictionaryEntries, const QByteArray &data)
 {
     return "<< " + dictionaryEntries + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data
-        + "\nendstream";
+           + "\nendstream";
 }
 
 // Appends the archival objects to the file as an incremental update: a new catalog with
@@ -227,7 +237,8 @@ std::optional<QByteArray> appendArchivalUpdate(const QByteArray &input, const Do
     QByteArray infoBody = "<< ";
     if (!producer.isEmpty())
         infoBody += "/Producer " + PdfAppender::textString(producer) + "\n   ";
-    infoBody += "/Title " + PdfAppender::textString(info.title) + "\n   /Creator " + PdfAppender::textString(info.creator);
+    infoBody += "/Title " + PdfAppender::textString(info.title) + "\n   /Creator "
+                + PdfAppender::textString(info.creator);
     if (info.author)
         infoBody += "\n   /Author " + PdfAppender::textString(*info.author);
     if (info.subject)
@@ -246,7 +257,8 @@ std::optional<QByteArray> appendArchivalUpdate(const QByteArray &input, const Do
     pdf->replace(profile, streamBody("/N 3 /Filter /FlateDecode", icc));
     pdf->replace(intent, "<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB IEC61966-2.1)\n"
                          "   /Info (sRGB IEC61966-2.1) /RegistryName (http://www.color.org)\n"
-                         "   /DestOutputProfile " + QByteArray::number(profile) + " 0 R\n>>");
+                         "   /DestOutputProfile "
+                             + QByteArray::number(profile) + " 0 R\n>>");
     pdf->replace(pdf->root(), catalog->chopped(2) + "   /MarkInfo << /Marked true >>\n   /Metadata "
                                   + QByteArray::number(metadata) + " 0 R\n   /OutputIntents [ "
                                   + QByteArray::number(intent) + " 0 R ]\n>>");

@@ -96,8 +96,14 @@ void CairoPdfContext::endPage()
     m_pageOpen = false;
 }
 
-void CairoPdfContext::saveState() { cairo_save(m_cr); }
-void CairoPdfContext::restoreState() { cairo_restore(m_cr); }
+void CairoPdfContext::saveState()
+{
+    cairo_save(m_cr);
+}
+void CairoPdfContext::restoreState()
+{
+    cairo_restore(m_cr);
+}
 
 void CairoPdfContext::beginStructure(StructureType type)
 {
@@ -124,8 +130,8 @@ void CairoPdfContext::drawImage(const PdfImage &image, const QRectF &rect)
     const double maxHeight = std::ceil(rect.height() * 4);
     if (source.width() > maxWidth || source.height() > maxHeight) {
         source = source.scaled(int(std::max(1.0, std::min<double>(source.width(), maxWidth))),
-                               int(std::max(1.0, std::min<double>(source.height(), maxHeight))),
-                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                               int(std::max(1.0, std::min<double>(source.height(), maxHeight))), Qt::IgnoreAspectRatio,
+                               Qt::SmoothTransformation);
     }
     source = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, source.width(), source.height());
@@ -172,7 +178,7 @@ void CairoPdfContext::setFillGrey(double white, double alpha)
 bool CairoPdfContext::isHealthy() const
 {
     return !m_writeFailed && m_surface && m_cr && cairo_surface_status(m_surface) == CAIRO_STATUS_SUCCESS
-        && cairo_status(m_cr) == CAIRO_STATUS_SUCCESS;
+           && cairo_status(m_cr) == CAIRO_STATUS_SUCCESS;
 }
 
 std::optional<QByteArray> CairoPdfContext::finish()

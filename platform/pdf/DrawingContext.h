@@ -26,7 +26,7 @@ struct DocumentInfo
     std::optional<QString> author;
     std::optional<QString> subject;
     QStringList keywords;
-    QDateTime creationDate;  // local time; the moment the document is made when not set
+    QDateTime creationDate; // local time; the moment the document is made when not set
 
     // The texts as an archival file can carry them alike in its document information and its XMP:
     // tabs and line breaks become spaces; other control characters, noncharacters and unpaired

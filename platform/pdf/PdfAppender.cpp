@@ -9,12 +9,15 @@ namespace quillane::pdf {
 
 namespace {
 
-bool isWhite(char c) { return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+bool isWhite(char c)
+{
+    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
 
 bool isDelimiter(char c)
 {
     return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/'
-        || c == '%';
+           || c == '%';
 }
 
 // Past white space and comments.
@@ -105,7 +108,8 @@ qsizetype skipObject(const QByteArray &d, qsizetype i)
         const qsizetype second = skipWhite(d, end);
         const qsizetype secondEnd = skipToken(d, second);
         const qsizetype r = skipWhite(d, secondEnd);
-        if (secondEnd > second && std::all_of(d.begin() + second, d.begin() + secondEnd, [](char x) { return x >= '0' && x <= '9'; })
+        if (secondEnd > second
+            && std::all_of(d.begin() + second, d.begin() + secondEnd, [](char x) { return x >= '0' && x <= '9'; })
             && r < d.size() && d[r] == 'R' && (r + 1 == d.size() || isWhite(d[r + 1]) || isDelimiter(d[r + 1])))
             return r + 1;
     }
@@ -299,17 +303,29 @@ std::optional<QByteArray> PdfAppender::literalString(const QByteArray &d, qsizet
                 return std::nullopt;
             const char e = d[i];
             switch (e) {
-            case 'n': out += '\n'; continue;
-            case 'r': out += '\r'; continue;
-            case 't': out += '\t'; continue;
-            case 'b': out += '\b'; continue;
-            case 'f': out += '\f'; continue;
+            case 'n':
+                out += '\n';
+                continue;
+            case 'r':
+                out += '\r';
+                continue;
+            case 't':
+                out += '\t';
+                continue;
+            case 'b':
+                out += '\b';
+                continue;
+            case 'f':
+                out += '\f';
+                continue;
             case '\r':
                 if (i + 1 < d.size() && d[i + 1] == '\n')
                     ++i;
                 continue;
-            case '\n': continue;
-            default: break;
+            case '\n':
+                continue;
+            default:
+                break;
             }
             if (e >= '0' && e <= '7') {
                 int value = 0;
@@ -333,7 +349,8 @@ std::optional<QByteArray> PdfAppender::literalString(const QByteArray &d, qsizet
 
 QByteArray PdfAppender::textString(const QString &text)
 {
-    const bool printable = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
+    const bool printable = std::all_of(text.begin(), text.end(),
+                                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
     if (printable) {
         QByteArray out("(");
         for (QChar c : text) {
@@ -391,7 +408,7 @@ QByteArray PdfAppender::finish() const
     if (m_info)
         out += " /Info " + QByteArray::number(*m_info) + " 0 R";
     out += " /Prev " + QByteArray::number(m_xref) + " /ID [" + hex + ' ' + hex + "] >>\nstartxref\n"
-        + QByteArray::number(xref) + "\n%%EOF\n";
+           + QByteArray::number(xref) + "\n%%EOF\n";
     return out;
 }
 

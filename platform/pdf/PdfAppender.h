@@ -12,8 +12,8 @@ namespace quillane::pdf {
 // Reads the objects of a PDF with one classic cross-reference table (as cairo writes it) and
 // appends an incremental update: objects replaced or added, a cross-reference section of their
 // own, and a trailer. The original bytes stay where they are (an entry can be blanked out in
-// place), so nothing already written is parsed or written again. Files it cannot read this way (a cross-reference stream, an earlier update,
-// encryption) are refused, never guessed at.
+// place), so nothing already written is parsed or written again. Files it cannot read this way (a cross-reference
+// stream, an earlier update, encryption) are refused, never guessed at.
 class PdfAppender
 {
 public:

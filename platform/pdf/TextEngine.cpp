@@ -9,11 +9,16 @@ namespace {
 PangoWeight pangoWeight(FontWeight w)
 {
     switch (w) {
-    case FontWeight::light: return PANGO_WEIGHT_LIGHT;
-    case FontWeight::regular: return PANGO_WEIGHT_NORMAL;
-    case FontWeight::medium: return PANGO_WEIGHT_MEDIUM;
-    case FontWeight::semibold: return PANGO_WEIGHT_SEMIBOLD;
-    case FontWeight::bold: return PANGO_WEIGHT_BOLD;
+    case FontWeight::light:
+        return PANGO_WEIGHT_LIGHT;
+    case FontWeight::regular:
+        return PANGO_WEIGHT_NORMAL;
+    case FontWeight::medium:
+        return PANGO_WEIGHT_MEDIUM;
+    case FontWeight::semibold:
+        return PANGO_WEIGHT_SEMIBOLD;
+    case FontWeight::bold:
+        return PANGO_WEIGHT_BOLD;
     }
     return PANGO_WEIGHT_NORMAL;
 }

@@ -12,8 +12,14 @@ namespace quillane::pdf {
 
 namespace {
 
-constexpr double toPoints(int pangoUnits) { return double(pangoUnits) / PANGO_SCALE; }
-int toPango(double points) { return int(std::lround(points * PANGO_SCALE)); }
+constexpr double toPoints(int pangoUnits)
+{
+    return double(pangoUnits) / PANGO_SCALE;
+}
+int toPango(double points)
+{
+    return int(std::lround(points * PANGO_SCALE));
+}
 
 // Pango's line breaking slows down with the square of a word's length once a word must be broken
 // by character; a word this long gets a zero-width break opportunity between its characters,
@@ -26,7 +32,10 @@ bool joinsToPrevious(char16_t u)
     return c.isLowSurrogate() || c.isMark() || u == 0x200D || (u >= 0xFE00 && u <= 0xFE0F);
 }
 
-bool hasNoVisibleForm(char32_t c) { return TextEngine::hasNoVisibleForm(c); }
+bool hasNoVisibleForm(char32_t c)
+{
+    return TextEngine::hasNoVisibleForm(c);
+}
 
 // UTF-8 of a stretch of UTF-16 text, with the byte offset of every UTF-16 position. Characters
 // with no visible form are left out (they take no bytes), and unpaired surrogates become U+FFFD,
@@ -34,7 +43,7 @@ bool hasNoVisibleForm(char32_t c) { return TextEngine::hasNoVisibleForm(c); }
 struct Utf8Text
 {
     QByteArray bytes;
-    std::vector<int> offsets;  // offsets[i]: byte where UTF-16 unit i starts; offsets[size] = end
+    std::vector<int> offsets; // offsets[i]: byte where UTF-16 unit i starts; offsets[size] = end
 
     explicit Utf8Text(QStringView s)
     {
@@ -108,10 +117,10 @@ PangoAlignment pangoAlignment(TextAlignment a)
 
 struct TextLayout::Paragraph
 {
-    PangoLayout *layout = nullptr;  // for paragraphs pango lays out itself
-    QByteArray bytes;               // the paragraph's text, for paragraphs broken into lines here
+    PangoLayout *layout = nullptr; // for paragraphs pango lays out itself
+    QByteArray bytes;              // the paragraph's text, for paragraphs broken into lines here
     std::vector<PangoGlyphItem *> runs;
-    double x = 0;  // left edge of the pango layout within the column
+    double x = 0; // left edge of the pango layout within the column
     ~Paragraph()
     {
         if (layout)
@@ -123,11 +132,11 @@ struct TextLayout::Paragraph
 
 struct TextLayout::LineGlyphs
 {
-    PangoLayoutLine *line = nullptr;  // owned by its paragraph's layout, or none
+    PangoLayoutLine *line = nullptr; // owned by its paragraph's layout, or none
     const Paragraph *paragraph = nullptr;
-    size_t firstRun = 0;  // the line's runs in its paragraph, when it has no pango line
+    size_t firstRun = 0; // the line's runs in its paragraph, when it has no pango line
     size_t endRun = 0;
-    double x = 0;  // left edge of the line within the column
+    double x = 0; // left edge of the line within the column
 };
 
 TextLayout::TextLayout(const TextEngine &engine, AttributedText text, std::optional<double> width)
@@ -148,7 +157,8 @@ TextLayout::TextLayout(const TextEngine &engine, AttributedText text, std::optio
         if (lastParagraph && paraStart == s.size() && paraStart > 0)
             break;
 
-        while (runIndex + 1 < m_text.runs.size() && m_text.runs[runIndex].start + m_text.runs[runIndex].length <= paraStart)
+        while (runIndex + 1 < m_text.runs.size()
+               && m_text.runs[runIndex].start + m_text.runs[runIndex].length <= paraStart)
             ++runIndex;
         const TextRun &first = m_text.runs.isEmpty() ? TextRun{} : m_text.runs[runIndex];
         const ParagraphFormat &format = first.paragraph;
@@ -211,7 +221,7 @@ TextLayout::TextLayout(const TextEngine &engine, AttributedText text, std::optio
         pango_layout_set_alignment(layout, pangoAlignment(format.alignment));
         if (format.truncation != Truncation::none && width) {
             pango_layout_set_ellipsize(layout, format.truncation == Truncation::middle ? PANGO_ELLIPSIZE_MIDDLE
-                                                                                      : PANGO_ELLIPSIZE_END);
+                                                                                       : PANGO_ELLIPSIZE_END);
         }
         if (format.tabStop) {
             PangoTabArray *tabs = pango_tab_array_new(1, FALSE);
@@ -301,11 +311,12 @@ std::vector<PangoGlyphItem *> cutIntoPieces(PangoGlyphItem *run, const std::vect
         return int(std::lower_bound(charByte.begin(), charByte.end(), byte) - charByte.begin());
     };
     std::vector<PangoGlyphItem *> pieces;
-    int first = 0;  // first glyph of the piece being made
+    int first = 0; // first glyph of the piece being made
     const auto cut = [&](int endGlyph, int endByte) {
         const int startByte = glyphs->log_clusters[first];
         PangoGlyphItem *piece = g_slice_new0(PangoGlyphItem);
-        piece->item = pango_item_split(run->item, endByte - startByte, charOf(itemStart + endByte) - charOf(itemStart + startByte));
+        piece->item = pango_item_split(run->item, endByte - startByte,
+                                       charOf(itemStart + endByte) - charOf(itemStart + startByte));
         piece->glyphs = pango_glyph_string_new();
         pango_glyph_string_set_size(piece->glyphs, endGlyph - first);
         std::copy(glyphs->glyphs + first, glyphs->glyphs + endGlyph, piece->glyphs->glyphs);
@@ -344,8 +355,8 @@ std::vector<PangoGlyphItem *> cutIntoPieces(PangoGlyphItem *run, const std::vect
 // cover (right-to-left text, paragraph separators inside it, tabs, an empty paragraph): pango
 // lays those out itself.
 bool TextLayout::breakParagraph(const TextEngine &engine, Paragraph &para, const QByteArray &bytes,
-                                const std::function<qsizetype(int)> &charAt, PangoAttrList *attrs,
-                                const Font &baseFont, int indent, int width, double top, double lineSpacing)
+                                const std::function<qsizetype(int)> &charAt, PangoAttrList *attrs, const Font &baseFont,
+                                int indent, int width, double top, double lineSpacing)
 {
     const char *text = bytes.constData();
     const int length = int(bytes.size());
@@ -394,7 +405,7 @@ bool TextLayout::breakParagraph(const TextEngine &engine, Paragraph &para, const
 
     // One glyph item per item, shaped once; the char widths come from those glyphs.
     std::vector<PangoGlyphItem *> pending;
-    std::vector<int> itemChar;  // first char of each pending item
+    std::vector<int> itemChar; // first char of each pending item
     std::vector<int> widths(size_t(chars), 0);
     offset = 0;
     for (GList *l = items; l; l = l->next) {
@@ -417,7 +428,7 @@ bool TextLayout::breakParagraph(const TextEngine &engine, Paragraph &para, const
     }
     g_list_free(items);
 
-    size_t next = 0;  // first pending item not yet on a line
+    size_t next = 0; // first pending item not yet on a line
     int lineStart = 0;
     double y = top;
     bool firstLine = true;
@@ -484,8 +495,8 @@ bool TextLayout::breakParagraph(const TextEngine &engine, Paragraph &para, const
             // A space the line was wrapped after takes no room at its end.
             PangoGlyphString *glyphs = para.runs[line.endRun - 1]->glyphs;
             if (glyphs->num_glyphs > 0
-                && glyphs->log_clusters[glyphs->num_glyphs - 1] == charByte[size_t(end - 1)]
-                       - para.runs[line.endRun - 1]->item->offset) {
+                && glyphs->log_clusters[glyphs->num_glyphs - 1]
+                       == charByte[size_t(end - 1)] - para.runs[line.endRun - 1]->item->offset) {
                 glyphs->glyphs[glyphs->num_glyphs - 1].geometry.width = 0;
                 glyphs->glyphs[glyphs->num_glyphs - 1].glyph = PANGO_GLYPH_EMPTY;
             }

@@ -18,13 +18,13 @@ class TextEngine;
 // One laid-out line of a text.
 struct LayoutLine
 {
-    qsizetype start = 0;   // first character the line shows
-    qsizetype length = 0;  // characters, the paragraph's line feed included on its last line
-    double minY = 0;       // top of the line, line spacing included, y growing downward
-    double maxY = 0;       // bottom of the line, its line spacing included
+    qsizetype start = 0;  // first character the line shows
+    qsizetype length = 0; // characters, the paragraph's line feed included on its last line
+    double minY = 0;      // top of the line, line spacing included, y growing downward
+    double maxY = 0;      // bottom of the line, its line spacing included
     double baseline = 0;
-    double x = 0;          // left edge of the line's text within the column (indents, alignment)
-    qsizetype paragraph = 0;  // index of the paragraph (split at line feeds) the line belongs to
+    double x = 0;            // left edge of the line's text within the column (indents, alignment)
+    qsizetype paragraph = 0; // index of the paragraph (split at line feeds) the line belongs to
 };
 
 // A text laid out once in a single column, the lines spanning the full width with no inset.

@@ -30,8 +30,7 @@ public:
     // match first. The text is read as plain words (no query syntax): every word must occur, the
     // last one also as the start of a longer word. Blocks until the answer is known; must not
     // be called from a completion.
-    virtual QList<SearchableItem> search(const QString &domainIdentifier, const QString &text,
-                                         int limit) = 0;
+    virtual QList<SearchableItem> search(const QString &domainIdentifier, const QString &text, int limit) = 0;
 
     // The item stored under an identifier; blocks like search().
     virtual std::optional<SearchableItem> item(const QString &identifier) = 0;

@@ -246,11 +246,10 @@ struct SqliteSearchIndex::Database
         if (auto e = exec("BEGIN IMMEDIATE"))
             return e;
         Statement del(db, "DELETE FROM items WHERE identifier = ?1");
-        Statement ins(db,
-                      "INSERT INTO items(identifier, domain, content_type, title, display_name, "
-                      "content_description, text_content, keywords, content_url, created_ms, "
-                      "modified_ms, expires_ms, entity, entity_priority) "
-                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
+        Statement ins(db, "INSERT INTO items(identifier, domain, content_type, title, display_name, "
+                          "content_description, text_content, keywords, content_url, created_ms, "
+                          "modified_ms, expires_ms, entity, entity_priority) "
+                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
         if (!del.ok() || !ins.ok()) {
             auto e = failure(QStringLiteral("Could not prepare the index update"));
             exec("ROLLBACK");
@@ -267,7 +266,8 @@ struct SqliteSearchIndex::Database
             ins.bind(5, item.displayName);
             ins.bind(6, item.contentDescription);
             ins.bind(7, item.textContent);
-            ins.bind(8, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(item.keywords)).toJson(QJsonDocument::Compact)));
+            ins.bind(8, QString::fromUtf8(
+                            QJsonDocument(QJsonArray::fromStringList(item.keywords)).toJson(QJsonDocument::Compact)));
             ins.bind(9, item.contentURL);
             ins.bindDate(10, item.contentCreationDate);
             ins.bindDate(11, item.metadataModificationDate);
@@ -433,11 +433,9 @@ void SqliteSearchIndex::deleteAllItems(Completion done)
     });
 }
 
-QList<SearchableItem> SqliteSearchIndex::search(const QString &domainIdentifier, const QString &text,
-                                                int limit)
+QList<SearchableItem> SqliteSearchIndex::search(const QString &domainIdentifier, const QString &text, int limit)
 {
-    return runBlocking<QList<SearchableItem>>(
-        [&] { return m_db->search(domainIdentifier, text, limit); });
+    return runBlocking<QList<SearchableItem>>([&] { return m_db->search(domainIdentifier, text, limit); });
 }
 
 std::optional<SearchableItem> SqliteSearchIndex::item(const QString &identifier)

@@ -33,8 +33,7 @@ public:
     void indexItems(const QList<SearchableItem> &items, Completion done) override;
     void deleteItems(const QStringList &identifiers, Completion done) override;
     void deleteAllItems(Completion done) override;
-    QList<SearchableItem> search(const QString &domainIdentifier, const QString &text,
-                                 int limit) override;
+    QList<SearchableItem> search(const QString &domainIdentifier, const QString &text, int limit) override;
     std::optional<SearchableItem> item(const QString &identifier) override;
 
     // Turns user text into an FTS5 query of quoted words (public for its tests).
@@ -43,7 +42,8 @@ public:
 private:
     struct Database;
     void submit(std::function<void()> work);
-    template <typename T> T runBlocking(std::function<T()> work);
+    template <typename T>
+    T runBlocking(std::function<T()> work);
 
     std::unique_ptr<Database> m_db; // touched on the worker thread only
     QThreadPool m_worker;

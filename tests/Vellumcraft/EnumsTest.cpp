@@ -27,7 +27,8 @@ void expectStrictStringForm(const QStringList &expected)
     EXPECT_EQ(storedValues<E>(), expected);
     for (E e : E::allCases())
         EXPECT_EQ(E::fromJson(e.toJson()).value(), e);
-    for (const QJsonValue &bad : {QJsonValue(QStringLiteral("other")), QJsonValue(0), QJsonValue(expected.first().toUpper())})
+    for (const QJsonValue &bad :
+         {QJsonValue(QStringLiteral("other")), QJsonValue(0), QJsonValue(expected.first().toUpper())})
         EXPECT_FALSE(E::fromJson(bad).ok());
 }
 

@@ -8,7 +8,11 @@ using namespace quillane;
 
 TEST(FileNote, trimmedAttendeesKeepOrderAndDropBlanks)
 {
-    struct Case { QStringList attendees; QStringList expected; };
+    struct Case
+    {
+        QStringList attendees;
+        QStringList expected;
+    };
     const Case cases[] = {
         {{QStringLiteral("  Ann "), QString(), QStringLiteral("\n"), QStringLiteral("Bob")},
          {QStringLiteral("Ann"), QStringLiteral("Bob")}},
@@ -25,7 +29,8 @@ TEST(FileNote, trimmedAttendeesKeepOrderAndDropBlanks)
 
 TEST(FileNote, counterpartyWithDirection)
 {
-    struct Case {
+    struct Case
+    {
         std::optional<QString> counterparty;
         std::optional<CallDirection> direction;
         std::optional<QString> trimmed;
@@ -34,10 +39,12 @@ TEST(FileNote, counterpartyWithDirection)
     const Case cases[] = {
         {std::nullopt, CallDirection::incoming, std::nullopt, std::nullopt},
         {QStringLiteral("   "), CallDirection::incoming, std::nullopt, std::nullopt},
-        {QStringLiteral(" Jane Citizen "), std::nullopt, QStringLiteral("Jane Citizen"), QStringLiteral("Jane Citizen")},
+        {QStringLiteral(" Jane Citizen "), std::nullopt, QStringLiteral("Jane Citizen"),
+         QStringLiteral("Jane Citizen")},
         {QStringLiteral(" Jane Citizen "), CallDirection::incoming, QStringLiteral("Jane Citizen"),
          QStringLiteral("Jane Citizen, incoming call")},
-        {QStringLiteral("Jane"), CallDirection::outgoing, QStringLiteral("Jane"), QStringLiteral("Jane, outgoing call")},
+        {QStringLiteral("Jane"), CallDirection::outgoing, QStringLiteral("Jane"),
+         QStringLiteral("Jane, outgoing call")},
     };
     for (const Case &c : cases) {
         FileNote n = fixtures::note();
@@ -66,7 +73,12 @@ TEST(FileNote, typeNameAndAmendment)
 
 TEST(FileNote, printedTexts)
 {
-    struct PageCase { int page; int count; const char *expected; };
+    struct PageCase
+    {
+        int page;
+        int count;
+        const char *expected;
+    };
     const PageCase pages[] = {{1, 1, "Page 1"}, {3, 0, "Page 1"}, {2, 5, "Page 2 of 5"}, {12, 12, "Page 12 of 12"}};
     for (const PageCase &c : pages)
         EXPECT_EQ(FileNote::footerPageText(c.page, c.count), QLatin1String(c.expected));
@@ -78,7 +90,8 @@ TEST(FileNote, printedTexts)
     const QString date = QStringLiteral("8 Jan 2026 2:30 pm");
     EXPECT_EQ(FileNote::amendmentStamp(date, QStringLiteral("   ")), QStringLiteral("Amended 8 Jan 2026 2:30 pm"));
     EXPECT_EQ(FileNote::amendmentStamp(date, std::nullopt), QStringLiteral("Amended 8 Jan 2026 2:30 pm"));
-    EXPECT_EQ(FileNote::amendmentStamp(date, QStringLiteral(" Sam ")), QStringLiteral("Amended 8 Jan 2026 2:30 pm by Sam"));
+    EXPECT_EQ(FileNote::amendmentStamp(date, QStringLiteral(" Sam ")),
+              QStringLiteral("Amended 8 Jan 2026 2:30 pm by Sam"));
     // A placeholder inside an argument is not filled again.
     EXPECT_EQ(FileNote::amendmentStamp(QStringLiteral("%@"), QStringLiteral("%d")), QStringLiteral("Amended %@ by %d"));
 }

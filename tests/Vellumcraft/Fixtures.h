@@ -9,7 +9,10 @@
 namespace fixtures {
 
 // 8 January 2026, 14:30 in Sydney (summer time, UTC+11).
-inline QDateTime sydney1430() { return QDateTime(QDate(2026, 1, 8), QTime(3, 30), QTimeZone::utc()); }
+inline QDateTime sydney1430()
+{
+    return QDateTime(QDate(2026, 1, 8), QTime(3, 30), QTimeZone::utc());
+}
 
 // A point in time given as a UTC wall-clock reading.
 inline QDateTime utc(int y, int mo, int d, int h, int mi, int s = 0)
@@ -21,8 +24,7 @@ inline quillane::MatterContext smithContext()
 {
     const QUrl root = QUrl::fromLocalFile(QStringLiteral("/matters/013456 - SMITH John - Estate of"));
     return quillane::MatterContext(root, QUrl::fromLocalFile(root.toLocalFile() + QStringLiteral("/Correspondence")),
-                                   QStringLiteral("013456"), QStringLiteral("SMITH John"),
-                                   QStringLiteral("Estate of"));
+                                   QStringLiteral("013456"), QStringLiteral("SMITH John"), QStringLiteral("Estate of"));
 }
 
 inline quillane::FileNote note(const quillane::NoteType &type = quillane::NoteType::fileNote(),
@@ -39,10 +41,14 @@ inline quillane::FileNote note(const quillane::NoteType &type = quillane::NoteTy
 inline QHash<quillane::PDFField, QString> legalLabels()
 {
     using quillane::PDFField;
-    return {{PDFField::referenceNumber, QStringLiteral("Matter No.")}, {PDFField::primaryName, QStringLiteral("Client")},
-            {PDFField::secondaryName, QStringLiteral("Matter")},       {PDFField::category, QStringLiteral("Matter Type")},
-            {PDFField::date, QStringLiteral("Date")},                  {PDFField::author, QStringLiteral("Author")},
-            {PDFField::telephone, QStringLiteral("Telephone")},        {PDFField::duration, QStringLiteral("Duration")}};
+    return {{PDFField::referenceNumber, QStringLiteral("Matter No.")},
+            {PDFField::primaryName, QStringLiteral("Client")},
+            {PDFField::secondaryName, QStringLiteral("Matter")},
+            {PDFField::category, QStringLiteral("Matter Type")},
+            {PDFField::date, QStringLiteral("Date")},
+            {PDFField::author, QStringLiteral("Author")},
+            {PDFField::telephone, QStringLiteral("Telephone")},
+            {PDFField::duration, QStringLiteral("Duration")}};
 }
 
 inline std::shared_ptr<quillane::DocumentSettingsSnapshot>

@@ -25,7 +25,11 @@ TEST(JsonCoding, uuidsAreUpperCaseTextsReadInEitherCase)
 {
     const QUuid id = QUuid::fromString(QStringLiteral("{6f9619ff-8b86-d011-b42d-00c04fc964ff}"));
     EXPECT_EQ(json::uuidToJson(id).toString(), QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
-    struct Case { QString text; bool ok; };
+    struct Case
+    {
+        QString text;
+        bool ok;
+    };
     const Case cases[] = {
         {QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"), true},
         {QStringLiteral("6f9619ff-8b86-d011-b42d-00c04fc964ff"), true},
@@ -84,7 +88,8 @@ TEST(JsonCoding, fieldsReportWhatWentWrongAndWhere)
                              {QStringLiteral("count"), 2.5},
                              {QStringLiteral("none"), QJsonValue::Null},
                              {QStringLiteral("list"), QJsonArray{QStringLiteral("a"), 3}}};
-    EXPECT_EQ(json::requiredField<QString>(object, QStringLiteral("name"), &json::stringFromJson).value(), QStringLiteral("x"));
+    EXPECT_EQ(json::requiredField<QString>(object, QStringLiteral("name"), &json::stringFromJson).value(),
+              QStringLiteral("x"));
 
     const auto missing = json::requiredField<QString>(object, QStringLiteral("other"), &json::stringFromJson);
     EXPECT_EQ(missing.error().kind, DecodingError::Kind::keyNotFound);
@@ -97,8 +102,10 @@ TEST(JsonCoding, fieldsReportWhatWentWrongAndWhere)
               DecodingError::Kind::valueNotFound);
     EXPECT_FALSE(json::requiredField<int>(object, QStringLiteral("count"), &json::intFromJson).ok());
 
-    EXPECT_FALSE(json::optionalField<QString>(object, QStringLiteral("other"), &json::stringFromJson).value().has_value());
-    EXPECT_FALSE(json::optionalField<QString>(object, QStringLiteral("none"), &json::stringFromJson).value().has_value());
+    EXPECT_FALSE(
+        json::optionalField<QString>(object, QStringLiteral("other"), &json::stringFromJson).value().has_value());
+    EXPECT_FALSE(
+        json::optionalField<QString>(object, QStringLiteral("none"), &json::stringFromJson).value().has_value());
     EXPECT_FALSE(json::optionalField<bool>(object, QStringLiteral("name"), &json::boolFromJson).ok());
 
     const auto list = json::requiredField<QStringList>(object, QStringLiteral("list"), &json::stringListFromJson);

@@ -28,9 +28,16 @@ TEST(LayoutConstants, storedValuesAndGeometry)
     EXPECT_EQ(TimeFormat::fromJson(QStringLiteral("system")).value(), TimeFormat::system);
     EXPECT_EQ(DateFormatStyle(DateFormatStyle::iso).toJson(), QJsonValue(QStringLiteral("iso")));
 
-    struct MarginCase { double points; std::optional<PageMargins> expected; };
-    const MarginCase margins[] = {{54, PageMargins::narrow}, {72, PageMargins::standard}, {90, PageMargins::wide},
-                                  {60, std::nullopt}, {72.5, std::nullopt}};
+    struct MarginCase
+    {
+        double points;
+        std::optional<PageMargins> expected;
+    };
+    const MarginCase margins[] = {{54, PageMargins::narrow},
+                                  {72, PageMargins::standard},
+                                  {90, PageMargins::wide},
+                                  {60, std::nullopt},
+                                  {72.5, std::nullopt}};
     for (const MarginCase &c : margins)
         EXPECT_EQ(PageMargins::fromPoints(c.points), c.expected) << c.points;
     EXPECT_EQ(PageMargins(PageMargins::narrow).displayName(), QStringLiteral("Narrow (0.75\")"));
@@ -43,7 +50,8 @@ TEST(LayoutConstants, marginsJsonIsAnObjectKeyedByCase)
         EXPECT_EQ(PageMargins::fromJson(m.toJson()).value(), m);
 
     EXPECT_EQ(PageMargins::fromJson(json::parse(R"({"wide":{}})").value()).value(), PageMargins::wide);
-    EXPECT_EQ(PageMargins::fromJson(json::parse(R"({"narrow":{"x":1},"other":2})").value()).value(), PageMargins::narrow);
+    EXPECT_EQ(PageMargins::fromJson(json::parse(R"({"narrow":{"x":1},"other":2})").value()).value(),
+              PageMargins::narrow);
     for (const char *bad : {"{}", R"({"narrow":{},"wide":{}})", R"({"other":{}})"}) {
         const auto r = PageMargins::fromJson(json::parse(bad).value());
         ASSERT_FALSE(r.ok()) << bad;
@@ -67,12 +75,19 @@ protected:
 TEST_F(DateTexts, patternTable)
 {
     const QDateTime t = fixtures::sydney1430();
-    struct Case { QString actual; const char *expected; };
+    struct Case
+    {
+        QString actual;
+        const char *expected;
+    };
     const Case cases[] = {
         {LayoutConstants::formatDateTime(t, TimeFormat::twelveHour, DateFormatStyle::medium), "8 Jan 2026 at 2:30 pm"},
-        {LayoutConstants::formatDateTime(t, TimeFormat::twentyFourHour, DateFormatStyle::medium), "8 Jan 2026 at 14:30"},
-        {LayoutConstants::formatDateTime(t, TimeFormat::twelveHour, DateFormatStyle::long_), "8 January 2026 at 2:30 pm"},
-        {LayoutConstants::formatDateTime(t, TimeFormat::twentyFourHour, DateFormatStyle::long_), "8 January 2026 at 14:30"},
+        {LayoutConstants::formatDateTime(t, TimeFormat::twentyFourHour, DateFormatStyle::medium),
+         "8 Jan 2026 at 14:30"},
+        {LayoutConstants::formatDateTime(t, TimeFormat::twelveHour, DateFormatStyle::long_),
+         "8 January 2026 at 2:30 pm"},
+        {LayoutConstants::formatDateTime(t, TimeFormat::twentyFourHour, DateFormatStyle::long_),
+         "8 January 2026 at 14:30"},
         {LayoutConstants::formatDateTime(t, TimeFormat::twelveHour, DateFormatStyle::iso), "2026-01-08T14:30:00"},
         {LayoutConstants::formatDateTime(t, DateFormatStyle::medium), "8 Jan 2026 at 2:30 pm"},
         {LayoutConstants::formatDate(t, DateFormatStyle::medium), "8 Jan 2026"},
@@ -104,14 +119,20 @@ TEST_F(DateTexts, followTheLocalTimeZone)
 TEST_F(DateTexts, systemFollowsTheRegionsHourCycle)
 {
     const QDateTime t = fixtures::sydney1430();
-    struct Case { const char *region; bool h24; const char *time; };
+    struct Case
+    {
+        const char *region;
+        bool h24;
+        const char *time;
+    };
     const Case cases[] = {
         {"en_GB", true, "14:30"}, {"en_US", false, "2:30 pm"}, {"en_AU", false, "2:30 pm"},
         {"de_DE", true, "14:30"}, {"fr_FR", true, "14:30"},
     };
     for (const Case &c : cases) {
         LayoutConstants::ScopedRegionLocale region(QString::fromLatin1(c.region));
-        EXPECT_EQ(LayoutConstants::uses24HourClock(QString::fromLatin1(c.region), TimeFormat::system), c.h24) << c.region;
+        EXPECT_EQ(LayoutConstants::uses24HourClock(QString::fromLatin1(c.region), TimeFormat::system), c.h24)
+            << c.region;
         EXPECT_EQ(LayoutConstants::formatTime(t, TimeFormat::system), QLatin1String(c.time)) << c.region;
         // Fixed formats never look at the region, and the words stay English whatever it is.
         EXPECT_EQ(LayoutConstants::formatDateTime(t, TimeFormat::twelveHour, DateFormatStyle::medium),
@@ -120,9 +141,11 @@ TEST_F(DateTexts, systemFollowsTheRegionsHourCycle)
         EXPECT_TRUE(LayoutConstants::uses24HourClock(QString::fromLatin1(c.region), TimeFormat::twentyFourHour));
     }
     LayoutConstants::ScopedRegionLocale uk(QStringLiteral("en_GB"));
-    EXPECT_EQ(DateFormatStyle(DateFormatStyle::medium).example(TimeFormat::system), QStringLiteral("8 Jan 2026 at 14:30"));
+    EXPECT_EQ(DateFormatStyle(DateFormatStyle::medium).example(TimeFormat::system),
+              QStringLiteral("8 Jan 2026 at 14:30"));
     EXPECT_EQ(DateFormatStyle(DateFormatStyle::long_).example(), QStringLiteral("8 January 2026 at 2:30 pm"));
-    EXPECT_EQ(DateFormatStyle(DateFormatStyle::iso).example(TimeFormat::twentyFourHour), QStringLiteral("2026-01-08T14:30:00"));
+    EXPECT_EQ(DateFormatStyle(DateFormatStyle::iso).example(TimeFormat::twentyFourHour),
+              QStringLiteral("2026-01-08T14:30:00"));
 }
 
 TEST_F(DateTexts, sharedFormattersAreSafeOnAnyThread)
@@ -135,7 +158,8 @@ TEST_F(DateTexts, sharedFormattersAreSafeOnAnyThread)
         threads.emplace_back([&, i] {
             for (int k = 0; k < 300; ++k) {
                 const QDateTime when = t.addDays((k + i) % 2 ? 0 : 1);
-                const QString text = LayoutConstants::formatDateTime(when, TimeFormat::twelveHour, DateFormatStyle::long_);
+                const QString text = LayoutConstants::formatDateTime(when, TimeFormat::twelveHour,
+                                                                     DateFormatStyle::long_);
                 const QString want = (k + i) % 2 ? expected : QStringLiteral("9 January 2026 at 2:30 pm");
                 if (text != want)
                     ++wrong;

@@ -24,7 +24,10 @@ std::string describe(const QList<MP::StyledSpan> &spans)
 }
 
 // Every character is 6 points wide, so indents are easy to work out by hand.
-double sixPerCharacter(const QString &text, const pdf::Font &) { return 6.0 * text.size(); }
+double sixPerCharacter(const QString &text, const pdf::Font &)
+{
+    return 6.0 * text.size();
+}
 
 const pdf::Font kBase{pdf::FontFamily::userInterface, 11, pdf::FontWeight::regular, false};
 
@@ -131,13 +134,16 @@ TEST(MarkdownParserStyledText, RolesAndBlocksFollowTheLines)
         std::optional<int> block;
     };
     const Expect expected[] = {
-        {0, Role::heading1, 0},           // heading
-        {4, std::nullopt, std::nullopt},  // the line feed carries nothing
-        {5, Role::paragraph, 1},  {9, Role::paragraph, 1},  // two paragraph lines share a block
+        {0, Role::heading1, 0},          // heading
+        {4, std::nullopt, std::nullopt}, // the line feed carries nothing
+        {5, Role::paragraph, 1},
+        {9, Role::paragraph, 1}, // two paragraph lines share a block
         {13, Role::emptyLine, std::nullopt},
-        {15, Role::listItem, 2}, {19, Role::listItem, 2},
-        {23, Role::paragraph, 2},         // a paragraph right after the list stays in its block
-        {-1, std::nullopt, std::nullopt}, {100, std::nullopt, std::nullopt},  // outside the text
+        {15, Role::listItem, 2},
+        {19, Role::listItem, 2},
+        {23, Role::paragraph, 2}, // a paragraph right after the list stays in its block
+        {-1, std::nullopt, std::nullopt},
+        {100, std::nullopt, std::nullopt}, // outside the text
     };
     for (const Expect &e : expected) {
         EXPECT_EQ(text.roleAt(e.index), e.role) << e.index;
@@ -181,12 +187,14 @@ TEST(MarkdownParserStyledText, NumberedRunsShareTheWidestIndent)
 {
     // "10." is 18 points wide: 18 + 5 = 23 for both items; after the empty line "1." gives 12 + 5.
     const pdf::AttributedText text = styled(QStringLiteral("9. a\n10. b\n\n1. c"));
-    const auto indentAt = [&](const QString &needle) { return text.runAt(text.text.indexOf(needle))->paragraph.headIndent; };
+    const auto indentAt = [&](const QString &needle) {
+        return text.runAt(text.text.indexOf(needle))->paragraph.headIndent;
+    };
     EXPECT_EQ(indentAt(QStringLiteral("a")), 23);
     EXPECT_EQ(indentAt(QStringLiteral("b")), 23);
     EXPECT_EQ(indentAt(QStringLiteral("c")), 17);
     const pdf::AttributedText fractional = MP::attributedString(MP::parse(QStringLiteral("1. x")), kBase, 0, 4,
-                                                     [](const QString &, const pdf::Font &) { return 7.2; });
+                                                                [](const QString &, const pdf::Font &) { return 7.2; });
     EXPECT_EQ(fractional.runAt(0)->paragraph.headIndent, 13);
 }
 

@@ -17,9 +17,10 @@ protected:
     static FileNote telephoneNote()
     {
         FileNote n = fixtures::note(NoteType::telephoneAttendance());
-        n.context = MatterContext(QUrl::fromLocalFile(QStringLiteral("/m/013456 - SMITH John - Estate of")),
-                                  QUrl::fromLocalFile(QStringLiteral("/m/013456 - SMITH John - Estate of/Correspondence")),
-                                  QStringLiteral("013456"), QStringLiteral("SMITH John"), QStringLiteral("Estate of"));
+        n.context = MatterContext(
+            QUrl::fromLocalFile(QStringLiteral("/m/013456 - SMITH John - Estate of")),
+            QUrl::fromLocalFile(QStringLiteral("/m/013456 - SMITH John - Estate of/Correspondence")),
+            QStringLiteral("013456"), QStringLiteral("SMITH John"), QStringLiteral("Estate of"));
         n.author = QStringLiteral("Jane Smith");
         n.counterparty = QStringLiteral("Jane");
         n.callDirection = CallDirection::outgoing;
@@ -47,23 +48,22 @@ protected:
 
 TEST_F(MarkdownNote, telephoneAttendanceExactly)
 {
-    const QString expected = QStringLiteral(
-        "---\n"
-        "date: 2026-01-08T14:30:00+11:00\n"
-        "author: \"Jane Smith\"\n"
-        "type: \"Telephone Attendance\"\n"
-        "reference: \"013456\"\n"
-        "name: \"SMITH John\"\n"
-        "category: \"Estate of\"\n"
-        "counterparty: \"Jane\"\n"
-        "call_direction: outgoing\n"
-        "duration_minutes: 6\n"
-        "folder: \"013456 - SMITH John - Estate of\"\n"
-        "---\n"
-        "\n"
-        "# TELEPHONE ATTENDANCE\n"
-        "\n"
-        "Spoke with the agent.\n");
+    const QString expected = QStringLiteral("---\n"
+                                            "date: 2026-01-08T14:30:00+11:00\n"
+                                            "author: \"Jane Smith\"\n"
+                                            "type: \"Telephone Attendance\"\n"
+                                            "reference: \"013456\"\n"
+                                            "name: \"SMITH John\"\n"
+                                            "category: \"Estate of\"\n"
+                                            "counterparty: \"Jane\"\n"
+                                            "call_direction: outgoing\n"
+                                            "duration_minutes: 6\n"
+                                            "folder: \"013456 - SMITH John - Estate of\"\n"
+                                            "---\n"
+                                            "\n"
+                                            "# TELEPHONE ATTENDANCE\n"
+                                            "\n"
+                                            "Spoke with the agent.\n");
     EXPECT_EQ(generate(telephoneNote()), expected);
 
     DateFormatter::ScopedTimeZone utc("UTC");
@@ -80,22 +80,22 @@ TEST_F(MarkdownNote, everyOptionalLineInOrder)
     n.amendedBy = QStringLiteral(" Sam ");
     const QString md = generate(n);
     EXPECT_EQ(header(md), (QStringList{
-        QStringLiteral("date: 2026-01-08T14:30:00+11:00"),
-        QStringLiteral("author: \"Jane Smith\""),
-        QStringLiteral("type: \"Telephone Attendance\""),
-        QStringLiteral("reference: \"013456\""),
-        QStringLiteral("name: \"SMITH John\""),
-        QStringLiteral("category: \"Estate of\""),
-        QStringLiteral("firm: \"Smith & Co\""),
-        QStringLiteral("telephone: \"0400 000 000\""),
-        QStringLiteral("counterparty: \"Jane\""),
-        QStringLiteral("call_direction: outgoing"),
-        QStringLiteral("duration_minutes: 6"),
-        QStringLiteral("attendees: [\"Ann\", \"Bob \\\"B\\\"\"]"),
-        QStringLiteral("amended: 2026-01-08T15:30:00+11:00"),
-        QStringLiteral("amended_by: \"Sam\""),
-        QStringLiteral("folder: \"013456 - SMITH John - Estate of\""),
-    }));
+                              QStringLiteral("date: 2026-01-08T14:30:00+11:00"),
+                              QStringLiteral("author: \"Jane Smith\""),
+                              QStringLiteral("type: \"Telephone Attendance\""),
+                              QStringLiteral("reference: \"013456\""),
+                              QStringLiteral("name: \"SMITH John\""),
+                              QStringLiteral("category: \"Estate of\""),
+                              QStringLiteral("firm: \"Smith & Co\""),
+                              QStringLiteral("telephone: \"0400 000 000\""),
+                              QStringLiteral("counterparty: \"Jane\""),
+                              QStringLiteral("call_direction: outgoing"),
+                              QStringLiteral("duration_minutes: 6"),
+                              QStringLiteral("attendees: [\"Ann\", \"Bob \\\"B\\\"\"]"),
+                              QStringLiteral("amended: 2026-01-08T15:30:00+11:00"),
+                              QStringLiteral("amended_by: \"Sam\""),
+                              QStringLiteral("folder: \"013456 - SMITH John - Estate of\""),
+                          }));
     EXPECT_TRUE(md.endsWith(QStringLiteral("Spoke with the agent.\n\n_Amended 8 Jan 2026 at 3:30 pm by Sam_\n")));
     EXPECT_FALSE(md.contains(QStringLiteral("Call with agent")));
 }
@@ -105,10 +105,9 @@ TEST_F(MarkdownNote, minimalNoteAndLabels)
     FileNote n = fixtures::note();
     n.context = MatterContext(QUrl::fromLocalFile(QStringLiteral("/m/Smith estate")),
                               QUrl::fromLocalFile(QStringLiteral("/m/Smith estate")));
-    EXPECT_EQ(header(generate(n)), (QStringList{QStringLiteral("date: 2026-01-08T14:30:00+11:00"),
-                                                QStringLiteral("type: \"File Note\""),
-                                                QStringLiteral("name: \"Smith estate\""),
-                                                QStringLiteral("folder: \"Smith estate\"")}));
+    EXPECT_EQ(header(generate(n)),
+              (QStringList{QStringLiteral("date: 2026-01-08T14:30:00+11:00"), QStringLiteral("type: \"File Note\""),
+                           QStringLiteral("name: \"Smith estate\""), QStringLiteral("folder: \"Smith estate\"")}));
     EXPECT_TRUE(generate(n).endsWith(QStringLiteral("# FILE NOTE\n\n\n")));
 
     auto noSecondary = fixtures::legalLabels();
@@ -126,7 +125,7 @@ TEST_F(MarkdownNote, minimalNoteAndLabels)
 
     client.context.matterNumber = QString();
     client.durationMinutes = 0;
-    client.amendedBy = QStringLiteral("Sam");  // without amendedAt: nothing
+    client.amendedBy = QStringLiteral("Sam"); // without amendedAt: nothing
     client.author = QString();
     const QString md = generate(client);
     EXPECT_TRUE(header(md).contains(QStringLiteral("reference: \"\"")));
@@ -157,7 +156,11 @@ TEST_F(MarkdownNote, headingUsesFullUpperCaseAndTheTypeLineKeepsTheName)
 
 TEST(MarkdownQuoting, escapesForDoubleQuotedYaml)
 {
-    struct Case { QString value; QString expected; };
+    struct Case
+    {
+        QString value;
+        QString expected;
+    };
     const Case cases[] = {
         {QStringLiteral("a\\b\"c\td\ne\rf"), QStringLiteral("a\\\\b\\\"c d e f")},
         {QStringLiteral("bell\u0007"), QStringLiteral("bell")},
@@ -178,7 +181,9 @@ TEST(MarkdownQuoting, escapesForDoubleQuotedYaml)
 TEST(MarkdownIsoDate, alwaysWritesTheOffset)
 {
     DateFormatter::ScopedTimeZone zone("UTC");
-    EXPECT_EQ(MarkdownNoteGenerator::isoDateString(fixtures::utc(2026, 1, 8, 14, 30)), QStringLiteral("2026-01-08T14:30:00+00:00"));
+    EXPECT_EQ(MarkdownNoteGenerator::isoDateString(fixtures::utc(2026, 1, 8, 14, 30)),
+              QStringLiteral("2026-01-08T14:30:00+00:00"));
     DateFormatter::ScopedTimeZone kolkata("Asia/Kolkata");
-    EXPECT_EQ(MarkdownNoteGenerator::isoDateString(fixtures::utc(2026, 1, 8, 14, 30)), QStringLiteral("2026-01-08T20:00:00+05:30"));
+    EXPECT_EQ(MarkdownNoteGenerator::isoDateString(fixtures::utc(2026, 1, 8, 14, 30)),
+              QStringLiteral("2026-01-08T20:00:00+05:30"));
 }

@@ -8,7 +8,12 @@ TEST(MatterContext, displayName)
 {
     const QUrl root = QUrl::fromLocalFile(QStringLiteral("/matters/Smith estate"));
     const QUrl save = QUrl::fromLocalFile(QStringLiteral("/matters/Smith estate/Correspondence"));
-    struct Case { std::optional<QString> client; std::optional<QString> type; QString expected; };
+    struct Case
+    {
+        std::optional<QString> client;
+        std::optional<QString> type;
+        QString expected;
+    };
     const Case cases[] = {
         {QStringLiteral("SMITH John"), QStringLiteral("Estate of"), QStringLiteral("SMITH John \u2013 Estate of")},
         {QStringLiteral("SMITH John"), std::nullopt, QStringLiteral("SMITH John")},

@@ -45,7 +45,8 @@ TEST_F(NoteFileName, datePrefixIsTheLocalDate)
 
 TEST_F(NoteFileName, buildsNames)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         std::optional<QString> description;
         std::optional<QString> customType;
@@ -54,44 +55,59 @@ TEST_F(NoteFileName, buildsNames)
         QString expected;
     };
     const Case cases[] = {
-        {"no description", std::nullopt, std::nullopt, 1, QStringLiteral("pdf"), QStringLiteral("2026-01-08 01 File Note.pdf")},
-        {"empty description", QString(), std::nullopt, 1, QStringLiteral("pdf"), QStringLiteral("2026-01-08 01 File Note.pdf")},
-        {"blank description", QStringLiteral(" \t "), std::nullopt, 1, QStringLiteral("pdf"), QStringLiteral("2026-01-08 01 File Note.pdf")},
+        {"no description", std::nullopt, std::nullopt, 1, QStringLiteral("pdf"),
+         QStringLiteral("2026-01-08 01 File Note.pdf")},
+        {"empty description", QString(), std::nullopt, 1, QStringLiteral("pdf"),
+         QStringLiteral("2026-01-08 01 File Note.pdf")},
+        {"blank description", QStringLiteral(" \t "), std::nullopt, 1, QStringLiteral("pdf"),
+         QStringLiteral("2026-01-08 01 File Note.pdf")},
         {"removed characters leave no blank", QStringLiteral("Re: Smith/Jones?"), std::nullopt, 1, QStringLiteral("md"),
          QStringLiteral("2026-01-08 01 File Note - Re SmithJones.md")},
-        {"leading dots", QStringLiteral("...hidden"), std::nullopt, 1, QStringLiteral("pdf"), kHead + QStringLiteral("hidden.pdf")},
-        {"dot then blank", QStringLiteral(". note"), std::nullopt, 1, QStringLiteral("pdf"), kHead + QStringLiteral(" note.pdf")},
-        {"only removed characters", QStringLiteral("???"), std::nullopt, 1, QStringLiteral("pdf"), kHead + QStringLiteral("Note.pdf")},
-        {"a line break alone", QStringLiteral("\n"), std::nullopt, 1, QStringLiteral("pdf"), kHead + QStringLiteral("Note.pdf")},
-        {"trailing dots and inner blanks stay", QStringLiteral("a  b..."), std::nullopt, 1, QStringLiteral("pdf"), kHead + QStringLiteral("a  b....pdf")},
-        {"number 7", std::nullopt, std::nullopt, 7, QStringLiteral("pdf"), QStringLiteral("2026-01-08 07 File Note.pdf")},
-        {"number 100", std::nullopt, std::nullopt, 100, QStringLiteral("pdf"), QStringLiteral("2026-01-08 100 File Note.pdf")},
+        {"leading dots", QStringLiteral("...hidden"), std::nullopt, 1, QStringLiteral("pdf"),
+         kHead + QStringLiteral("hidden.pdf")},
+        {"dot then blank", QStringLiteral(". note"), std::nullopt, 1, QStringLiteral("pdf"),
+         kHead + QStringLiteral(" note.pdf")},
+        {"only removed characters", QStringLiteral("???"), std::nullopt, 1, QStringLiteral("pdf"),
+         kHead + QStringLiteral("Note.pdf")},
+        {"a line break alone", QStringLiteral("\n"), std::nullopt, 1, QStringLiteral("pdf"),
+         kHead + QStringLiteral("Note.pdf")},
+        {"trailing dots and inner blanks stay", QStringLiteral("a  b..."), std::nullopt, 1, QStringLiteral("pdf"),
+         kHead + QStringLiteral("a  b....pdf")},
+        {"number 7", std::nullopt, std::nullopt, 7, QStringLiteral("pdf"),
+         QStringLiteral("2026-01-08 07 File Note.pdf")},
+        {"number 100", std::nullopt, std::nullopt, 100, QStringLiteral("pdf"),
+         QStringLiteral("2026-01-08 100 File Note.pdf")},
         {"custom type", std::nullopt, QStringLiteral("Mediation: Day 1"), 2, QStringLiteral("pdf"),
          QStringLiteral("2026-01-08 02 Mediation Day 1.pdf")},
-        {"empty custom type", std::nullopt, QString(), 2, QStringLiteral("pdf"), QStringLiteral("2026-01-08 02 File Note.pdf")},
+        {"empty custom type", std::nullopt, QString(), 2, QStringLiteral("pdf"),
+         QStringLiteral("2026-01-08 02 File Note.pdf")},
         {"custom type of removed characters", std::nullopt, QStringLiteral("<|>"), 2, QStringLiteral("pdf"),
          QStringLiteral("2026-01-08 02 Note.pdf")},
         {"format characters inside an emoji go", QStringLiteral("Hi \U0001F468\u200D\U0001F469"), std::nullopt, 1,
          QStringLiteral("pdf"), kHead + QStringLiteral("Hi \U0001F468\U0001F469.pdf")},
-        {"controls inside the text go", QStringLiteral("a\u0007b\u200Bc\u0085d"), std::nullopt, 1, QStringLiteral("pdf"),
-         kHead + QStringLiteral("abcd.pdf")},
+        {"controls inside the text go", QStringLiteral("a\u0007b\u200Bc\u0085d"), std::nullopt, 1,
+         QStringLiteral("pdf"), kHead + QStringLiteral("abcd.pdf")},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(noteWith(c.description, NoteType::fileNote(), c.customType).fileName(c.number, c.extension), c.expected) << c.what;
+        EXPECT_EQ(noteWith(c.description, NoteType::fileNote(), c.customType).fileName(c.number, c.extension),
+                  c.expected)
+            << c.what;
 
-    EXPECT_EQ(noteWith(QStringLiteral("Call with agent"), NoteType::telephoneAttendance()).fileName(3, QStringLiteral("pdf")),
-              QStringLiteral("2026-01-08 03 Telephone Attendance - Call with agent.pdf"));
+    EXPECT_EQ(
+        noteWith(QStringLiteral("Call with agent"), NoteType::telephoneAttendance()).fileName(3, QStringLiteral("pdf")),
+        QStringLiteral("2026-01-08 03 Telephone Attendance - Call with agent.pdf"));
 }
 
 TEST_F(NoteFileName, cutsPartsAndNamesToTheirByteLimits)
 {
     const QString letters300(300, u'x');
     EXPECT_EQ(FileNote::sanitizeFileNameComponent(letters300), QString(200, u'x'));
-    const QString euros = QString(100, QChar(0x20AC));  // 3 bytes each
+    const QString euros = QString(100, QChar(0x20AC)); // 3 bytes each
     EXPECT_EQ(FileNote::sanitizeFileNameComponent(euros), QString(66, QChar(0x20AC)));
 
     // A long type name stays under the limit without any description.
-    const QString longType = noteWith(std::nullopt, NoteType::fileNote(), letters300).fileName(1, QStringLiteral("pdf"));
+    const QString longType =
+        noteWith(std::nullopt, NoteType::fileNote(), letters300).fileName(1, QStringLiteral("pdf"));
     EXPECT_EQ(longType, QStringLiteral("2026-01-08 01 ") + QString(200, u'x') + QStringLiteral(".pdf"));
 
     // A 300-letter description: its part is cut to 200 bytes, which fits.
@@ -152,7 +168,11 @@ TEST_F(NoteFileName, anyTextGivesABoundedName)
 TEST(NoteNumber, parsesTheNumberAfterTheDate)
 {
     const QString prefix = QStringLiteral("2026-01-08");
-    struct Case { QString name; std::optional<int> expected; };
+    struct Case
+    {
+        QString name;
+        std::optional<int> expected;
+    };
     const Case cases[] = {
         {QStringLiteral("2026-01-08 12 A.pdf"), 12},
         {QStringLiteral("2026-01-08\t12"), 12},
@@ -164,12 +184,12 @@ TEST(NoteNumber, parsesTheNumberAfterTheDate)
         {QStringLiteral("2026-01-08 3.md"), 3},
         {QStringLiteral("2026-01-08 0003x"), 3},
         {QStringLiteral("2026-01-08 9999"), 9999},
-        {QStringLiteral("2026-01-08 \u0661\u0662 A"), std::nullopt},     // Arabic-Indic digits are numbers, not ASCII
-        {QStringLiteral("2026-01-08 1\u00BD"), std::nullopt},            // a fraction in the run
+        {QStringLiteral("2026-01-08 \u0661\u0662 A"), std::nullopt}, // Arabic-Indic digits are numbers, not ASCII
+        {QStringLiteral("2026-01-08 1\u00BD"), std::nullopt},        // a fraction in the run
         {QStringLiteral("2026-01-08 12\u0661"), std::nullopt},
-        {QStringLiteral("2026-01-08\n12"), std::nullopt},                // only blanks and tabs are trimmed
+        {QStringLiteral("2026-01-08\n12"), std::nullopt}, // only blanks and tabs are trimmed
         {QStringLiteral("2026-01-08"), std::nullopt},
-        {QStringLiteral("2026-01-08\u0301 12"), std::nullopt},           // the prefix's last character is another
+        {QStringLiteral("2026-01-08\u0301 12"), std::nullopt}, // the prefix's last character is another
         {QStringLiteral("x2026-01-08 12"), std::nullopt},
     };
     for (const Case &c : cases)
@@ -194,7 +214,8 @@ TEST(NoteNumber, nextNumberInAFolder)
     testsupport::TempDir dir;
     const QUrl folder = QUrl::fromLocalFile(dir.path());
 
-    EXPECT_EQ(FileNote::nextNoteNumber(prefix, QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing"))), {}).value(), 1);
+    EXPECT_EQ(
+        FileNote::nextNoteNumber(prefix, QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing"))), {}).value(), 1);
     EXPECT_EQ(FileNote::nextNoteNumber(prefix, folder, {}).value(), 1);
 
     dir.writeFile(QStringLiteral("2026-01-08 01 File Note.pdf"), "x");

@@ -13,7 +13,12 @@ QUuid builtInId(const char *lastTwo)
 
 TEST(NoteType, fifteenBuiltInsWithFixedIdsInTwoLists)
 {
-    struct Case { const NoteType &type; const char *id; const char *name; };
+    struct Case
+    {
+        const NoteType &type;
+        const char *id;
+        const char *name;
+    };
     const Case cases[] = {
         {NoteType::fileNote(), "01", "File Note"},
         {NoteType::telephoneAttendance(), "02", "Telephone Attendance"},
@@ -60,7 +65,11 @@ TEST(NoteType, findsBuiltInsByIdAndLegacyName)
     EXPECT_FALSE(NoteType::builtIn(builtInId("10")));
     EXPECT_FALSE(NoteType::builtIn(QUuid::createUuid()));
 
-    struct Case { QString name; std::optional<NoteType> expected; };
+    struct Case
+    {
+        QString name;
+        std::optional<NoteType> expected;
+    };
     const Case cases[] = {
         {QStringLiteral("File Note"), NoteType::fileNote()},
         {QStringLiteral("Telephone Attendance"), NoteType::telephoneAttendance()},
@@ -79,8 +88,10 @@ TEST(NoteType, findsBuiltInsByIdAndLegacyName)
 TEST(NoteType, strictJson)
 {
     const QString id = QStringLiteral("00000000-0000-0000-0000-000000000002");
-    const QJsonObject call{{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Call")},
-                           {QStringLiteral("isBuiltIn"), true}, {QStringLiteral("extra"), 1}};
+    const QJsonObject call{{QStringLiteral("id"), id},
+                           {QStringLiteral("name"), QStringLiteral("Call")},
+                           {QStringLiteral("isBuiltIn"), true},
+                           {QStringLiteral("extra"), 1}};
     const auto read = NoteType::fromJson(call);
     ASSERT_TRUE(read.ok());
     EXPECT_EQ(read.value(), NoteType::telephoneAttendance());
@@ -104,10 +115,16 @@ TEST(NoteType, strictJson)
         return o;
     };
     const QJsonValue bad[] = {
-        without("isBuiltIn"), without("id"), without("name"),
-        with("isBuiltIn", QStringLiteral("true")), with("isBuiltIn", 1), with("name", 5),
-        with("id", QStringLiteral("not-a-uuid")), with("id", QJsonValue::Null),
-        QJsonValue(QStringLiteral("File Note")), QJsonArray{},
+        without("isBuiltIn"),
+        without("id"),
+        without("name"),
+        with("isBuiltIn", QStringLiteral("true")),
+        with("isBuiltIn", 1),
+        with("name", 5),
+        with("id", QStringLiteral("not-a-uuid")),
+        with("id", QJsonValue::Null),
+        QJsonValue(QStringLiteral("File Note")),
+        QJsonArray{},
     };
     for (const QJsonValue &v : bad)
         EXPECT_FALSE(NoteType::fromJson(v).ok());

@@ -17,7 +17,8 @@ protected:
     DateFormatter::ScopedTimeZone zone{"Australia/Sydney"};
 
     static QString expand(const QString &text, const std::optional<MatterContext> &context = fixtures::smithContext(),
-                          DateFormatStyle style = DateFormatStyle::medium, TimeFormat timeFormat = TimeFormat::twelveHour)
+                          DateFormatStyle style = DateFormatStyle::medium,
+                          TimeFormat timeFormat = TimeFormat::twelveHour)
     {
         return TemplateExpander::expand(text, context, fixtures::sydney1430(), QStringLiteral("Jane Smith"),
                                         QStringLiteral("Telephone Attendance"), style, timeFormat);
@@ -30,17 +31,22 @@ TEST(TemplateTokens, namesAndPlaceholders)
     QStringList placeholders;
     for (Token t : Token::allCases())
         placeholders << t.placeholder();
-    EXPECT_EQ(placeholders, (QStringList{QStringLiteral("{client}"), QStringLiteral("{matter}"),
-                                         QStringLiteral("{matterType}"), QStringLiteral("{date}"),
-                                         QStringLiteral("{time}"), QStringLiteral("{author}"),
-                                         QStringLiteral("{noteType}")}));
+    EXPECT_EQ(placeholders,
+              (QStringList{QStringLiteral("{client}"), QStringLiteral("{matter}"), QStringLiteral("{matterType}"),
+                           QStringLiteral("{date}"), QStringLiteral("{time}"), QStringLiteral("{author}"),
+                           QStringLiteral("{noteType}")}));
     EXPECT_EQ(Token::fromStoredValue(u"matterType"), Token::matterType);
     EXPECT_FALSE(Token::fromStoredValue(u"Client"));
 }
 
 TEST_F(TemplateExpansion, fillsTokensAndLeavesEverythingElse)
 {
-    struct Case { const char *what; QString text; QString expected; };
+    struct Case
+    {
+        const char *what;
+        QString text;
+        QString expected;
+    };
     const Case cases[] = {
         {"client", QStringLiteral("Dear {client},"), QStringLiteral("Dear SMITH John,")},
         {"all tokens", QStringLiteral("{matter}|{matterType}|{date}|{time}|{author}|{noteType}"),
@@ -75,7 +81,8 @@ TEST_F(TemplateExpansion, valuesFromTheContextAndSettings)
 
     EXPECT_EQ(expand(QStringLiteral("{date} {time}"), fixtures::smithContext(), DateFormatStyle::iso),
               QStringLiteral("2026-01-08 14:30"));
-    EXPECT_EQ(expand(QStringLiteral("{date} {time}"), fixtures::smithContext(), DateFormatStyle::long_, TimeFormat::twentyFourHour),
+    EXPECT_EQ(expand(QStringLiteral("{date} {time}"), fixtures::smithContext(), DateFormatStyle::long_,
+                     TimeFormat::twentyFourHour),
               QStringLiteral("8 January 2026 14:30"));
     EXPECT_EQ(TemplateExpander::expand(QStringLiteral("[{author}][{noteType}]"), std::nullopt, fixtures::sydney1430(),
                                        std::nullopt, std::nullopt, DateFormatStyle::medium, TimeFormat::twelveHour),

@@ -5,15 +5,19 @@
 using namespace quillane;
 
 namespace {
-const QString kFamily = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");  // man ZWJ woman ZWJ girl
-const QString kFlag = QStringLiteral("\U0001F1E6\U0001F1FA");                            // regional indicators A U
-const QString kCombined = QStringLiteral("e\u0301");                                     // e + combining acute
+const QString kFamily = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"); // man ZWJ woman ZWJ girl
+const QString kFlag = QStringLiteral("\U0001F1E6\U0001F1FA");                         // regional indicators A U
+const QString kCombined = QStringLiteral("e\u0301");                                  // e + combining acute
 const QString kLoneHigh = QString(QChar(0xD800));
 } // namespace
 
 TEST(TextUtils, countsUserPerceivedCharacters)
 {
-    struct Case { QString text; qsizetype count; };
+    struct Case
+    {
+        QString text;
+        qsizetype count;
+    };
     const Case cases[] = {
         {QString(), 0},
         {QStringLiteral("abc"), 3},
@@ -34,7 +38,7 @@ TEST(TextUtils, countsUserPerceivedCharacters)
 
 TEST(TextUtils, trimsTheTwoSetsDifferently)
 {
-    const QString blanks = QStringLiteral(" \t\u00A0\u3000");  // space, tab, no-break space, ideographic space
+    const QString blanks = QStringLiteral(" \t\u00A0\u3000"); // space, tab, no-break space, ideographic space
     const QString breaks = QStringLiteral("\n\r\u000B\u000C\u0085\u2028\u2029");
     EXPECT_EQ(text::trimmedBlanksAndTabs(blanks + QStringLiteral("a b") + blanks), QStringLiteral("a b"));
     // Line breaks stop the blank-and-tab trim...
@@ -42,7 +46,7 @@ TEST(TextUtils, trimsTheTwoSetsDifferently)
     // ...but not the white-space-and-line-break trim.
     EXPECT_EQ(text::trimmedWhitespaceAndNewlines(breaks + blanks + QStringLiteral("a") + breaks), QStringLiteral("a"));
     EXPECT_TRUE(text::isBlank(breaks + blanks));
-    EXPECT_FALSE(text::isBlank(QStringLiteral(" \u200B ")));  // zero-width space is a format character, not blank
+    EXPECT_FALSE(text::isBlank(QStringLiteral(" \u200B "))); // zero-width space is a format character, not blank
     EXPECT_EQ(text::trimmedWhitespaceAndNewlines(kLoneHigh + QStringLiteral(" ")), kLoneHigh);
 }
 
@@ -57,14 +61,18 @@ TEST(TextUtils, generalCategoriesAndNumericType)
     EXPECT_TRUE(text::isParagraphSeparator(0x2029));
     EXPECT_FALSE(text::isControl(U'a'));
 
-    struct Case { QString character; bool number; bool ascii; };
+    struct Case
+    {
+        QString character;
+        bool number;
+        bool ascii;
+    };
     const Case cases[] = {
-        {QStringLiteral("7"), true, true},
-        {QStringLiteral("\u0667"), true, false},       // Arabic-Indic seven
-        {QStringLiteral("\u00BD"), true, false},       // one half
-        {QStringLiteral("\u2163"), true, false},       // Roman numeral four
-        {QStringLiteral("\uFF17"), true, false},       // full-width seven
-        {QStringLiteral("7\u20E3"), true, false},      // keycap seven: two scalars
+        {QStringLiteral("7"), true, true},        {QStringLiteral("\u0667"), true, false}, // Arabic-Indic seven
+        {QStringLiteral("\u00BD"), true, false},                                           // one half
+        {QStringLiteral("\u2163"), true, false},                                           // Roman numeral four
+        {QStringLiteral("\uFF17"), true, false},                                           // full-width seven
+        {QStringLiteral("7\u20E3"), true, false},                                          // keycap seven: two scalars
         {QStringLiteral("a"), false, false},
     };
     for (const Case &c : cases) {
@@ -75,18 +83,23 @@ TEST(TextUtils, generalCategoriesAndNumericType)
 
 TEST(TextUtils, cutsUtf8AtWholeCharacters)
 {
-    struct Case { QString text; qsizetype limit; QString expected; };
-    const QString euro = QStringLiteral("\u20AC");  // 3 bytes
+    struct Case
+    {
+        QString text;
+        qsizetype limit;
+        QString expected;
+    };
+    const QString euro = QStringLiteral("\u20AC"); // 3 bytes
     const Case cases[] = {
         {QStringLiteral("abc"), 3, QStringLiteral("abc")},
         {QStringLiteral("abc"), 2, QStringLiteral("ab")},
         {QStringLiteral("abc"), 0, QString()},
         {QStringLiteral("abc"), -1, QString()},
         {euro + euro, 5, euro},
-        {QStringLiteral("a") + kFamily, 19, QStringLiteral("a") + kFamily},  // the family takes 18 bytes
-        {QStringLiteral("a") + kFamily, 18, QStringLiteral("a")},            // never split the family
+        {QStringLiteral("a") + kFamily, 19, QStringLiteral("a") + kFamily}, // the family takes 18 bytes
+        {QStringLiteral("a") + kFamily, 18, QStringLiteral("a")},           // never split the family
         {kCombined + kCombined, 4, kCombined},
-        {kLoneHigh + QStringLiteral("ab"), 4, kLoneHigh + QStringLiteral("a")},  // counts as U+FFFD
+        {kLoneHigh + QStringLiteral("ab"), 4, kLoneHigh + QStringLiteral("a")}, // counts as U+FFFD
     };
     for (const Case &c : cases)
         EXPECT_EQ(truncatedToUTF8Bytes(c.text, c.limit), c.expected) << c.text.toStdString() << " " << c.limit;
@@ -101,10 +114,11 @@ TEST(TextUtils, comparesAndMapsCase)
     EXPECT_TRUE(text::canonicallyEqual(QStringLiteral("caf\u00E9"), QStringLiteral("cafe\u0301")));
     EXPECT_FALSE(text::canonicallyEqual(QStringLiteral("Cafe"), QStringLiteral("cafe")));
     EXPECT_EQ(text::upperCased(QStringLiteral("Straße")), QStringLiteral("STRASSE"));
-    EXPECT_EQ(text::upperCased(QStringLiteral("istanbul")), QStringLiteral("ISTANBUL"));  // no Turkish dotted I
+    EXPECT_EQ(text::upperCased(QStringLiteral("istanbul")), QStringLiteral("ISTANBUL")); // no Turkish dotted I
     EXPECT_EQ(text::caseFolded(QStringLiteral("Straße")), QStringLiteral("strasse"));
     EXPECT_EQ(text::caseFolded(QStringLiteral("ΣΑΣ")), text::caseFolded(QStringLiteral("σας")));
-    EXPECT_TRUE(text::containsIgnoringCaseAndDiacritics(QStringLiteral("013456 - MÜLLER Zoë"), QStringLiteral("muller zoe")));
+    EXPECT_TRUE(
+        text::containsIgnoringCaseAndDiacritics(QStringLiteral("013456 - MÜLLER Zoë"), QStringLiteral("muller zoe")));
     EXPECT_TRUE(text::containsIgnoringCaseAndDiacritics(QStringLiteral("Muller"), QStringLiteral("MÜL")));
     EXPECT_FALSE(text::containsIgnoringCaseAndDiacritics(QStringLiteral("Miller"), QStringLiteral("mul")));
 }

@@ -7,7 +7,10 @@
 namespace quillane::MarkdownEditing {
 
 // Readable failure output for the tables below.
-void PrintTo(const Range &r, std::ostream *os) { *os << "(" << r.location << ", " << r.length << ")"; }
+void PrintTo(const Range &r, std::ostream *os)
+{
+    *os << "(" << r.location << ", " << r.length << ")";
+}
 void PrintTo(const StyleRun &run, std::ostream *os)
 {
     static const char *names[] = {"bold", "italic", "boldItalic", "marker", "listMarker", "heading"};
@@ -40,8 +43,12 @@ TEST(MarkdownStyleRuns, FindsEmphasisListMarkersAndHeadings)
         {u"", {}},
         {u"***x***", {{{0, 3}, K::marker}, {{3, 1}, K::boldItalic}, {{4, 3}, K::marker}}},
         {u"**a** and *b*",
-         {{{0, 2}, K::marker}, {{2, 1}, K::bold}, {{3, 2}, K::marker},
-          {{10, 1}, K::marker}, {{11, 1}, K::italic}, {{12, 1}, K::marker}}},
+         {{{0, 2}, K::marker},
+          {{2, 1}, K::bold},
+          {{3, 2}, K::marker},
+          {{10, 1}, K::marker},
+          {{11, 1}, K::italic},
+          {{12, 1}, K::marker}}},
         {u"* item", {{{0, 2}, K::listMarker}}},
         {u"  - item", {{{0, 4}, K::listMarker}}},
         {u"1. x", {{{0, 3}, K::listMarker}}},
@@ -81,13 +88,10 @@ TEST(MarkdownStyleRuns, CaretStyleCountsOnlyEmphasisWithBothEnds)
         qsizetype location;
         CaretStyle expected;
     } cases[] = {
-        {u"***x***", 3, {true, true}},
-        {u"***x***", 4, {true, true}},
+        {u"***x***", 3, {true, true}},         {u"***x***", 4, {true, true}},
         {u"***x***", 1, {false, false}}, // inside the marker
-        {u"**a** and *b*", 2, {true, false}},
-        {u"**a** and *b*", 3, {true, false}},
-        {u"**a** and *b*", 12, {false, true}},
-        {u"**a** and *b*", 7, {false, false}},
+        {u"**a** and *b*", 2, {true, false}},  {u"**a** and *b*", 3, {true, false}},
+        {u"**a** and *b*", 12, {false, true}}, {u"**a** and *b*", 7, {false, false}},
         {u"## Title", 4, {false, false}}, // headings don't count
     };
     for (const Case &c : cases) {
@@ -111,10 +115,14 @@ struct EditCase
 std::optional<Edit> apply(Op op, const QString &text, Range selection)
 {
     switch (op) {
-    case Op::bold: return toggleEmphasis(text, selection, 2);
-    case Op::italic: return toggleEmphasis(text, selection, 1);
-    case Op::list: return toggleList(text, selection);
-    case Op::returnKey: return listContinuation(text, selection);
+    case Op::bold:
+        return toggleEmphasis(text, selection, 2);
+    case Op::italic:
+        return toggleEmphasis(text, selection, 1);
+    case Op::list:
+        return toggleList(text, selection);
+    case Op::returnKey:
+        return listContinuation(text, selection);
     }
     return std::nullopt;
 }
@@ -218,8 +226,7 @@ TEST(MarkdownListContinuation, ContinuesEndsOrDeclines)
         {Op::returnKey, u"\u0663. x", {4, 0}, nullptr, {}}, // only ASCII digits number an item
         {Op::returnKey, u"9223372036854775807. x", {22, 0}, nullptr, {}},
         {Op::returnKey, u"99999999999999999999. x", {23, 0}, nullptr, {}},
-        {Op::returnKey, u"9223372036854775806. x", {22, 0}, u"9223372036854775806. x\n9223372036854775807. ",
-         {44, 0}},
+        {Op::returnKey, u"9223372036854775806. x", {22, 0}, u"9223372036854775806. x\n9223372036854775807. ", {44, 0}},
     });
 }
 

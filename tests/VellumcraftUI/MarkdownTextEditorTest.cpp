@@ -207,8 +207,7 @@ struct CommandCase
 };
 
 class EditorUndoTest : public EditorFixture
-{
-};
+{};
 
 TEST_F(EditorUndoTest, OneUndoTakesBackOneCommandAndNothingTypedBeforeOrAfter)
 {
@@ -217,17 +216,31 @@ TEST_F(EditorUndoTest, OneUndoTakesBackOneCommandAndNothingTypedBeforeOrAfter)
     controller.timeFormat = LayoutConstants::TimeFormat::twentyFourHour;
 
     const CommandCase cases[] = {
-        {"ctrl+b", QStringLiteral("buy milk"), {4, 4},
-         [](EditorFixture &f) { f.key(Qt::Key_B, Qt::ControlModifier); }, QStringLiteral("buy **milk**")},
-        {"ctrl+i at caret", QStringLiteral("buy milk"), {8, 0},
-         [](EditorFixture &f) { f.key(Qt::Key_I, Qt::ControlModifier); }, QStringLiteral("buy milk**")},
-        {"list", QStringLiteral("milk\neggs"), {0, 9},
-         [](EditorFixture &f) { f.controller.toggleList(); }, QStringLiteral("- milk\n- eggs")},
-        {"timestamp", QStringLiteral("called"), {6, 0},
+        {"ctrl+b",
+         QStringLiteral("buy milk"),
+         {4, 4},
+         [](EditorFixture &f) { f.key(Qt::Key_B, Qt::ControlModifier); },
+         QStringLiteral("buy **milk**")},
+        {"ctrl+i at caret",
+         QStringLiteral("buy milk"),
+         {8, 0},
+         [](EditorFixture &f) { f.key(Qt::Key_I, Qt::ControlModifier); },
+         QStringLiteral("buy milk**")},
+        {"list",
+         QStringLiteral("milk\neggs"),
+         {0, 9},
+         [](EditorFixture &f) { f.controller.toggleList(); },
+         QStringLiteral("- milk\n- eggs")},
+        {"timestamp",
+         QStringLiteral("called"),
+         {6, 0},
          [](EditorFixture &f) { f.key(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier); },
          QStringLiteral("called\n14:05 \u2014 ")},
-        {"return in a list", QStringLiteral("- milk"), {6, 0},
-         [](EditorFixture &f) { f.key(Qt::Key_Return); }, QStringLiteral("- milk\n- ")},
+        {"return in a list",
+         QStringLiteral("- milk"),
+         {6, 0},
+         [](EditorFixture &f) { f.key(Qt::Key_Return); },
+         QStringLiteral("- milk\n- ")},
     };
     for (const CommandCase &c : cases) {
         SCOPED_TRACE(c.name);

@@ -26,14 +26,17 @@ TEST(NoteDayLabel, NamesTheDayRelativeToNow)
     const QTimeZone utc("UTC");
     const DayCase cases[] = {
         // The whole day counts, from midnight to midnight.
-        {at(sydney, 2026, 1, 8, 0, 0), at(sydney, 2026, 1, 8, 23, 59), "Australia/Sydney", "en_AU", QStringLiteral("Today")},
-        {at(sydney, 2026, 1, 7, 23, 59), at(sydney, 2026, 1, 8, 0, 1), "Australia/Sydney", "en_AU", QStringLiteral("Yesterday")},
+        {at(sydney, 2026, 1, 8, 0, 0), at(sydney, 2026, 1, 8, 23, 59), "Australia/Sydney", "en_AU",
+         QStringLiteral("Today")},
+        {at(sydney, 2026, 1, 7, 23, 59), at(sydney, 2026, 1, 8, 0, 1), "Australia/Sydney", "en_AU",
+         QStringLiteral("Yesterday")},
         // The weekday form as the locale's data writes it (ICU's Australian data with a comma).
         {at(sydney, 2026, 1, 6), at(sydney, 2026, 1, 8), "Australia/Sydney", "en_AU", QStringLiteral("Tue, 6 Jan")},
         {at(sydney, 2026, 1, 9), at(sydney, 2026, 1, 8), "Australia/Sydney", "en_AU", QStringLiteral("Fri, 9 Jan")},
         // Across the new year: yesterday is still yesterday, the day before carries its year.
         {at(sydney, 2025, 12, 31), at(sydney, 2026, 1, 1, 9), "Australia/Sydney", "en_AU", QStringLiteral("Yesterday")},
-        {at(sydney, 2025, 12, 30), at(sydney, 2026, 1, 1, 9), "Australia/Sydney", "en_AU", QStringLiteral("30 Dec 2025")},
+        {at(sydney, 2025, 12, 30), at(sydney, 2026, 1, 1, 9), "Australia/Sydney", "en_AU",
+         QStringLiteral("30 Dec 2025")},
         {at(sydney, 2025, 1, 8), at(sydney, 2026, 1, 8), "Australia/Sydney", "en_AU", QStringLiteral("8 Jan 2025")},
         // Days are counted in the zone given: 01:00 in Sydney is the day before in UTC.
         {at(sydney, 2026, 1, 8, 1), at(sydney, 2026, 1, 8, 23), "UTC", "en_AU", QStringLiteral("Yesterday")},

@@ -24,8 +24,14 @@ struct Scroll
     Qt::ScrollPhase phase = Qt::NoScrollPhase;
 };
 
-Scroll notches(double n) { return {int(n * 120), 0, Qt::NoScrollPhase}; }
-Scroll swipe(int pixels, Qt::ScrollPhase phase = Qt::ScrollUpdate) { return {0, pixels, phase}; }
+Scroll notches(double n)
+{
+    return {int(n * 120), 0, Qt::NoScrollPhase};
+}
+Scroll swipe(int pixels, Qt::ScrollPhase phase = Qt::ScrollUpdate)
+{
+    return {0, pixels, phase};
+}
 
 class DatePickerFixture : public ::testing::Test
 {
@@ -35,10 +41,9 @@ public:
         auto *layout = new QVBoxLayout(&window);
         other = new QLineEdit(&window);
         layout->addWidget(other);
-        picker = new ScrollableDatePicker(QDateTime(QDate(2026, 1, 8), QTime(14, 59)),
-                                          ScrollableDatePicker::Element::yearMonthDay
-                                              | ScrollableDatePicker::Element::hourMinute,
-                                          &window);
+        picker = new ScrollableDatePicker(
+            QDateTime(QDate(2026, 1, 8), QTime(14, 59)),
+            ScrollableDatePicker::Element::yearMonthDay | ScrollableDatePicker::Element::hourMinute, &window);
         layout->addWidget(picker);
         window.show();
         window.activateWindow();
@@ -58,8 +63,8 @@ public:
         quillane::ScrollableDateTimeEdit *edit = picker->picker();
         const QPointF at = edit->rect().center();
         for (const Scroll &s : events) {
-            QWheelEvent e(at, edit->mapToGlobal(at), QPoint(0, s.pixels), QPoint(0, s.angle), Qt::NoButton,
-                          modifiers, s.phase, false);
+            QWheelEvent e(at, edit->mapToGlobal(at), QPoint(0, s.pixels), QPoint(0, s.angle), Qt::NoButton, modifiers,
+                          s.phase, false);
             QApplication::sendEvent(edit, &e);
             accepted = e.isAccepted();
         }
@@ -80,7 +85,10 @@ struct StepCase
     QDateTime expected;
 };
 
-QDateTime local(int y, int mo, int d, int h, int mi) { return QDateTime(QDate(y, mo, d), QTime(h, mi)); }
+QDateTime local(int y, int mo, int d, int h, int mi)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi));
+}
 
 TEST_F(DatePickerFixture, FocusedWheelStepsMinutesHoursOrDays)
 {
@@ -89,28 +97,53 @@ TEST_F(DatePickerFixture, FocusedWheelStepsMinutesHoursOrDays)
         {"notch up", local(2026, 1, 8, 14, 59), {notches(1)}, Qt::NoModifier, local(2026, 1, 8, 15, 0)},
         {"notch down", local(2026, 1, 8, 15, 0), {notches(-1)}, Qt::NoModifier, local(2026, 1, 8, 14, 59)},
         {"shift: an hour", local(2026, 1, 8, 23, 30), {notches(1)}, Qt::ShiftModifier, local(2026, 1, 9, 0, 30)},
-        {"ctrl: a day, time kept", local(2026, 1, 31, 9, 15), {notches(1)}, Qt::ControlModifier,
+        {"ctrl: a day, time kept",
+         local(2026, 1, 31, 9, 15),
+         {notches(1)},
+         Qt::ControlModifier,
          local(2026, 2, 1, 9, 15)},
-        {"ctrl with shift: a day", local(2026, 1, 31, 9, 15), {notches(-1)},
-         Qt::ControlModifier | Qt::ShiftModifier, local(2026, 1, 30, 9, 15)},
-        {"one step per notch however big", local(2026, 1, 8, 10, 0), {notches(3)}, Qt::NoModifier,
+        {"ctrl with shift: a day",
+         local(2026, 1, 31, 9, 15),
+         {notches(-1)},
+         Qt::ControlModifier | Qt::ShiftModifier,
+         local(2026, 1, 30, 9, 15)},
+        {"one step per notch however big",
+         local(2026, 1, 8, 10, 0),
+         {notches(3)},
+         Qt::NoModifier,
          local(2026, 1, 8, 10, 1)},
-        {"under half a notch: nothing", local(2026, 1, 8, 10, 0), {notches(0.3)}, Qt::NoModifier,
+        {"under half a notch: nothing",
+         local(2026, 1, 8, 10, 0),
+         {notches(0.3)},
+         Qt::NoModifier,
          local(2026, 1, 8, 10, 0)},
-        {"over half a notch back", local(2026, 1, 8, 10, 0), {notches(-0.6)}, Qt::NoModifier,
-         local(2026, 1, 8, 9, 59)},
+        {"over half a notch back", local(2026, 1, 8, 10, 0), {notches(-0.6)}, Qt::NoModifier, local(2026, 1, 8, 9, 59)},
         // A high-resolution wheel sends eighths of a notch: a whole notch of them is one step.
-        {"fine wheel", local(2026, 1, 8, 10, 0),
-         {notches(0.125), notches(0.125), notches(0.25), notches(0.25), notches(0.25)}, Qt::NoModifier,
+        {"fine wheel",
+         local(2026, 1, 8, 10, 0),
+         {notches(0.125), notches(0.125), notches(0.25), notches(0.25), notches(0.25)},
+         Qt::NoModifier,
          local(2026, 1, 8, 10, 1)},
-        {"touchpad 4+4+4", local(2026, 1, 8, 10, 0), {swipe(4, Qt::ScrollBegin), swipe(4), swipe(4)},
-         Qt::NoModifier, local(2026, 1, 8, 10, 1)},
-        {"touchpad 4-4", local(2026, 1, 8, 10, 0), {swipe(4, Qt::ScrollBegin), swipe(-4)}, Qt::NoModifier,
+        {"touchpad 4+4+4",
+         local(2026, 1, 8, 10, 0),
+         {swipe(4, Qt::ScrollBegin), swipe(4), swipe(4)},
+         Qt::NoModifier,
+         local(2026, 1, 8, 10, 1)},
+        {"touchpad 4-4",
+         local(2026, 1, 8, 10, 0),
+         {swipe(4, Qt::ScrollBegin), swipe(-4)},
+         Qt::NoModifier,
          local(2026, 1, 8, 10, 0)},
-        {"touchpad: a new gesture starts from nothing", local(2026, 1, 8, 10, 0),
-         {swipe(9, Qt::ScrollBegin), swipe(4, Qt::ScrollBegin)}, Qt::NoModifier, local(2026, 1, 8, 10, 0)},
-        {"touchpad: one step per threshold reached", local(2026, 1, 8, 10, 0),
-         {swipe(-40, Qt::ScrollBegin), swipe(-10)}, Qt::NoModifier, local(2026, 1, 8, 9, 58)},
+        {"touchpad: a new gesture starts from nothing",
+         local(2026, 1, 8, 10, 0),
+         {swipe(9, Qt::ScrollBegin), swipe(4, Qt::ScrollBegin)},
+         Qt::NoModifier,
+         local(2026, 1, 8, 10, 0)},
+        {"touchpad: one step per threshold reached",
+         local(2026, 1, 8, 10, 0),
+         {swipe(-40, Qt::ScrollBegin), swipe(-10)},
+         Qt::NoModifier,
+         local(2026, 1, 8, 9, 58)},
     };
     for (const StepCase &c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,7 +17,10 @@ namespace pdftest {
 
 namespace {
 
-QString utf8(const std::string &s) { return QString::fromStdString(s); }
+QString utf8(const std::string &s)
+{
+    return QString::fromStdString(s);
+}
 
 // The XMP properties the document information must agree with, by their qualified names; a
 // property given as a list (rdf:Alt, rdf:Seq, rdf:Bag) keeps its first item.
@@ -55,8 +58,8 @@ QMap<QString, QString> xmpProperties(const QByteArray &xml, QStringList &problem
 // A PDF date "D:YYYYMMDDHHmmSS+HH'mm'" (or ending in Z); invalid when it has another form.
 QDateTime pdfDate(const QString &s)
 {
-    static const QRegularExpression form(
-        QStringLiteral("^D:(\\d{4})(\\d{2})(\\d{2})(\\d{2})(\\d{2})(\\d{2})(?:Z(?:00'00'?)?|([+-])(\\d{2})'(\\d{2})'?)$"));
+    static const QRegularExpression form(QStringLiteral(
+        "^D:(\\d{4})(\\d{2})(\\d{2})(\\d{2})(\\d{2})(\\d{2})(?:Z(?:00'00'?)?|([+-])(\\d{2})'(\\d{2})'?)$"));
     const QRegularExpressionMatch m = form.match(s);
     if (!m.hasMatch())
         return {};
@@ -64,11 +67,15 @@ QDateTime pdfDate(const QString &s)
     const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
     int offset = 0;
     if (!m.captured(7).isEmpty())
-        offset = (m.captured(7) == QLatin1String("-") ? -1 : 1) * (m.captured(8).toInt() * 3600 + m.captured(9).toInt() * 60);
+        offset = (m.captured(7) == QLatin1String("-") ? -1 : 1)
+                 * (m.captured(8).toInt() * 3600 + m.captured(9).toInt() * 60);
     return QDateTime(date, time, Qt::OffsetFromUTC, offset);
 }
 
-bool isName(QPDFObjectHandle o, const char *name) { return o.isName() && o.getName() == name; }
+bool isName(QPDFObjectHandle o, const char *name)
+{
+    return o.isName() && o.getName() == name;
+}
 
 void checkDictionary(QPDFObjectHandle dict, int objectId, QStringList &problems);
 
@@ -107,7 +114,7 @@ void checkDictionary(QPDFObjectHandle dict, int objectId, QStringList &problems)
     if (isName(dict.getKey("/Type"), "/Font")) {
         QPDFObjectHandle subtype = dict.getKey("/Subtype");
         if (isName(subtype, "/Type3") || isName(subtype, "/Type0"))
-            return;  // a Type 3 font is its own glyphs; a Type 0 font is checked through its descendant
+            return; // a Type 3 font is its own glyphs; a Type 0 font is checked through its descendant
         QPDFObjectHandle descriptor = dict.getKey("/FontDescriptor");
         if (!descriptor.isDictionary()
             || !(descriptor.getKey("/FontFile").isStream() || descriptor.getKey("/FontFile2").isStream()
@@ -200,7 +207,7 @@ QStringList archivalProblems(const QByteArray &bytes)
         {
             const char *key;
             const char *xmp;
-        } texts[] = {{"/Title", "dc:title"},       {"/Author", "dc:creator"},          {"/Subject", "dc:description"},
+        } texts[] = {{"/Title", "dc:title"},        {"/Author", "dc:creator"},       {"/Subject", "dc:description"},
                      {"/Keywords", "pdf:Keywords"}, {"/Creator", "xmp:CreatorTool"}, {"/Producer", "pdf:Producer"}};
         for (const auto &t : texts) {
             QPDFObjectHandle value = info.getKey(t.key);
@@ -233,7 +240,8 @@ QStringList archivalProblems(const QByteArray &bytes)
             if (!inInfo.isValid())
                 problems.append(QStringLiteral("%1 \"%2\" is not a D:YYYYMMDDHHmmSS+HH'mm' date").arg(d.key, raw));
             else if (!inXmp.isValid() || inInfo != inXmp)
-                problems.append(QStringLiteral("%1 \"%2\" differs from XMP %3 \"%4\"").arg(d.key, raw, property, props.value(property)));
+                problems.append(QStringLiteral("%1 \"%2\" differs from XMP %3 \"%4\"")
+                                    .arg(d.key, raw, property, props.value(property)));
         }
     } catch (const std::exception &e) {
         problems.append(QStringLiteral("unreadable: ") + QString::fromLocal8Bit(e.what()));

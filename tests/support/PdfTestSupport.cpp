@@ -18,10 +18,14 @@ namespace pdftest {
 
 QHash<PDFField, QString> SettingsBuilder::legalLabels()
 {
-    return {{PDFField::referenceNumber, QStringLiteral("Matter No.")}, {PDFField::primaryName, QStringLiteral("Client")},
-            {PDFField::secondaryName, QStringLiteral("Matter")},      {PDFField::category, QStringLiteral("Matter Type")},
-            {PDFField::date, QStringLiteral("Date")},                 {PDFField::author, QStringLiteral("Author")},
-            {PDFField::telephone, QStringLiteral("Telephone")},       {PDFField::duration, QStringLiteral("Duration")}};
+    return {{PDFField::referenceNumber, QStringLiteral("Matter No.")},
+            {PDFField::primaryName, QStringLiteral("Client")},
+            {PDFField::secondaryName, QStringLiteral("Matter")},
+            {PDFField::category, QStringLiteral("Matter Type")},
+            {PDFField::date, QStringLiteral("Date")},
+            {PDFField::author, QStringLiteral("Author")},
+            {PDFField::telephone, QStringLiteral("Telephone")},
+            {PDFField::duration, QStringLiteral("Duration")}};
 }
 
 std::shared_ptr<DocumentSettingsSnapshot> SettingsBuilder::build() const
@@ -80,7 +84,8 @@ QString writePdf(const QString &name, const QByteArray &bytes)
 
 QJsonObject qpdfObjects(const QString &pdfPath)
 {
-    const QByteArray json = runTool(QStringLiteral("qpdf"), {QStringLiteral("--json=2"), QStringLiteral("--json-key=qpdf"), pdfPath});
+    const QByteArray json = runTool(QStringLiteral("qpdf"),
+                                    {QStringLiteral("--json=2"), QStringLiteral("--json-key=qpdf"), pdfPath});
     const QJsonArray qpdf = QJsonDocument::fromJson(json).object().value(QStringLiteral("qpdf")).toArray();
     return qpdf.size() > 1 ? qpdf.at(1).toObject() : QJsonObject();
 }
@@ -91,7 +96,8 @@ QJsonValue resolve(const QJsonObject &objects, const QJsonValue &v)
 {
     if (v.isString() && v.toString().endsWith(QLatin1String(" R"))) {
         const QJsonObject o = objects.value(QStringLiteral("obj:") + v.toString()).toObject();
-        return o.contains(QStringLiteral("value")) ? o.value(QStringLiteral("value")) : o.value(QStringLiteral("stream"));
+        return o.contains(QStringLiteral("value")) ? o.value(QStringLiteral("value"))
+                                                   : o.value(QStringLiteral("stream"));
     }
     return v;
 }
@@ -105,7 +111,7 @@ void walk(const QJsonObject &objects, const QJsonValue &node, const QString &pre
         return;
     }
     if (!value.isObject())
-        return;  // a marked-content id
+        return; // a marked-content id
     const QJsonObject element = value.toObject();
     const QString type = prefix + element.value(QStringLiteral("/S")).toString().mid(1);
     out.append(type);

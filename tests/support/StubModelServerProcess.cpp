@@ -41,7 +41,9 @@ StubModelServerProcess::~StubModelServerProcess()
 
 QString StubModelServerProcess::baseURL() const
 {
-    return QStringLiteral("%1://127.0.0.1:%2/v1").arg(m_tls ? QStringLiteral("https") : QStringLiteral("http")).arg(m_port);
+    return QStringLiteral("%1://127.0.0.1:%2/v1")
+        .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+        .arg(m_port);
 }
 
 QList<QJsonObject> StubModelServerProcess::requests() const

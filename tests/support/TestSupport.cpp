@@ -27,7 +27,8 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
 
 int permissionBits(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return int(st.st_mode & 0777);

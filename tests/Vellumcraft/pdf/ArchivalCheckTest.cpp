@@ -33,7 +33,10 @@ QByteArray rewritten(const QByteArray &good, const std::function<void(QPDF &)> &
     return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()), qsizetype(buffer->getSize()));
 }
 
-QPDFObjectHandle info(QPDF &pdf) { return pdf.getTrailer().getKey("/Info"); }
+QPDFObjectHandle info(QPDF &pdf)
+{
+    return pdf.getTrailer().getKey("/Info");
+}
 
 TEST(ArchivalCheck, CatchesEachFault)
 {
@@ -46,7 +49,7 @@ TEST(ArchivalCheck, CatchesEachFault)
     {
         const char *name;
         QByteArray pdf;
-        const char *problem;  // the start of the line expected among the problems
+        const char *problem; // the start of the line expected among the problems
     };
     const Case cases[] = {
         {"trailing data", good + "junk", "data after %%EOF"},
@@ -58,26 +61,42 @@ TEST(ArchivalCheck, CatchesEachFault)
          rewritten(good, [](QPDF &p) { info(p).replaceKey("/Keywords", QPDFObjectHandle::newString("x")); }),
          "/Keywords"},
         {"date without D:",
-         rewritten(good, [](QPDF &p) { info(p).replaceKey("/CreationDate", QPDFObjectHandle::newString("20260108143000Z")); }),
+         rewritten(
+             good,
+             [](QPDF &p) { info(p).replaceKey("/CreationDate", QPDFObjectHandle::newString("20260108143000Z")); }),
          "/CreationDate"},
         {"interpolation",
-         rewritten(good, [](QPDF &p) { p.getRoot().replaceKey("/X", QPDFObjectHandle::parse("<< /Interpolate true >>")); }),
+         rewritten(good,
+                   [](QPDF &p) { p.getRoot().replaceKey("/X", QPDFObjectHandle::parse("<< /Interpolate true >>")); }),
          "/Interpolate true"},
         {"transfer function",
-         rewritten(good, [](QPDF &p) { p.getRoot().replaceKey("/X", QPDFObjectHandle::parse("<< /Type /ExtGState /TR /Identity >>")); }),
+         rewritten(good,
+                   [](QPDF &p) {
+                       p.getRoot().replaceKey("/X", QPDFObjectHandle::parse("<< /Type /ExtGState /TR /Identity >>"));
+                   }),
          "transfer function"},
         {"JavaScript",
-         rewritten(good, [](QPDF &p) { p.getRoot().replaceKey("/OpenAction", QPDFObjectHandle::parse("<< /S /JavaScript /JS (x) >>")); }),
+         rewritten(good,
+                   [](QPDF &p) {
+                       p.getRoot().replaceKey("/OpenAction", QPDFObjectHandle::parse("<< /S /JavaScript /JS (x) >>"));
+                   }),
          "JavaScript"},
-        {"launch", rewritten(good, [](QPDF &p) { p.getRoot().replaceKey("/OpenAction", QPDFObjectHandle::parse("<< /S /Launch >>")); }),
+        {"launch",
+         rewritten(good,
+                   [](QPDF &p) { p.getRoot().replaceKey("/OpenAction", QPDFObjectHandle::parse("<< /S /Launch >>")); }),
          "JavaScript or launch"},
-        {"no output intent", rewritten(good, [](QPDF &p) { p.getRoot().removeKey("/OutputIntents"); }), "no PDF/A output intent"},
+        {"no output intent", rewritten(good, [](QPDF &p) { p.getRoot().removeKey("/OutputIntents"); }),
+         "no PDF/A output intent"},
         {"no XMP", rewritten(good, [](QPDF &p) { p.getRoot().removeKey("/Metadata"); }), "no XMP"},
         {"font not embedded",
-         rewritten(good, [](QPDF &p) {
-             p.getRoot().replaceKey("/X", p.makeIndirectObject(QPDFObjectHandle::parse(
-                                              "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FontDescriptor << /Type /FontDescriptor >> >>")));
-         }),
+         rewritten(
+             good,
+             [](QPDF &p) {
+                 p.getRoot().replaceKey(
+                     "/X",
+                     p.makeIndirectObject(QPDFObjectHandle::parse(
+                         "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FontDescriptor << /Type /FontDescriptor >> >>")));
+             }),
          "font not embedded"},
         {"not a PDF", QByteArray("%PDF-1.7\n%\xE2\xE3\xCF\xD3\nnothing\n%%EOF\n"), "unreadable"},
     };

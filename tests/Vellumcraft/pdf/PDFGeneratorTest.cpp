@@ -94,8 +94,8 @@ TEST(PDFGeneratorLayout, FirstPageGeometry)
     ASSERT_TRUE(label && value);
     EXPECT_DOUBLE_EQ(value->point.y(), 72);
     EXPECT_DOUBLE_EQ(label->point.x(), 72);
-    EXPECT_DOUBLE_EQ(value->point.x(), 72 + 80);  // the narrowest label column
-    EXPECT_NEAR(label->point.y() - 72, 0.97, 0.02);  // label moved onto the value's baseline
+    EXPECT_DOUBLE_EQ(value->point.x(), 72 + 80);    // the narrowest label column
+    EXPECT_NEAR(label->point.y() - 72, 0.97, 0.02); // label moved onto the value's baseline
 
     const QList<RecordedOp> rules = opsOf(rec, Kind::line, 0);
     ASSERT_EQ(rules.size(), 1);
@@ -168,7 +168,7 @@ TEST(PDFGeneratorLayout, HeaderRowsFollowTheCall)
     {
         const char *name;
         std::function<void(FileNote &, SettingsBuilder &)> change;
-        QList<PDFGenerator::HeaderRow> rows;  // after the date row
+        QList<PDFGenerator::HeaderRow> rows; // after the date row
     };
     const PDFGenerator::HeaderRow author{QStringLiteral("Author"), QStringLiteral("Sam Lawyer")};
     const Case cases[] = {
@@ -187,7 +187,8 @@ TEST(PDFGeneratorLayout, HeaderRowsFollowTheCall)
              n.counterparty = QStringLiteral(" Jane Citizen ");
              n.callDirection = CallDirection::incoming;
          },
-         {author, {QStringLiteral("Telephone"), QStringLiteral("02 9999")},
+         {author,
+          {QStringLiteral("Telephone"), QStringLiteral("02 9999")},
           {QStringLiteral("Call with"), QStringLiteral("Jane Citizen, incoming call")}}},
         {"attendees, duration; no duration label hides it",
          [](FileNote &n, SettingsBuilder &) {
@@ -195,7 +196,8 @@ TEST(PDFGeneratorLayout, HeaderRowsFollowTheCall)
              n.durationMinutes = 1;
              n.author = QString();
          },
-         {{QStringLiteral("Attendees"), QStringLiteral("Ann, Bob")}, {QStringLiteral("Duration"), QStringLiteral("1 minute")}}},
+         {{QStringLiteral("Attendees"), QStringLiteral("Ann, Bob")},
+          {QStringLiteral("Duration"), QStringLiteral("1 minute")}}},
         {"zero duration", [](FileNote &n, SettingsBuilder &) { n.durationMinutes = 0; }, {author}},
     };
     for (const Case &c : cases) {
@@ -239,7 +241,8 @@ TEST(PDFGeneratorLayout, EveryMeasuredLineIsDrawnOnceInOrder)
     EXPECT_EQ(drawn, numberedLines(300).split(QLatin1Char('\n')));
     const QString runningHeader = QStringLiteral("013456 · SMITH John · Telephone Attendance · 8 Jan 2026");
     for (int page = 0; page < rec.pages; ++page) {
-        const QString footer = QStringLiteral("Amended 9 Jan 2026 at 10:00 am by Sam · Page %1 of %2").arg(page + 1).arg(rec.pages);
+        const QString footer =
+            QStringLiteral("Amended 9 Jan 2026 at 10:00 am by Sam · Page %1 of %2").arg(page + 1).arg(rec.pages);
         EXPECT_TRUE(textOp(rec, page, footer)) << page;
         EXPECT_EQ(textOp(rec, page, runningHeader) != nullptr, page > 0) << page;
         if (page > 0) {
@@ -257,7 +260,7 @@ TEST(PDFGeneratorLayout, EveryMeasuredLineIsDrawnOnceInOrder)
 TEST(PDFGeneratorLayout, StructureElementsInDrawingOrder)
 {
     const Recorded r = record(SettingsBuilder(), sampleNote(QStringLiteral("# Head\n- a\n- b\n\n- c\nafter")));
-    const QList<StructureType> expected{StructureType::P,  StructureType::P,  StructureType::P, StructureType::P,
+    const QList<StructureType> expected{StructureType::P,  StructureType::P,  StructureType::P,  StructureType::P,
                                         StructureType::P,  StructureType::H1, StructureType::H2, StructureType::L,
                                         StructureType::LI, StructureType::LI, StructureType::L,  StructureType::LI,
                                         StructureType::P};
@@ -274,8 +277,8 @@ TEST(PDFGeneratorFailures, ABrokenDocumentFailsWithNoBytes)
     EXPECT_FALSE(broken.recording->finished);
     EXPECT_EQ(broken.recording->pages, 1);
 
-    PDFGenerator noContext(SettingsBuilder().build(), [](const pdf::DocumentInfo &) { return nullptr; },
-                           &pdf::ArchivalFinisher::finish);
+    PDFGenerator noContext(
+        SettingsBuilder().build(), [](const pdf::DocumentInfo &) { return nullptr; }, &pdf::ArchivalFinisher::finish);
     const auto result = noContext.generate(sampleNote(QString()));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().description(), QStringLiteral("The PDF could not be created."));
@@ -293,12 +296,13 @@ TEST(PDFGeneratorFailures, TheWriterFinishesWhatItDrew)
         made = info;
         return std::make_unique<pdf::FakeDrawingContext>();
     };
-    const PDFGenerator generator(SettingsBuilder().build(), factory,
-                                 [&](const QByteArray &bytes, const pdf::DocumentInfo &info) -> std::optional<QByteArray> {
-                                     drawn = bytes;
-                                     finished = info;
-                                     return QByteArray("finished");
-                                 });
+    const PDFGenerator generator(
+        SettingsBuilder().build(), factory,
+        [&](const QByteArray &bytes, const pdf::DocumentInfo &info) -> std::optional<QByteArray> {
+            drawn = bytes;
+            finished = info;
+            return QByteArray("finished");
+        });
     const auto result = generator.generate(sampleNote(QStringLiteral("Body.")));
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result.value(), QByteArray("finished"));
@@ -309,8 +313,9 @@ TEST(PDFGeneratorFailures, TheWriterFinishesWhatItDrew)
     EXPECT_TRUE(finished->creationDate.isValid());
     EXPECT_EQ(finished->creationDate, made->creationDate);
 
-    const PDFGenerator failing(SettingsBuilder().build(), factory,
-                               [](const QByteArray &, const pdf::DocumentInfo &) { return std::optional<QByteArray>(); });
+    const PDFGenerator failing(SettingsBuilder().build(), factory, [](const QByteArray &, const pdf::DocumentInfo &) {
+        return std::optional<QByteArray>();
+    });
     const auto failed = failing.generate(sampleNote(QStringLiteral("Body.")));
     ASSERT_FALSE(failed.ok());
     EXPECT_EQ(failed.error(), PDFGenerationError::contextCreationFailed);
@@ -318,16 +323,18 @@ TEST(PDFGeneratorFailures, TheWriterFinishesWhatItDrew)
 
 TEST(PDFGeneratorFile, ReadsBackWithTheStandardTools)
 {
-    const QString body = QStringLiteral("Opening paragraph.\n\n## Details\n") + numberedLines(40) + QStringLiteral("\n- item one\n- item two\n");
+    const QString body = QStringLiteral("Opening paragraph.\n\n## Details\n") + numberedLines(40)
+                         + QStringLiteral("\n- item one\n- item two\n");
     const auto made = PDFGenerator(SettingsBuilder().build()).generate(sampleNote(body));
     ASSERT_TRUE(made.ok());
     const QString path = writePdf(QStringLiteral("note.pdf"), made.value());
     ASSERT_EQ(pageCount(path), 2);
 
     const QString page1 = pageText(path, 1);
-    const QStringList inOrder{QStringLiteral("Matter No."), QStringLiteral("013456"), QStringLiteral("TELEPHONE ATTENDANCE"),
-                              QStringLiteral("Opening paragraph."), QStringLiteral("Details"), QStringLiteral("Line 1 of"),
-                              QStringLiteral("Page 1 of 2")};
+    const QStringList inOrder{
+        QStringLiteral("Matter No."),         QStringLiteral("013456"),  QStringLiteral("TELEPHONE ATTENDANCE"),
+        QStringLiteral("Opening paragraph."), QStringLiteral("Details"), QStringLiteral("Line 1 of"),
+        QStringLiteral("Page 1 of 2")};
     qsizetype at = 0;
     for (const QString &text : inOrder) {
         const qsizetype found = page1.indexOf(text, at);
@@ -340,7 +347,8 @@ TEST(PDFGeneratorFile, ReadsBackWithTheStandardTools)
     EXPECT_TRUE(page2.contains(QStringLiteral("Page 2 of 2")));
 
     const QString info = QString::fromUtf8(runTool(QStringLiteral("pdfinfo"), {path}));
-    EXPECT_TRUE(info.contains(QStringLiteral("Title:           Telephone Attendance – SMITH John – Estate of – Call with agent")));
+    EXPECT_TRUE(info.contains(
+        QStringLiteral("Title:           Telephone Attendance – SMITH John – Estate of – Call with agent")));
     EXPECT_TRUE(info.contains(QStringLiteral("Keywords:        Telephone Attendance, 013456, SMITH John, Estate of")));
     EXPECT_TRUE(info.contains(QStringLiteral("Creator:         Vellumcraft")));
     EXPECT_TRUE(info.contains(QStringLiteral("Tagged:          yes")));
@@ -350,7 +358,9 @@ TEST(PDFGeneratorFile, ReadsBackWithTheStandardTools)
     EXPECT_EQ(order.mid(0, 8), QStringList({"P", "P", "P", "P", "P", "H1", "P", "H3"}));
     EXPECT_EQ(order.mid(order.size() - 3), QStringList({"L", "L>LI", "L>LI"}));
 
-    const QByteArray raw = runTool(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), path, QStringLiteral("-")});
+    const QByteArray raw = runTool(
+        QStringLiteral("qpdf"),
+        {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), path, QStringLiteral("-")});
     EXPECT_TRUE(raw.contains("<pdfaid:part>2</pdfaid:part>"));
     EXPECT_TRUE(raw.contains("<pdfaid:conformance>B</pdfaid:conformance>"));
     EXPECT_TRUE(raw.contains("/GTS_PDFA1"));
@@ -373,7 +383,9 @@ TEST(PDFGeneratorFile, HostileInputStillGivesAValidPdf)
         {"one long word", QString(50000, QLatin1Char('w')), std::nullopt, QString()},
         {"2000 list items", listItems, std::nullopt, QString()},
         {"unbalanced stars", QStringLiteral("**bold *and ***more** ` *"), std::nullopt, QString()},
-        {"emoji and right-to-left", QStringLiteral("Smile \U0001F600\U0001F3FD \u05E9\u05DC\u05D5\u05DD \u0645\u0631\u062D\u0628\u0627"), std::nullopt, QString()},
+        {"emoji and right-to-left",
+         QStringLiteral("Smile \U0001F600\U0001F3FD \u05E9\u05DC\u05D5\u05DD \u0645\u0631\u062D\u0628\u0627"),
+         std::nullopt, QString()},
         {"logo that is no image", QStringLiteral("x"), QByteArray("\x89PNG broken"), QString()},
         {"logo of 20000 by 1", QStringLiteral("x"), pngOfSize(20000, 1), QString()},
         {"label of 500 characters", QStringLiteral("x"), std::nullopt, QString(500, QLatin1Char('L'))},
@@ -503,15 +515,19 @@ TEST(PDFGeneratorFile, ArchivalWhateverTheNoteHolds)
     const QString path = writePdf(QStringLiteral("control.pdf"), made.value());
 
     // No interpolation flag at all on the logo.
-    const QByteArray raw = runTool(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), path, QStringLiteral("-")});
+    const QByteArray raw = runTool(
+        QStringLiteral("qpdf"),
+        {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), path, QStringLiteral("-")});
     EXPECT_FALSE(raw.contains("/Interpolate"));
 
     // One cleaned title, and dates in the standard form.
     const QString info = QString::fromUtf8(runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-rawdates"), path}));
-    EXPECT_TRUE(info.contains(QStringLiteral("Title:           Telephone Attendance – SMITH John – Estate of – Call with agent now\n")))
+    EXPECT_TRUE(info.contains(
+        QStringLiteral("Title:           Telephone Attendance – SMITH John – Estate of – Call with agent now\n")))
         << info.toStdString();
     EXPECT_TRUE(info.contains(QStringLiteral("Author:          Sam Lawyer\n")));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("CreationDate: +D:\\d{14}[+-]\\d\\d'\\d\\d'\\n")).match(info).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("CreationDate: +D:\\d{14}[+-]\\d\\d'\\d\\d'\\n")).match(info).hasMatch())
         << info.toStdString();
 
     // Nothing drawn for the control characters; the tab in a one-line value reads as a space.

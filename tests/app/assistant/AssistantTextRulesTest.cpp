@@ -41,14 +41,20 @@ TEST(MetadataValidation, NoteTypeIsMatchedByNameIgnoringCaseAndDiacriticsOrByID)
     for (const auto &c : cases) {
         RawMetadataSuggestion raw;
         raw.noteType = c.raw;
-        EXPECT_EQ(raw.validated(kTypes).noteTypeID, c.expected) << c.raw.value_or(QStringLiteral("<absent>")).toStdString();
+        EXPECT_EQ(raw.validated(kTypes).noteTypeID, c.expected)
+            << c.raw.value_or(QStringLiteral("<absent>")).toStdString();
     }
 }
 
 TEST(MetadataValidation, DurationAttendeesCounterpartyAndDirection)
 {
-    for (const auto &[raw, expected] : std::vector<std::pair<std::optional<int>, std::optional<int>>>{
-             {0, std::nullopt}, {1, 1}, {10080, 10080}, {10081, std::nullopt}, {-5, std::nullopt}, {std::nullopt, std::nullopt}}) {
+    for (const auto &[raw, expected] :
+         std::vector<std::pair<std::optional<int>, std::optional<int>>>{{0, std::nullopt},
+                                                                        {1, 1},
+                                                                        {10080, 10080},
+                                                                        {10081, std::nullopt},
+                                                                        {-5, std::nullopt},
+                                                                        {std::nullopt, std::nullopt}}) {
         RawMetadataSuggestion r;
         r.durationMinutes = raw;
         EXPECT_EQ(r.validated(kTypes).durationMinutes, expected);
@@ -92,12 +98,14 @@ TEST(MetadataValidation, AFloodOfAttendeesIsBounded)
 
 TEST(CleanDescription, Cases)
 {
-    const QString sixty = repeated(QStringLiteral("abcde "), 9) + QStringLiteral("abcde,"); // 60 characters to the comma
+    const QString sixty = repeated(QStringLiteral("abcde "), 9)
+                          + QStringLiteral("abcde,"); // 60 characters to the comma
     const struct
     {
         QString in, out;
     } cases[] = {
-        {QStringLiteral("\n  \n**Call with agent re contract.**\nsecond line"), QStringLiteral("Call with agent re contract")},
+        {QStringLiteral("\n  \n**Call with agent re contract.**\nsecond line"),
+         QStringLiteral("Call with agent re contract")},
         {QStringLiteral("\u201CTelephone call with client re settlement date.\u201D"),
          QStringLiteral("Telephone call with client re settlement date")},
         {QStringLiteral("N/A."), QString()},
@@ -123,13 +131,16 @@ TEST(TruncateForPrompt, CutsAtWhiteSpaceOnlyInTheLastQuarter)
     const QString exact = repeated(QStringLiteral("a"), 6000);
     EXPECT_EQ(NoteAssistant::truncateForPrompt(exact, 6000), exact);
 
-    const QString lateBlank = repeated(QStringLiteral("a"), 5000) + QLatin1Char('\n') + repeated(QStringLiteral("b"), 2000);
-    EXPECT_EQ(NoteAssistant::truncateForPrompt(lateBlank, 6000), repeated(QStringLiteral("a"), 5000) + QStringLiteral(" \u2026"));
+    const QString lateBlank = repeated(QStringLiteral("a"), 5000) + QLatin1Char('\n')
+                              + repeated(QStringLiteral("b"), 2000);
+    EXPECT_EQ(NoteAssistant::truncateForPrompt(lateBlank, 6000),
+              repeated(QStringLiteral("a"), 5000) + QStringLiteral(" \u2026"));
 
-    const QString earlyBlank = repeated(QStringLiteral("a"), 4500) + QLatin1Char(' ') + repeated(QStringLiteral("b"), 2000);
-    EXPECT_EQ(NoteAssistant::truncateForPrompt(earlyBlank, 6000),
-              repeated(QStringLiteral("a"), 4500) + QLatin1Char(' ') + repeated(QStringLiteral("b"), 1499)
-                  + QStringLiteral(" \u2026"));
+    const QString earlyBlank = repeated(QStringLiteral("a"), 4500) + QLatin1Char(' ')
+                               + repeated(QStringLiteral("b"), 2000);
+    EXPECT_EQ(NoteAssistant::truncateForPrompt(earlyBlank, 6000), repeated(QStringLiteral("a"), 4500) + QLatin1Char(' ')
+                                                                      + repeated(QStringLiteral("b"), 1499)
+                                                                      + QStringLiteral(" \u2026"));
 
     // 6000 accented letters made of two code units each are within the limit.
     const QString combining = repeated(QStringLiteral("e\u0301"), 6000);
@@ -138,24 +149,29 @@ TEST(TruncateForPrompt, CutsAtWhiteSpaceOnlyInTheLastQuarter)
 
 TEST(Prompts, ContextLineAndSuggestPrompt)
 {
-    const MatterContext full(QUrl(), QUrl(), QStringLiteral("013456"), QStringLiteral("SMITH John"), QStringLiteral("Estate of"));
-    EXPECT_EQ(NoteAssistant::contextLine(full), QStringLiteral("File: matter 013456, client SMITH John, matter type Estate of."));
+    const MatterContext full(QUrl(), QUrl(), QStringLiteral("013456"), QStringLiteral("SMITH John"),
+                             QStringLiteral("Estate of"));
+    EXPECT_EQ(NoteAssistant::contextLine(full),
+              QStringLiteral("File: matter 013456, client SMITH John, matter type Estate of."));
     const MatterContext clientOnly(QUrl(), QUrl(), std::nullopt, QStringLiteral("SMITH John"), std::nullopt);
     EXPECT_EQ(NoteAssistant::contextLine(clientOnly), QStringLiteral("File: client SMITH John."));
     EXPECT_EQ(NoteAssistant::contextLine(MatterContext()), std::nullopt);
     EXPECT_EQ(NoteAssistant::contextLine(std::nullopt), std::nullopt);
 
-    EXPECT_EQ(NoteAssistant::suggestPrompt(QStringLiteral("Rang Jane"), {NoteType::fileNote(), NoteType::telephoneAttendance()},
-                                           MatterContext()),
+    EXPECT_EQ(NoteAssistant::suggestPrompt(QStringLiteral("Rang Jane"),
+                                           {NoteType::fileNote(), NoteType::telephoneAttendance()}, MatterContext()),
               QStringLiteral("Note types: %1; %2.\nNote:\n\"\"\"\nRang Jane\n\"\"\"")
                   .arg(NoteType::fileNote().name(), NoteType::telephoneAttendance().name()));
-    EXPECT_EQ(NoteAssistant::suggestPrompt(QStringLiteral("x"), {}, full),
-              QStringLiteral("File: matter 013456, client SMITH John, matter type Estate of.\nNote types: .\nNote:\n\"\"\"\nx\n\"\"\""));
+    EXPECT_EQ(
+        NoteAssistant::suggestPrompt(QStringLiteral("x"), {}, full),
+        QStringLiteral(
+            "File: matter 013456, client SMITH John, matter type Estate of.\nNote types: .\nNote:\n\"\"\"\nx\n\"\"\""));
     EXPECT_EQ(NoteAssistant::pointsPrompt(QStringLiteral("- a\n- b"), QStringLiteral("File Note"), std::nullopt),
               QStringLiteral("Note type: File Note.\nPoints:\n\"\"\"\n- a\n- b\n\"\"\""));
-    EXPECT_TRUE(NoteAssistant::tidyInstructions().contains(QStringLiteral("lawyer) keep file notes: the formal written "
-                                                                          "record of a call, meeting or piece of work that "
-                                                                          "is kept on a client's file. Only use information")));
+    EXPECT_TRUE(
+        NoteAssistant::tidyInstructions().contains(QStringLiteral("lawyer) keep file notes: the formal written "
+                                                                  "record of a call, meeting or piece of work that "
+                                                                  "is kept on a client's file. Only use information")));
     EXPECT_TRUE(NoteAssistant::describeInstructions().contains(QStringLiteral("dates.\nWrite a short description")));
 }
 
@@ -178,7 +194,8 @@ TEST(InputChecks, CheckLengthAndRequireText)
         else
             EXPECT_EQ(r.value(), text::trimmedWhitespaceAndNewlines(c.text));
     }
-    EXPECT_EQ(NoteAssistant::requireText(QStringLiteral(" \n ")).error(), NoteAssistantError(NoteAssistantError::emptyResult));
+    EXPECT_EQ(NoteAssistant::requireText(QStringLiteral(" \n ")).error(),
+              NoteAssistantError(NoteAssistantError::emptyResult));
     EXPECT_EQ(NoteAssistant::requireText(QStringLiteral(" Done. \n")).value(), QStringLiteral("Done."));
 }
 
@@ -191,7 +208,8 @@ TEST(NoteAssistantErrorText, Descriptions)
         QString text;
     } cases[] = {
         {NoteAssistantError::textTooLongOver(6000),
-         QStringLiteral("The text is too long to rewrite in one go (over 6,000 characters). Select part of it and try again.")},
+         QStringLiteral(
+             "The text is too long to rewrite in one go (over 6,000 characters). Select part of it and try again.")},
         {NoteAssistantError::failedWith(QString()), QStringLiteral("The assistant couldn't complete the request.")},
         {NoteAssistantError::failedWith(QStringLiteral("Server said no.")), QStringLiteral("Server said no.")},
         {NoteAssistantError::unavailableBecause(AssistantAvailability::modelNotReady),
@@ -204,6 +222,8 @@ TEST(NoteAssistantErrorText, Descriptions)
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.error.description(au), c.text);
-    EXPECT_EQ(NoteAssistantError::textTooLongOver(6000).description(QLocale(QLocale::German, QLocale::Germany)),
-              QStringLiteral("The text is too long to rewrite in one go (over 6.000 characters). Select part of it and try again."));
+    EXPECT_EQ(
+        NoteAssistantError::textTooLongOver(6000).description(QLocale(QLocale::German, QLocale::Germany)),
+        QStringLiteral(
+            "The text is too long to rewrite in one go (over 6.000 characters). Select part of it and try again."));
 }

@@ -80,7 +80,8 @@ TEST(AudioConversion, AnyDeviceFormatBecomesTheRecognisersFormat)
 
     // Garbage in, silence and full scale out, never anything past them.
     AudioConverter converter({8000, 1}, target);
-    AudioBuffer bad{{8000, 1}, {std::numeric_limits<float>::quiet_NaN(), 7.0f, -9.0f, std::numeric_limits<float>::infinity()}};
+    AudioBuffer bad{{8000, 1},
+                    {std::numeric_limits<float>::quiet_NaN(), 7.0f, -9.0f, std::numeric_limits<float>::infinity()}};
     const auto converted = converter.convert(bad);
     ASSERT_TRUE(converted);
     for (float s : converted->samples)
@@ -98,8 +99,8 @@ TEST(AudioCaptureStart, PassesTheRecognisersFormatThroughAndReportsNoDevice)
     std::vector<float> levels;
     {
         AudioCapture capture(std::make_unique<FakeAudioInput>(shared));
-        ASSERT_FALSE(capture.start({16000, 1}, [&](AudioBuffer b) { delivered.push_back(b); },
-                                   [&](float l) { levels.push_back(l); }));
+        ASSERT_FALSE(capture.start(
+            {16000, 1}, [&](AudioBuffer b) { delivered.push_back(b); }, [&](float l) { levels.push_back(l); }));
         EXPECT_TRUE(capture.isRunning());
         const AudioBuffer b = constant({16000, 1}, 4096, 0.1f);
         shared->push(b);
@@ -114,7 +115,8 @@ TEST(AudioCaptureStart, PassesTheRecognisersFormatThroughAndReportsNoDevice)
     for (const AudioFormat none : {AudioFormat{0, 1}, AudioFormat{16000, 0}}) {
         shared->format = none;
         AudioCapture capture(std::make_unique<FakeAudioInput>(shared));
-        const auto failure = capture.start({16000, 1}, [](AudioBuffer) {}, [](float) {});
+        const auto failure = capture.start(
+            {16000, 1}, [](AudioBuffer) {}, [](float) {});
         ASSERT_TRUE(failure);
         EXPECT_TRUE(failure->noInput);
         EXPECT_FALSE(capture.isRunning());

@@ -80,7 +80,8 @@ TEST_F(DictationControllerTest, ResultsLandAtTheCursorAndTheStopRecordsTheDictat
 
     stopAndWait();
     EXPECT_EQ(engine.finished.size(), 1u);
-    EXPECT_EQ(controller.lastDictation(), (DictationController::Dictation{QStringLiteral("world is good. Thanks."), 6}));
+    EXPECT_EQ(controller.lastDictation(),
+              (DictationController::Dictation{QStringLiteral("world is good. Thanks."), 6}));
     EXPECT_EQ(controller.level(), 0.0f);
     EXPECT_FALSE(mic->running);
 
@@ -138,10 +139,15 @@ TEST_F(DictationControllerTest, HowEachStartEnds)
         std::optional<QString> error;
     } cases[] = {
         {"language not supported", [](auto &t) { t.engine.supportsLocale = false; }, 1, std::nullopt},
-        {"model not installed", [](auto &t) { t.engine.assets = SpeechEngine::AssetStatus::unsupported; }, 1, std::nullopt},
+        {"model not installed", [](auto &t) { t.engine.assets = SpeechEngine::AssetStatus::unsupported; }, 1,
+         std::nullopt},
         {"no audio format", [](auto &t) { t.engine.format = std::nullopt; }, 1, std::nullopt},
         {"no text view", [](auto &t) { t.hasView = false; }, 0, std::nullopt},
-        {"no microphone", [](auto &t) { t.mic->format = AudioFormat{0, 0}; }, 0, QStringLiteral("No microphone is available.")},
+        {"no microphone",
+         [](auto &t) {
+             t.mic->format = AudioFormat{0, 0};
+         },
+         0, QStringLiteral("No microphone is available.")},
         {"device fails", [](auto &t) { t.mic->startError = QStringLiteral("busy"); }, 1, std::nullopt},
         {"model fails to load", [](auto &t) { t.engine.prepareError = QStringLiteral("corrupt"); }, 1, std::nullopt},
         {"engine fails to begin", [](auto &t) { t.engine.beginError = QStringLiteral("no"); }, 1, std::nullopt},

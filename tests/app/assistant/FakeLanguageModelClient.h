@@ -82,7 +82,9 @@ private:
     {
     public:
         Request(FakeLanguageModelClient *owner, size_t call, Entry entry, std::function<void(const Entry &)> deliver)
-            : m_owner(owner), m_call(call), m_entry(std::move(entry)), m_deliver(std::move(deliver)) {}
+            : m_owner(owner), m_call(call), m_entry(std::move(entry)), m_deliver(std::move(deliver))
+        {
+        }
         void cancel() override
         {
             if (m_done)
@@ -119,7 +121,8 @@ private:
         if (held)
             m_held.push_back(request);
         else
-            QMetaObject::invokeMethod(this, [request] { request->answer(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [request] { request->answer(); }, Qt::QueuedConnection);
         return request;
     }
 

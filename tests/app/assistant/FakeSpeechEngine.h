@@ -47,7 +47,8 @@ public:
     void prepare(const QLocale &, std::function<void(std::optional<QString>)> done) override
     {
         ++prepareCount;
-        QMetaObject::invokeMethod(this, [done, e = prepareError] { done(e); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [done, e = prepareError] { done(e); }, Qt::QueuedConnection);
     }
     std::optional<QString> begin(quint64 session) override
     {
@@ -66,7 +67,8 @@ public:
     {
         finished.push_back(session);
         if (!holdFinish)
-            QMetaObject::invokeMethod(this, [this, session] { emit ended(session, QString()); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, session] { emit ended(session, QString()); }, Qt::QueuedConnection);
     }
     void cancel(quint64 session) override
     {

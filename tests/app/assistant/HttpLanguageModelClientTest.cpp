@@ -30,7 +30,7 @@ QJsonObject completion(const QJsonValue &content, const QString &finish = QStrin
 {
     QJsonObject message{{QStringLiteral("role"), QStringLiteral("assistant")}, {QStringLiteral("content"), content}};
     return QJsonObject{{QStringLiteral("choices"), QJsonArray{QJsonObject{{QStringLiteral("message"), message},
-                                                                        {QStringLiteral("finish_reason"), finish}}}}};
+                                                                          {QStringLiteral("finish_reason"), finish}}}}};
 }
 
 QString compact(const QJsonObject &o)
@@ -105,16 +105,19 @@ TEST_F(HttpClientTest, EveryAnswerOfTheServerMapsToOneResult)
         std::variant<QString, NoteAssistantError> expected;
     } cases[] = {
         {"text, untrimmed", entry(200, completion(compact({{"text", "  Tidied.\n"}}))), QStringLiteral("  Tidied.\n")},
-        {"fenced answer", entry(200, completion(QStringLiteral("```json\n{\"text\":\"ok\"}\n```"))), QStringLiteral("ok")},
+        {"fenced answer", entry(200, completion(QStringLiteral("```json\n{\"text\":\"ok\"}\n```"))),
+         QStringLiteral("ok")},
         {"busy", entry(429, QJsonObject{{"error", QJsonObject{{"type", "rate_limit"}}}}), E(E::rateLimited)},
         {"quota", entry(429, QJsonObject{{"error", QJsonObject{{"code", "insufficient_quota"}}}}), E(E::quotaReached)},
         {"context", entry(400, QJsonObject{{"error", QJsonObject{{"type", "exceed_context_size_error"}}}}),
          E(E::contextTooLong)},
-        {"filtered", entry(200, completion(compact({{"text", ""}}), QStringLiteral("content_filter"))), E(E::guardrail)},
-        {"refused", entry(200, QJsonObject{{"choices", QJsonArray{QJsonObject{
-                                                          {"message", QJsonObject{{"content", QJsonValue::Null},
-                                                                                  {"refusal", "I can't help with that."}}},
-                                                          {"finish_reason", "stop"}}}}}),
+        {"filtered", entry(200, completion(compact({{"text", ""}}), QStringLiteral("content_filter"))),
+         E(E::guardrail)},
+        {"refused",
+         entry(200, QJsonObject{{"choices", QJsonArray{QJsonObject{
+                                                {"message", QJsonObject{{"content", QJsonValue::Null},
+                                                                        {"refusal", "I can't help with that."}}},
+                                                {"finish_reason", "stop"}}}}}),
          E(E::refusal)},
         {"loading", entry(503, QJsonObject{{"error", QJsonObject{{"message", "Loading model"}}}}),
          E::unavailableBecause(AssistantAvailability::modelNotReady)},
@@ -142,7 +145,8 @@ TEST_F(HttpClientTest, EveryAnswerOfTheServerMapsToOneResult)
             EXPECT_EQ(answer.value(), *value);
         } else {
             ASSERT_FALSE(answer.ok());
-            EXPECT_EQ(answer.error(), std::get<NoteAssistantError>(c.expected)) << answer.error().description().toStdString();
+            EXPECT_EQ(answer.error(), std::get<NoteAssistantError>(c.expected))
+                << answer.error().description().toStdString();
         }
     }
 }
@@ -169,7 +173,8 @@ TEST_F(HttpClientTest, TheRequestIsOneSchemaConstrainedChatCompletion)
     const QJsonArray messages = body.value("messages").toArray();
     ASSERT_EQ(messages.size(), 2);
     EXPECT_TRUE(messages[0].toObject().value("content").toString().startsWith(QStringLiteral("Tidy it.")));
-    EXPECT_EQ(messages[1].toObject().value("content").toString(), QStringLiteral("Dictated text:\n\"\"\"\num hi\n\"\"\""));
+    EXPECT_EQ(messages[1].toObject().value("content").toString(),
+              QStringLiteral("Dictated text:\n\"\"\"\num hi\n\"\"\""));
 }
 
 TEST_F(HttpClientTest, MetadataAnswersAreCheckedAgainstTheirSchema)
@@ -185,25 +190,49 @@ TEST_F(HttpClientTest, MetadataAnswersAreCheckedAgainstTheirSchema)
     } cases[] = {
         {"placeholders kept as given",
          {{"summary", "Call"}, {"noteType", "none"}, {"attendees", QJsonArray{}}, {"callDirection", "unknown"}},
-         RawMetadataSuggestion{QStringLiteral("Call"), QStringLiteral("none"), std::nullopt, {}, std::nullopt,
+         RawMetadataSuggestion{QStringLiteral("Call"),
+                               QStringLiteral("none"),
+                               std::nullopt,
+                               {},
+                               std::nullopt,
                                QStringLiteral("unknown")}},
         {"every field",
-         {{"summary", "Call"}, {"noteType", "File Note"}, {"durationMinutes", 12}, {"attendees", QJsonArray{"Jane"}},
-          {"counterparty", "Jane"}, {"callDirection", "outgoing"}},
-         RawMetadataSuggestion{QStringLiteral("Call"), QStringLiteral("File Note"), 12, {QStringLiteral("Jane")},
-                               QStringLiteral("Jane"), QStringLiteral("outgoing")}},
+         {{"summary", "Call"},
+          {"noteType", "File Note"},
+          {"durationMinutes", 12},
+          {"attendees", QJsonArray{"Jane"}},
+          {"counterparty", "Jane"},
+          {"callDirection", "outgoing"}},
+         RawMetadataSuggestion{QStringLiteral("Call"),
+                               QStringLiteral("File Note"),
+                               12,
+                               {QStringLiteral("Jane")},
+                               QStringLiteral("Jane"),
+                               QStringLiteral("outgoing")}},
         {"null optionals",
-         {{"summary", "Call"}, {"noteType", "x"}, {"durationMinutes", QJsonValue::Null}, {"attendees", QJsonArray{}},
-          {"counterparty", QJsonValue::Null}, {"callDirection", "unknown"}},
-         RawMetadataSuggestion{QStringLiteral("Call"), QStringLiteral("x"), std::nullopt, {}, std::nullopt,
-                               QStringLiteral("unknown")}},
-        {"missing summary", {{"noteType", "x"}, {"attendees", QJsonArray{}}, {"callDirection", "unknown"}}, std::nullopt},
+         {{"summary", "Call"},
+          {"noteType", "x"},
+          {"durationMinutes", QJsonValue::Null},
+          {"attendees", QJsonArray{}},
+          {"counterparty", QJsonValue::Null},
+          {"callDirection", "unknown"}},
+         RawMetadataSuggestion{
+             QStringLiteral("Call"), QStringLiteral("x"), std::nullopt, {}, std::nullopt, QStringLiteral("unknown")}},
+        {"missing summary",
+         {{"noteType", "x"}, {"attendees", QJsonArray{}}, {"callDirection", "unknown"}},
+         std::nullopt},
         {"duration as text",
-         {{"summary", "Call"}, {"noteType", "x"}, {"durationMinutes", "ten"}, {"attendees", QJsonArray{}},
+         {{"summary", "Call"},
+          {"noteType", "x"},
+          {"durationMinutes", "ten"},
+          {"attendees", QJsonArray{}},
           {"callDirection", "unknown"}},
          std::nullopt},
         {"fractional duration",
-         {{"summary", "Call"}, {"noteType", "x"}, {"durationMinutes", 1.5}, {"attendees", QJsonArray{}},
+         {{"summary", "Call"},
+          {"noteType", "x"},
+          {"durationMinutes", 1.5},
+          {"attendees", QJsonArray{}},
           {"callDirection", "unknown"}},
          std::nullopt},
         {"a name that is a number",
@@ -220,8 +249,9 @@ TEST_F(HttpClientTest, MetadataAnswersAreCheckedAgainstTheirSchema)
     }
 
     // 10,000 names travel through the real request and come back as given; the validator bounds them.
-    auto stub = serve({entry(200, completion(compact({{"summary", "Meeting"}, {"noteType", "none"}, {"attendees", many},
-                                                   {"callDirection", "unknown"}})))});
+    auto stub = serve({entry(
+        200, completion(compact(
+                 {{"summary", "Meeting"}, {"noteType", "none"}, {"attendees", many}, {"callDirection", "unknown"}})))});
     auto model = client();
     std::optional<MetadataAnswer> answer;
     model->generateMetadata(QStringLiteral("i"), QStringLiteral("p"), AssistantRoute::onDevice,
@@ -236,7 +266,8 @@ TEST_F(HttpClientTest, MetadataAnswersAreCheckedAgainstTheirSchema)
 
 TEST_F(HttpClientTest, ADeadlineOrACancelAbortsTheRequest)
 {
-    auto stub = serve({QJsonObject{{"status", 200}, {"delayMs", 60000}, {"body", completion(compact({{"text", "late"}}))}}});
+    auto stub = serve(
+        {QJsonObject{{"status", 200}, {"delayMs", 60000}, {"body", completion(compact({{"text", "late"}}))}}});
     auto model = client();
 
     std::optional<TextAnswer> answer;
@@ -263,7 +294,8 @@ TEST_F(HttpClientTest, AnUnreachableServerIsNotRunningHereAndANetworkFailureTher
     config.serverURL = QStringLiteral("http://127.0.0.1:%1/v1").arg(closedPort());
     config.remoteServerURL = QStringLiteral("https://127.0.0.1:%1/v1").arg(closedPort());
     auto model = client();
-    EXPECT_EQ(text(*model, AssistantRoute::onDevice).error(), E::unavailableBecause(AssistantAvailability::modelServerNotRunning));
+    EXPECT_EQ(text(*model, AssistantRoute::onDevice).error(),
+              E::unavailableBecause(AssistantAvailability::modelServerNotRunning));
     EXPECT_EQ(text(*model, AssistantRoute::privateCloud).error(), E(E::network));
 }
 
@@ -278,8 +310,10 @@ TEST_F(HttpClientTest, NoteTextNeverTravelsInTheClearToAnotherComputer)
         {QStringLiteral("http://192.0.2.10:8080/v1"), QString(), AssistantRoute::onDevice},
         {QStringLiteral("http://models.example/v1"), QString(), AssistantRoute::onDevice},
         {QStringLiteral("ftp://127.0.0.1/v1"), QString(), AssistantRoute::onDevice},
-        {QStringLiteral("http://127.0.0.1:8080/v1"), QStringLiteral("http://192.0.2.10/v1"), AssistantRoute::privateCloud},
-        {QStringLiteral("http://127.0.0.1:8080/v1"), QStringLiteral("http://127.0.0.1:9/v1"), AssistantRoute::privateCloud},
+        {QStringLiteral("http://127.0.0.1:8080/v1"), QStringLiteral("http://192.0.2.10/v1"),
+         AssistantRoute::privateCloud},
+        {QStringLiteral("http://127.0.0.1:8080/v1"), QStringLiteral("http://127.0.0.1:9/v1"),
+         AssistantRoute::privateCloud},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.local.toStdString() + " " + c.remote.toStdString());
@@ -298,10 +332,15 @@ TEST_F(HttpClientTest, NoteTextNeverTravelsInTheClearToAnotherComputer)
     {
         const char *url;
         bool safe;
-    } endpoints[] = {{"http://127.0.0.1:8080/v1", true}, {"http://127.1.2.3/v1", true}, {"http://localhost:11434/v1", true},
-                     {"http://[::1]:8080/v1", true},     {"https://models.example/v1", true},
-                     {"http://10.0.0.5/v1", false},      {"http://localhost.example/v1", false},
-                     {"http:///v1", false},              {"file:///tmp/x", false}};
+    } endpoints[] = {{"http://127.0.0.1:8080/v1", true},
+                     {"http://127.1.2.3/v1", true},
+                     {"http://localhost:11434/v1", true},
+                     {"http://[::1]:8080/v1", true},
+                     {"https://models.example/v1", true},
+                     {"http://10.0.0.5/v1", false},
+                     {"http://localhost.example/v1", false},
+                     {"http:///v1", false},
+                     {"file:///tmp/x", false}};
     for (const auto &e : endpoints) {
         EXPECT_EQ(HttpLanguageModelClient::isSafeEndpoint(QUrl(QString::fromLatin1(e.url))), e.safe) << e.url;
     }
@@ -319,9 +358,11 @@ TEST_F(HttpClientTest, AvailabilityComesFromACachedModelsProbe)
         {"served", entry(200, modelsList({"local-model"})), QString(), AssistantAvailability::available},
         {"named model served", entry(200, modelsList({"a", "local-model"})), QStringLiteral("local-model"),
          AssistantAvailability::available},
-        {"loading", entry(503, QJsonObject{{"error", "Loading model"}}), QString(), AssistantAvailability::modelNotReady},
+        {"loading", entry(503, QJsonObject{{"error", "Loading model"}}), QString(),
+         AssistantAvailability::modelNotReady},
         {"model missing", entry(200, modelsList({"other"})), QStringLiteral("local-model"),
-         AssistantAvailability::unavailableBecause(QStringLiteral("The model server doesn't have the model \u201Clocal-model\u201D"))},
+         AssistantAvailability::unavailableBecause(
+             QStringLiteral("The model server doesn't have the model \u201Clocal-model\u201D"))},
         {"empty list", entry(200, modelsList({})), QString(),
          AssistantAvailability::unavailableBecause(QStringLiteral("The model server has no model loaded"))},
         {"not a list", entry(200, QStringLiteral("<html>")), QString(),
@@ -364,12 +405,12 @@ TEST_F(HttpClientTest, PromptsAndAnswersNeverReachTheLog)
 {
     static QStringList logged;
     logged.clear();
-    const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
-        logged << message;
-    });
+    const auto previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &message) { logged << message; });
     QLoggingCategory::setFilterRules(QStringLiteral("com.quillane.*=true"));
     {
-        auto stub = serve({entry(500, QStringLiteral("SECRET-ANSWER")), entry(200, completion(compact({{"text", "SECRET-ANSWER"}})))});
+        auto stub = serve({entry(500, QStringLiteral("SECRET-ANSWER")),
+                           entry(200, completion(compact({{"text", "SECRET-ANSWER"}})))});
         auto model = client();
         text(*model, AssistantRoute::onDevice, QStringLiteral("SECRET-PROMPT"));
         text(*model, AssistantRoute::onDevice, QStringLiteral("SECRET-PROMPT"));
@@ -419,7 +460,8 @@ TEST_F(HttpClientTest, TheRemoteServerIsReachedOverVerifiedHttpsWithItsKey)
     QSslConfiguration::setDefaultConfiguration(trusting);
     {
         HttpLanguageModelClient model([this] { return config; }, &keys, timers, clock);
-        NoteAssistant assistant(model, [] { return AIComputePolicy(AIComputePolicy::preferPrivateCloud); }, timers);
+        NoteAssistant assistant(
+            model, [] { return AIComputePolicy(AIComputePolicy::preferPrivateCloud); }, timers);
         ASSERT_TRUE(waitUntil([&] { return assistant.currentRoute() == AssistantRoute::privateCloud; }, 10000));
         ASSERT_TRUE(waitUntil([&] { return remote.requests().size() >= 1; }));
         std::optional<TextAnswer> answer;
@@ -434,10 +476,12 @@ TEST_F(HttpClientTest, TheRemoteServerIsReachedOverVerifiedHttpsWithItsKey)
     const QList<QJsonObject> remoteRequests = remote.requests();
     ASSERT_FALSE(remoteRequests.isEmpty());
     for (const QJsonObject &r : remoteRequests)
-        EXPECT_EQ(r.value("authorization").toString(), QStringLiteral("Bearer sk-test")) << r.value("path").toString().toStdString();
+        EXPECT_EQ(r.value("authorization").toString(), QStringLiteral("Bearer sk-test"))
+            << r.value("path").toString().toStdString();
     EXPECT_EQ(remoteRequests.last().value("path").toString(), QStringLiteral("/v1/chat/completions"));
     for (const QJsonObject &r : local->requests())
-        EXPECT_TRUE(r.value("authorization").toString().isEmpty()) << "the remote key never goes to this computer's server";
+        EXPECT_TRUE(r.value("authorization").toString().isEmpty())
+            << "the remote key never goes to this computer's server";
 }
 
 TEST_F(HttpClientTest, AKeyFromTheSettingsIsKeptTrimmedAndABlankOneForgetsIt)

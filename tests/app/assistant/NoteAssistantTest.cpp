@@ -26,14 +26,16 @@ protected:
 
     std::unique_ptr<NoteAssistant> make()
     {
-        return std::make_unique<NoteAssistant>(client, [this] { return policy; }, timers);
+        return std::make_unique<NoteAssistant>(
+            client, [this] { return policy; }, timers);
     }
 
     template <typename T>
     static Result<T, NoteAssistantError> await(const std::optional<Result<T, NoteAssistantError>> &slot)
     {
         EXPECT_TRUE(waitUntil([&] { return slot.has_value(); }));
-        return slot.value_or(Result<T, NoteAssistantError>(NoteAssistantError::failedWith(QStringLiteral("no answer"))));
+        return slot.value_or(
+            Result<T, NoteAssistantError>(NoteAssistantError::failedWith(QStringLiteral("no answer"))));
     }
 };
 
@@ -110,7 +112,8 @@ TEST_F(NoteAssistantTest, WithoutARouteNothingIsSent)
     assistant->tidy(QStringLiteral("um so yeah"), nullptr, [&](TextAnswer a) { answer = a; });
     EXPECT_FALSE(answer) << "completions never run inside the call";
     const auto result = await(answer);
-    EXPECT_EQ(result.error().description(), QStringLiteral("The assistant is still getting ready (loading its model)."));
+    EXPECT_EQ(result.error().description(),
+              QStringLiteral("The assistant is still getting ready (loading its model)."));
     EXPECT_TRUE(client.calls.empty());
 }
 
@@ -160,7 +163,8 @@ TEST_F(NoteAssistantTest, RemoteFailuresFallBackOnceToThisComputer)
             EXPECT_EQ(assistant->privateCloudStatus()->text(),
                       QStringLiteral("The remote model server isn't available to Quillane"));
             EXPECT_EQ(assistant->availability(), c.here);
-            EXPECT_EQ(assistant->currentRoute(), c.here.isAvailable() ? std::optional(AssistantRoute::onDevice) : std::nullopt);
+            EXPECT_EQ(assistant->currentRoute(),
+                      c.here.isAvailable() ? std::optional(AssistantRoute::onDevice) : std::nullopt);
         }
     }
 }
@@ -203,8 +207,12 @@ TEST_F(NoteAssistantTest, SuggestMetadataValidatesTheAnswer)
     EXPECT_EQ(await(answer).error(), NoteAssistantError(NoteAssistantError::nothingToWorkWith));
     EXPECT_TRUE(client.calls.empty());
 
-    RawMetadataSuggestion raw{QStringLiteral("Telephone call with Jane re settlement."), QStringLiteral("telephone attendance"),
-                              12, {QStringLiteral("Jane")}, QStringLiteral("Jane"), QStringLiteral("outgoing")};
+    RawMetadataSuggestion raw{QStringLiteral("Telephone call with Jane re settlement."),
+                              QStringLiteral("telephone attendance"),
+                              12,
+                              {QStringLiteral("Jane")},
+                              QStringLiteral("Jane"),
+                              QStringLiteral("outgoing")};
     client.script = {{raw}};
     answer.reset();
     assistant->suggestMetadata(QStringLiteral("  Rang Jane re settlement\n"), types, std::nullopt, nullptr,
@@ -218,8 +226,12 @@ TEST_F(NoteAssistantTest, SuggestMetadataValidatesTheAnswer)
     EXPECT_FALSE(client.calls[0].guardrails);
 
     // Only a duration and names survive: nothing useful.
-    client.script = {{RawMetadataSuggestion{QStringLiteral("N/A."), QStringLiteral("Nothing"), 30,
-                                            {QStringLiteral("Bob")}, std::nullopt, QStringLiteral("incoming")}}};
+    client.script = {{RawMetadataSuggestion{QStringLiteral("N/A."),
+                                            QStringLiteral("Nothing"),
+                                            30,
+                                            {QStringLiteral("Bob")},
+                                            std::nullopt,
+                                            QStringLiteral("incoming")}}};
     answer.reset();
     assistant->suggestMetadata(QStringLiteral("Bob"), types, std::nullopt, nullptr, [&](auto a) { answer = a; });
     EXPECT_EQ(await(answer).error(), NoteAssistantError(NoteAssistantError::emptyResult));

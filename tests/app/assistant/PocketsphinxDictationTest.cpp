@@ -83,8 +83,9 @@ TEST(RealDictation, SpokenWordsEndUpInTheEditor)
     auto mic = std::make_shared<FakeAudioInput::Shared>();
     mic->format = speech->format;
     FormattingTextView view;
-    DictationController controller(engine, [mic] { return std::make_unique<FakeAudioInput>(mic); }, TimerFactory::system(),
-                                   [] { return QLocale(QLocale::English, QLocale::UnitedStates); });
+    DictationController controller(
+        engine, [mic] { return std::make_unique<FakeAudioInput>(mic); }, TimerFactory::system(),
+        [] { return QLocale(QLocale::English, QLocale::UnitedStates); });
     controller.textViewProvider = [&] { return &view; };
     int fallbacks = 0;
     controller.systemDictationFallback = [&] { ++fallbacks; };

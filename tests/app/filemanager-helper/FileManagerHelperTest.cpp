@@ -83,7 +83,7 @@ TEST_F(HelperTest, LeavesANoteRequestSignalsAndPublishesTheFolder)
         QString hint;
     };
     const Case cases[] = {
-        {{"note", "--folder", shown, "--", "013456 - SMITH John"}, matter, shown},  // a selected folder, relative
+        {{"note", "--folder", shown, "--", "013456 - SMITH John"}, matter, shown}, // a selected folder, relative
         {{"note", "--folder", QUrl::fromLocalFile(shown).toString(), "--", matter + "/letter.pdf"}, matter, shown},
         {{"note", "--", QUrl::fromLocalFile(matter).toString(QUrl::FullyEncoded)}, matter, matter},
         {{"note", "--folder", matter}, matter, matter},
@@ -105,7 +105,7 @@ TEST_F(HelperTest, LeavesANoteRequestSignalsAndPublishesTheFolder)
 TEST_F(HelperTest, NewFilesOnlyOfEnabledKindsAndNothingForBadInput)
 {
     const QString folder = dir.mkdir("Matter");
-    EXPECT_EQ(runHelper({"new-file", "md", "--folder", folder}), 3);  // the New File menu is off
+    EXPECT_EQ(runHelper({"new-file", "md", "--folder", folder}), 3); // the New File menu is off
     EXPECT_FALSE(pending());
 
     group->setBool("enableNewFileMenu", true);

@@ -62,9 +62,7 @@ struct IntentFixture
         e.recentNotes = &recent;
         e.recentFolders = [this] { return RecentMatterFolders::load(store); };
         e.recordRecentFolder = [this](const QUrl &folder) { RecentMatterFolders::remember(folder, store); };
-        e.makeFileNoteManager = [this] {
-            return std::make_unique<FileNoteManager>(bookmarks, recent, indexer);
-        };
+        e.makeFileNoteManager = [this] { return std::make_unique<FileNoteManager>(bookmarks, recent, indexer); };
         e.removeSpotlightIndex = [this](const QUrl &file) { indexer.remove(file); };
         e.finderTarget = [this] { return finder; };
         e.presenter = [this]() -> NotePanelPresenting * { return hasPresenter ? &presenter : nullptr; };

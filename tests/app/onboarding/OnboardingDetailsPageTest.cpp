@@ -20,7 +20,8 @@ class OnboardingDetailsPageTest : public ::testing::Test
 protected:
     void makePage()
     {
-        view = std::make_unique<OnboardingView>(h.services(), [] {}, OnboardingPage::standardPages(Qt::blue));
+        view = std::make_unique<OnboardingView>(
+            h.services(), [] {}, OnboardingPage::standardPages(Qt::blue));
         page = std::make_unique<OnboardingDetailsPage>(*view);
     }
 
@@ -45,7 +46,7 @@ TEST_F(OnboardingDetailsPageTest, TypingStoresEachKeystrokeAndBothNamesBringTheS
 
 TEST_F(OnboardingDetailsPageTest, EditingKeepsTheFormAndDoneReturnsToWhatTheNamesAllow)
 {
-    h.settings.setFirmName(QStringLiteral(" "));  // a blank counts as a name
+    h.settings.setFirmName(QStringLiteral(" ")); // a blank counts as a name
     h.settings.setAuthorName(QStringLiteral("Jane"));
     makePage();
     EXPECT_TRUE(page->showsSummary());

@@ -26,7 +26,7 @@ struct FakeFolderChooser
 {
     std::deque<std::optional<QString>> answers;
     QList<OnboardingServices::FolderRequest> requests;
-    std::function<void()> whileOpen;  // runs while the "dialog" is up
+    std::function<void()> whileOpen; // runs while the "dialog" is up
 
     std::optional<QString> choose(const OnboardingServices::FolderRequest &request)
     {

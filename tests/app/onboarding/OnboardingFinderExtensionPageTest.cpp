@@ -20,7 +20,8 @@ protected:
     void SetUp() override
     {
         h.accessibility.setReduceMotion(true);
-        view = std::make_unique<OnboardingView>(h.services(), [] {}, OnboardingPage::standardPages(Qt::blue));
+        view = std::make_unique<OnboardingView>(
+            h.services(), [] {}, OnboardingPage::standardPages(Qt::blue));
     }
 
     OnboardingHarness h;
@@ -61,7 +62,7 @@ TEST_F(OnboardingFinderExtensionPageTest, ActionsAlreadyInPlaceAreFoundByTheFirs
     h.fileManager.installed = true;
     {
         OnboardingFinderExtensionPage page(*view);
-        EXPECT_TRUE(view->isExtensionCheckRunning());  // the state was still off when the poll started
+        EXPECT_TRUE(view->isExtensionCheckRunning()); // the state was still off when the poll started
         h.fileManager.answerChecks();
         EXPECT_FALSE(view->isExtensionCheckRunning());
     }
@@ -80,7 +81,7 @@ TEST_F(OnboardingFinderExtensionPageTest, LeavingThePageStopsThePollAndALateAnsw
     EXPECT_EQ(h.timers.pendingCount(), 0);
     view.reset();
     h.fileManager.installed = true;
-    h.fileManager.answerChecks();  // the guide has gone: nothing may run
+    h.fileManager.answerChecks(); // the guide has gone: nothing may run
 }
 
 TEST_F(OnboardingFinderExtensionPageTest, TheFolderCardSaysWhetherTheFileManagerSharesItsFolder)

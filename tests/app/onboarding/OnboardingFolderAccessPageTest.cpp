@@ -20,7 +20,8 @@ class OnboardingFolderAccessPageTest : public ::testing::Test
 protected:
     void makePage()
     {
-        view = std::make_unique<OnboardingView>(h.services(), [] {}, OnboardingPage::standardPages(Qt::blue));
+        view = std::make_unique<OnboardingView>(
+            h.services(), [] {}, OnboardingPage::standardPages(Qt::blue));
         page = std::make_unique<OnboardingFolderAccessPage>(*view);
     }
 
@@ -41,7 +42,8 @@ TEST_F(OnboardingFolderAccessPageTest, ChoosingAFolderStoresItsBookmarkAndPath)
     page->chooseButton()->click();
     ASSERT_EQ(h.chooser.requests.size(), 1);
     EXPECT_EQ(h.chooser.requests[0].title, QStringLiteral("Select Matters Folder"));
-    EXPECT_EQ(h.chooser.requests[0].message, QStringLiteral("Choose the top-level folder that holds your matters folders"));
+    EXPECT_EQ(h.chooser.requests[0].message,
+              QStringLiteral("Choose the top-level folder that holds your matters folders"));
     EXPECT_EQ(h.chooser.requests[0].prompt, QStringLiteral("Choose"));
     EXPECT_EQ(h.bookmarks, QList<QUrl>({QUrl::fromLocalFile(matters)}));
     EXPECT_EQ(h.settings.grantedMattersFolderPath(), matters);

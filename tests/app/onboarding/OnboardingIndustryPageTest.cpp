@@ -25,14 +25,12 @@ protected:
             folderTestTexts = {title, prompt};
             return new QLabel(title, parent);
         };
-        view = std::make_unique<OnboardingView>(services, [] {}, OnboardingPage::standardPages(Qt::blue));
+        view = std::make_unique<OnboardingView>(
+            services, [] {}, OnboardingPage::standardPages(Qt::blue));
         page = std::make_unique<OnboardingIndustryPage>(*view);
     }
 
-    int cardOf(const IndustryProfile &profile) const
-    {
-        return int(IndustryProfile::builtIns().indexOf(profile));
-    }
+    int cardOf(const IndustryProfile &profile) const { return int(IndustryProfile::builtIns().indexOf(profile)); }
 
     OnboardingHarness h;
     std::unique_ptr<OnboardingView> view;
@@ -47,10 +45,9 @@ TEST_F(OnboardingIndustryPageTest, AFirstRunShowsLegalWithItsExampleAndTheFolder
     EXPECT_TRUE(page->card(0)->isChecked());
     EXPECT_EQ(page->card(0)->accessibleName(), QStringLiteral("Legal profile. Matters and clients"));
     EXPECT_EQ(page->card(3)->accessibleName(), QStringLiteral("Accounting profile. Clients and engagements"));
-    EXPECT_EQ(page->exampleTexts(),
-              QStringList({QStringLiteral("Name your matter folders like this:"),
-                           QStringLiteral("013456 - SMITH John - Estate of"),
-                           QStringLiteral("Matter Number - Client Name - Matter Type")}));
+    EXPECT_EQ(page->exampleTexts(), QStringList({QStringLiteral("Name your matter folders like this:"),
+                                                 QStringLiteral("013456 - SMITH John - Estate of"),
+                                                 QStringLiteral("Matter Number - Client Name - Matter Type")}));
     EXPECT_EQ(folderTestTexts,
               QStringList({QStringLiteral("Try It with a Folder…"), QStringLiteral("Check one of your own folders.")}));
 }
@@ -66,8 +63,8 @@ TEST_F(OnboardingIndustryPageTest, TheMedicalCardAppliesItsDefaultsAtOnce)
     EXPECT_TRUE(page->card(1)->isChecked());
     EXPECT_FALSE(page->card(0)->isChecked());
     EXPECT_EQ(page->exampleTexts(),
-              QStringList({QStringLiteral("Name your patient folders like this:"), QStringLiteral("PAT-2024-001 - DOE Jane"),
-                           QStringLiteral("Patient ID - Patient Name")}));
+              QStringList({QStringLiteral("Name your patient folders like this:"),
+                           QStringLiteral("PAT-2024-001 - DOE Jane"), QStringLiteral("Patient ID - Patient Name")}));
     // Between two reading profiles the folder test stays and re-runs by itself.
     EXPECT_EQ(folderTestsMade, 1);
 }
@@ -83,8 +80,9 @@ TEST_F(OnboardingIndustryPageTest, TheSelectedCardChangesNothing)
 TEST_F(OnboardingIndustryPageTest, SimpleReplacesTheExampleAndTheTestUntilAnotherCardBringsThemBack)
 {
     page->card(cardOf(IndustryProfile::simple()))->click();
-    EXPECT_EQ(page->exampleTexts(),
-              QStringList(QStringLiteral("Simple doesn't read folder names: notes are saved in the folder you choose.")));
+    EXPECT_EQ(
+        page->exampleTexts(),
+        QStringList(QStringLiteral("Simple doesn't read folder names: notes are saved in the folder you choose.")));
     EXPECT_EQ(page->folderTest(), nullptr);
     page->card(cardOf(IndustryProfile::generic()))->click();
     EXPECT_EQ(page->exampleTexts().value(0), QStringLiteral("Name your project folders like this:"));
@@ -104,7 +102,8 @@ TEST_F(OnboardingIndustryPageTest, CustomisedFilingSettingsAreOnlyReplacedWhenTh
     };
     const Case cases[] = {
         {false, IndustryProfile::legal(), {QStringLiteral("Letters")}},
-        {true, IndustryProfile::accounting(),
+        {true,
+         IndustryProfile::accounting(),
          {QStringLiteral("Working Papers"), QStringLiteral("Correspondence"), QStringLiteral("Notes")}},
     };
     for (const Case &c : cases) {

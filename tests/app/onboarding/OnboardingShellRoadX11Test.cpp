@@ -54,10 +54,10 @@ OnboardingServices shellServices()
             settings.enabledFileTypes());
     };
     services.checkFileManagerFolders = [](QObject *context, std::function<void(bool)> done) {
-        FinderIntegration::shared().refreshAutomationStatus(
-            context, [done = std::move(done)](FinderAutomationStatus status) {
-                done(status == FinderAutomationStatus::granted);
-            });
+        FinderIntegration::shared().refreshAutomationStatus(context,
+                                                            [done = std::move(done)](FinderAutomationStatus status) {
+                                                                done(status == FinderAutomationStatus::granted);
+                                                            });
     };
     services.makeFolderTest = [](QWidget *parent, const QString &title, const QString &prompt) -> QWidget * {
         return new FolderTestView(title, prompt, AppSettings::shared(), SettingsFileChooser::dialogs(), parent);

@@ -26,8 +26,8 @@ protected:
 
     void makeGuide()
     {
-        view = std::make_unique<OnboardingView>(h.services(), [this] { ++completions; },
-                                                OnboardingPage::standardPages(QColor(0x00, 0x7a, 0xff)));
+        view = std::make_unique<OnboardingView>(
+            h.services(), [this] { ++completions; }, OnboardingPage::standardPages(QColor(0x00, 0x7a, 0xff)));
         card = std::make_unique<OnboardingCard>(*view);
         card->resize(OnboardingCard::kWidth, 620);
     }
@@ -54,8 +54,8 @@ TEST_F(OnboardingViewTest, ButtonsFollowThePage)
         bool skip, back, next, getStarted;
     };
     const Case cases[] = {
-        {0, true, false, true, false}, {1, true, true, true, false},  {2, true, true, true, false},
-        {3, true, true, true, false},  {4, true, true, true, false},  {5, false, true, false, true},
+        {0, true, false, true, false}, {1, true, true, true, false}, {2, true, true, true, false},
+        {3, true, true, true, false},  {4, true, true, true, false}, {5, false, true, false, true},
     };
     for (const Case &c : cases) {
         view->goToPage(c.page);
@@ -94,9 +94,8 @@ TEST_F(OnboardingViewTest, EachPageChangeIsAnnouncedButShowingIsNot)
     EXPECT_TRUE(h.announcements.isEmpty());
     card->nextButton()->click();
     card->dots()->dot(0)->click();
-    EXPECT_EQ(h.announcements,
-              QStringList({QStringLiteral("Page 2 of 6: What's Your Industry?"),
-                           QStringLiteral("Page 1 of 6: Welcome to Quillane")}));
+    EXPECT_EQ(h.announcements, QStringList({QStringLiteral("Page 2 of 6: What's Your Industry?"),
+                                            QStringLiteral("Page 1 of 6: Welcome to Quillane")}));
     EXPECT_EQ(card->dots()->dot(3)->accessibleName(), QStringLiteral("Page 4 of 6: Matters Folder"));
     EXPECT_EQ(card->dots()->accessibleName(), QStringLiteral("Page navigation"));
 }
@@ -178,7 +177,7 @@ TEST_F(OnboardingViewTest, TheEntranceRunsWithMotionAndItsRippleStepDiesWithTheG
 
     view->goToPage(1);
     EXPECT_TRUE(card->isTransitionRunning());
-    view->goToPage(0);  // back on the first page the droplet falls again
+    view->goToPage(0); // back on the first page the droplet falls again
     EXPECT_TRUE(view->isRipplePending());
     EXPECT_DOUBLE_EQ(view->dropletOffset(), -60.0);
 

@@ -16,7 +16,8 @@ namespace {
 TEST(OnboardingWelcomePageTest, ThePictureIsOneLabelledImageOfFixedWidth)
 {
     OnboardingHarness h;
-    OnboardingView view(h.services(), [] {}, OnboardingPage::standardPages(Qt::blue));
+    OnboardingView view(
+        h.services(), [] {}, OnboardingPage::standardPages(Qt::blue));
     OnboardingWelcomePage page(view);
     page.resize(484, 500);
     page.show();

@@ -112,7 +112,7 @@ TEST_F(OnboardingWindowX11Test, APageChangeIsAnAccessibleAlert)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
     // Qt's bridge turns on once the accessibility bus runs, as a desktop session starts it at login.
     QDBusMessage start = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+                                                        QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
     ASSERT_EQ(QDBusConnection::sessionBus().call(start, QDBus::Block, 10000).type(), QDBusMessage::ReplyMessage);
     ASSERT_TRUE(testsupport::waitUntil([] { return QAccessible::isActive(); }, 10000));
     g_events.clear();

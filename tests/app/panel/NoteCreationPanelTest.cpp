@@ -29,23 +29,19 @@ const QDateTime openedAt(QDate(2026, 1, 8), QTime(10, 42, 37));
 class NoteCreationPanelTest : public ::testing::Test
 {
 protected:
-    NoteCreationPanelTest()
-    {
-        lister->setEntries(root, {});
-    }
+    NoteCreationPanelTest() { lister->setEntries(root, {}); }
 
     MatterContext context(const QString &save = {}) const
     {
-        return MatterContext(QUrl::fromLocalFile(root), QUrl::fromLocalFile(save.isEmpty() ? root : save),
-                             u"013456"_s, u"SMITH John"_s, u"Estate of"_s);
+        return MatterContext(QUrl::fromLocalFile(root), QUrl::fromLocalFile(save.isEmpty() ? root : save), u"013456"_s,
+                             u"SMITH John"_s, u"Estate of"_s);
     }
 
     std::unique_ptr<Panel> open(const std::optional<RecentNote> &note = std::nullopt,
                                 const NotePanelPrefill &prefill = {}, const MatterContext *ctx = nullptr)
     {
-        session = std::make_unique<NotePanelSession>(ctx ? *ctx : context(),
-                                                     note ? std::optional<QUuid>(note->id) : std::nullopt, prefill,
-                                                     store);
+        session = std::make_unique<NotePanelSession>(
+            ctx ? *ctx : context(), note ? std::optional<QUuid>(note->id) : std::nullopt, prefill, store);
         Panel::Callbacks callbacks;
         callbacks.onSave = [this](const NotePanelSubmission &s) { submissions.append(s); };
         callbacks.onCancel = [this] { ++cancels; };
@@ -409,8 +405,8 @@ TEST_F(NoteCreationPanelTest, DiscardingTheRestoredDraftResetsTheForm)
 
 TEST_F(NoteCreationPanelTest, PreviewShowsTheNumberTheScanFinds)
 {
-    lister->setEntries(root, {u"2026-01-08 01 File Note.pdf"_s, u"2026-01-08 02 Advice.pdf"_s,
-                              u"2026-01-07 05 Old.pdf"_s});
+    lister->setEntries(root,
+                       {u"2026-01-08 01 File Note.pdf"_s, u"2026-01-08 02 Advice.pdf"_s, u"2026-01-07 05 Old.pdf"_s});
     settings->setOutputFormat(OutputFormat::both);
     settings->setDefaultNoteType(NoteType::telephoneAttendance());
     auto panel = open();
@@ -598,7 +594,12 @@ TEST_F(NoteCreationPanelTest, CtrlDigitsPickVisibleTypesAndRefuseTheRest)
 TEST_F(NoteCreationPanelTest, ReturnAndShortcutsMoveTheFocusByParticipantKind)
 {
     auto panel = open();
-    struct Case { NoteType type; std::optional<Panel::FocusField> afterDescription; std::optional<Panel::FocusField> participants; };
+    struct Case
+    {
+        NoteType type;
+        std::optional<Panel::FocusField> afterDescription;
+        std::optional<Panel::FocusField> participants;
+    };
     const QList<Case> cases{
         {NoteType::telephoneAttendance(), Panel::FocusField::telephone, Panel::FocusField::counterparty},
         {NoteType::conferenceNote(), Panel::FocusField::attendees, Panel::FocusField::attendees},
@@ -636,7 +637,13 @@ TEST_F(NoteCreationPanelTest, FormatCyclesBackAfterThreeSteps)
 
 TEST_F(NoteCreationPanelTest, DurationShowsItsSuffixCaptionAndValidity)
 {
-    struct Case { QString text; bool plain; std::optional<QString> caption; bool invalid; };
+    struct Case
+    {
+        QString text;
+        bool plain;
+        std::optional<QString> caption;
+        bool invalid;
+    };
     const QList<Case> cases{
         {u""_s, true, std::nullopt, false},
         {u"10"_s, true, u"bills as 12 min \u00B7 2 units"_s, false},

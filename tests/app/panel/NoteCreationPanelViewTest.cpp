@@ -45,10 +45,9 @@ protected:
     {
         settings->setDefaultNoteType(type);
         lister->setEntries(root, {u"2026-01-08 01 File Note.pdf"_s, u"2026-01-08 02 Advice.pdf"_s});
-        session = std::make_unique<NotePanelSession>(
-            MatterContext(QUrl::fromLocalFile(root), QUrl::fromLocalFile(root), u"013456"_s, u"SMITH John"_s,
-                          u"Estate of"_s),
-            std::nullopt, NotePanelPrefill{}, store);
+        session = std::make_unique<NotePanelSession>(MatterContext(QUrl::fromLocalFile(root), QUrl::fromLocalFile(root),
+                                                                   u"013456"_s, u"SMITH John"_s, u"Estate of"_s),
+                                                     std::nullopt, NotePanelPrefill{}, store);
         Panel::Callbacks callbacks;
         callbacks.onSave = [this](const NotePanelSubmission &s) { submissions.append(s); };
         callbacks.onCancel = [this] { ++cancels; };
@@ -268,8 +267,8 @@ TEST_F(NoteCreationPanelViewTest, EveryControlIsNamedAndReachableByTab)
         if (qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
             continue; // the editor inside the date field; the field itself is named
         const bool interactive = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w)
-                              || qobject_cast<QComboBox *>(w) || w == view->bodyTextView()
-                              || w == view->dateFocusTarget();
+                                 || qobject_cast<QComboBox *>(w) || w == view->bodyTextView()
+                                 || w == view->dateFocusTarget();
         if (interactive && w->isVisibleTo(view.get()) && w->window() == view.get())
             controls.append(w);
     }
@@ -293,7 +292,8 @@ TEST_F(NoteCreationPanelViewTest, EveryControlIsNamedAndReachableByTab)
         EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty())
             << control->metaObject()->className() << " " << control->objectName().toStdString() << " "
             << control->parentWidget()->metaObject()->className() << " " << control->toolTip().toStdString();
-        const bool viaFocusProxyChild = reached.contains(control) || (control->focusProxy() && reached.contains(control->focusProxy()));
+        const bool viaFocusProxyChild = reached.contains(control)
+                                        || (control->focusProxy() && reached.contains(control->focusProxy()));
         EXPECT_TRUE(viaFocusProxyChild) << "not reached by Tab: " << control->metaObject()->className() << " "
                                         << accessible->text(QAccessible::Name).toStdString();
     }
@@ -423,16 +423,17 @@ TEST_F(NoteCreationPanelViewTest, ClosingTheContentWritesThePendingDraftFirst)
 {
     settings->setDefaultNoteType(NoteType::fileNote());
     const QString root = u"/matters/Other"_s;
-    session = std::make_unique<NotePanelSession>(
-        MatterContext(QUrl::fromLocalFile(root), QUrl::fromLocalFile(root)), std::nullopt, NotePanelPrefill{}, store);
+    session = std::make_unique<NotePanelSession>(MatterContext(QUrl::fromLocalFile(root), QUrl::fromLocalFile(root)),
+                                                 std::nullopt, NotePanelPrefill{}, store);
     Panel::Services services;
     services.settings = settings.get();
     services.clock = &clock;
     services.timers = &timers;
     services.lister = lister;
     services.listSubfolders = [](const QUrl &) { return QList<QUrl>{}; };
-    auto content = std::make_unique<NotePanelContent>(std::make_unique<Panel>(std::nullopt, Panel::Callbacks{}, *session, services),
-                                                      NoteCreationPanelView::defaultControls());
+    auto content = std::make_unique<NotePanelContent>(
+        std::make_unique<Panel>(std::nullopt, Panel::Callbacks{}, *session, services),
+        NoteCreationPanelView::defaultControls());
     content->show();
     QTest::keyClicks(content->view().bodyTextView(), u"Half a thought"_s);
     content.reset();

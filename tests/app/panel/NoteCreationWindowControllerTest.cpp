@@ -40,8 +40,8 @@ protected:
     {
         matterPath = dir.mkdir(QStringLiteral("013456 - SMITH John - Estate of"));
         savePath = dir.mkdir(QStringLiteral("013456 - SMITH John - Estate of/Correspondence"));
-        context = MatterContext(QUrl::fromLocalFile(matterPath), QUrl::fromLocalFile(savePath), QStringLiteral("013456"),
-                                QStringLiteral("SMITH John"), QStringLiteral("Estate of"));
+        context = MatterContext(QUrl::fromLocalFile(matterPath), QUrl::fromLocalFile(savePath),
+                                QStringLiteral("013456"), QStringLiteral("SMITH John"), QStringLiteral("Estate of"));
         NotificationWindowController::Environment env;
         env.timers = &timers;
         env.fader = &fader;
@@ -113,9 +113,8 @@ protected:
             saver.queue(*result);
         const int before = int(saver.requests().size());
         callbacks.save(submission());
-        ASSERT_TRUE(testsupport::waitUntil([&] {
-            return int(saver.requests().size()) > before && !controller->session()->isSaving();
-        }));
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return int(saver.requests().size()) > before && !controller->session()->isSaving(); }));
     }
 
     QRect screenVisible() const { return QGuiApplication::primaryScreen()->availableGeometry(); }
@@ -400,7 +399,9 @@ TEST_F(NoteCreationWindowControllerTest, everySaveErrorTakesItsRoute)
         {"folder missing", SaveError::folderMissing(), false, {Button::saveElsewhere, Button::cancel}},
         {"read-only", SaveError::readOnlyFolder(), false, {Button::saveElsewhere, Button::cancel}},
         {"refused, no grant here", SaveError::permissionDenied(), false, {Button::saveElsewhere, Button::cancel}},
-        {"refused, grant possible", SaveError::permissionDenied(), true,
+        {"refused, grant possible",
+         SaveError::permissionDenied(),
+         true,
          {Button::allowAccess, Button::saveElsewhere, Button::cancel}},
         {"folder missing, grant possible", SaveError::folderMissing(), true, {Button::saveElsewhere, Button::cancel}},
         {"pdf", SaveError::pdfGenerationFailed(QStringLiteral("Font missing")), false, {}},

@@ -81,9 +81,8 @@ protected:
         settings.setDefaultNoteType(type);
         const MatterContext context(QUrl::fromLocalFile(matterPath), QUrl::fromLocalFile(matterPath), u"013456"_s,
                                     u"SMITH John"_s, u"Estate of"_s);
-        controller->show(context, std::nullopt, NotePanelPrefill{}, [this](const SaveResult &, const SaveFeedback &) {
-            ++completions;
-        });
+        controller->show(context, std::nullopt, NotePanelPrefill{},
+                         [this](const SaveResult &, const SaveFeedback &) { ++completions; });
         ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window()));
         timers.advanceMs(NoteCreationPanel::bodyFocusDelayMs);
     }
@@ -118,7 +117,8 @@ TEST_F(NotePanelContentTest, OpensFocusedAtItsHeightAndSavesWithCtrlReturn)
     description->setFocus();
     QTest::keyClicks(description, u"Call with agent"_s);
     QTest::keyClick(description, Qt::Key_Return, Qt::ControlModifier);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !saver.requests().isEmpty() && !controller->session()->isSaving(); }));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return !saver.requests().isEmpty() && !controller->session()->isSaving(); }));
     const NoteSaveRequest request = saver.requests().first();
     EXPECT_EQ(request.note.noteDescription, u"Call with agent"_s);
     EXPECT_EQ(request.note.bodyText, u"Agent rang."_s);

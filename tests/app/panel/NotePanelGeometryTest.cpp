@@ -145,7 +145,8 @@ TEST(NotePanelSizeStore, readsAndForgetsStoredSizes)
     }
     {
         // Integers are numbers too; too small is ignored but kept.
-        FakePreferenceStore defaults({{NotePanelSizeStore::widthKey, qint64(600)}, {NotePanelSizeStore::heightKey, qint64(300)}});
+        FakePreferenceStore defaults(
+            {{NotePanelSizeStore::widthKey, qint64(600)}, {NotePanelSizeStore::heightKey, qint64(300)}});
         EXPECT_EQ(NotePanelSizeStore(defaults).load(), std::nullopt);
         EXPECT_TRUE(defaults.contains(NotePanelSizeStore::heightKey));
     }

@@ -13,9 +13,15 @@ namespace quillane::NotePanelLogic {
 void PrintTo(const DurationParse &p, std::ostream *os)
 {
     switch (p.kind) {
-    case DurationParse::Kind::minutes: *os << p.minutes << " min"; break;
-    case DurationParse::Kind::empty: *os << "empty"; break;
-    case DurationParse::Kind::invalid: *os << "invalid"; break;
+    case DurationParse::Kind::minutes:
+        *os << p.minutes << " min";
+        break;
+    case DurationParse::Kind::empty:
+        *os << "empty";
+        break;
+    case DurationParse::Kind::invalid:
+        *os << "invalid";
+        break;
     }
 }
 
@@ -29,7 +35,10 @@ using namespace Qt::StringLiterals;
 
 const DurationParse kEmpty = DurationParse::emptyText();
 const DurationParse kInvalid = DurationParse::invalidText();
-DurationParse mins(int m) { return DurationParse::ofMinutes(m); }
+DurationParse mins(int m)
+{
+    return DurationParse::ofMinutes(m);
+}
 
 TEST(DurationParsing, ReadsClockAndUnitFormsWithinOneWeek)
 {
@@ -51,11 +60,11 @@ TEST(DurationParsing, ReadsClockAndUnitFormsWithinOneWeek)
         {u"1h 20m", mins(80)},
         {u"1.5h", mins(90)},
         {u"1,25 hours", mins(75)},
-        {u"0.01h", mins(1)}, // 0.6 minutes round up
+        {u"0.01h", mins(1)},        // 0.6 minutes round up
         {u"1h\u00A030m", mins(90)}, // any white space between the parts
-        {u"1.5", kInvalid},   // decimal hours need a unit word
-        {u".5h", kInvalid},   // hours need a digit before the point
-        {u"30m 1h", kInvalid}, // minutes before hours
+        {u"1.5", kInvalid},         // decimal hours need a unit word
+        {u".5h", kInvalid},         // hours need a digit before the point
+        {u"30m 1h", kInvalid},      // minutes before hours
         {u"1:30", mins(90)},
         {u"01:05", mins(65)},
         {u"24:00", mins(1440)},
@@ -121,8 +130,8 @@ TEST(DurationBilling, RoundsUpToTheUnitAndExplainsIt)
     for (const auto &c : cases) {
         const QString text = QString::fromUtf16(c.text);
         EXPECT_EQ(billedMinutes(text, c.unit), c.billed) << "text: \"" << text.toStdString() << "\" unit " << c.unit;
-        const std::optional<QString> expected =
-            c.caption ? std::optional<QString>(QString::fromUtf16(c.caption)) : std::nullopt;
+        const std::optional<QString> expected = c.caption ? std::optional<QString>(QString::fromUtf16(c.caption))
+                                                          : std::nullopt;
         EXPECT_EQ(durationCaption(text, c.unit), expected) << "text: \"" << text.toStdString() << "\" unit " << c.unit;
     }
 }
@@ -212,64 +221,107 @@ TEST(Suggestions, FillOnlyWhatTheUserLeftEmpty)
     const SuggestionFields fileNote = fieldsOfType(0x01);
 
     const SuggestionCase cases[] = {
-        {"description fills an empty field", fileNote,
-         suggest([](auto &s) { s.description = u"Call with agent"_s; }), false,
+        {"description fills an empty field",
+         fileNote,
+         suggest([](auto &s) { s.description = u"Call with agent"_s; }),
+         false,
          {with(fileNote, [](auto &f) { f.noteDescription = u"Call with agent"_s; }), {}, {}}},
-        {"same description in other case", with(fileNote, [](auto &f) { f.noteDescription = u"call with agent"_s; }),
-         suggest([](auto &s) { s.description = u"  Call With Agent "_s; }), false,
+        {"same description in other case",
+         with(fileNote, [](auto &f) { f.noteDescription = u"call with agent"_s; }),
+         suggest([](auto &s) { s.description = u"  Call With Agent "_s; }),
+         false,
          {with(fileNote, [](auto &f) { f.noteDescription = u"call with agent"_s; }), {}, {}}},
-        {"different description waits", with(fileNote, [](auto &f) { f.noteDescription = u"Phone call"_s; }),
-         suggest([](auto &s) { s.description = u"Call with agent"_s; }), false,
+        {"different description waits",
+         with(fileNote, [](auto &f) { f.noteDescription = u"Phone call"_s; }),
+         suggest([](auto &s) { s.description = u"Call with agent"_s; }),
+         false,
          {with(fileNote, [](auto &f) { f.noteDescription = u"Phone call"_s; }), u"Call with agent"_s, {}}},
-        {"type replaced when not chosen", fileNote, suggest([](auto &s) { s.noteTypeID = builtInID(0x02); }), false,
+        {"type replaced when not chosen",
+         fileNote,
+         suggest([](auto &s) { s.noteTypeID = builtInID(0x02); }),
+         false,
          {fieldsOfType(0x02), {}, {}}},
-        {"chosen type waits", fileNote, suggest([](auto &s) { s.noteTypeID = builtInID(0x02); }), true,
+        {"chosen type waits",
+         fileNote,
+         suggest([](auto &s) { s.noteTypeID = builtInID(0x02); }),
+         true,
          {fileNote, {}, builtInID(0x02)}},
-        {"same type", fieldsOfType(0x02), suggest([](auto &s) { s.noteTypeID = builtInID(0x02); }), true,
+        {"same type",
+         fieldsOfType(0x02),
+         suggest([](auto &s) { s.noteTypeID = builtInID(0x02); }),
+         true,
          {fieldsOfType(0x02), {}, {}}},
-        {"new telephone type takes the call's party", fileNote, suggest([](auto &s) {
+        {"new telephone type takes the call's party",
+         fileNote,
+         suggest([](auto &s) {
              s.noteTypeID = builtInID(0x09);
              s.counterparty = u"Jane"_s;
              s.callDirection = CallDirection::incoming;
          }),
          false,
-         {with(fieldsOfType(0x09), [](auto &f) {
-              f.counterparty = u"Jane"_s;
-              f.callDirection = CallDirection::incoming;
-          }),
-          {}, {}}},
-        {"pending telephone type fills no party", fileNote, suggest([](auto &s) {
+         {with(fieldsOfType(0x09),
+               [](auto &f) {
+                   f.counterparty = u"Jane"_s;
+                   f.callDirection = CallDirection::incoming;
+               }),
+          {},
+          {}}},
+        {"pending telephone type fills no party",
+         fileNote,
+         suggest([](auto &s) {
              s.noteTypeID = builtInID(0x09);
              s.counterparty = u"Jane"_s;
          }),
-         true, {fileNote, {}, builtInID(0x09)}},
-        {"direction kept", with(fieldsOfType(0x02), [](auto &f) { f.callDirection = CallDirection::outgoing; }),
-         suggest([](auto &s) { s.callDirection = CallDirection::incoming; }), false,
+         true,
+         {fileNote, {}, builtInID(0x09)}},
+        {"direction kept",
+         with(fieldsOfType(0x02), [](auto &f) { f.callDirection = CallDirection::outgoing; }),
+         suggest([](auto &s) { s.callDirection = CallDirection::incoming; }),
+         false,
          {with(fieldsOfType(0x02), [](auto &f) { f.callDirection = CallDirection::outgoing; }), {}, {}}},
-        {"counterparty kept", with(fieldsOfType(0x02), [](auto &f) { f.counterparty = u"Bob"_s; }),
-         suggest([](auto &s) { s.counterparty = u"Jane"_s; }), false,
+        {"counterparty kept",
+         with(fieldsOfType(0x02), [](auto &f) { f.counterparty = u"Bob"_s; }),
+         suggest([](auto &s) { s.counterparty = u"Jane"_s; }),
+         false,
          {with(fieldsOfType(0x02), [](auto &f) { f.counterparty = u"Bob"_s; }), {}, {}}},
-        {"counterparty untrimmed into a blank field", with(fieldsOfType(0x02), [](auto &f) { f.counterparty = u" "_s; }),
-         suggest([](auto &s) { s.counterparty = u" Jane"_s; }), false,
+        {"counterparty untrimmed into a blank field",
+         with(fieldsOfType(0x02), [](auto &f) { f.counterparty = u" "_s; }),
+         suggest([](auto &s) { s.counterparty = u" Jane"_s; }),
+         false,
          {with(fieldsOfType(0x02), [](auto &f) { f.counterparty = u" Jane"_s; }), {}, {}}},
-        {"attendees fill a meeting", fieldsOfType(0x03),
-         suggest([](auto &s) { s.attendees = {u"Ann"_s, u"Bob"_s}; }), false,
+        {"attendees fill a meeting",
+         fieldsOfType(0x03),
+         suggest([](auto &s) {
+             s.attendees = {u"Ann"_s, u"Bob"_s};
+         }),
+         false,
          {with(fieldsOfType(0x03), [](auto &f) { f.attendeesText = u"Ann, Bob"_s; }), {}, {}}},
-        {"attendees kept", with(fieldsOfType(0x03), [](auto &f) { f.attendeesText = u"Carol"_s; }),
-         suggest([](auto &s) { s.attendees = {u"Ann"_s, u"Bob"_s}; }), false,
+        {"attendees kept",
+         with(fieldsOfType(0x03), [](auto &f) { f.attendeesText = u"Carol"_s; }),
+         suggest([](auto &s) {
+             s.attendees = {u"Ann"_s, u"Bob"_s};
+         }),
+         false,
          {with(fieldsOfType(0x03), [](auto &f) { f.attendeesText = u"Carol"_s; }), {}, {}}},
         {"no attendees suggested", fieldsOfType(0x03), MetadataSuggestion{}, false, {fieldsOfType(0x03), {}, {}}},
-        {"custom type takes no participants", with(SuggestionFields{}, [&](auto &f) { f.noteTypeID = custom; }),
+        {"custom type takes no participants",
+         with(SuggestionFields{}, [&](auto &f) { f.noteTypeID = custom; }),
          suggest([](auto &s) {
              s.counterparty = u"Jane"_s;
              s.callDirection = CallDirection::incoming;
              s.attendees = {u"Ann"_s};
          }),
-         false, {with(SuggestionFields{}, [&](auto &f) { f.noteTypeID = custom; }), {}, {}}},
-        {"duration kept", with(fileNote, [](auto &f) { f.durationText = u"45"_s; }),
-         suggest([](auto &s) { s.durationMinutes = 30; }), false,
+         false,
+         {with(SuggestionFields{}, [&](auto &f) { f.noteTypeID = custom; }), {}, {}}},
+        {"duration kept",
+         with(fileNote, [](auto &f) { f.durationText = u"45"_s; }),
+         suggest([](auto &s) { s.durationMinutes = 30; }),
+         false,
          {with(fileNote, [](auto &f) { f.durationText = u"45"_s; }), {}, {}}},
-        {"duration fills an empty field", fileNote, suggest([](auto &s) { s.durationMinutes = 30; }), false,
+        {"duration fills an empty field",
+         fileNote,
+         suggest([](auto &s) { s.durationMinutes = 30; }),
+         false,
          {with(fileNote, [](auto &f) { f.durationText = u"30"_s; }), {}, {}}},
     };
     for (const SuggestionCase &c : cases) {
@@ -364,10 +416,13 @@ TEST(UnparsedMatter, OnlyWhenNothingWasReadAndReadingIsExpected)
     EXPECT_TRUE(isUnparsedMatter(context(root, root), legal));
     EXPECT_FALSE(isUnparsedMatter(context(root, root, {}, {}, u"Estate of"_s), legal));
     EXPECT_FALSE(isUnparsedMatter(context(root, root, u""_s), legal)); // blank but read
-    EXPECT_FALSE(isUnparsedMatter(context(root, root), config(false, Pattern::legal, FolderDetectionMethod::numericPrefix)));
-    EXPECT_FALSE(isUnparsedMatter(context(root, root), config(true, Pattern::simple, FolderDetectionMethod::numericPrefix)));
+    EXPECT_FALSE(
+        isUnparsedMatter(context(root, root), config(false, Pattern::legal, FolderDetectionMethod::numericPrefix)));
+    EXPECT_FALSE(
+        isUnparsedMatter(context(root, root), config(true, Pattern::simple, FolderDetectionMethod::numericPrefix)));
     EXPECT_FALSE(isUnparsedMatter(context(root, root), config(true, Pattern::legal, FolderDetectionMethod::manual)));
-    EXPECT_TRUE(isUnparsedMatter(context(root, root), config(true, Pattern::medical, FolderDetectionMethod::anyParseable)));
+    EXPECT_TRUE(
+        isUnparsedMatter(context(root, root), config(true, Pattern::medical, FolderDetectionMethod::anyParseable)));
 }
 
 } // namespace

@@ -68,7 +68,8 @@ QWidget *placeholderPanel(NotePanelSession &session)
     layout->setContentsMargins(14, 8, 14, 14);
     auto *drag = new WindowDragArea;
     drag->setFixedHeight(24);
-    auto *title = new QLabel(QStringLiteral("<b>Telephone Attendance</b> \u2014 %1").arg(session.context().displayName()), drag);
+    auto *title = new QLabel(
+        QStringLiteral("<b>Telephone Attendance</b> \u2014 %1").arg(session.context().displayName()), drag);
     title->move(4, 4);
     layout->addWidget(drag);
     auto *description = new QLineEdit;
@@ -140,7 +141,8 @@ protected:
     {
         const QString folder = qEnvironmentVariable("QUILLANE_SCREENSHOT_DIR");
         QCoreApplication::processEvents();
-        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(),
+                                                                          area.height());
         EXPECT_FALSE(shot.isNull());
         if (!folder.isEmpty()) {
             QDir().mkpath(folder);
@@ -165,7 +167,10 @@ TEST_F(NotePanelWindowX11Test, thePanelTakesTheKeyboardAndTheToastDoesNot)
 {
     auto controller = openPanel();
     NotePanelWindow *panel = controller->window();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel)) << panel->isVisible() << " " << panel->geometry().x() << "," << panel->geometry().y() << " " << panel->size().width() << "x" << panel->size().height() << " " << (panel->windowHandle() ? panel->windowHandle()->isExposed() : -1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel))
+        << panel->isVisible() << " " << panel->geometry().x() << "," << panel->geometry().y() << " "
+        << panel->size().width() << "x" << panel->size().height() << " "
+        << (panel->windowHandle() ? panel->windowHandle()->isExposed() : -1);
     ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == panel; }));
     const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(visible.contains(panel->frameGeometry()));
@@ -175,13 +180,14 @@ TEST_F(NotePanelWindowX11Test, thePanelTakesTheKeyboardAndTheToastDoesNot)
     // Qt's bridge turns on once the accessibility bus runs (as it does beside a screen reader);
     // starting it is what a desktop session does at login.
     QDBusMessage start = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+                                                        QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
     ASSERT_EQ(QDBusConnection::sessionBus().call(start, QDBus::Block, 10000).type(), QDBusMessage::ReplyMessage);
     ASSERT_TRUE(testsupport::waitUntil([] { return QAccessible::isActive(); }, 10000));
     QAccessible::installUpdateHandler(recordAccessibilityEvent);
-    SaveToast::show(*toasts, *std::make_unique<NullWorkspace>(),
-                    SaveResult(QUrl::fromLocalFile(QStringLiteral("/m/2026-01-08 03 Telephone Attendance - Call with agent.pdf"))),
-                    SaveFeedback{std::nullopt, panel->frameGeometry()});
+    SaveToast::show(
+        *toasts, *std::make_unique<NullWorkspace>(),
+        SaveResult(QUrl::fromLocalFile(QStringLiteral("/m/2026-01-08 03 Telephone Attendance - Call with agent.pdf"))),
+        SaveFeedback{std::nullopt, panel->frameGeometry()});
     QAccessible::installUpdateHandler(nullptr);
     QWidget *toast = toasts->panel();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(toast));
@@ -190,7 +196,8 @@ TEST_F(NotePanelWindowX11Test, thePanelTakesTheKeyboardAndTheToastDoesNot)
     EXPECT_EQ(toast->y() + toast->height() + 8, panel->frameGeometry().top());
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::activeWindow(), panel);
-    screenshot(QStringLiteral("toast-success.png"), toast->frameGeometry().united(panel->frameGeometry()).adjusted(-20, -20, 20, 20));
+    screenshot(QStringLiteral("toast-success.png"),
+               toast->frameGeometry().united(panel->frameGeometry()).adjusted(-20, -20, 20, 20));
 
     const auto alert = std::find_if(g_events.cbegin(), g_events.cend(),
                                     [](const auto &e) { return e.first == QAccessible::Alert; });
@@ -209,12 +216,13 @@ TEST_F(NotePanelWindowX11Test, thePanelTakesTheKeyboardAndTheToastDoesNot)
     const auto failure = std::find_if(g_events.cbegin(), g_events.cend(),
                                       [](const auto &e) { return e.first == QAccessible::Alert; });
     ASSERT_NE(failure, g_events.cend());
-    EXPECT_EQ(failure->second, SaveError::folderUnreadable().errorDescription() + QLatin1Char(' ') +
-                                   SaveError::folderUnreadable().recoverySuggestion());
+    EXPECT_EQ(failure->second, SaveError::folderUnreadable().errorDescription() + QLatin1Char(' ')
+                                   + SaveError::folderUnreadable().recoverySuggestion());
     QAccessibleInterface *close = QAccessible::queryAccessibleInterface(toasts->view()->closeButton());
     EXPECT_EQ(close->text(QAccessible::Name), QStringLiteral("Dismiss notification"));
     EXPECT_EQ(QApplication::activeWindow(), panel);
-    screenshot(QStringLiteral("toast-failure.png"), toast->frameGeometry().united(panel->frameGeometry()).adjusted(-20, -20, 20, 20));
+    screenshot(QStringLiteral("toast-failure.png"),
+               toast->frameGeometry().united(panel->frameGeometry()).adjusted(-20, -20, 20, 20));
 
     // The recovery alert comes up over the panel, not behind a window that stays on top.
     std::optional<SaveFailureAlert::Button> answer;
@@ -239,7 +247,8 @@ TEST_F(NotePanelWindowX11Test, thePanelTakesTheKeyboardAndTheToastDoesNot)
         }
         return panelAt >= 0 && boxAt > panelAt;
     }));
-    screenshot(QStringLiteral("alert.png"), box->frameGeometry().united(panel->frameGeometry()).adjusted(-20, -20, 20, 20));
+    screenshot(QStringLiteral("alert.png"),
+               box->frameGeometry().united(panel->frameGeometry()).adjusted(-20, -20, 20, 20));
     const QList<QAbstractButton *> buttons = box->buttons();
     ASSERT_EQ(buttons.size(), 3);
     EXPECT_EQ(box->text(), SaveError::permissionDenied().errorDescription());

@@ -28,8 +28,9 @@ protected:
 
     FakePreferenceStore defaults;
     AppSettings settings{defaults, nullptr};
-    MatterContext context{QUrl::fromLocalFile(QStringLiteral("/m")), QUrl::fromLocalFile(QStringLiteral("/m/Correspondence")),
-                          QStringLiteral("013456"), QStringLiteral("SMITH John"), std::nullopt};
+    MatterContext context{QUrl::fromLocalFile(QStringLiteral("/m")),
+                          QUrl::fromLocalFile(QStringLiteral("/m/Correspondence")), QStringLiteral("013456"),
+                          QStringLiteral("SMITH John"), std::nullopt};
     QDateTime now{QDate(2026, 1, 9), QTime(9, 0)};
 };
 
@@ -39,7 +40,8 @@ TEST_F(NoteSaveRequestTest, carriesEverySubmittedFieldIntoTheNote)
     settings.setFirmName(QStringLiteral("Citizen Legal"));
     settings.setGrantedMattersFolderPath(QStringLiteral("/m"));
     settings.setSpotlightIndexingEnabled(true);
-    const auto r = NoteSaveRequest::make(submission(), context, std::nullopt, SaveSettingsSnapshot::take(settings), now);
+    const auto r = NoteSaveRequest::make(submission(), context, std::nullopt, SaveSettingsSnapshot::take(settings),
+                                         now);
     const FileNote &n = r.note;
     EXPECT_EQ(n.context.saveURL, context.saveURL);
     EXPECT_EQ(n.noteType, NoteType::telephoneAttendance());
@@ -67,11 +69,10 @@ TEST_F(NoteSaveRequestTest, anAmendedNoteIsStampedAndReplaced)
 {
     RecentNote note;
     note.fileURL = QUrl::fromLocalFile(QStringLiteral("/m/Correspondence/2026-01-08 01 Telephone Attendance.md"));
-    for (const auto &[stored, format] : {std::pair{QStringLiteral("markdown"), OutputFormat::markdown},
-                                         std::pair{QStringLiteral("both"), OutputFormat::both},
-                                         std::pair{QStringLiteral("pdf"), OutputFormat::pdf},
-                                         std::pair{QStringLiteral("Markdown"), OutputFormat::pdf},
-                                         std::pair{QString(), OutputFormat::pdf}}) {
+    for (const auto &[stored, format] :
+         {std::pair{QStringLiteral("markdown"), OutputFormat::markdown},
+          std::pair{QStringLiteral("both"), OutputFormat::both}, std::pair{QStringLiteral("pdf"), OutputFormat::pdf},
+          std::pair{QStringLiteral("Markdown"), OutputFormat::pdf}, std::pair{QString(), OutputFormat::pdf}}) {
         note.outputFormat = stored;
         const auto r = NoteSaveRequest::make(submission(), context, note, SaveSettingsSnapshot::take(settings), now);
         ASSERT_TRUE(r.replacement.has_value());

@@ -44,10 +44,9 @@ public:
     {
         settings->setDefaultNoteType(type);
         const QString root = u"/matters/013456 - SMITH John - Estate of"_s;
-        session = std::make_unique<NotePanelSession>(
-            MatterContext(QUrl::fromLocalFile(root), QUrl::fromLocalFile(root), u"013456"_s, u"SMITH John"_s,
-                          u"Estate of"_s),
-            std::nullopt, NotePanelPrefill{}, store);
+        session = std::make_unique<NotePanelSession>(MatterContext(QUrl::fromLocalFile(root), QUrl::fromLocalFile(root),
+                                                                   u"013456"_s, u"SMITH John"_s, u"Estate of"_s),
+                                                     std::nullopt, NotePanelPrefill{}, store);
         Panel::Callbacks callbacks;
         callbacks.onSave = [this](const NotePanelSubmission &s) { submissions.append(s); };
         Panel::Services services;
@@ -60,8 +59,9 @@ public:
         NoteCreationPanelView::Controls controls = NoteCreationPanelView::defaultControls();
         controls.assistant = [this] { return assistant.get(); };
         controls.dictation = [this] {
-            return std::make_unique<DictationController>(engine, [this] { return std::make_unique<FakeAudioInput>(mic); },
-                                                         timers, [] { return QLocale(QLocale::English, QLocale::Australia); });
+            return std::make_unique<DictationController>(
+                engine, [this] { return std::make_unique<FakeAudioInput>(mic); }, timers,
+                [] { return QLocale(QLocale::English, QLocale::Australia); });
         };
         view = std::make_unique<NoteCreationPanelView>(*panel, controls);
         view->beep = [this] { ++beeps; };
@@ -107,8 +107,8 @@ public:
 
 RawMetadataSuggestion phoneCallSuggestion()
 {
-    return RawMetadataSuggestion{u"Telephone call with Jane re settlement"_s, u"Telephone Attendance"_s, 12, {},
-                                 u"Jane"_s, u"outgoing"_s};
+    return RawMetadataSuggestion{
+        u"Telephone call with Jane re settlement"_s, u"Telephone Attendance"_s, 12, {}, u"Jane"_s, u"outgoing"_s};
 }
 
 TEST_F(PanelAssistantTest, CtrlAltSFillsTheDescriptionAndType)
@@ -130,7 +130,8 @@ TEST_F(PanelAssistantTest, CtrlAltSFillsTheDescriptionAndType)
     EXPECT_EQ(panel->counterparty(), u"Jane"_s);
     EXPECT_EQ(panel->callDirection(), CallDirection::outgoing);
     EXPECT_FALSE(actions().pendingSuggestion()) << "nothing waited for confirmation";
-    EXPECT_TRUE(client.calls.at(0).prompt.startsWith(u"File: matter 013456, client SMITH John, matter type Estate of."_s));
+    EXPECT_TRUE(
+        client.calls.at(0).prompt.startsWith(u"File: matter 013456, client SMITH John, matter type Estate of."_s));
 }
 
 TEST_F(PanelAssistantTest, TheSuggestionIsRefusedWhenTheAssistantCannotRun)
@@ -273,7 +274,8 @@ TEST_F(PanelAssistantTest, ClosingThePanelWhileRecordingEndsTheDictation)
 {
     open();
     controls().dictation()->toggle();
-    ASSERT_TRUE(waitUntil([&] { return controls().dictation()->state().kind == DictationController::State::recording; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return controls().dictation()->state().kind == DictationController::State::recording; }));
     view.reset();
     EXPECT_FALSE(mic->running);
     EXPECT_EQ(engine.cancelled.size(), 1u);

@@ -39,9 +39,9 @@ QJsonObject answer(const QJsonObject &content)
 {
     const QJsonObject message{{"role", "assistant"},
                               {"content", QString::fromUtf8(QJsonDocument(content).toJson(QJsonDocument::Compact))}};
-    return QJsonObject{{"status", 200},
-                       {"body", QJsonObject{{"choices", QJsonArray{QJsonObject{{"message", message},
-                                                                               {"finish_reason", "stop"}}}}}}};
+    return QJsonObject{
+        {"status", 200},
+        {"body", QJsonObject{{"choices", QJsonArray{QJsonObject{{"message", message}, {"finish_reason", "stop"}}}}}}};
 }
 
 void screenshot(const QString &name, QWidget *window, QWidget *popup = nullptr)
@@ -50,7 +50,8 @@ void screenshot(const QString &name, QWidget *window, QWidget *popup = nullptr)
     QRect area = window->frameGeometry().adjusted(-8, -8, 8, 8);
     if (popup)
         area = area.united(popup->frameGeometry().adjusted(-8, -8, 8, 8));
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(),
+                                                                      area.height());
     EXPECT_FALSE(shot.isNull());
     const QString folder = qEnvironmentVariable("QUILLANE_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {
@@ -77,12 +78,14 @@ TEST(PanelAssistantOnScreen, CtrlAltSOverHttpAndHowItLooks)
     second["noteType"] = "Advice Note";
     testsupport::StubModelServerProcess stub(
         QStringLiteral(QUILLANE_STUB_MODEL_SERVER),
-        QJsonObject{{"models", QJsonArray{QJsonObject{{"status", 200},
-                                                      {"body", QJsonObject{{"data", QJsonArray{QJsonObject{{"id", "local"}}}}}}}}},
-                    {"completions",
-                     QJsonArray{answer(suggestion), answer(second),
-                                QJsonObject{{"status", 429}, {"body", QJsonObject{{"error", QJsonObject{{"type", "busy"}}}}}},
-                                answer(QJsonObject{{"text", "The settlement date is Friday."}})}}});
+        QJsonObject{
+            {"models",
+             QJsonArray{QJsonObject{{"status", 200},
+                                    {"body", QJsonObject{{"data", QJsonArray{QJsonObject{{"id", "local"}}}}}}}}},
+            {"completions",
+             QJsonArray{answer(suggestion), answer(second),
+                        QJsonObject{{"status", 429}, {"body", QJsonObject{{"error", QJsonObject{{"type", "busy"}}}}}},
+                        answer(QJsonObject{{"text", "The settlement date is Friday."}})}}});
     ASSERT_TRUE(stub.isRunning());
 
     testsupport::TempDir dir;
@@ -90,8 +93,11 @@ TEST(PanelAssistantOnScreen, CtrlAltSOverHttpAndHowItLooks)
     DraftStore store{dir.filePath(u"drafts.json"_s), &clock};
     FakePreferenceStore defaults;
     AppSettings settings(defaults, nullptr);
-    HttpLanguageModelClient client([&] { return HttpLanguageModelClient::Configuration{stub.baseURL(), QString(), QString()}; },
-                                   nullptr);
+    HttpLanguageModelClient client(
+        [&] {
+            return HttpLanguageModelClient::Configuration{stub.baseURL(), QString(), QString()};
+        },
+        nullptr);
     NoteAssistant assistant(client, [] { return AIComputePolicy(AIComputePolicy::preferOnDevice); });
     ASSERT_TRUE(waitUntil([&] { return assistant.availability().isAvailable(); }, 10000));
     FakeSpeechEngine engine;
@@ -110,9 +116,9 @@ TEST(PanelAssistantOnScreen, CtrlAltSOverHttpAndHowItLooks)
     NoteCreationPanelView::Controls controls = NoteCreationPanelView::defaultControls();
     controls.assistant = [&] { return &assistant; };
     controls.dictation = [&] {
-        return std::make_unique<DictationController>(engine, [mic] { return std::make_unique<FakeAudioInput>(mic); },
-                                                     TimerFactory::system(),
-                                                     [] { return QLocale(QLocale::English, QLocale::Australia); });
+        return std::make_unique<DictationController>(
+            engine, [mic] { return std::make_unique<FakeAudioInput>(mic); }, TimerFactory::system(),
+            [] { return QLocale(QLocale::English, QLocale::Australia); });
     };
     NoteCreationPanelView view(panel, controls);
     view.resize(580, 640);

@@ -34,12 +34,12 @@ TEST(SaveToast, shortensLongFileNamesByWhatAReaderSees)
          QStringLiteral("2026-01-08 03 File No\u2026- Call with agent.pdf")},
         // Letters with combining accents count once and stay whole.
         {"combining", QString(QStringLiteral("e\u0301")).repeated(50),
-         QString(QStringLiteral("e\u0301")).repeated(21) + QStringLiteral("\u2026") +
-             QString(QStringLiteral("e\u0301")).repeated(21)},
+         QString(QStringLiteral("e\u0301")).repeated(21) + QStringLiteral("\u2026")
+             + QString(QStringLiteral("e\u0301")).repeated(21)},
         // Characters outside the basic plane are pairs of code units; a cut never falls between.
         {"pairs", QString(QStringLiteral("\U0001F600")).repeated(45),
-         QString(QStringLiteral("\U0001F600")).repeated(21) + QStringLiteral("\u2026") +
-             QString(QStringLiteral("\U0001F600")).repeated(21)},
+         QString(QStringLiteral("\U0001F600")).repeated(21) + QStringLiteral("\u2026")
+             + QString(QStringLiteral("\U0001F600")).repeated(21)},
         {"44 pairs whole", QString(QStringLiteral("\U0001F600")).repeated(44),
          QString(QStringLiteral("\U0001F600")).repeated(44)},
         {"empty", QString(), QString()},
@@ -56,20 +56,22 @@ TEST(SaveToast, aNameOf255BytesIsShortenedWhole)
     const QString longest = QString(QStringLiteral("\u00fc")).repeated(127) + QStringLiteral("a");
     ASSERT_EQ(longest.toUtf8().size(), 255);
     const QString shown = SaveToast::shortenedFileName(longest);
-    EXPECT_EQ(shown, QString(QStringLiteral("\u00fc")).repeated(21) + QStringLiteral("\u2026") +
-                         QString(QStringLiteral("\u00fc")).repeated(20) + QStringLiteral("a"));
+    EXPECT_EQ(shown, QString(QStringLiteral("\u00fc")).repeated(21) + QStringLiteral("\u2026")
+                         + QString(QStringLiteral("\u00fc")).repeated(20) + QStringLiteral("a"));
     EXPECT_EQ(SaveToast::successMessage(QUrl::fromLocalFile(QStringLiteral("/m/") + longest), std::nullopt),
               QStringLiteral("Saved ") + shown);
 }
 
 TEST(SaveToast, messages)
 {
-    const QUrl saved = QUrl::fromLocalFile(QStringLiteral("/m/2026-01-08 03 Telephone Attendance - Call with agent.pdf"));
+    const QUrl saved = QUrl::fromLocalFile(
+        QStringLiteral("/m/2026-01-08 03 Telephone Attendance - Call with agent.pdf"));
     EXPECT_EQ(SaveToast::successMessage(saved, std::nullopt),
               QStringLiteral("Saved 2026-01-08 03 Telepho\u2026- Call with agent.pdf"));
-    const MatterContext context(QUrl::fromLocalFile(QStringLiteral("/m/013456 - SMITH John - Estate of")),
-                                QUrl::fromLocalFile(QStringLiteral("/m/013456 - SMITH John - Estate of/Correspondence")),
-                                QStringLiteral("013456"), QStringLiteral("SMITH John"), QStringLiteral("Estate of"));
+    const MatterContext context(
+        QUrl::fromLocalFile(QStringLiteral("/m/013456 - SMITH John - Estate of")),
+        QUrl::fromLocalFile(QStringLiteral("/m/013456 - SMITH John - Estate of/Correspondence")),
+        QStringLiteral("013456"), QStringLiteral("SMITH John"), QStringLiteral("Estate of"));
     EXPECT_EQ(SaveToast::successMessage(saved, context),
               QStringLiteral("Saved to SMITH John \u2013 Estate of \u203A Correspondence"));
     EXPECT_EQ(SaveToast::failureMessage(SaveError::folderMissing()), SaveError::folderMissing().errorDescription());
@@ -104,8 +106,8 @@ TEST(SaveToast, successOffersOpenAndShowFailureStays)
     SaveToast::show(toasts, workspace, SaveResult(SaveError::folderUnreadable()), SaveFeedback{});
     view = toasts.view();
     EXPECT_FALSE(view->isSuccess());
-    EXPECT_EQ(view->accessibleText(), SaveError::folderUnreadable().errorDescription() + QLatin1Char(' ') +
-                                          SaveError::folderUnreadable().recoverySuggestion());
+    EXPECT_EQ(view->accessibleText(), SaveError::folderUnreadable().errorDescription() + QLatin1Char(' ')
+                                          + SaveError::folderUnreadable().recoverySuggestion());
     EXPECT_TRUE(view->actionButtons().isEmpty());
     EXPECT_FALSE(toasts.isDismissPending());
 }

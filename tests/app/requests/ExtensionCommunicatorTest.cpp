@@ -52,7 +52,7 @@ TEST_F(ExtensionCommunicatorTest, ServesUpToThirtySecondsAndRemovesEitherWay)
     EXPECT_FALSE(communicator.readPendingRequest(clock.now()));
     EXPECT_FALSE(pending());
 
-    leave(-31);  // a clock set back must not keep a request alive
+    leave(-31); // a clock set back must not keep a request alive
     EXPECT_FALSE(communicator.readPendingRequest(clock.now()));
     EXPECT_FALSE(pending());
 }
@@ -73,7 +73,7 @@ TEST_F(ExtensionCommunicatorTest, StartServesWhatWasLeftThenEachNotificationOnce
 
     const NoteRequest next = leave(0);
     center.post(ExtensionCommunicator::notificationName());
-    center.post(ExtensionCommunicator::notificationName());  // the second finds nothing
+    center.post(ExtensionCommunicator::notificationName()); // the second finds nothing
     ASSERT_EQ(received.size(), 2);
     EXPECT_EQ(received[1], next);
 }

@@ -9,7 +9,10 @@ using namespace quillane;
 
 namespace {
 
-QUrl file(const QString &path) { return QUrl::fromLocalFile(path); }
+QUrl file(const QString &path)
+{
+    return QUrl::fromLocalFile(path);
+}
 
 TEST(FolderURL, ContainmentByStandardisedPath)
 {
@@ -21,17 +24,10 @@ TEST(FolderURL, ContainmentByStandardisedPath)
         bool contained;
     };
     const Case cases[] = {
-        {"/M/A/B", "/M/A/", true},
-        {"/M/A", "/M/A", true},
-        {"/M/A/", "/M/A", true},
-        {"/M/./A/B", "/M/A", true},
-        {"/M/AB", "/M/A", false},
-        {"/Matters2/Smith", "/Matters", false},
-        {"/m/a/b", "/M/A", false},
-        {"/M/A/../X", "/M/A", false},
-        {"/M/A/B/../C", "/M/A", true},
-        {"/anything/at/all", "/", true},
-        {"/", "/M", false},
+        {"/M/A/B", "/M/A/", true},       {"/M/A", "/M/A", true},       {"/M/A/", "/M/A", true},
+        {"/M/./A/B", "/M/A", true},      {"/M/AB", "/M/A", false},     {"/Matters2/Smith", "/Matters", false},
+        {"/m/a/b", "/M/A", false},       {"/M/A/../X", "/M/A", false}, {"/M/A/B/../C", "/M/A", true},
+        {"/anything/at/all", "/", true}, {"/", "/M", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(FolderURL::isContained(file(c.child), file(c.parent)), c.contained) << c.child << " in " << c.parent;

@@ -24,7 +24,7 @@ TEST(NewFileCreator, PicksTheFirstFreeName)
     {
         const char *name;
         NewFileType kind;
-        QStringList existing;  // a trailing "/" makes a folder
+        QStringList existing; // a trailing "/" makes a folder
         QString expected;
     };
     const Case cases[] = {
@@ -99,8 +99,10 @@ TEST_F(NewFileCreatorFaults, WriteFailureNamesFolderAndReason)
     fs.failAlways(FileOp::WriteFile, FileError::posix(EACCES));
     const auto created = create(NewFileType::textFile);
     ASSERT_FALSE(created.ok());
-    EXPECT_EQ(created.error(), NewFileCreator::CreationError::writeFailed("Clients", FileError::posix(EACCES).description));
-    EXPECT_EQ(created.error().description(), "Couldn't create a file in Clients. " + FileError::posix(EACCES).description);
+    EXPECT_EQ(created.error(),
+              NewFileCreator::CreationError::writeFailed("Clients", FileError::posix(EACCES).description));
+    EXPECT_EQ(created.error().description(),
+              "Couldn't create a file in Clients. " + FileError::posix(EACCES).description);
     EXPECT_TRUE(entries(folder).isEmpty());
 }
 

@@ -15,15 +15,15 @@ const QString kID = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
 
 QJsonObject validObject()
 {
-    return QJsonObject{{"folderPath", "/home/ann/Matters/013456 - SMITH John"},
-                       {"timestamp", 789'000'000.5},
-                       {"requestID", kID}};
+    return QJsonObject{
+        {"folderPath", "/home/ann/Matters/013456 - SMITH John"}, {"timestamp", 789'000'000.5}, {"requestID", kID}};
 }
 
 TEST(NoteRequestCoding, RoundTripsWithAndWithoutKind)
 {
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'767'000'000'123);
-    for (const std::optional<NewFileType> kind : {std::optional<NewFileType>(), std::optional<NewFileType>(NewFileType::richTextFile)}) {
+    for (const std::optional<NewFileType> kind :
+         {std::optional<NewFileType>(), std::optional<NewFileType>(NewFileType::richTextFile)}) {
         const NoteRequest request = makeRequest(QStringLiteral("/tmp/Matters/A"), now, 0, kind);
         const QByteArray data = request.encoded();
         const auto decoded = NoteRequest::decode(data);
@@ -50,7 +50,12 @@ TEST(NoteRequestCoding, AcceptsWhatTheHelperMayWrite)
         {"md", [](QJsonObject &o) { o["newFileKind"] = "md"; }, NewFileType::markdownFile},
         {"lower-case id", [](QJsonObject &o) { o["requestID"] = kID.toLower(); }, std::nullopt},
         {"whole-second timestamp", [](QJsonObject &o) { o["timestamp"] = 789'000'000; }, std::nullopt},
-        {"extra members", [](QJsonObject &o) { o["sender"] = "nautilus"; o["n"] = 3; }, std::nullopt},
+        {"extra members",
+         [](QJsonObject &o) {
+             o["sender"] = "nautilus";
+             o["n"] = 3;
+         },
+         std::nullopt},
     };
     for (const Case &c : cases) {
         QJsonObject o = validObject();
@@ -114,7 +119,7 @@ TEST(NoteRequestFreshness, ThirtySecondsEitherWay)
         double ageSeconds;
         bool fresh;
     };
-    const Case cases[] = {{0, true}, {30, true}, {30.001, false}, {31, false},
+    const Case cases[] = {{0, true},   {30, true},       {30.001, false}, {31, false},
                           {-30, true}, {-30.001, false}, {-3600, false}};
     for (const Case &c : cases)
         EXPECT_EQ(makeRequest("/tmp", now, c.ageSeconds).isFresh(now), c.fresh) << c.ageSeconds;
@@ -137,12 +142,12 @@ protected:
 TEST_F(PendingRequestTest, ClearRemovesOnlyTheDataThatWasRead)
 {
     const QByteArray first = store_(0).encoded();
-    const QByteArray second = store_(0).encoded();  // the helper wrote again meanwhile
+    const QByteArray second = store_(0).encoded(); // the helper wrote again meanwhile
     NoteRequest::clearPendingRequest(first, &store);
     EXPECT_EQ(store.data(NoteRequest::pendingKey()), second);
     NoteRequest::clearPendingRequest(second, &store);
     EXPECT_FALSE(store.contains(NoteRequest::pendingKey()));
-    NoteRequest::clearPendingRequest(std::nullopt, nullptr);  // no suite: nothing to do, no crash
+    NoteRequest::clearPendingRequest(std::nullopt, nullptr); // no suite: nothing to do, no crash
 }
 
 TEST_F(PendingRequestTest, PeekLeavesItTakeConsumesItOnlyWhenItMatches)

@@ -34,8 +34,8 @@ protected:
     bool newFileMenu = true;
     QSet<NewFileType> enabledKinds{NewFileType::textFile, NewFileType::richTextFile};
     FakeFileSystem fs;
-    RequestRouter router{funnel, dedup,
-                         [this](NewFileType k) { return newFileMenu && enabledKinds.contains(k); }, clock, fs};
+    RequestRouter router{funnel, dedup, [this](NewFileType k) { return newFileMenu && enabledKinds.contains(k); },
+                         clock, fs};
 
     NoteRequest request(std::optional<NewFileType> kind = std::nullopt, const QString &path = {})
     {
@@ -71,7 +71,7 @@ TEST_F(RequestRouterTest, RequestForAMissingFolderOrAFileIsDroppedButRecorded)
     const NoteRequest missing = request(std::nullopt, folderPath + "/gone");
     router.handleExtensionRequest(missing);
     dir.mkdir("Clients/gone");
-    router.handleExtensionRequest(missing);  // the identifier stays recorded
+    router.handleExtensionRequest(missing); // the identifier stays recorded
     router.handleExtensionRequest(request(std::nullopt, dir.writeFile("Clients/letter.pdf", "x")));
     EXPECT_TRUE(funnel.opened.isEmpty());
     EXPECT_TRUE(funnel.toasts.isEmpty());
@@ -118,7 +118,7 @@ TEST_F(RequestRouterTest, ServiceEntryOpensTheFolderOfTheFirstItemLater)
 {
     const QString file = dir.writeFile("Clients/letter.pdf", "x");
     EXPECT_FALSE(router.createFileNoteFromService({QUrl("https://example.com/x"), QUrl::fromLocalFile(file)}));
-    EXPECT_TRUE(funnel.opened.isEmpty());  // not while the caller waits
+    EXPECT_TRUE(funnel.opened.isEmpty()); // not while the caller waits
     ASSERT_TRUE(testsupport::waitUntil([&] { return !funnel.opened.isEmpty(); }));
     EXPECT_EQ(funnel.opened, QList<QUrl>{folder});
 
@@ -129,8 +129,8 @@ TEST_F(RequestRouterTest, ServiceEntryOpensTheFolderOfTheFirstItemLater)
 
 TEST_F(RequestRouterTest, ServiceEntryWithoutAFileSaysSo)
 {
-    const QList<QList<QUrl>> inputs = {{}, {QUrl("https://example.com/")}, {QUrl("mailto:ann@example.com")},
-                                       {QUrl::fromLocalFile("relative/path")}};
+    const QList<QList<QUrl>> inputs = {
+        {}, {QUrl("https://example.com/")}, {QUrl("mailto:ann@example.com")}, {QUrl::fromLocalFile("relative/path")}};
     for (const auto &items : inputs)
         EXPECT_EQ(router.createFileNoteFromService(items), std::optional<QString>("No folder selected"));
     QCoreApplication::processEvents();

@@ -61,7 +61,7 @@ QByteArray pngClaiming(const QSize &claimed)
     };
     put(16, quint32(claimed.width()));
     put(20, quint32(claimed.height()));
-    put(29, crc32(png.mid(12, 17)));  // the header chunk's type and data
+    put(29, crc32(png.mid(12, 17))); // the header chunk's type and data
     return png;
 }
 
@@ -83,7 +83,7 @@ Decoded decode(const QByteArray &bytes)
 TEST(LogoNormaliserTest, StoredLogosAreSmallAndDecodable)
 {
     const QByteArray smallJpeg = encoded({400, 200}, "jpeg", 90);
-    const QByteArray bigTiff = encoded({600, 600}, "tiff");  // uncompressed: over 1,000,000 bytes
+    const QByteArray bigTiff = encoded({600, 600}, "tiff"); // uncompressed: over 1,000,000 bytes
     ASSERT_GT(bigTiff.size(), 1'000'000);
     const struct
     {
@@ -117,7 +117,7 @@ TEST(LogoNormaliserTest, FilesThatCantBeALogoAreRefused)
 {
     testsupport::TempDir temp;
     QByteArray png = encoded({200, 200}, "png");
-    const QByteArray huge = pngClaiming({9000, 8000});  // 72 megapixels
+    const QByteArray huge = pngClaiming({9000, 8000}); // 72 megapixels
     ASSERT_EQ(decode(huge).size, QSize(9000, 8000));
     QFile big(temp.filePath("big.png"));
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
@@ -156,7 +156,7 @@ TEST_F(DocumentPaneTest, ChoosingRemovingAndRefusingLogos)
     DocumentSettingsPane pane(harness.services());
     EXPECT_EQ(pane.chooseLogoButton()->text(), "Choose Logo…");
     EXPECT_TRUE(pane.logoSizeRow()->isHidden());
-    pane.chooseLogoButton()->click();  // cancelled: nothing changes, no alert
+    pane.chooseLogoButton()->click(); // cancelled: nothing changes, no alert
     EXPECT_EQ(harness.fileRequests.last().title, "Choose Logo Image");
     EXPECT_EQ(pane.importAlert(), nullptr);
 
@@ -168,7 +168,7 @@ TEST_F(DocumentPaneTest, ChoosingRemovingAndRefusingLogos)
     EXPECT_EQ(pane.chooseLogoButton()->text(), "Change Logo…");
     EXPECT_FALSE(pane.removeLogoButton()->isHidden());
     EXPECT_FALSE(pane.logoSizeRow()->isHidden());
-    EXPECT_EQ(pane.logoSizeGroup()->checkedId(), 1);  // Medium
+    EXPECT_EQ(pane.logoSizeGroup()->checkedId(), 1); // Medium
 
     const QByteArray kept = *harness.settings.logoImageData();
     harness.fileAnswers.enqueue(temp.writeFile("fake.png", "text"));
@@ -204,7 +204,8 @@ TEST_F(DocumentPaneTest, TheHeaderPreviewFollowsTheSettings)
     harness.settings.setAuthorName(" ");
     harness.settings.setLetterheadDetail(" \n ");
     const auto preview = DocumentSettingsPane::headerPreview(harness.settings);
-    EXPECT_EQ(preview.rows, Rows({{"", "013456"}, {"", "SMITH John"}, {"Date", "8 Jan 2026 at 14:30"}, {"Author", " "}}));
+    EXPECT_EQ(preview.rows,
+              Rows({{"", "013456"}, {"", "SMITH John"}, {"Date", "8 Jan 2026 at 14:30"}, {"Author", " "}}));
     EXPECT_TRUE(preview.letterheadDetail.isEmpty());
     EXPECT_TRUE(preview.firmName.isEmpty());
 }

@@ -31,7 +31,7 @@ TEST(FilingRulesTest, SubfolderListsKeepOnlyUsableNames)
         {",,,", {}},
         {"Notes, Notes", {"Notes", "Notes"}},
         {"\tLetters\t, Working Papers ", {"Letters", "Working Papers"}},
-        {"Notes\n", {"Notes\n"}},  // line breaks are not trimmed
+        {"Notes\n", {"Notes\n"}}, // line breaks are not trimmed
         {"../Elsewhere, .., ., Letters/2026, Notes", {"Notes"}},
     };
     for (const auto &c : cases) {
@@ -49,8 +49,11 @@ TEST(FilingRulesTest, TheFallbackFolderNameIsFilteredAndCommitted)
     {
         const char *stored;
         const char *committed;
-    } cases[] = {{"  Letters\t", "Letters"}, {"", "Correspondence"}, {"   ", "Correspondence"},
-                 {"..", "Correspondence"}, {".", "Correspondence"}};
+    } cases[] = {{"  Letters\t", "Letters"},
+                 {"", "Correspondence"},
+                 {"   ", "Correspondence"},
+                 {"..", "Correspondence"},
+                 {".", "Correspondence"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stored);
         EXPECT_EQ(FilingSettingsPane::committedFallbackName(c.stored), c.committed);
@@ -89,7 +92,8 @@ TEST_F(FilingPaneTest, UntouchedSettingsSwitchProfileAtOnce)
     choose(IndustryProfile::medical());
     EXPECT_EQ(pane().profileAlert(), nullptr);
     EXPECT_EQ(harness.settings.industryProfile(), IndustryProfile::medical());
-    EXPECT_EQ(FolderDetectionMethod::Value(harness.settings.folderDetectionMethod()), FolderDetectionMethod::anyParseable);
+    EXPECT_EQ(FolderDetectionMethod::Value(harness.settings.folderDetectionMethod()),
+              FolderDetectionMethod::anyParseable);
     EXPECT_EQ(pane().subfolderField()->text(), "Records, Notes, Correspondence");
     EXPECT_EQ(pane().headerOf(2)->text(), "Patient Folders");
     EXPECT_EQ(pane().headerOf(4)->text(), "Patients Folder");
@@ -99,7 +103,8 @@ TEST_F(FilingPaneTest, UntouchedSettingsSwitchProfileAtOnce)
 
     choose(IndustryProfile::simple());
     EXPECT_TRUE(pane().exampleValue()->parentWidget()->isHidden());
-    EXPECT_EQ(pane().footerOf(1)->text(), "Simple doesn't read folder names: notes are saved in the folder you choose.");
+    EXPECT_EQ(pane().footerOf(1)->text(),
+              "Simple doesn't read folder names: notes are saved in the folder you choose.");
     EXPECT_TRUE(pane().subfolderField()->parentWidget()->isHidden());
     EXPECT_EQ(pane().footerOf(3)->text(), "Notes go straight into the folder folder.");
 }
@@ -116,7 +121,7 @@ TEST_F(FilingPaneTest, ChangedSettingsAskBeforeASwitch)
         EXPECT_EQ(alert->informativeText(),
                   "Switching to Medical replaces your folder detection, save location and subfolder settings with the "
                   "profile's defaults.");
-        EXPECT_EQ(pane().profilePicker()->currentText(), "Legal");  // not switched yet
+        EXPECT_EQ(pane().profilePicker()->currentText(), "Legal"); // not switched yet
         const auto buttons = alert->buttons();
         for (QAbstractButton *b : buttons) {
             if (b->text() == (confirm ? "Switch" : "Cancel"))
@@ -164,7 +169,7 @@ TEST_F(FilingPaneTest, TheMattersFolderReadsCheckingUntilItsAnswer)
     EXPECT_TRUE(pane().mattersPath()->parentWidget()->isHidden());
     EXPECT_EQ(pane().mattersButton()->text(), "Choose Folder…");
     EXPECT_EQ(pane().mattersButton()->accessibleName(), "Choose matters folder");
-    release.release();  // the check made on appearing, for no folder
+    release.release(); // the check made on appearing, for no folder
 
     harness.folderAnswers.enqueue(temp.path());
     pane().chooseMattersFolder();
@@ -201,7 +206,7 @@ TEST_F(FilingPaneTest, FileManagerAnswersCountOnlyForTheLatestQuestion)
     EXPECT_EQ(pane().actionsStatus()->text(), "Off");
     EXPECT_FALSE(pane().turnOnButton()->isHidden());
     EXPECT_EQ(pane().folderAccessStatus()->text(), "Not asked yet");
-    harness.timers.advanceSeconds(2);  // a second question of each kind
+    harness.timers.advanceSeconds(2); // a second question of each kind
     ASSERT_EQ(harness.fileManager.actionQuestions.size(), 2);
     harness.fileManager.answerActions(1, true);
     harness.fileManager.answerFolder(1, FinderAutomationStatus::granted);

@@ -115,8 +115,10 @@ TEST_F(FolderTestViewTest, DropsTakeTheFirstLocalItem)
         QString status;
     } cases[] = {
         {"a web link only", {QUrl("https://example.com/folder")}, false, "Choose or drop one of your folders."},
-        {"three folders", {QUrl::fromLocalFile(matter), QUrl::fromLocalFile(correspondence), QUrl::fromLocalFile(temp.path())},
-         true, "Tested: 013456 - SMITH John - Estate of"},
+        {"three folders",
+         {QUrl::fromLocalFile(matter), QUrl::fromLocalFile(correspondence), QUrl::fromLocalFile(temp.path())},
+         true,
+         "Tested: 013456 - SMITH John - Estate of"},
         {"a file", {QUrl("https://example.com"), QUrl::fromLocalFile(letter)}, true, "Tested: Letter.pdf"},
     };
     for (const auto &c : cases) {
@@ -125,7 +127,8 @@ TEST_F(FolderTestViewTest, DropsTakeTheFirstLocalItem)
         EXPECT_EQ(view().statusLabel()->text(), c.status);
         ASSERT_TRUE(waitUntil([&] { return !view().isTesting(); }));
     }
-    EXPECT_TRUE(view().detailLabel()->text().startsWith("Found in “013456 - SMITH John - Estate of”, above the folder"));
+    EXPECT_TRUE(
+        view().detailLabel()->text().startsWith("Found in “013456 - SMITH John - Estate of”, above the folder"));
 }
 
 // Two tests in flight: whichever answer comes first, only the latest test's answer shows.
@@ -169,7 +172,7 @@ TEST_F(FolderTestViewTest, OnlyTheLatestTestsAnswerShows)
         ASSERT_EQ(questions.size(), 2);
         answer(1);
         EXPECT_FALSE(view().isTesting());
-        answer(0);  // late, and older: dropped
+        answer(0); // late, and older: dropped
         EXPECT_EQ(view().headline()->text(), QString::fromUtf8(c.headline));
     }
 }
@@ -177,7 +180,7 @@ TEST_F(FolderTestViewTest, OnlyTheLatestTestsAnswerShows)
 TEST_F(FolderTestViewTest, TheChooserStartsNearTheLastTestOrInTheMattersFolder)
 {
     harness.settings.setGrantedMattersFolderPath(temp.path());
-    view().chooseFolder();  // cancelled: nothing changes
+    view().chooseFolder(); // cancelled: nothing changes
     ASSERT_EQ(harness.folderRequests.size(), 1);
     EXPECT_EQ(harness.folderRequests.last().startFolder, temp.path());
     EXPECT_EQ(harness.folderRequests.last().message, "Choose one of your matter folders (or a folder inside one)");

@@ -100,8 +100,8 @@ TEST_F(GeneralPaneTest, TheLastCheckIsReadAgainEveryTwoSeconds)
     harness.timers.advanceMs(1900);
     EXPECT_EQ(pane.lastCheckedLabel()->text(), "Last checked: Never");
     harness.timers.advanceMs(100);
-    EXPECT_EQ(pane.lastCheckedLabel()->text(), "Last checked: " + UpdateManager::relativeDescription(
-                                                   *fake->lastCheck, harness.clock.now()));
+    EXPECT_EQ(pane.lastCheckedLabel()->text(),
+              "Last checked: " + UpdateManager::relativeDescription(*fake->lastCheck, harness.clock.now()));
     pane.automaticUpdatesToggle()->click();
     EXPECT_FALSE(fake->automaticChecks);
 }

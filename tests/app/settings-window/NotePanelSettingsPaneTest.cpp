@@ -119,7 +119,7 @@ TEST_F(NotePanelPaneTest, AddingCustomTypes)
     } cases[] = {
         {"   ", std::nullopt},
         {"  telephone attendance \t", "A note type named “telephone attendance” already exists."},
-        {"site inspection", "A note type named “site inspection” already exists."},  // hidden built-in
+        {"site inspection", "A note type named “site inspection” already exists."}, // hidden built-in
         {" Mediation ", std::nullopt},
     };
     for (const auto &c : cases) {
@@ -133,7 +133,7 @@ TEST_F(NotePanelPaneTest, AddingCustomTypes)
         if (c.error) {
             EXPECT_FALSE(pane().addTypeWarning()->isHidden());
             EXPECT_EQ(pane().newTypeField()->text(), c.typed);
-            pane().newTypeField()->setText("x");  // any change clears the message
+            pane().newTypeField()->setText("x"); // any change clears the message
             EXPECT_TRUE(pane().addTypeWarning()->isHidden());
         }
     }
@@ -234,8 +234,8 @@ TEST_F(NotePanelPaneTest, TemplatesAreStoredOnlyOnSave)
 
 TEST_F(NotePanelPaneTest, SnippetsKeepTheirPlaceAndTrimTheirNames)
 {
-    harness.settings.setSnippets({{QUuid::createUuid(), "One", "1"}, {QUuid::createUuid(), "Two", "2"},
-                                  {QUuid::createUuid(), "Three", "3"}});
+    harness.settings.setSnippets(
+        {{QUuid::createUuid(), "One", "1"}, {QUuid::createUuid(), "Two", "2"}, {QUuid::createUuid(), "Three", "3"}});
     const Snippet second = harness.settings.snippets().at(1);
     SnippetEditorSheet *edit = pane().editSnippet(second);
     EXPECT_EQ(edit->windowTitle(), "Edit Snippet");
@@ -304,10 +304,10 @@ TEST_F(NotePanelPaneTest, TheAssistantRowAndItsRefreshes)
         const char *title;
         const char *detail;
     } cases[] = {
-        {AssistantAvailability(AssistantAvailability::available), AssistantRoute::privateCloud, "Available — remote model server",
-         "Requests are sent to the remote model server you set up."},
-        {AssistantAvailability(AssistantAvailability::available), AssistantRoute::onDevice, "Available — on this computer",
-         "Requests run on this computer; nothing leaves it."},
+        {AssistantAvailability(AssistantAvailability::available), AssistantRoute::privateCloud,
+         "Available — remote model server", "Requests are sent to the remote model server you set up."},
+        {AssistantAvailability(AssistantAvailability::available), AssistantRoute::onDevice,
+         "Available — on this computer", "Requests run on this computer; nothing leaves it."},
         {AssistantAvailability(AssistantAvailability::modelServerNotRunning), std::nullopt,
          "The assistant isn't available", "Start the model server on this computer, or set its address below."},
         {AssistantAvailability::unavailableBecause("The model “x” isn't on the server"), std::nullopt,

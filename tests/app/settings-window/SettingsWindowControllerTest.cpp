@@ -26,10 +26,14 @@ TEST(SettingsSectionTest, OnlyTheFiveStoredValuesMakeASection)
         const char *text;
         std::optional<SettingsSection::Value> section;
     } cases[] = {
-        {"general", SettingsSection::general},   {"filing", SettingsSection::filing},
-        {"notePanel", SettingsSection::notePanel}, {"document", SettingsSection::document},
-        {"shortcuts", SettingsSection::shortcuts}, {"Note Panel", std::nullopt},
-        {"General", std::nullopt},               {"", std::nullopt},
+        {"general", SettingsSection::general},
+        {"filing", SettingsSection::filing},
+        {"notePanel", SettingsSection::notePanel},
+        {"document", SettingsSection::document},
+        {"shortcuts", SettingsSection::shortcuts},
+        {"Note Panel", std::nullopt},
+        {"General", std::nullopt},
+        {"", std::nullopt},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -42,8 +46,9 @@ TEST(SettingsSectionTest, OnlyTheFiveStoredValuesMakeASection)
     QStringList titles;
     for (const SettingsSection &s : SettingsSection::allCases())
         titles.append(s.title() + u'|' + s.accessibilityLabel());
-    EXPECT_EQ(titles, QStringList({"General|General settings", "Filing|Filing settings", "Note Panel|Note Panel settings",
-                                   "Document|Document settings", "Shortcuts|Shortcuts settings"}));
+    EXPECT_EQ(titles,
+              QStringList({"General|General settings", "Filing|Filing settings", "Note Panel|Note Panel settings",
+                           "Document|Document settings", "Shortcuts|Shortcuts settings"}));
 }
 
 class SettingsWindowTest : public ::testing::Test
@@ -89,7 +94,7 @@ TEST_F(SettingsWindowTest, ASectionChosenWhileClosedIsTheOneShownAndClosingOnlyH
     c.show();
     EXPECT_EQ(titleAfterTurn(window), "Note Panel");
     window->resize(720, 590);
-    EXPECT_FALSE(window->close());  // refused: put away instead
+    EXPECT_FALSE(window->close()); // refused: put away instead
     EXPECT_FALSE(window->isVisible());
     c.show();
     EXPECT_EQ(c.window(), window);
@@ -119,17 +124,17 @@ TEST_F(SettingsWindowTest, TheWindowKeepsItsWidthAndAMinimumHeight)
 TEST_F(SettingsWindowTest, PanesAreRebuiltOnEverySelectionAndPollOnlyOnScreen)
 {
     SettingsWindowController &c = make();
-    EXPECT_EQ(harness.timers.pendingCount(), 0);  // hidden: General built but not polling
+    EXPECT_EQ(harness.timers.pendingCount(), 0); // hidden: General built but not polling
     c.show();
     EXPECT_EQ(harness.timers.pendingCount(), 1);
     QPointer<SettingsPane> first = c.currentPane();
     c.navigation().setSelectedSection(SettingsSection::document);
-    EXPECT_EQ(harness.timers.pendingCount(), 0);  // Document polls nothing
+    EXPECT_EQ(harness.timers.pendingCount(), 0); // Document polls nothing
     c.navigation().setSelectedSection(SettingsSection::general);
     EXPECT_NE(c.currentPane(), first.data());
     EXPECT_EQ(harness.timers.pendingCount(), 1);
     harness.timers.advanceSeconds(2);
-    EXPECT_EQ(harness.timers.pendingCount(), 1);  // armed again after its tick
+    EXPECT_EQ(harness.timers.pendingCount(), 1); // armed again after its tick
     c.window()->close();
     EXPECT_EQ(harness.timers.pendingCount(), 0);
     c.show();
@@ -151,7 +156,7 @@ TEST_F(SettingsWindowTest, ChangeShortcutOpensShortcutsAndLeavingShortcutsEndsAR
     EXPECT_TRUE(shortcuts->recorder().isRecording());
     EXPECT_FALSE(harness.shortcuts.hasRegistration());
     c.navigation().setSelectedSection(SettingsSection::general);
-    EXPECT_TRUE(harness.shortcuts.hasRegistration());  // the stored shortcut is live again
+    EXPECT_TRUE(harness.shortcuts.hasRegistration()); // the stored shortcut is live again
 }
 
 TEST_F(SettingsWindowTest, TheSidebarNeverLosesItsSelection)
@@ -191,15 +196,16 @@ void collectUnnamed(QAccessibleInterface *node, QStringList &unnamed, int &contr
 {
     if (!node || depth > 40)
         return;
-    static const QList<QAccessible::Role> controls{QAccessible::PushButton, QAccessible::CheckBox,
-                                                   QAccessible::ComboBox,   QAccessible::EditableText,
+    static const QList<QAccessible::Role> controls{QAccessible::PushButton,  QAccessible::CheckBox,
+                                                   QAccessible::ComboBox,    QAccessible::EditableText,
                                                    QAccessible::RadioButton, QAccessible::SpinBox};
     const bool visible = !node->state().invisible;
     if (visible && controls.contains(node->role()))
         ++controlsSeen;
     if (visible && controls.contains(node->role()) && node->text(QAccessible::Name).trimmed().isEmpty()) {
         QObject *object = node->object();
-        unnamed.append(QStringLiteral("%1 %2").arg(int(node->role())).arg(object ? object->metaObject()->className() : "?"));
+        unnamed.append(
+            QStringLiteral("%1 %2").arg(int(node->role())).arg(object ? object->metaObject()->className() : "?"));
     }
     for (int i = 0; i < node->childCount(); ++i)
         collectUnnamed(node->child(i), unnamed, controlsSeen, depth + 1);

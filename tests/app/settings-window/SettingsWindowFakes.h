@@ -112,12 +112,12 @@ class SettingsHarness
 {
 public:
     SettingsHarness()
-        : settings(defaults, nullptr),
-          shortcuts(settings, hotKeys),
-          loginItems(login),
-          updates(nullptr, UpdateManager::WindowSystem{[] {}, [] { return QList<QWidget *>(); }, [](QWidget *) {}},
-                  clock),
-          bookmarks(defaults)
+        : settings(defaults, nullptr)
+        , shortcuts(settings, hotKeys)
+        , loginItems(login)
+        , updates(nullptr, UpdateManager::WindowSystem{[] {}, [] { return QList<QWidget *>(); }, [](QWidget *) {}},
+                  clock)
+        , bookmarks(defaults)
     {
     }
 
@@ -132,13 +132,13 @@ public:
         s.fileManager = &fileManager;
         s.assistant = &assistant;
         s.timers = &timers;
-        s.chooser.chooseFolder = [this](QWidget *, const SettingsFileChooser::FolderRequest &request)
-            -> std::optional<QString> {
+        s.chooser.chooseFolder = [this](QWidget *,
+                                        const SettingsFileChooser::FolderRequest &request) -> std::optional<QString> {
             folderRequests.append(request);
             return folderAnswers.isEmpty() ? std::nullopt : folderAnswers.dequeue();
         };
-        s.chooser.chooseFile = [this](QWidget *, const SettingsFileChooser::FileRequest &request)
-            -> std::optional<QString> {
+        s.chooser.chooseFile = [this](QWidget *,
+                                      const SettingsFileChooser::FileRequest &request) -> std::optional<QString> {
             fileRequests.append(request);
             return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.dequeue();
         };

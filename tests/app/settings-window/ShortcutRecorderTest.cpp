@@ -59,7 +59,7 @@ TEST_F(ShortcutRecorderTest, RefusedKeysExplainWhyAndStoreNothing)
         EXPECT_EQ(recorder.hint().value_or(""), QString::fromUtf8(c.hint));
         EXPECT_EQ(harness.settings.keyboardShortcutKey(), "n");
         EXPECT_EQ(harness.settings.keyboardShortcutModifiers(), 11);
-        EXPECT_FALSE(harness.shortcuts.hasRegistration());  // released while recording
+        EXPECT_FALSE(harness.shortcuts.hasRegistration()); // released while recording
         recorder.stopRecording();
     }
 }
@@ -84,7 +84,7 @@ TEST_F(ShortcutRecorderTest, AcceptedKeysAreStoredRegisteredAndEndTheRecording)
         SCOPED_TRACE(c.name);
         harness.settings.setGlobalShortcutEnabled(false);
         recorder.startRecording();
-        recorder.handleKey(Qt::Key_N, {});  // a refusal first: the hint goes on acceptance
+        recorder.handleKey(Qt::Key_N, {}); // a refusal first: the hint goes on acceptance
         recorder.handleKey(c.key, c.modifiers);
         EXPECT_FALSE(recorder.isRecording());
         EXPECT_FALSE(recorder.hint().has_value());
@@ -100,12 +100,12 @@ TEST_F(ShortcutRecorderTest, EscapeAndLoneModifiers)
 {
     recorder.startRecording();
     recorder.handleKey(Qt::Key_N, {});
-    recorder.handleKey(Qt::Key_Control, kCtrl);  // building a chord is no refusal
+    recorder.handleKey(Qt::Key_Control, kCtrl); // building a chord is no refusal
     recorder.handleKey(Qt::Key_Meta, kCtrl | kCmd);
     EXPECT_TRUE(recorder.isRecording());
     recorder.handleKey(Qt::Key_Escape, kCtrl | kCmd);
     EXPECT_FALSE(recorder.isRecording());
-    EXPECT_EQ(recorder.hint().value_or(""), "Shortcut must include ⌘, ⌃ or ⌥.");  // survives Escape
+    EXPECT_EQ(recorder.hint().value_or(""), "Shortcut must include ⌘, ⌃ or ⌥."); // survives Escape
     EXPECT_TRUE(harness.hotKeys.liveRegistrations().contains(kDefault));
     recorder.startRecording();
     EXPECT_FALSE(recorder.hint().has_value());
@@ -174,12 +174,12 @@ TEST(ShortcutsPaneTest, TheButtonHintsAndWarningsFollowTheRecorder)
     pane.recorder().handleKey(Qt::Key_N, {});
     EXPECT_FALSE(pane.hintLine()->isHidden());
     EXPECT_EQ(pane.hintLine()->accessibleName(), "Shortcut not accepted: Shortcut must include ⌘, ⌃ or ⌥.");
-    pane.recorder().handleKey(Qt::Key_K, kCtrl | kCmd);  // held by another program
+    pane.recorder().handleKey(Qt::Key_K, kCtrl | kCmd); // held by another program
     EXPECT_EQ(harness.shortcuts.status(), KeyboardShortcutManager::Status::unavailable);
     EXPECT_FALSE(pane.conflictWarning()->isHidden());
     EXPECT_EQ(pane.conflictWarning()->text(), "Another app is using this shortcut. Choose a different one.");
     pane.shortcutButton()->click();
-    EXPECT_TRUE(pane.conflictWarning()->isHidden());  // not during a later recording
+    EXPECT_TRUE(pane.conflictWarning()->isHidden()); // not during a later recording
     pane.cancelButton()->click();
     pane.turnOffButton()->click();
     EXPECT_EQ(pane.shortcutButton()->text(), "None");
@@ -214,7 +214,7 @@ TEST(ShortcutsPaneTest, APaneDestroyedWhileRecordingGivesTheShortcutBack)
     QLineEdit field;
     QKeyEvent typed(QEvent::KeyPress, Qt::Key_A, {}, QStringLiteral("a"));
     QApplication::sendEvent(&field, &typed);
-    EXPECT_EQ(field.text(), "a");  // no filter left behind
+    EXPECT_EQ(field.text(), "a"); // no filter left behind
 }
 
 } // namespace

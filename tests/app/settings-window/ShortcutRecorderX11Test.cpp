@@ -37,7 +37,7 @@ protected:
         services.shortcuts = &manager;
     }
 
-    SettingsHarness harness;  // the rest of the services
+    SettingsHarness harness; // the rest of the services
     FakePreferenceStore store;
     AppSettings settings{store, nullptr};
     X11HotKeyFacility facility;
@@ -72,13 +72,14 @@ TEST_F(RecorderOnX11, ARecordedCombinationFiresWhenPressed)
 TEST_F(RecorderOnX11, ACombinationAnotherProgramHoldsIsReported)
 {
     OtherClient other;
-    ASSERT_TRUE(other.grab('k', XCB_MOD_MASK_CONTROL | facility.modifierMask(HotKeyModifier::Alt | HotKeyModifier::Super)));
+    ASSERT_TRUE(
+        other.grab('k', XCB_MOD_MASK_CONTROL | facility.modifierMask(HotKeyModifier::Alt | HotKeyModifier::Super)));
     ShortcutsSettingsPane pane(services);
     pane.appear();
     pane.shortcutButton()->click();
     pane.recorder().handleKey(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     EXPECT_FALSE(pane.recorder().isRecording());
-    EXPECT_EQ(settings.keyboardShortcutKey(), "k");  // stored all the same
+    EXPECT_EQ(settings.keyboardShortcutKey(), "k"); // stored all the same
     EXPECT_EQ(manager.status(), KeyboardShortcutManager::Status::unavailable);
     EXPECT_FALSE(pane.conflictWarning()->isHidden());
     EXPECT_EQ(pane.conflictWarning()->text(), "Another app is using this shortcut. Choose a different one.");

@@ -195,12 +195,13 @@ TEST_F(AppSettingsTest, ADamagedCustomTypeOrSnippetCostsOnlyItself)
                                        7,
                                    })
                          .toJson());
-    defaults.setData(QStringLiteral("snippets"),
-                     QJsonDocument(QJsonArray{
-                                       QJsonObject{{"id", snippetText}, {"name", "Sign-off"}, {"text", "Regards"}, {"extra", 1}},
-                                       QJsonObject{{"id", snippetText}, {"name", "No text"}},
-                                   })
-                         .toJson());
+    defaults.setData(
+        QStringLiteral("snippets"),
+        QJsonDocument(QJsonArray{
+                          QJsonObject{{"id", snippetText}, {"name", "Sign-off"}, {"text", "Regards"}, {"extra", 1}},
+                          QJsonObject{{"id", snippetText}, {"name", "No text"}},
+                      })
+            .toJson());
     auto s = launch();
     ASSERT_EQ(s->customNoteTypes().size(), 1);
     EXPECT_EQ(s->customNoteTypes().first().name(), QStringLiteral("Mediation"));
@@ -241,9 +242,9 @@ TEST_F(AppSettingsTest, DefaultNoteTypeMigrations)
 
     // A custom default found by id.
     const QUuid custom = QUuid::createUuid();
-    defaults.setData(QStringLiteral("customNoteTypes"),
-                     QByteArray(R"([{"id":")") + custom.toString(QUuid::WithoutBraces).toLatin1()
-                         + R"(","name":"Mediation","isBuiltIn":false}])");
+    defaults.setData(QStringLiteral("customNoteTypes"), QByteArray(R"([{"id":")")
+                                                            + custom.toString(QUuid::WithoutBraces).toLatin1()
+                                                            + R"(","name":"Mediation","isBuiltIn":false}])");
     defaults.setData(QStringLiteral("defaultNoteTypeID"), uuidJSON(custom));
     EXPECT_EQ(launch()->defaultNoteType().name(), QStringLiteral("Mediation"));
 }
@@ -374,7 +375,7 @@ TEST_F(AppSettingsTest, DockIconAndSearchIndexEffects)
     s->setShowDockIcon(false);
     EXPECT_EQ(effects.dockIcon, QList<bool>{false});
 
-    s->setSpotlightIndexingEnabled(true);  // already on: stored, nothing else
+    s->setSpotlightIndexingEnabled(true); // already on: stored, nothing else
     EXPECT_TRUE(defaults.contains(QStringLiteral("spotlightIndexingEnabled")));
     EXPECT_EQ(effects.removals, 0);
     EXPECT_TRUE(effects.reindexes.isEmpty());
@@ -384,7 +385,7 @@ TEST_F(AppSettingsTest, DockIconAndSearchIndexEffects)
     s->setFirmName(QStringLiteral("Acme Legal"));
     s->setSpotlightIndexingEnabled(true);
     ASSERT_EQ(effects.reindexes.size(), 1);
-    EXPECT_EQ(effects.reindexes.first().first, std::nullopt);  // no author: absent, not empty
+    EXPECT_EQ(effects.reindexes.first().first, std::nullopt); // no author: absent, not empty
     EXPECT_EQ(effects.reindexes.first().second, QStringLiteral("Acme Legal"));
 }
 
@@ -396,12 +397,12 @@ TEST_F(AppSettingsTest, NoteTypeOrderAndVisibility)
 
     s->applyIndustryProfile(IndustryProfile::medical());
     const QList<NoteType> ordered = s->orderedBuiltInNoteTypes();
-    EXPECT_EQ(ordered.mid(0, 6), (QList<NoteType>{NoteType::consultationNote(), NoteType::clinicalNote(),
-                                                 NoteType::phoneCall(), NoteType::meetingNote(), NoteType::fileNote(),
-                                                 NoteType::telephoneAttendance()}));
+    EXPECT_EQ(ordered.mid(0, 6),
+              (QList<NoteType>{NoteType::consultationNote(), NoteType::clinicalNote(), NoteType::phoneCall(),
+                               NoteType::meetingNote(), NoteType::fileNote(), NoteType::telephoneAttendance()}));
     EXPECT_EQ(ordered.size(), 15);
     EXPECT_EQ(s->visibleBuiltInNoteTypes(), IndustryProfile::medical().defaultNoteTypes());
-    EXPECT_EQ(s->defaultNoteType(), NoteType::fileNote());  // still visible
+    EXPECT_EQ(s->defaultNoteType(), NoteType::fileNote()); // still visible
 }
 
 TEST_F(AppSettingsTest, ApplyingAProfileMovesAHiddenDefaultUnlessCustomised)
@@ -453,7 +454,7 @@ TEST_F(AppSettingsTest, CustomTypesAndHiding)
 {
     auto s = launch();
     EXPECT_FALSE(s->addCustomNoteType(QStringLiteral("file note")));
-    EXPECT_FALSE(s->addCustomNoteType(QStringLiteral("Clinical Note")));  // hidden built-ins count too
+    EXPECT_FALSE(s->addCustomNoteType(QStringLiteral("Clinical Note"))); // hidden built-ins count too
     EXPECT_TRUE(s->addCustomNoteType(QStringLiteral("Mediation")));
     EXPECT_FALSE(s->addCustomNoteType(QStringLiteral("MEDIATION")));
     const NoteType mediation = s->customNoteTypes().last();
@@ -490,7 +491,7 @@ TEST_F(AppSettingsTest, ReorderingCustomTypes)
             out += t.name();
         return out;
     };
-    s->moveCustomNoteTypes({0}, 3);  // A just before D
+    s->moveCustomNoteTypes({0}, 3); // A just before D
     EXPECT_EQ(names(), QStringLiteral("BCAD"));
     s->moveCustomNoteTypes({1, 3}, 0);
     EXPECT_EQ(names(), QStringLiteral("CDBA"));

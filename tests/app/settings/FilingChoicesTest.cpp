@@ -19,7 +19,9 @@ TEST(FilingChoices, DetectionMethodExplanation)
     for (const IndustryProfile *p : {&IndustryProfile::medical(), &IndustryProfile::accounting(),
                                      &IndustryProfile::generic(), &IndustryProfile::simple()})
         EXPECT_EQ(FDM(FDM::numericPrefix).explanation(*p), legalExample) << p->name.toStdString();
-    EXPECT_TRUE(FDM(FDM::anyParseable).explanation(IndustryProfile::simple()).contains(QStringLiteral("\u201CAny folder name\u201D")));
+    EXPECT_TRUE(FDM(FDM::anyParseable)
+                    .explanation(IndustryProfile::simple())
+                    .contains(QStringLiteral("\u201CAny folder name\u201D")));
     EXPECT_EQ(FDM(FDM::manual).explanation(IndustryProfile::medical()),
               QStringLiteral("Notes are filed in the folder you start from; parent folders aren't searched."));
 }
@@ -33,8 +35,9 @@ TEST(FilingChoices, StoredFormsAndFlags)
         bool pdf;
         bool markdown;
     };
-    for (const Case &c : {Case{OutputFormat::pdf, "pdf", true, false}, Case{OutputFormat::markdown, "markdown", false, true},
-                          Case{OutputFormat::both, "both", true, true}}) {
+    for (const Case &c :
+         {Case{OutputFormat::pdf, "pdf", true, false}, Case{OutputFormat::markdown, "markdown", false, true},
+          Case{OutputFormat::both, "both", true, true}}) {
         EXPECT_EQ(c.format.storedValue(), QString::fromLatin1(c.stored));
         EXPECT_EQ(OutputFormat::fromStoredValue(QString::fromLatin1(c.stored)), c.format);
         EXPECT_EQ(c.format.includesPDF(), c.pdf);
@@ -42,7 +45,8 @@ TEST(FilingChoices, StoredFormsAndFlags)
     }
     EXPECT_FALSE(OutputFormat::fromStoredValue(u"PDF").has_value());
     EXPECT_EQ(SubfolderMode::fromStoredValue(u"saveToRoot"), SubfolderMode(SubfolderMode::saveToRoot));
-    EXPECT_EQ(FolderDetectionMethod::fromStoredValue(u"anyParseable"), FolderDetectionMethod(FolderDetectionMethod::anyParseable));
+    EXPECT_EQ(FolderDetectionMethod::fromStoredValue(u"anyParseable"),
+              FolderDetectionMethod(FolderDetectionMethod::anyParseable));
     EXPECT_FALSE(FolderDetectionMethod::fromStoredValue(u"Manual").has_value());
 }
 

@@ -71,7 +71,7 @@ TEST(MatterContextResolver, FindsTheMatterFolderByWalkingUp)
 TEST(MatterContextResolver, TestsAtMostTenFolders)
 {
     const QString matter = QStringLiteral("/Clients/013456 - SMITH John");
-    QString ninth = matter;  // the matter is the ninth ancestor of this folder
+    QString ninth = matter; // the matter is the ninth ancestor of this folder
     for (int i = 0; i < 9; ++i)
         ninth += QStringLiteral("/level%1").arg(i);
     const MatterContextResolver resolver{Config()};
@@ -85,18 +85,18 @@ TEST(MatterContextResolver, JudgesFolderNames)
     struct Case
     {
         const char *name;
-        bool numericPrefix;  // under numericPrefix with the legal pattern
-        bool anyParseable;   // under anyParseable with the legal pattern
+        bool numericPrefix; // under numericPrefix with the legal pattern
+        bool anyParseable;  // under anyParseable with the legal pattern
     };
     const Case cases[] = {
         {"013456 - SMITH John - Estate of", true, true},
-        {"013456 \u2013 SMITH John", true, true},  // no " - " but a client was read
+        {"013456 \u2013 SMITH John", true, true}, // no " - " but a client was read
         {"2024", false, true},
         {"013456", false, true},
         {"12 - Jones", false, true},
         {"Archive", false, false},
         {"SMITH John - Estate", false, true},
-        {"\u0660\u0661\u0662 - Jones", false, true},  // a numeral first, but no ASCII matter number
+        {"\u0660\u0661\u0662 - Jones", false, true}, // a numeral first, but no ASCII matter number
         {"   ", false, false},
         {"", false, false},
     };
@@ -128,28 +128,43 @@ TEST_F(MatterFolderOnDisk, ChoosesTheSaveFolder)
     {
         const char *why;
         QStringList subfolders;
-        QStringList present;  // folders made below the matter folder
-        QString expected;     // below the matter folder; empty for the folder itself
+        QStringList present; // folders made below the matter folder
+        QString expected;    // below the matter folder; empty for the folder itself
         QString correspondence = QStringLiteral("Correspondence");
         SubfolderMode mode = SubfolderMode::searchSubfolders;
     };
     const QStringList medical{QStringLiteral("Records"), QStringLiteral("Notes"), QStringLiteral("Correspondence")};
     const Case cases[] = {
-        {"the first listed one that exists", medical, {QStringLiteral("Correspondence"), QStringLiteral("Notes")},
+        {"the first listed one that exists",
+         medical,
+         {QStringLiteral("Correspondence"), QStringLiteral("Notes")},
          QStringLiteral("Notes")},
         {"none exists", medical, {QStringLiteral("Archive")}, QString()},
-        {"save to root", medical, {QStringLiteral("Notes")}, QString(), QStringLiteral("Correspondence"),
+        {"save to root",
+         medical,
+         {QStringLiteral("Notes")},
+         QString(),
+         QStringLiteral("Correspondence"),
          SubfolderMode::saveToRoot},
-        {"an empty list uses the correspondence name", {}, {QStringLiteral("Letters")}, QStringLiteral("Letters"),
+        {"an empty list uses the correspondence name",
+         {},
+         {QStringLiteral("Letters")},
+         QStringLiteral("Letters"),
          QStringLiteral("Letters")},
-        {"another letter case on disk", {QStringLiteral("Correspondence")}, {QStringLiteral("correspondence")},
+        {"another letter case on disk",
+         {QStringLiteral("Correspondence")},
+         {QStringLiteral("correspondence")},
          QStringLiteral("correspondence")},
-        {"exact spelling first, then case for the same name", medical,
-         {QStringLiteral("records"), QStringLiteral("Notes")}, QStringLiteral("records")},
+        {"exact spelling first, then case for the same name",
+         medical,
+         {QStringLiteral("records"), QStringLiteral("Notes")},
+         QStringLiteral("records")},
         {"names that leave the matter are ignored",
          {QStringLiteral(".."), QStringLiteral("../013999 - OTHER Client"), QStringLiteral("a/b"), QString(),
           QStringLiteral("."), QStringLiteral("x") + QChar(u'\0')},
-         {QStringLiteral("a/b"), QStringLiteral("x")}, QString(), QStringLiteral("..")},
+         {QStringLiteral("a/b"), QStringLiteral("x")},
+         QString(),
+         QStringLiteral("..")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -187,14 +202,26 @@ TEST_F(MatterFolderOnDisk, ASubfolderThatLeadsOutOfTheMatterIsNotUsed)
         QString expected;
     };
     const QList<Case> cases = {
-        {"into another matter", QStringLiteral("Correspondence"), otherMatter, {QStringLiteral("Correspondence")},
+        {"into another matter",
+         QStringLiteral("Correspondence"),
+         otherMatter,
+         {QStringLiteral("Correspondence")},
          matter()},
-        {"in another letter case", QStringLiteral("correspondence"), otherMatter, {QStringLiteral("Correspondence")},
+        {"in another letter case",
+         QStringLiteral("correspondence"),
+         otherMatter,
+         {QStringLiteral("Correspondence")},
          matter()},
-        {"the next name is used instead", QStringLiteral("Correspondence"), otherMatter,
-         {QStringLiteral("Correspondence"), QStringLiteral("Letters")}, letters},
-        {"a link that stays inside the matter", QStringLiteral("Correspondence"), letters,
-         {QStringLiteral("Correspondence")}, matter() + QStringLiteral("/Correspondence")},
+        {"the next name is used instead",
+         QStringLiteral("Correspondence"),
+         otherMatter,
+         {QStringLiteral("Correspondence"), QStringLiteral("Letters")},
+         letters},
+        {"a link that stays inside the matter",
+         QStringLiteral("Correspondence"),
+         letters,
+         {QStringLiteral("Correspondence")},
+         matter() + QStringLiteral("/Correspondence")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -266,7 +293,7 @@ TEST_F(MatterFolderOnDisk, ResolvesInTheBackgroundAndAnswersOnceOnTheMainThread)
     MatterContextResolver::resolveAsync(QUrl::fromLocalFile(correspondence), Config(), recordInto(found));
     MatterContextResolver::resolveAsync(QUrl::fromLocalFile(matter() + QStringLiteral("/gone")), Config(),
                                         recordInto(missing));
-    EXPECT_EQ(found.calls + missing.calls, 0);  // never before the call returns
+    EXPECT_EQ(found.calls + missing.calls, 0); // never before the call returns
 
     ASSERT_TRUE(testsupport::waitUntil([&] { return found.calls > 0 && missing.calls > 0; }));
     QCoreApplication::processEvents();

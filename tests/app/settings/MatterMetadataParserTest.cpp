@@ -41,8 +41,8 @@ TEST(FolderNameParser, ReadsFolderNamesByPattern)
         {PT::legal, "SMITH John - Estate", nullptr, "Estate", nullptr, true},
         {PT::legal, "Correspondence", nullptr, nullptr, nullptr, false},
         {PT::legal, " - Smith", nullptr, nullptr, nullptr, false},
-        {PT::legal, "\u0660\u0661\u0662\u0663 - Jones", nullptr, "Jones", nullptr, true},  // Arabic-Indic digits
-        {PT::legal, "\uFF10\uFF11\uFF12\uFF13", nullptr, nullptr, nullptr, false},         // full-width digits
+        {PT::legal, "\u0660\u0661\u0662\u0663 - Jones", nullptr, "Jones", nullptr, true}, // Arabic-Indic digits
+        {PT::legal, "\uFF10\uFF11\uFF12\uFF13", nullptr, nullptr, nullptr, false},        // full-width digits
         // A dash carrying a combining mark is another character, not a separator.
         {PT::legal, "013456 \u2013\u0301 Jones", "013456", nullptr, nullptr, true},
         {PT::legal, "  013456   -   SMITH John  ", "013456", "SMITH John", nullptr, true},
@@ -115,7 +115,8 @@ TEST(FolderNameParser, NeverFailsOnOddNames)
         QString s;
         const int len = rng->bounded(1, 40);
         for (int j = 0; j < len; ++j) {
-            const char16_t pool[] = {u'0', u'7', u' ', u'-', u'\t', 0x2013, 0x00A0, 0x0301, 0xD83D, 0xDE00, u'a', 0x0663};
+            const char16_t pool[] = {u'0',   u'7',   u' ',   u'-',   u'\t', 0x2013,
+                                     0x00A0, 0x0301, 0xD83D, 0xDE00, u'a',  0x0663};
             s.append(QChar(pool[rng->bounded(int(std::size(pool)))]));
         }
         names.append(s);
@@ -139,12 +140,16 @@ TEST(FolderNameParser, StepsOnTheirOwn)
               (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c-d -")}));
     // The separator is three characters: a hyphen or a blank carrying a combining mark is another
     // character, so no separator; a mark on the letters around it changes nothing.
-    EXPECT_EQ(MatterMetadataParser::splitComponents(QStringLiteral("a -\u0301 b")), QStringList{QStringLiteral("a -\u0301 b")});
-    EXPECT_EQ(MatterMetadataParser::splitComponents(QStringLiteral("a \u0301- b")), QStringList{QStringLiteral("a \u0301- b")});
-    EXPECT_EQ(MatterMetadataParser::splitComponents(QStringLiteral("a - \u0301b")), QStringList{QStringLiteral("a - \u0301b")});
+    EXPECT_EQ(MatterMetadataParser::splitComponents(QStringLiteral("a -\u0301 b")),
+              QStringList{QStringLiteral("a -\u0301 b")});
+    EXPECT_EQ(MatterMetadataParser::splitComponents(QStringLiteral("a \u0301- b")),
+              QStringList{QStringLiteral("a \u0301- b")});
+    EXPECT_EQ(MatterMetadataParser::splitComponents(QStringLiteral("a - \u0301b")),
+              QStringList{QStringLiteral("a - \u0301b")});
     EXPECT_EQ(MatterMetadataParser::splitComponents(QStringLiteral("Zo\u0308e - Ren\u00E9e\u0301 - b")),
               (QStringList{QStringLiteral("Zo\u0308e"), QStringLiteral("Ren\u00E9e\u0301"), QStringLiteral("b")}));
-    EXPECT_EQ(MatterMetadataParser::parse(QStringLiteral("013456 \u2013\u0301 SMITH John"), ParsingPattern::PatternType::legal)
+    EXPECT_EQ(MatterMetadataParser::parse(QStringLiteral("013456 \u2013\u0301 SMITH John"),
+                                          ParsingPattern::PatternType::legal)
                   .clientName,
               std::nullopt);
     EXPECT_EQ(MatterMetadataParser::leadingMatterNumber(QStringLiteral("  12")), std::nullopt);

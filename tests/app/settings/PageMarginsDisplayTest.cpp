@@ -16,9 +16,9 @@ TEST(DisplaySettings, MarginNamesAndLogoPresets)
         const char *inches;
         const char *millimetres;
     };
-    for (const Case &c : {Case{M::narrow, "Narrow (0.75\")", "Narrow (19 mm)"},
-                          Case{M::standard, "Standard (1\")", "Standard (25 mm)"},
-                          Case{M::wide, "Wide (1.25\")", "Wide (32 mm)"}}) {
+    for (const Case &c :
+         {Case{M::narrow, "Narrow (0.75\")", "Narrow (19 mm)"}, Case{M::standard, "Standard (1\")", "Standard (25 mm)"},
+          Case{M::wide, "Wide (1.25\")", "Wide (32 mm)"}}) {
         EXPECT_EQ(PageMarginsDisplay::displayName(c.margins, false), QString::fromLatin1(c.inches));
         EXPECT_EQ(PageMarginsDisplay::displayName(c.margins, true), QString::fromLatin1(c.millimetres));
     }

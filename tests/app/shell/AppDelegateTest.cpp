@@ -30,7 +30,9 @@ class FakePanel final : public NotePanelHandle
 {
 public:
     FakePanel(Log &log, MatterContext context, std::optional<QUuid> noteID)
-        : m_log(log), m_context(std::move(context)), m_noteID(noteID) {}
+        : m_log(log), m_context(std::move(context)), m_noteID(noteID)
+    {
+    }
     bool isVisible() const override { return visible; }
     void bringToFront() override { m_log.entries << "front"; }
     std::optional<QUrl> saveFolder() const override { return m_context.saveURL; }
@@ -49,9 +51,7 @@ private:
 class AppDelegateTest : public ::testing::Test
 {
 protected:
-    AppDelegateTest()
-        : settings(defaults, nullptr),
-          indexer(std::make_shared<FakeSearchIndex>())
+    AppDelegateTest() : settings(defaults, nullptr), indexer(std::make_shared<FakeSearchIndex>())
     {
         AppDelegate::Environment environment;
         environment.settings = &settings;
@@ -89,14 +89,17 @@ protected:
         };
         environment.makeNotePanel = [this](const MatterContext &context, const std::optional<RecentNote> &note,
                                            const NotePanelPrefill &prefill, AppDelegate::SaveCompletion) {
-            log.entries << "panel " + context.saveURL.toLocalFile()
-                    + (note ? " amending" : "") + (prefill.noteDescription ? " prefilled" : "");
-            auto panel = std::make_unique<FakePanel>(log, context, note ? std::optional<QUuid>(note->id) : std::nullopt);
+            log.entries << "panel " + context.saveURL.toLocalFile() + (note ? " amending" : "")
+                               + (prefill.noteDescription ? " prefilled" : "");
+            auto panel = std::make_unique<FakePanel>(log, context,
+                                                     note ? std::optional<QUuid>(note->id) : std::nullopt);
             lastPanel = panel.get();
             return panel;
         };
         environment.pickerEnvironment.mattersFolderPath = [] { return QString(); };
-        environment.pickerEnvironment.patternType = [] { return ParsingPattern::PatternType(ParsingPattern::PatternType::legal); };
+        environment.pickerEnvironment.patternType = [] {
+            return ParsingPattern::PatternType(ParsingPattern::PatternType::legal);
+        };
         environment.pickerEnvironment.defaults = &defaults;
         environment.pickerEnvironment.listCandidates = [](const QUrl &, ParsingPattern::PatternType) {
             return QList<MatterSearchResult>{};
@@ -176,12 +179,20 @@ TEST_F(AppDelegateTest, TheShortcutUsesAFreshMenuPrefetchOnceElseAsksTheFileMana
         std::optional<FinderTarget> answer;
         QStringList expected;
     } cases[] = {
-        {"fresh trusted prefetch", trusted, 9'000, std::nullopt,
+        {"fresh trusted prefetch",
+         trusted,
+         9'000,
+         std::nullopt,
          {"panel /m/013456 - SMITH John - Estate of/Correspondence"}},
         {"stale prefetch", trusted, 10'000, std::nullopt, {"ask file manager (may prompt)", "activate"}},
-        {"suggested prefetch", FinderTarget::fromWindow(FinderFolderLookup::suggested(matter)), 0, trusted,
+        {"suggested prefetch",
+         FinderTarget::fromWindow(FinderFolderLookup::suggested(matter)),
+         0,
+         trusted,
          {"ask file manager (may prompt)", "panel /m/013456 - SMITH John - Estate of/Correspondence"}},
-        {"no prefetch, file manager suggests", std::nullopt, 0,
+        {"no prefetch, file manager suggests",
+         std::nullopt,
+         0,
          FinderTarget::fromWindow(FinderFolderLookup::suggested(matter)),
          {"ask file manager (may prompt)", "activate"}},
     };
@@ -289,6 +300,7 @@ TEST(AppDelegateRules, FeedbackLinkEncodesEverythingButTheUnreservedCharacters)
     const QUrl link = AppDelegate::feedbackMailURL("1.0+dfsg-1", "1.0+dfsg-1", "Debian GNU/Linux 12 (bookworm) & co=x");
     ASSERT_TRUE(link.isValid());
     const QString text = link.toString(QUrl::FullyEncoded);
-    EXPECT_EQ(text, "mailto:support@quillane.app?subject=Quillane%20Feedback&body=%0A%0A---%0AQuillane%201.0%2Bdfsg-1%20"
-                    "%281.0%2Bdfsg-1%29%0ALinux%20Debian%20GNU%2FLinux%2012%20%28bookworm%29%20%26%20co%3Dx");
+    EXPECT_EQ(text,
+              "mailto:support@quillane.app?subject=Quillane%20Feedback&body=%0A%0A---%0AQuillane%201.0%2Bdfsg-1%20"
+              "%281.0%2Bdfsg-1%29%0ALinux%20Debian%20GNU%2FLinux%2012%20%28bookworm%29%20%26%20co%3Dx");
 }

@@ -19,7 +19,8 @@ namespace {
 
 int modeOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
@@ -63,7 +64,8 @@ protected:
 
     DesktopIntegration integration() const
     {
-        return DesktopIntegration({home.filePath("data"), home.filePath("config")}, "/opt/Quillane App/quillane", helper);
+        return DesktopIntegration({home.filePath("data"), home.filePath("config")}, "/opt/Quillane App/quillane",
+                                  helper);
     }
 
     // Runs a shell command line and gives the arguments the helper received.
@@ -146,7 +148,8 @@ TEST_F(DesktopIntegrationTest, TurnedOffKindsLoseTheirActions)
         EXPECT_EQ(QFile::exists(di.nemoActionPath(action)), kept) << action.id.toStdString();
         EXPECT_EQ(QFile::exists(di.dolphinMenuPath(action)), kept) << action.id.toStdString();
     }
-    EXPECT_EQ(thunarCommands(readText(di.thunarActionsPath())).keys(), (QStringList{"quillane-new-md", "quillane-note"}));
+    EXPECT_EQ(thunarCommands(readText(di.thunarActionsPath())).keys(),
+              (QStringList{"quillane-new-md", "quillane-note"}));
 
     ASSERT_TRUE(di.installFileManagerActions(templates, false, allKinds).ok());
     EXPECT_EQ(thunarCommands(readText(di.thunarActionsPath())).keys(), QStringList{"quillane-note"});
@@ -192,15 +195,15 @@ TEST_F(DesktopIntegrationTest, UsersOwnNautilusScriptsOfTheSameNameAreLeftAlone)
     loggedMessages().clear();
     const QtMessageHandler previous = qInstallMessageHandler(
         [](QtMsgType, const QMessageLogContext &, const QString &message) { loggedMessages().append(message); });
-    ASSERT_TRUE(di.installFileManagerActions(templates, true, allKinds).ok());   // would replace both
-    ASSERT_TRUE(di.installFileManagerActions(templates, false, allKinds).ok());  // would remove the text one
+    ASSERT_TRUE(di.installFileManagerActions(templates, true, allKinds).ok());  // would replace both
+    ASSERT_TRUE(di.installFileManagerActions(templates, false, allKinds).ok()); // would remove the text one
     qInstallMessageHandler(previous);
 
     EXPECT_EQ(readText(userNote), QString::fromUtf8(users));
     EXPECT_EQ(readText(userText), QString::fromUtf8(users));
-    EXPECT_TRUE(std::any_of(loggedMessages().cbegin(), loggedMessages().cend(),
-                            [](const QString &m) { return m.contains("not Quillane's"); }))
-        << loggedMessages().join('\n').toStdString();
+    EXPECT_TRUE(std::any_of(loggedMessages().cbegin(), loggedMessages().cend(), [](const QString &m) {
+        return m.contains("not Quillane's");
+    })) << loggedMessages().join('\n').toStdString();
     EXPECT_FALSE(di.fileManagerActionsInstalled()) << "the user's script is not our action";
 
     // Ours come and go by their marker.
@@ -219,8 +222,9 @@ TEST_F(DesktopIntegrationTest, ThunarListsWithAnEmptyRootStayValidAndKeepTheirMo
 {
     const DesktopIntegration di = integration();
     const QString header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    for (const QString &empty : {header + "<actions/>\n", header + "<actions />", QString("<actions\n\tversion=\"1\"/>\n"),
-                                 header + "<!-- kept -->\n<actions></actions>\n"}) {
+    for (const QString &empty :
+         {header + "<actions/>\n", header + "<actions />", QString("<actions\n\tversion=\"1\"/>\n"),
+          header + "<!-- kept -->\n<actions></actions>\n"}) {
         SCOPED_TRACE(empty.toStdString());
         const QString path = home.writeFile("config/Thunar/uca.xml", empty.toUtf8());
         ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
@@ -259,10 +263,10 @@ TEST_F(DesktopIntegrationTest, DesktopEntriesStartThisProgram)
     const auto first = di.installDesktopEntries(templates);
     ASSERT_TRUE(first.ok());
     EXPECT_TRUE(first.value());
-    EXPECT_FALSE(di.installDesktopEntries(templates).value());  // unchanged: not rewritten
+    EXPECT_FALSE(di.installDesktopEntries(templates).value()); // unchanged: not rewritten
 
-    const auto app = DesktopEntry::readGroup(readText(di.applicationsPath() + "/com.quillane.Quillane.desktop").toUtf8(),
-                                             "Desktop Entry");
+    const auto app = DesktopEntry::readGroup(
+        readText(di.applicationsPath() + "/com.quillane.Quillane.desktop").toUtf8(), "Desktop Entry");
     ASSERT_TRUE(app);
     EXPECT_EQ(DesktopEntry::splitExec(app->value("Exec")), (QStringList{"/opt/Quillane App/quillane", "%u"}));
     EXPECT_EQ(app->value("MimeType"), "x-scheme-handler/quillane;");
@@ -278,7 +282,8 @@ TEST_F(DesktopIntegrationTest, NeverBecomesTheProgramThatOpensFolders)
     const QString gio = QStandardPaths::findExecutable("gio");
     const QString indexer = QStandardPaths::findExecutable("update-desktop-database");
     if (xdgMime.isEmpty() || gio.isEmpty() || indexer.isEmpty())
-        GTEST_SKIP() << "xdg-mime, gio or update-desktop-database is missing (xdg-utils, libglib2.0-bin, desktop-file-utils)";
+        GTEST_SKIP()
+            << "xdg-mime, gio or update-desktop-database is missing (xdg-utils, libglib2.0-bin, desktop-file-utils)";
 
     // A stand-in file manager, installed for the whole system.
     home.writeFile("system/applications/files.desktop",

@@ -19,8 +19,10 @@ namespace {
 QString gdbusCall(const QString &method, const QStringList &arguments, int *exitCode = nullptr)
 {
     QProcess gdbus;
-    QStringList all{"call", "--session", "--dest", QDBusConnection::sessionBus().baseService(), "--object-path",
-                    DesktopSearchService::objectPath, "--method", method};
+    QStringList all{"call",          "--session",
+                    "--dest",        QDBusConnection::sessionBus().baseService(),
+                    "--object-path", DesktopSearchService::objectPath,
+                    "--method",      method};
     all += arguments;
     gdbus.start("gdbus", all);
     testsupport::waitUntil([&] { return gdbus.state() == QProcess::NotRunning; }, 10000);
@@ -38,10 +40,9 @@ protected:
             GTEST_SKIP() << "no session bus";
         if (QStandardPaths::findExecutable("gdbus").isEmpty())
             GTEST_SKIP() << "gdbus is not installed";
-        notePath = dir.writeFile("013456 - SMITH John - Estate of/2026-01-08 01 Telephone Attendance - Call with agent.pdf",
-                                 "%PDF-1.7\n");
-        indexer = std::make_unique<SpotlightIndexer>(
-            std::make_shared<SqliteSearchIndex>(dir.filePath("index.sqlite")));
+        notePath = dir.writeFile(
+            "013456 - SMITH John - Estate of/2026-01-08 01 Telephone Attendance - Call with agent.pdf", "%PDF-1.7\n");
+        indexer = std::make_unique<SpotlightIndexer>(std::make_shared<SqliteSearchIndex>(dir.filePath("index.sqlite")));
         indexer->index(QUrl::fromLocalFile(notePath), "Telephone Attendance", QStringLiteral("013456"),
                        QStringLiteral("SMITH John"), "013456 SMITH John", QStringLiteral("Call with agent"),
                        "Rang the agent about the settlement date.", std::nullopt, std::nullopt,
@@ -80,7 +81,8 @@ TEST_F(DesktopSearchServiceTest, GnomeShellFindsDescribesAndActivatesTheSavedNot
     EXPECT_EQ(gdbusCall("org.gnome.Shell.SearchProvider2.GetInitialResultSet", {"['jones']"}), "(@as [],)");
 
     gdbusCall("org.gnome.Shell.SearchProvider2.GetInitialResultSet", {"['smith']"});
-    const QString metas = gdbusCall("org.gnome.Shell.SearchProvider2.GetResultMetas", {"['" + notePath + "', '/etc/passwd']"});
+    const QString metas = gdbusCall("org.gnome.Shell.SearchProvider2.GetResultMetas",
+                                    {"['" + notePath + "', '/etc/passwd']"});
     EXPECT_TRUE(metas.contains("'name': <'013456 SMITH John — Telephone Attendance — Call with agent'>"))
         << metas.toStdString();
     EXPECT_TRUE(metas.contains("'description': <'8 Jan 2026'>")) << metas.toStdString();
@@ -138,8 +140,9 @@ TEST(NoteSearchContinuation, OpensOnlyIndexedRegularNoteFiles)
     const QString goneInFolder = dir.filePath("matter/2026-01-08 03 File Note.pdf");
     const QString goneWithFolder = dir.filePath("other/2026-01-08 01 File Note.pdf");
 
-    QStringList indexed{note, markdown, script, dir.filePath("matter/folder.pdf"), dir.filePath("matter/link.pdf"),
-                        goneInFolder, goneWithFolder};
+    QStringList indexed{
+        note,         markdown,      script, dir.filePath("matter/folder.pdf"), dir.filePath("matter/link.pdf"),
+        goneInFolder, goneWithFolder};
     QStringList log;
     bool openSucceeds = true;
     NoteSearchContinuation::Environment environment;
@@ -166,7 +169,8 @@ TEST(NoteSearchContinuation, OpensOnlyIndexedRegularNoteFiles)
         {script, false, {}},
         {dir.filePath("matter/folder.pdf"), false, {}},
         {dir.filePath("matter/link.pdf"), false, {}},
-        {goneInFolder, true,
+        {goneInFolder,
+         true,
          {"folder " + dir.filePath("matter"),
           "toast This note's file has been moved or deleted. Showing the folder it was saved in."}},
         {goneWithFolder, true, {"toast Can't find this note's file — it may have been renamed or moved."}},

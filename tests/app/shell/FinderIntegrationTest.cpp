@@ -99,7 +99,7 @@ TEST_F(FinderIntegrationTest, TheFrontFileManagerWindowDecides)
 {
     folders.setLocations(FileManagerFolderSource::WindowLocations{
         {"/w/1", {uri(other)}},
-        {"/w/2", {uri(other), uri(matter)}},  // two tabs: the title names the one in front
+        {"/w/2", {uri(other), uri(matter)}}, // two tabs: the title names the one in front
         {"/w/3", {"trash:///"}},
     });
     const QUrl matterUrl = QUrl::fromLocalFile(matter);
@@ -112,8 +112,8 @@ TEST_F(FinderIntegrationTest, TheFrontFileManagerWindowDecides)
         {{kEditor, nautilusWindow(2, "/w/2", "013456 - SMITH John - Estate of"), nautilusWindow(1, "/w/1")}, matterUrl},
         {{nautilusWindow(1, "/w/1"), nautilusWindow(2, "/w/2", "013456 - SMITH John - Estate of")},
          QUrl::fromLocalFile(other)},
-        {{nautilusWindow(2, "/w/2", "Some other title"), nautilusWindow(1, "/w/1")}, {}},  // can't tell: no guess
-        {{nautilusWindow(3, "/w/3"), nautilusWindow(1, "/w/1")}, {}},                      // trash is no folder
+        {{nautilusWindow(2, "/w/2", "Some other title"), nautilusWindow(1, "/w/1")}, {}}, // can't tell: no guess
+        {{nautilusWindow(3, "/w/3"), nautilusWindow(1, "/w/1")}, {}},                     // trash is no folder
         {{DesktopWindow{9, "nemo", "Nemo", "x", "/w/1"}}, QUrl::fromLocalFile(other)},
     };
     for (const Case &c : cases) {
@@ -138,13 +138,17 @@ TEST_F(FinderIntegrationTest, HelperHintIsUsedWhenNoWindowAnswersUntilItIsFiveMi
         QString path;
         double age;
         bool found;
-        QString folder = {};  // what is used when it differs from the path written
+        QString folder = {}; // what is used when it differs from the path written
     };
     const QString link = dir.filePath("MatterLink");
     ASSERT_TRUE(QFile::link(matter, link));
-    const Case cases[] = {{matter, 120, true},   {matter, 299.9, true}, {matter, 300, false},
-                          {matter, -50, true},   {dir.writeFile("file.txt", "x"), 10, false},
-                          {dir.filePath("gone"), 10, false}, {"relative/path", 10, false},
+    const Case cases[] = {{matter, 120, true},
+                          {matter, 299.9, true},
+                          {matter, 300, false},
+                          {matter, -50, true},
+                          {dir.writeFile("file.txt", "x"), 10, false},
+                          {dir.filePath("gone"), 10, false},
+                          {"relative/path", 10, false},
                           {other + "/../013456 - SMITH John - Estate of", 10, true, matter},
                           {link, 10, true, matter}};
     for (const Case &c : cases) {
@@ -164,7 +168,8 @@ TEST_F(FinderIntegrationTest, HintFollowsTheSameTrustRule)
 {
     publishHint(matter, 5);
     windows.activate(nautilusWindow(7, "/w/1"));
-    EXPECT_EQ(integration->currentTargetNow(true), FinderTarget::fromWindow(FinderFolderLookup::trusted(QUrl::fromLocalFile(matter))));
+    EXPECT_EQ(integration->currentTargetNow(true),
+              FinderTarget::fromWindow(FinderFolderLookup::trusted(QUrl::fromLocalFile(matter))));
 }
 
 TEST_F(FinderIntegrationTest, StatusAndTheOneTimeAskFlag)

@@ -92,8 +92,8 @@ TEST(FolderPickerModel, FindsFoldersByEveryWordIgnoringCaseAndDiacriticsInAnyOrd
         model.setQuery(QString::fromUtf8(c.query));
         h.runDelayed();
         EXPECT_EQ(names(model.results()), c.expected) << c.query;
-        EXPECT_EQ(model.middle(), c.expected.isEmpty() ? FolderPickerModel::Middle::noResults
-                                                       : FolderPickerModel::Middle::results)
+        EXPECT_EQ(model.middle(),
+                  c.expected.isEmpty() ? FolderPickerModel::Middle::noResults : FolderPickerModel::Middle::results)
             << c.query;
     }
 }
@@ -168,7 +168,8 @@ TEST(FolderPickerModel, BlankQueryOrNoMattersFolderShowsTheSections)
     EXPECT_FALSE(unset.hasMattersFolder());
     unset.setQuery(QStringLiteral("smith"));
     EXPECT_TRUE(h.delayed.isEmpty());
-    EXPECT_EQ(unset.noMattersFolderHint(), QStringLiteral("Set your matters folder in Settings › Filing to search it here."));
+    EXPECT_EQ(unset.noMattersFolderHint(),
+              QStringLiteral("Set your matters folder in Settings › Filing to search it here."));
 }
 
 TEST(FolderPickerModel, TextsFollowTheProfilesFolderTerm)

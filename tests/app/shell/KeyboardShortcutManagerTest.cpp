@@ -24,8 +24,8 @@ TEST(ShortcutRules, KeyTableHoldsLettersAndMainRowDigitsOnly)
         QString name;
         std::optional<quint32> keysym;
     };
-    const Case cases[] = {{"n", 'n'}, {"N", 'n'}, {"a", 'a'}, {"z", 'z'}, {"0", '0'}, {"9", '9'},
-                          {"", {}},   {" ", {}},  {"space", {}}, {",", {}}, {"f1", {}}, {"é", {}}, {"nn", {}}};
+    const Case cases[] = {{"n", 'n'}, {"N", 'n'},    {"a", 'a'}, {"z", 'z'}, {"0", '0'}, {"9", '9'}, {"", {}},
+                          {" ", {}},  {"space", {}}, {",", {}},  {"f1", {}}, {"é", {}},  {"nn", {}}};
     for (const Case &c : cases) {
         const auto key = KSM::keyNamed(c.name);
         ASSERT_EQ(key.has_value(), c.keysym.has_value()) << c.name.toStdString();
@@ -40,7 +40,7 @@ TEST(ShortcutRules, MaskAndFlagsAreInversesAndAnEmptyMaskMeansTheDefault)
     for (int mask = 1; mask < 16; ++mask)
         EXPECT_EQ(KSM::modifierBitmask(KSM::modifierFlags(mask)), mask) << mask;
     EXPECT_EQ(KSM::modifierFlags(0), Ctrl | Alt | Cmd);
-    EXPECT_EQ(KSM::modifierFlags(16), Ctrl | Alt | Cmd);  // no known bit
+    EXPECT_EQ(KSM::modifierFlags(16), Ctrl | Alt | Cmd); // no known bit
     EXPECT_EQ(KSM::modifierBitmask(Ctrl | Alt | Cmd | Qt::KeypadModifier), 11);
 }
 
@@ -62,10 +62,9 @@ TEST(ShortcutRules, ReservedShortcuts)
         bool reserved;
     };
     const Case cases[] = {
-        {"q", Cmd, true},          {"Q", Cmd | Shift, true}, {"q", Ctrl | Cmd, false},
-        {"w", Cmd, true},          {"w", Cmd | Shift, false}, {"h", Cmd, true},
-        {"m", Cmd, true},          {",", Cmd, true},          {" ", Cmd, true},
-        {" ", Cmd | Alt, false},   {"n", Cmd, false},         {"w", Ctrl, false},
+        {"q", Cmd, true},          {"Q", Cmd | Shift, true}, {"q", Ctrl | Cmd, false}, {"w", Cmd, true},
+        {"w", Cmd | Shift, false}, {"h", Cmd, true},         {"m", Cmd, true},         {",", Cmd, true},
+        {" ", Cmd, true},          {" ", Cmd | Alt, false},  {"n", Cmd, false},        {"w", Ctrl, false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(KSM::isReservedShortcut(c.name, c.flags), c.reserved) << c.name.toStdString() << int(c.flags);
@@ -83,8 +82,8 @@ TEST(ShortcutRules, HotKeyFormUsesControlAltShiftSuper)
 {
     const auto combination = KSM::hotKeyCombination(*KSM::keyNamed("n"), Ctrl | Alt | Shift | Cmd);
     EXPECT_EQ(combination.keysym, quint32('n'));
-    EXPECT_EQ(combination.modifiers, HotKeyModifier::Control | HotKeyModifier::Alt | HotKeyModifier::Shift
-                                         | HotKeyModifier::Super);
+    EXPECT_EQ(combination.modifiers,
+              HotKeyModifier::Control | HotKeyModifier::Alt | HotKeyModifier::Shift | HotKeyModifier::Super);
 }
 
 class ShortcutManagerTest : public ::testing::Test
@@ -138,7 +137,7 @@ TEST_F(ShortcutManagerTest, StoredKeyMatchesWithoutCaseAndMaskZeroMeansDefaultMo
     settings.setKeyboardShortcutModifiers(0);
     manager.configure(action);
     EXPECT_EQ(facility.liveRegistrations(), QList<HotKeyCombination>{combo("k", 11)});
-    EXPECT_EQ(settings.keyboardShortcutKey(), "K");  // valid, so left as stored
+    EXPECT_EQ(settings.keyboardShortcutKey(), "K"); // valid, so left as stored
 }
 
 TEST_F(ShortcutManagerTest, RefusedCombinationIsUnavailableAndSettingsStay)
@@ -168,7 +167,7 @@ TEST_F(ShortcutManagerTest, UpdateBeforeConfigureDoesNothingAfterwardItReplacesT
 {
     manager.updateShortcut("x", 4);
     EXPECT_EQ(manager.status(), KSM::Status::disabled);
-    EXPECT_EQ(settings.keyboardShortcutModifiers(), 11);  // not repaired either
+    EXPECT_EQ(settings.keyboardShortcutModifiers(), 11); // not repaired either
     EXPECT_EQ(facility.testRegistrationCount(), 0);
 
     manager.configure(action);
@@ -178,7 +177,7 @@ TEST_F(ShortcutManagerTest, UpdateBeforeConfigureDoesNothingAfterwardItReplacesT
     facility.press(combo("x", 3));
     EXPECT_EQ(fired, 1);
 
-    manager.updateShortcut("x", 4);  // shift only: repaired
+    manager.updateShortcut("x", 4); // shift only: repaired
     EXPECT_EQ(facility.liveRegistrations(), QList<HotKeyCombination>{combo("n", 11)});
     EXPECT_EQ(settings.keyboardShortcutKey(), "n");
 }
@@ -188,7 +187,7 @@ TEST_F(ShortcutManagerTest, RecordingReleasesAndTearDownForgetsTheAction)
     manager.configure(action);
     manager.releaseRegistration();
     EXPECT_FALSE(facility.press(combo("n", 11)));
-    EXPECT_EQ(manager.status(), KSM::Status::active);  // recording doesn't change the status
+    EXPECT_EQ(manager.status(), KSM::Status::active); // recording doesn't change the status
     manager.configure(manager.onShortcutTriggered());
     EXPECT_TRUE(facility.press(combo("n", 11)));
     manager.tearDown();

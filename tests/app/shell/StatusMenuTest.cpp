@@ -76,12 +76,11 @@ TEST(StatusMenu, ItemsInOrderWithNothingSaved)
     EXPECT_EQ(named(menu.menu(), "Settings")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
     EXPECT_EQ(named(menu.menu(), "Quit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    const QStringList top{"New File Note", "Settings…", "Welcome Guide…", "About Quillane", "Check for Updates…",
-                          "Send Feedback…", "Quit Quillane"};
+    const QStringList top{"New File Note",      "Settings…",      "Welcome Guide…", "About Quillane",
+                          "Check for Updates…", "Send Feedback…", "Quit Quillane"};
     for (const QString &title : top)
         named(menu.menu(), title)->trigger();
-    EXPECT_EQ(actions.calls,
-              (QStringList{"newFileNote", "settings", "guide", "about", "updates", "feedback", "quit"}));
+    EXPECT_EQ(actions.calls, (QStringList{"newFileNote", "settings", "guide", "about", "updates", "feedback", "quit"}));
 }
 
 TEST(StatusMenu, RecentNotesDraftsAndMattersFollowWhatIsStored)
@@ -90,8 +89,7 @@ TEST(StatusMenu, RecentNotesDraftsAndMattersFollowWhatIsStored)
     StatusMenu menu(actions);
     StatusMenu::Contents contents;
     contents.recentNotes = {note("013456", "SMITH John", "Telephone Attendance"),
-                            note("020001", "JONES Ann", "File Note"),
-                            note("013456", "SMITH John", "Advice Note")};
+                            note("020001", "JONES Ann", "File Note"), note("013456", "SMITH John", "Advice Note")};
     NoteDraft fresh;
     fresh.contextSavePath = "/m/013456 - SMITH John - Estate of";
     fresh.noteDescription = "Call";

@@ -61,13 +61,16 @@ TEST_F(URLHandlerTest, PathLinksInsideTheMattersFolder)
     const Case cases[] = {
         {"quillane://new-note?path=" + enc(smith), Outcome::newNote(folder(smith), std::nullopt)},
         {"quillane://new-note?path=" + enc(smith + "/"), Outcome::newNote(folder(smith), std::nullopt)},
-        {"quillane://new-note?path=" + enc(matters + "/./013456 - SMITH John - Estate of"), Outcome::newNote(folder(smith), std::nullopt)},
+        {"quillane://new-note?path=" + enc(matters + "/./013456 - SMITH John - Estate of"),
+         Outcome::newNote(folder(smith), std::nullopt)},
         {"quillane://new-note?path=" + enc(matters), Outcome::newNote(folder(matters), std::nullopt)},
         {"quillane://new-note?path=" + enc(smith) + "&requestID=" + id.toString(QUuid::WithoutBraces),
          Outcome::newNote(folder(smith), id)},
-        {"quillane://new-note?path=" + enc(smith) + "&requestID=nonsense", Outcome::newNote(folder(smith), std::nullopt)},
+        {"quillane://new-note?path=" + enc(smith) + "&requestID=nonsense",
+         Outcome::newNote(folder(smith), std::nullopt)},
         // Only the first "path" counts, whichever way round.
-        {"quillane://new-note?path=" + enc(smith) + "&path=" + enc(outside), Outcome::newNote(folder(smith), std::nullopt)},
+        {"quillane://new-note?path=" + enc(smith) + "&path=" + enc(outside),
+         Outcome::newNote(folder(smith), std::nullopt)},
         {"quillane://new-note?path=" + enc(outside) + "&path=" + enc(smith), Outcome::rejected()},
         // A "+" in a link is a plus sign, not a space.
         {"quillane://new-note?path=" + enc(matters) + "/A+B", Outcome::newNote(folder(plus), std::nullopt)},
@@ -152,7 +155,7 @@ TEST_F(URLHandlerTest, DispatchServesARequestOnce)
     const NoteRequest r = leave(outside, 2, NewFileType::textFile);
     const QString link = requestLink("new-file", r);
     handler.handle(link);
-    handler.handle(link);  // the same link again finds nothing pending
+    handler.handle(link); // the same link again finds nothing pending
     ASSERT_EQ(served.size(), 1);
     EXPECT_EQ(served[0], r);
     EXPECT_FALSE(group.contains(NoteRequest::pendingKey()));
@@ -169,7 +172,7 @@ TEST_F(URLHandlerTest, DispatchOfAnOutcomeWhoseRequestWentAwayDoesNothing)
     const NoteRequest r = leave(outside, 0);
     const QUrl url(requestLink("new-note", r));
     const Outcome outcome = handler.classify(url);
-    group.remove(NoteRequest::pendingKey());  // taken by the notification meanwhile
+    group.remove(NoteRequest::pendingKey()); // taken by the notification meanwhile
     handler.dispatch(outcome, url);
     EXPECT_EQ(served, 0);
 }
@@ -187,7 +190,7 @@ TEST_F(URLHandlerTest, MatterLinks)
         {"quillane://new?matter=013456", Outcome::newNote(folder(smith), std::nullopt)},
         {"quillane://new?matter=%20013456%09", Outcome::newNote(folder(smith), std::nullopt)},
         {"quillane://new?matter=013456&matter=013457", Outcome::newNote(folder(smith), std::nullopt)},
-        {"quillane://new?matter=013458", Outcome::rejected()},  // two folders with the number
+        {"quillane://new?matter=013458", Outcome::rejected()}, // two folders with the number
         {"quillane://new?matter=999999", Outcome::rejected()},
         {"quillane://new?matter=%20%20", Outcome::rejected()},
         {"quillane://new?matter=", Outcome::rejected()},
@@ -208,11 +211,12 @@ TEST_F(URLHandlerTest, MatterNumbersWithLettersMatchInAnyCase)
 TEST_F(URLHandlerTest, MatterLinkIsSearchedOffTheMainThreadAndDispatchedBack)
 {
     QList<QUrl> opened;
-    handler.configure([&](const QUrl &f, const std::optional<QUuid> &id) {
-        EXPECT_FALSE(id.has_value());
-        opened.append(f);
-    },
-                      nullptr);
+    handler.configure(
+        [&](const QUrl &f, const std::optional<QUuid> &id) {
+            EXPECT_FALSE(id.has_value());
+            opened.append(f);
+        },
+        nullptr);
     handler.handle("quillane://new?matter=013457");
     EXPECT_TRUE(opened.isEmpty());
     ASSERT_TRUE(testsupport::waitUntil([&] { return !opened.isEmpty(); }));
@@ -226,15 +230,14 @@ TEST(URLHandlerLifetime, OutcomeOfAGoneHandlerIsDropped)
     dir.mkdir("Matters/013456 - SMITH John - Estate of");
     FakeClock clock;
     int opened = 0;
-    auto handler = std::make_unique<URLHandler>(nullptr, [&] { return matters; },
-                                                [] { return ParsingPattern::PatternType::legal; }, clock,
-                                                FileSystem::real());
+    auto handler = std::make_unique<URLHandler>(
+        nullptr, [&] { return matters; }, [] { return ParsingPattern::PatternType::legal; }, clock, FileSystem::real());
     handler->configure([&](const QUrl &, const std::optional<QUuid> &) { ++opened; }, nullptr);
     handler->handle("quillane://new?matter=013456");
     handler.reset();
     // A second handler's result shows when the first one's would have arrived.
-    URLHandler probe(nullptr, [&] { return matters; }, [] { return ParsingPattern::PatternType::legal; }, clock,
-                     FileSystem::real());
+    URLHandler probe(
+        nullptr, [&] { return matters; }, [] { return ParsingPattern::PatternType::legal; }, clock, FileSystem::real());
     bool probed = false;
     probe.configure([&](const QUrl &, const std::optional<QUuid> &) { probed = true; }, nullptr);
     probe.handle("quillane://new?matter=013456");

@@ -41,13 +41,13 @@ TEST_F(UpdateManagerTest, BadgeFollowsTheUpdatersReportsAfterTheyReturn)
     EXPECT_TRUE(manager.supportsGentleReminders());
 
     fake->showUpdate(false);
-    EXPECT_FALSE(manager.updateAvailable());  // queued, not during the report
+    EXPECT_FALSE(manager.updateAvailable()); // queued, not during the report
     ASSERT_TRUE(testsupport::waitUntil([&] { return manager.updateAvailable(); }));
     fake->userAttends();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !manager.updateAvailable(); }));
     fake->endUpdate();
     ASSERT_TRUE(testsupport::waitUntil([&] { return badge.size() == 3; }));
-    EXPECT_EQ(badge, (QList<bool>{true, false, false}));  // an unchanged value still redraws
+    EXPECT_EQ(badge, (QList<bool>{true, false, false})); // an unchanged value still redraws
 }
 
 TEST_F(UpdateManagerTest, ScheduledUpdateWindowIsFrontedWithoutActivatingAUserCheckActivates)
@@ -64,7 +64,7 @@ TEST_F(UpdateManagerTest, ScheduledUpdateWindowIsFrontedWithoutActivatingAUserCh
     windows = {&plain, &titled};
     fake->showUpdate(false);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !fronted.isEmpty(); }));
-    EXPECT_EQ(fronted.first(), &titled);  // no window of the alert class: the first titled "Update"
+    EXPECT_EQ(fronted.first(), &titled); // no window of the alert class: the first titled "Update"
     EXPECT_EQ(activations, 0);
 
     fake->showUpdate(true);

@@ -36,8 +36,10 @@ class DraftStoreTest : public ::testing::Test
 protected:
     NoteDraft draft(const QString &path, std::optional<QUuid> id, const QString &body, qint64 ageSeconds = 0) const
     {
-        return NoteDraft{path, id, typeID, QString(), QString(), QString(), body,
-                         clock.now(), clock.now().addSecs(-ageSeconds), std::nullopt, std::nullopt, std::nullopt};
+        return NoteDraft{path,         id,           typeID,
+                         QString(),    QString(),    QString(),
+                         body,         clock.now(),  clock.now().addSecs(-ageSeconds),
+                         std::nullopt, std::nullopt, std::nullopt};
     }
     QStringList bodiesInFile() const
     {
@@ -95,10 +97,12 @@ TEST_F(DraftStoreTest, KeepsTwentyDroppingTheOneWrittenLongestAgo)
 
 TEST_F(DraftStoreTest, ExpiredDraftsAreHiddenAtOnceAndLeaveTheFileAtTheNextWrite)
 {
-    dir.writeFile(QStringLiteral("drafts.json"),
-                  json::encode(QJsonArray{
-                      draft(QStringLiteral("/m/old"), std::nullopt, QStringLiteral("old"), DraftStore::maxAgeSeconds).toJson(),
-                      draft(QStringLiteral("/m/young"), std::nullopt, QStringLiteral("young"), DraftStore::maxAgeSeconds - 1).toJson()}));
+    dir.writeFile(
+        QStringLiteral("drafts.json"),
+        json::encode(QJsonArray{
+            draft(QStringLiteral("/m/old"), std::nullopt, QStringLiteral("old"), DraftStore::maxAgeSeconds).toJson(),
+            draft(QStringLiteral("/m/young"), std::nullopt, QStringLiteral("young"), DraftStore::maxAgeSeconds - 1)
+                .toJson()}));
     EXPECT_FALSE(store.findDraft(QStringLiteral("/m/old"), std::nullopt));
     EXPECT_TRUE(store.findDraft(QStringLiteral("/m/young"), std::nullopt));
     EXPECT_EQ(store.allDrafts().size(), 1);
@@ -139,7 +143,7 @@ TEST_F(DraftStoreTest, MovingOntoAKeptDraftSetsTheKeptOneAsideUnderAKeyOfItsOwn)
     EXPECT_EQ(store.findDraft(QStringLiteral("/m/B"), std::nullopt)->bodyText, QStringLiteral("moving"));
     const QList<NoteDraft> all = store.allDrafts();
     ASSERT_EQ(all.size(), 2);
-    const NoteDraft &kept = all.first();  // the newer of the two
+    const NoteDraft &kept = all.first(); // the newer of the two
     EXPECT_EQ(kept.bodyText, QStringLiteral("kept for B"));
     EXPECT_EQ(kept.contextSavePath, QStringLiteral("/m/B")) << "still a draft for its own folder";
     EXPECT_EQ(kept.updatedAt, clock.now().addSecs(-5));
@@ -263,7 +267,8 @@ TEST_F(DraftStoreTest, AFileThatCannotBeReadIsNeverWrittenOver)
     };
     const Case cases[] = {
         {"a folder in its place (EISDIR)", [&] { dir.writeFile(QStringLiteral("drafts.json/inside"), "x"); }},
-        {"a link that loops (ELOOP)", [&] { ASSERT_EQ(::symlink("drafts.json", QFile::encodeName(path).constData()), 0); }},
+        {"a link that loops (ELOOP)",
+         [&] { ASSERT_EQ(::symlink("drafts.json", QFile::encodeName(path).constData()), 0); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,8 +303,8 @@ TEST(DraftStoreUnprivileged, AFileWithoutReadPermissionIsNeverWrittenOver)
         env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-                              QCoreApplication::applicationFilePath(),
+        child.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                              QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
                               QStringLiteral("--gtest_filter=DraftStoreUnprivileged.*")});
         ASSERT_TRUE(child.waitForFinished(30000));
         const QByteArray output = child.readAll();
@@ -313,8 +318,8 @@ TEST(DraftStoreUnprivileged, AFileWithoutReadPermissionIsNeverWrittenOver)
     const QString path = dir.filePath(QStringLiteral("drafts.json"));
     FakeClock clock;
     DraftStore store(path, &clock);
-    const NoteDraft kept{QStringLiteral("/m/kept"), std::nullopt, typeID, {}, {}, {}, QStringLiteral("kept"),
-                         clock.now(), clock.now(), {}, {}, {}};
+    const NoteDraft kept{QStringLiteral("/m/kept"), std::nullopt, typeID,      {}, {}, {},
+                         QStringLiteral("kept"),    clock.now(),  clock.now(), {}, {}, {}};
     ASSERT_TRUE(store.saveDraftNow(kept));
     const QByteArray contents = readFile(path);
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
@@ -358,7 +363,8 @@ TEST(DraftStoreLocation, PrivateFoldersOnlyAndNeverAFixedNameInTheSharedTemporar
     const QString second = QFileInfo(DraftStore::defaultFilePath()).absolutePath();
     EXPECT_NE(first, second) << "each fallback folder is made fresh";
     EXPECT_EQ(testsupport::permissionBits(first), 0700);
-    struct stat st {};
+    struct stat st
+    {};
     ASSERT_EQ(::stat(QFile::encodeName(first).constData(), &st), 0);
     EXPECT_EQ(st.st_uid, ::getuid());
     QDir(first).removeRecursively();
@@ -368,16 +374,18 @@ TEST(DraftStoreLocation, PrivateFoldersOnlyAndNeverAFixedNameInTheSharedTemporar
     // program was started. The drafts stay in memory and nothing is written anywhere.
     testsupport::TempDir current;
     ASSERT_TRUE(QDir::setCurrent(current.path()));
-    const QStringList rootBefore = QDir(QStringLiteral("/")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QByteArray &temp : {QFile::encodeName(current.filePath(QStringLiteral("missing"))), QByteArray("relative")}) {
+    const QStringList rootBefore =
+        QDir(QStringLiteral("/")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QByteArray &temp :
+         {QFile::encodeName(current.filePath(QStringLiteral("missing"))), QByteArray("relative")}) {
         SCOPED_TRACE(temp.toStdString());
         qputenv("TMPDIR", temp);
         EXPECT_EQ(DraftStore::defaultFilePath(), QString());
         FakeClock clock;
         DraftStore store(&clock);
         EXPECT_TRUE(store.inMemoryOnly());
-        const NoteDraft typed{QStringLiteral("/m/A"), std::nullopt, typeID, {}, {}, {}, QStringLiteral("typed"),
-                              clock.now(), clock.now(), {}, {}, {}};
+        const NoteDraft typed{QStringLiteral("/m/A"),  std::nullopt, typeID,      {}, {}, {},
+                              QStringLiteral("typed"), clock.now(),  clock.now(), {}, {}, {}};
         store.saveDraft(typed);
         EXPECT_EQ(store.findDraft(QStringLiteral("/m/A"), std::nullopt), typed);
         EXPECT_EQ(store.allDrafts().size(), 1);
@@ -423,8 +431,18 @@ TEST(NoteDraftTest, TitleAndEmptiness)
         EXPECT_EQ(d.title(), c.title) << c.body.toStdString();
     }
 
-    NoteDraft d{QStringLiteral("/m"), std::nullopt, typeID, QStringLiteral(" \t"), {}, {}, QStringLiteral("\n "),
-                QDateTime::currentDateTime(), {}, QStringLiteral("  "), std::nullopt, CallDirection::incoming};
+    NoteDraft d{QStringLiteral("/m"),
+                std::nullopt,
+                typeID,
+                QStringLiteral(" \t"),
+                {},
+                {},
+                QStringLiteral("\n "),
+                QDateTime::currentDateTime(),
+                {},
+                QStringLiteral("  "),
+                std::nullopt,
+                CallDirection::incoming};
     EXPECT_TRUE(d.isEmpty()) << "type, dates and direction are not content";
     d.counterparty = QStringLiteral("Jane");
     EXPECT_FALSE(d.isEmpty());
@@ -432,10 +450,18 @@ TEST(NoteDraftTest, TitleAndEmptiness)
 
 TEST(NoteDraftTest, JsonLeavesOutAbsentFieldsAndReadsBack)
 {
-    const NoteDraft full{QStringLiteral("/m/A"), noteA, typeID, QStringLiteral("d"), QStringLiteral("0400"),
-                         QStringLiteral("6"), QStringLiteral("body"),
-                         QDateTime::fromSecsSinceEpoch(1767843000), QDateTime::fromMSecsSinceEpoch(1767843000500),
-                         QStringLiteral("Jane, Tom"), QStringLiteral("Agent"), CallDirection::outgoing};
+    const NoteDraft full{QStringLiteral("/m/A"),
+                         noteA,
+                         typeID,
+                         QStringLiteral("d"),
+                         QStringLiteral("0400"),
+                         QStringLiteral("6"),
+                         QStringLiteral("body"),
+                         QDateTime::fromSecsSinceEpoch(1767843000),
+                         QDateTime::fromMSecsSinceEpoch(1767843000500),
+                         QStringLiteral("Jane, Tom"),
+                         QStringLiteral("Agent"),
+                         CallDirection::outgoing};
     NoteDraft bare = full;
     bare.editingNoteID.reset();
     bare.attendeesText.reset();

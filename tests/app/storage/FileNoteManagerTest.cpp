@@ -28,8 +28,7 @@ protected:
                     const std::optional<ExistingNoteReplacement> &existing = std::nullopt, bool index = true)
     {
         FileNoteManager manager = makeManager(roles, fs);
-        return manager.save(format, documentSettings(), note, QUrl::fromLocalFile(folder), tmp.path(), existing,
-                            index);
+        return manager.save(format, documentSettings(), note, QUrl::fromLocalFile(folder), tmp.path(), existing, index);
     }
 
     // Saves a note and returns what the amending save needs to know about it.
@@ -113,11 +112,20 @@ TEST_F(FileNoteManagerTest, AmendingReplacesTheOldFilesAndKeepsTheNumber)
     const QList<Case> cases = {
         {"same name in place", OutputFormat::pdf, OutputFormat::pdf, QStringLiteral("Call with agent"), {callPdf}},
         {"new description", OutputFormat::pdf, OutputFormat::pdf, QStringLiteral("Call with the agent"), {renamedPdf}},
-        {"both to pdf drops the markdown", OutputFormat::both, OutputFormat::pdf, QStringLiteral("Call with agent"),
+        {"both to pdf drops the markdown",
+         OutputFormat::both,
+         OutputFormat::pdf,
+         QStringLiteral("Call with agent"),
          {callPdf}},
-        {"pdf to both adds markdown", OutputFormat::pdf, OutputFormat::both, QStringLiteral("Call with agent"),
+        {"pdf to both adds markdown",
+         OutputFormat::pdf,
+         OutputFormat::both,
+         QStringLiteral("Call with agent"),
          {callMd, callPdf}},
-        {"both renamed", OutputFormat::both, OutputFormat::both, QStringLiteral("Call with the agent"),
+        {"both renamed",
+         OutputFormat::both,
+         OutputFormat::both,
+         QStringLiteral("Call with the agent"),
          {renamedMd, renamedPdf}},
         {"markdown to pdf", OutputFormat::markdown, OutputFormat::pdf, QStringLiteral("Call with agent"), {callPdf}},
     };
@@ -202,7 +210,8 @@ TEST_F(FileNoteManagerTest, ANameStillTakenAfterRenumberingIsRefusedAndNothingCh
 
 TEST_F(FileNoteManagerTest, PdfFailureWritesNothingEvenForBoth)
 {
-    for (const std::optional<QString> &reason : {std::optional<QString>(), std::optional<QString>(QStringLiteral("Too long."))}) {
+    for (const std::optional<QString> &reason :
+         {std::optional<QString>(), std::optional<QString>(QStringLiteral("Too long."))}) {
         FileNoteManager manager(roles, roles, roles, fs, failingPdfWriter(reason));
         const SaveResult r = manager.save(OutputFormat::both, documentSettings(), makeNote(folder),
                                           QUrl::fromLocalFile(folder), QString(), std::nullopt, true);
@@ -222,7 +231,8 @@ TEST_F(FileNoteManagerTest, NoOutputFailsWithoutTouchingTheAmendedNote)
     const SaveResult r = FileNoteManagerProbe::writeNote(manager, std::nullopt, std::nullopt, makeNote(folder), folder,
                                                          OutputFormat::pdf, existing, false);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().errorDescription(), QStringLiteral("The note couldn't be saved: No note output was generated to save."));
+    EXPECT_EQ(r.error().errorDescription(),
+              QStringLiteral("The note couldn't be saved: No note output was generated to save."));
     EXPECT_EQ(folderContents(folder), before);
 }
 
@@ -322,7 +332,8 @@ TEST_F(FileNoteManagerTest, OnlyNumberedRegularFilesAreReplaced)
     const QString other = tmp.mkdir(QStringLiteral("elsewhere"));
     tmp.writeFile(QStringLiteral("elsewhere/contract.pdf"), "precious");
     tmp.writeFile(QStringLiteral("elsewhere/2026-01-08 01 Linked.pdf"), "target of link");
-    QFile::link(QDir(other).filePath(QStringLiteral("2026-01-08 01 Linked.pdf")), path(QStringLiteral("2026-01-08 03 Link.pdf")));
+    QFile::link(QDir(other).filePath(QStringLiteral("2026-01-08 01 Linked.pdf")),
+                path(QStringLiteral("2026-01-08 03 Link.pdf")));
     tmp.mkdir(QStringLiteral("013456 - SMITH John - Estate of/2026-01-08 05 Folder.pdf"));
 
     struct Case
@@ -338,7 +349,8 @@ TEST_F(FileNoteManagerTest, OnlyNumberedRegularFilesAreReplaced)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const SaveResult r = save(makeNote(folder, QStringLiteral("Amended %1").arg(QLatin1String(c.name))),
-                                  OutputFormat::pdf, ExistingNoteReplacement{QUrl::fromLocalFile(c.target), OutputFormat::pdf});
+                                  OutputFormat::pdf,
+                                  ExistingNoteReplacement{QUrl::fromLocalFile(c.target), OutputFormat::pdf});
         ASSERT_TRUE(r.ok());
         EXPECT_TRUE(QFileInfo::exists(c.target));
     }
@@ -420,9 +432,8 @@ TEST_F(FileNoteManagerTest, SameNameIsReplacedInOneSwap)
 {
     const ExistingNoteReplacement existing = saved(makeNote(folder), OutputFormat::pdf);
     bool noteAlwaysThere = true;
-    fs.setBeforeCall([&](const FakeFileSystem::Call &) {
-        noteAlwaysThere = noteAlwaysThere && QFile::exists(path(callPdf));
-    });
+    fs.setBeforeCall(
+        [&](const FakeFileSystem::Call &) { noteAlwaysThere = noteAlwaysThere && QFile::exists(path(callPdf)); });
     fs.resetTrace();
     const SaveResult r = save(makeNote(folder, QStringLiteral("Call with agent"), QStringLiteral("New")),
                               OutputFormat::pdf, existing);
@@ -457,7 +468,8 @@ TEST_F(FileNoteManagerTest, StartUpRescuesWhatDeadSavesSetAside)
     const QString stem = QStringLiteral("2026-01-08 01 Telephone Attendance - Call with agent");
     const QString dir = QStringLiteral("013456 - SMITH John - Estate of/");
     // Died after setting the note aside; its own name is free.
-    tmp.writeFile(dir + QStringLiteral(".quillane-staging-a1b2c3/bak-d4e5f6/") + stem + QStringLiteral(".pdf"), "old pdf");
+    tmp.writeFile(dir + QStringLiteral(".quillane-staging-a1b2c3/bak-d4e5f6/") + stem + QStringLiteral(".pdf"),
+                  "old pdf");
     tmp.writeFile(dir + QStringLiteral(".quillane-staging-a1b2c3/0B2D6A5E-6A4E-4C1B-9F0C-3D2A1B0C9E8F.pdf"), "staged");
     // An older save's form of a set-aside file, whose own name is taken now.
     tmp.writeFile(dir + stem + QStringLiteral(".md"), "someone else's");
@@ -466,7 +478,8 @@ TEST_F(FileNoteManagerTest, StartUpRescuesWhatDeadSavesSetAside)
                   "old md");
     // Finished, and died while tidying up: what it holds was replaced.
     tmp.writeFile(dir + QStringLiteral(".quillane-staging-j1k2l3.done/bak-m4n5o6/2026-01-08 02 Replaced.pdf"), "gone");
-    tmp.writeFile(QStringLiteral("Other matter/.quillane-staging-p7q8r9/bak-s1t2u3/2026-01-08 05 Elsewhere.pdf"), "other");
+    tmp.writeFile(QStringLiteral("Other matter/.quillane-staging-p7q8r9/bak-s1t2u3/2026-01-08 05 Elsewhere.pdf"),
+                  "other");
 
     FileNoteManager::rescueUnfinishedSaves(
         {QUrl::fromLocalFile(folder), QUrl::fromLocalFile(folder + QStringLiteral("/")), QUrl::fromLocalFile(other),
@@ -478,14 +491,16 @@ TEST_F(FileNoteManagerTest, StartUpRescuesWhatDeadSavesSetAside)
                                          {stem + QStringLiteral(".md"), "someone else's"},
                                          {stem + QStringLiteral(" (recovered).md"), "old md"}}));
     EXPECT_TRUE(hiddenEntries(folder).isEmpty());
-    EXPECT_EQ(folderContents(other), (QMap<QString, QByteArray>{{QStringLiteral("2026-01-08 05 Elsewhere.pdf"), "other"}}));
+    EXPECT_EQ(folderContents(other),
+              (QMap<QString, QByteArray>{{QStringLiteral("2026-01-08 05 Elsewhere.pdf"), "other"}}));
     EXPECT_TRUE(hiddenEntries(other).isEmpty());
 }
 
 TEST_F(FileNoteManagerTest, StartUpLeavesAFolderAnotherSaveHoldsAlone)
 {
-    tmp.writeFile(QStringLiteral("013456 - SMITH John - Estate of/.quillane-staging-a1b2c3/bak-d4e5f6/2026-01-08 01 A.pdf"),
-                  "live");
+    tmp.writeFile(
+        QStringLiteral("013456 - SMITH John - Estate of/.quillane-staging-a1b2c3/bak-d4e5f6/2026-01-08 01 A.pdf"),
+        "live");
     const int held = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
@@ -510,13 +525,15 @@ TEST_F(FileNoteManagerTest, AFolderHeldTooLongFailsTheSaveAsBusy)
     ::close(held);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().kind(), SaveError::Kind::folderBusy);
-    EXPECT_EQ(r.error().errorDescription(), QStringLiteral("The save folder is busy: another save into it hasn't finished."));
+    EXPECT_EQ(r.error().errorDescription(),
+              QStringLiteral("The save folder is busy: another save into it hasn't finished."));
     EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     EXPECT_TRUE(roles.recorded.isEmpty());
 
     manager.setFolderLockTimeout(std::chrono::milliseconds(0));
-    EXPECT_TRUE(manager.save(OutputFormat::pdf, documentSettings(), makeNote(folder), QUrl::fromLocalFile(folder),
-                             QString(), std::nullopt, false)
+    EXPECT_TRUE(manager
+                    .save(OutputFormat::pdf, documentSettings(), makeNote(folder), QUrl::fromLocalFile(folder),
+                          QString(), std::nullopt, false)
                     .ok())
         << "free again";
 }
@@ -531,9 +548,11 @@ TEST_F(FileNoteManagerTest, AmendedIntoAnotherFolderTheNumberIsKeptOnlyWhereFree
         QString expected;
     };
     const QList<Case> cases = {
-        {"number free there", {QStringLiteral("2026-01-08 02 Other.pdf")},
+        {"number free there",
+         {QStringLiteral("2026-01-08 02 Other.pdf")},
          QStringLiteral("2026-01-08 01 Telephone Attendance - Call with agent.pdf")},
-        {"number held there", {QStringLiteral("2026-01-08 01 Letter.pdf"), QStringLiteral("2026-01-08 02 Other.pdf")},
+        {"number held there",
+         {QStringLiteral("2026-01-08 01 Letter.pdf"), QStringLiteral("2026-01-08 02 Other.pdf")},
          QStringLiteral("2026-01-08 03 Telephone Attendance - Call with agent.pdf")},
     };
     for (const Case &c : cases) {
@@ -561,9 +580,11 @@ TEST(RecoveredFileName, CountsFromTwoAndKeepsTheExtension)
     EXPECT_LE(cut.toUtf8().size(), 255);
     EXPECT_TRUE(cut.endsWith(QStringLiteral("\u00E9 (recovered) 12.pdf"))) << cut.toStdString();
 
-    EXPECT_EQ(FileNoteManager::recoveredFileName(1, true, QStringLiteral("pdf"), QStringLiteral("2026-01-08 03 Advice Note")),
-              QStringLiteral("2026-01-08 03 Advice Note (recovered).pdf"));
-    EXPECT_EQ(FileNoteManager::recoveredFileName(2, false, QStringLiteral("pdf"), QStringLiteral("2026-01-08 03 Advice Note")),
+    EXPECT_EQ(
+        FileNoteManager::recoveredFileName(1, true, QStringLiteral("pdf"), QStringLiteral("2026-01-08 03 Advice Note")),
+        QStringLiteral("2026-01-08 03 Advice Note (recovered).pdf"));
+    EXPECT_EQ(FileNoteManager::recoveredFileName(2, false, QStringLiteral("pdf"),
+                                                 QStringLiteral("2026-01-08 03 Advice Note")),
               QStringLiteral("2026-01-08 03 Advice Note (recovered) 2.pdf"));
     EXPECT_EQ(FileNoteManager::recoveredFileName(3, false, QString(), QStringLiteral("notes")),
               QStringLiteral("notes (recovered) 3"));

@@ -83,12 +83,13 @@ TEST_F(MatterSearchTest, GroupsGiveWayToTheirMattersInGroupThenNameOrder)
     folders({QStringLiteral("B/000010 - SMITH John - Estate of"), QStringLiteral("B/000002 - JONES Amy - Lease"),
              QStringLiteral("A/000300 - BROWN Ted - Sale"), QStringLiteral("C/Archive")});
     const auto results = MatterFolderSearch::search(root(), PT::legal);
-    EXPECT_EQ(names(results), (QStringList{QStringLiteral("000300 - BROWN Ted - Sale"),
-                                           QStringLiteral("000002 - JONES Amy - Lease"),
-                                           QStringLiteral("000010 - SMITH John - Estate of")}));
+    EXPECT_EQ(names(results),
+              (QStringList{QStringLiteral("000300 - BROWN Ted - Sale"), QStringLiteral("000002 - JONES Amy - Lease"),
+                           QStringLiteral("000010 - SMITH John - Estate of")}));
     ASSERT_FALSE(results.isEmpty());
-    EXPECT_EQ(results.first(), (MatterSearchResult{QUrl::fromLocalFile(dir.filePath(QStringLiteral("A/000300 - BROWN Ted - Sale"))),
-                                                   QStringLiteral("000300"), QStringLiteral("BROWN Ted"), QStringLiteral("Sale")}));
+    EXPECT_EQ(results.first(),
+              (MatterSearchResult{QUrl::fromLocalFile(dir.filePath(QStringLiteral("A/000300 - BROWN Ted - Sale"))),
+                                  QStringLiteral("000300"), QStringLiteral("BROWN Ted"), QStringLiteral("Sale")}));
 }
 
 TEST_F(MatterSearchTest, NoMatterBelowAndTheSimplePatternListEveryTopFolderBare)
@@ -96,16 +97,19 @@ TEST_F(MatterSearchTest, NoMatterBelowAndTheSimplePatternListEveryTopFolderBare)
     folders({QStringLiteral("Admin/Forms"), QStringLiteral("Archive"), QStringLiteral("013456"),
              QStringLiteral("Zed/000001 - Z Client - Sale")});
     // A six-digit name alone is no matter, and the group Zed holds one: legal goes one level down.
-    EXPECT_EQ(names(MatterFolderSearch::search(root(), PT::legal)), QStringList{QStringLiteral("000001 - Z Client - Sale")});
+    EXPECT_EQ(names(MatterFolderSearch::search(root(), PT::legal)),
+              QStringList{QStringLiteral("000001 - Z Client - Sale")});
 
     QDir(dir.filePath(QStringLiteral("Zed"))).removeRecursively();
     auto results = MatterFolderSearch::search(root(), PT::legal);
-    EXPECT_EQ(names(results), (QStringList{QStringLiteral("013456"), QStringLiteral("Admin"), QStringLiteral("Archive")}));
+    EXPECT_EQ(names(results),
+              (QStringList{QStringLiteral("013456"), QStringLiteral("Admin"), QStringLiteral("Archive")}));
     EXPECT_EQ(withFields(results), 0);
 
     dir.mkdir(QStringLiteral("Admin/000002 - Hidden Below - Sale"));
     results = MatterFolderSearch::search(root(), PT::simple);
-    EXPECT_EQ(names(results), (QStringList{QStringLiteral("013456"), QStringLiteral("Admin"), QStringLiteral("Archive")}));
+    EXPECT_EQ(names(results),
+              (QStringList{QStringLiteral("013456"), QStringLiteral("Admin"), QStringLiteral("Archive")}));
     EXPECT_EQ(withFields(results), 0);
 }
 
@@ -120,8 +124,10 @@ TEST_F(MatterSearchTest, ListsVisibleRealFoldersInFileManagerOrder)
         listed.append(QFileInfo(url.toLocalFile()).fileName());
     EXPECT_EQ(listed, (QStringList{QStringLiteral("2 b"), QStringLiteral("10 b"), QStringLiteral("apple"),
                                    QStringLiteral("Banana"), QStringLiteral("Ｃherry")}));
-    EXPECT_TRUE(MatterFolderSearch::listSubfolders(QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing")))).isEmpty());
-    EXPECT_TRUE(MatterFolderSearch::search(QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing"))), PT::legal).isEmpty());
+    EXPECT_TRUE(
+        MatterFolderSearch::listSubfolders(QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing")))).isEmpty());
+    EXPECT_TRUE(
+        MatterFolderSearch::search(QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing"))), PT::legal).isEmpty());
 }
 
 TEST(MatterSearchLimit, CutsOffAtFiveThousandInNameOrder)
@@ -142,7 +148,9 @@ TEST(MatterSearchLimit, CutsOffAtFiveThousandInNameOrder)
 TEST(MatterDisplayTexts, NamesOfResultsMattersAndFolders)
 {
     const QUrl matter = QUrl::fromLocalFile(QStringLiteral("/m/013456 - SMITH John - Estate of"));
-    EXPECT_EQ((MatterSearchResult{matter, QStringLiteral("013456"), QStringLiteral("SMITH John"), QStringLiteral("Estate of")}).displayName(),
+    EXPECT_EQ((MatterSearchResult{matter, QStringLiteral("013456"), QStringLiteral("SMITH John"),
+                                  QStringLiteral("Estate of")})
+                  .displayName(),
               QStringLiteral("013456 \u2013 SMITH John \u2013 Estate of"));
     EXPECT_EQ((MatterSearchResult{matter, QStringLiteral(" "), std::nullopt, QStringLiteral("\tLease ")}).displayName(),
               QStringLiteral("Lease"));
@@ -151,11 +159,13 @@ TEST(MatterDisplayTexts, NamesOfResultsMattersAndFolders)
 
     EXPECT_EQ(MatterFolderSearch::matterDisplayName(matter, PT::legal), QStringLiteral("013456 \u2013 SMITH John"));
     EXPECT_EQ(MatterFolderSearch::folderDisplayName(matter, PT::legal), QStringLiteral("013456 \u2013 SMITH John"));
-    EXPECT_EQ(MatterFolderSearch::folderDisplayName(QUrl::fromLocalFile(matter.path() + QStringLiteral("/Correspondence")), PT::legal),
+    EXPECT_EQ(MatterFolderSearch::folderDisplayName(
+                  QUrl::fromLocalFile(matter.path() + QStringLiteral("/Correspondence")), PT::legal),
               QStringLiteral("013456 \u2013 SMITH John \u203A Correspondence"));
     EXPECT_EQ(MatterFolderSearch::folderDisplayName(QUrl::fromLocalFile(QStringLiteral("/m/Admin/Forms")), PT::legal),
               QStringLiteral("Forms"));
-    EXPECT_EQ(MatterFolderSearch::folderDisplayName(matter, PT::simple), QStringLiteral("013456 - SMITH John - Estate of"));
+    EXPECT_EQ(MatterFolderSearch::folderDisplayName(matter, PT::simple),
+              QStringLiteral("013456 - SMITH John - Estate of"));
 
     EXPECT_EQ(joinedNonEmptyParts({QStringLiteral(" a "), std::nullopt, QStringLiteral("\t"), QStringLiteral("b")}),
               QStringLiteral("a \u2013 b"));

@@ -24,10 +24,10 @@ TEST(RecentMatterFoldersTest, NewestFirstOnceEachAtMostEight)
     QStringList paths;
     for (const QUrl &url : RecentMatterFolders::load(defaults))
         paths.append(url.toLocalFile());
-    EXPECT_EQ(paths, (QStringList{QStringLiteral("/m/5"), QStringLiteral("/m/9"), QStringLiteral("/m/8"), QStringLiteral("/m/7"),
-                                  QStringLiteral("/m/6"), QStringLiteral("/m/4"), QStringLiteral("/m/3"), QStringLiteral("/m/2")}));
-    EXPECT_EQ(defaults.data(QStringLiteral("recentMatterFolders")),
-              json::encode(QJsonArray::fromStringList(paths)));
+    EXPECT_EQ(paths, (QStringList{QStringLiteral("/m/5"), QStringLiteral("/m/9"), QStringLiteral("/m/8"),
+                                  QStringLiteral("/m/7"), QStringLiteral("/m/6"), QStringLiteral("/m/4"),
+                                  QStringLiteral("/m/3"), QStringLiteral("/m/2")}));
+    EXPECT_EQ(defaults.data(QStringLiteral("recentMatterFolders")), json::encode(QJsonArray::fromStringList(paths)));
 
     for (const QByteArray &junk : {QByteArray("nope"), QByteArray("[1,2]"), QByteArray("{\"a\":\"b\"}")}) {
         defaults.setData(QStringLiteral("recentMatterFolders"), junk);

@@ -28,10 +28,12 @@ TEST(RecentNoteTexts, MatterLabelAndMenuTitle)
               QStringLiteral("013456 SMITH John \u2014 Telephone Attendance \u2014 8 Jan 14:30"));
     n.noteDescription = QStringLiteral(" Call ");
     n.durationMinutes = 12;
-    EXPECT_EQ(n.menuTitle(LayoutConstants::TimeFormat::twelveHour),
-              QStringLiteral("013456 SMITH John \u2014 Telephone Attendance \u2014 Call \u2014 12 min \u2014 8 Jan 2:30 pm"));
+    EXPECT_EQ(
+        n.menuTitle(LayoutConstants::TimeFormat::twelveHour),
+        QStringLiteral("013456 SMITH John \u2014 Telephone Attendance \u2014 Call \u2014 12 min \u2014 8 Jan 2:30 pm"));
     EXPECT_TRUE(n.menuTitle(LayoutConstants::TimeFormat::system).contains(QStringLiteral("8 Jan")));
-    EXPECT_TRUE(n.dateText(LayoutConstants::TimeFormat::twentyFourHour).startsWith(QStringLiteral("8 Jan 2026, 14:30")));
+    EXPECT_TRUE(
+        n.dateText(LayoutConstants::TimeFormat::twentyFourHour).startsWith(QStringLiteral("8 Jan 2026, 14:30")));
 
     n.matterNumber = QStringLiteral("  ");
     n.clientName.reset();

@@ -113,10 +113,8 @@ TEST_F(RecentNotesTest, ReadsEntryByEntryAndWritesTheCleanedListOnlyOnTheNextCha
 TEST_F(RecentNotesTest, AnEntryWhoseURLIsNoLocalFileIsDropped)
 {
     const QStringList damaged{
-        QStringLiteral("https://example.com/m/a.pdf"),
-        QStringLiteral("file:m/a.pdf"),
-        QStringLiteral("file://server/m/a.pdf"),
-        QStringLiteral("file:///m/a%00.pdf"),
+        QStringLiteral("https://example.com/m/a.pdf"), QStringLiteral("file:m/a.pdf"),
+        QStringLiteral("file://server/m/a.pdf"),       QStringLiteral("file:///m/a%00.pdf"),
         QStringLiteral("mailto:jo@example.com"),
     };
     QJsonArray stored{note(QStringLiteral("/m/kept.pdf")).toJson()};
@@ -235,7 +233,8 @@ TEST(RecentNoteResolve, FindsTheFileUnlessItIsGoneOrInATrash)
 
     for (const char *path : {"/home/u/.Trash/a.pdf", "/Volumes/X/.Trashes/501/a.pdf"})
         EXPECT_TRUE(RecentNotesManager::isInTrash(QString::fromLatin1(path))) << path;
-    EXPECT_TRUE(RecentNotesManager::isInTrash(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files/a.pdf")));
+    EXPECT_TRUE(
+        RecentNotesManager::isInTrash(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files/a.pdf")));
     EXPECT_FALSE(RecentNotesManager::isInTrash(QStringLiteral("/m/Trash/a.pdf")));
     EXPECT_FALSE(RecentNotesManager::isInTrash(QStringLiteral("/m/.Trashy/a.pdf")));
 }

@@ -26,9 +26,12 @@ TEST(SaveError, TextsOfEveryCase)
     };
     const QList<Case> cases = {
         {SaveError::pdfGenerationFailed(), QStringLiteral("The PDF couldn't be created."),
-         QStringLiteral("Try saving again, or save as Markdown. Very long notes or unusual formatting can cause this.")},
-        {SaveError::pdfGenerationFailed(QStringLiteral("The note is too long.")), QStringLiteral("The note is too long."),
-         QStringLiteral("Try saving again, or save as Markdown. Very long notes or unusual formatting can cause this.")},
+         QStringLiteral(
+             "Try saving again, or save as Markdown. Very long notes or unusual formatting can cause this.")},
+        {SaveError::pdfGenerationFailed(QStringLiteral("The note is too long.")),
+         QStringLiteral("The note is too long."),
+         QStringLiteral(
+             "Try saving again, or save as Markdown. Very long notes or unusual formatting can cause this.")},
         {SaveError::fileWriteFailed(FileError::posix(ENOSPC)),
          QStringLiteral("The note couldn't be saved: No space left on device"),
          QStringLiteral("Check that the folder is available and has free space, then save again.")},
@@ -75,7 +78,8 @@ TEST(SaveError, PosixCodeIsFoundBeneathWrappingErrors)
 {
     const FileError eio = FileError::posix(EIO);
     FileError wrapped = FileError::internal(7, QStringLiteral("outer"));
-    wrapped.underlying = std::make_shared<const FileError>(FileError::permission(FileError::readNoPermission, QStringLiteral("inner")));
+    wrapped.underlying = std::make_shared<const FileError>(
+        FileError::permission(FileError::readNoPermission, QStringLiteral("inner")));
 
     struct Case
     {
@@ -115,28 +119,30 @@ TEST(SaveError, FolderCheckDecidesInOrder)
     };
     const QList<Case> cases = {
         {"missing folder", {}, enospc, tmp.filePath(QStringLiteral("Gone")), SaveError::Kind::folderMissing},
-        {"a file, not a folder", {}, enospc, tmp.writeFile(QStringLiteral("file"), "x"),
+        {"a file, not a folder",
+         {},
+         enospc,
+         tmp.writeFile(QStringLiteral("file"), "x"),
          SaveError::Kind::folderMissing},
-        {"read-only volume",
-         [](FakeFileSystem &fs) { fs.failAlways(FileOp::VolumeReadOnly, FileError::posix(EROFS)); }, enospc,
-         folder, SaveError::Kind::readOnlyFolder},
+        {"read-only volume", [](FakeFileSystem &fs) { fs.failAlways(FileOp::VolumeReadOnly, FileError::posix(EROFS)); },
+         enospc, folder, SaveError::Kind::readOnlyFolder},
         {"write test EACCES",
-         [](FakeFileSystem &fs) { fs.failAlways(FileOp::AccessWritable, FileError::posix(EACCES)); }, enospc,
-         folder, SaveError::Kind::readOnlyFolder},
-        {"write test EROFS",
-         [](FakeFileSystem &fs) { fs.failAlways(FileOp::AccessWritable, FileError::posix(EROFS)); }, enospc,
-         folder, SaveError::Kind::readOnlyFolder},
-        {"write test EPERM",
-         [](FakeFileSystem &fs) { fs.failAlways(FileOp::AccessWritable, FileError::posix(EPERM)); }, enospc,
-         folder, SaveError::Kind::permissionDenied},
+         [](FakeFileSystem &fs) { fs.failAlways(FileOp::AccessWritable, FileError::posix(EACCES)); }, enospc, folder,
+         SaveError::Kind::readOnlyFolder},
+        {"write test EROFS", [](FakeFileSystem &fs) { fs.failAlways(FileOp::AccessWritable, FileError::posix(EROFS)); },
+         enospc, folder, SaveError::Kind::readOnlyFolder},
+        {"write test EPERM", [](FakeFileSystem &fs) { fs.failAlways(FileOp::AccessWritable, FileError::posix(EPERM)); },
+         enospc, folder, SaveError::Kind::permissionDenied},
         {"write test other errno passes on",
-         [](FakeFileSystem &fs) { fs.failAlways(FileOp::AccessWritable, FileError::posix(EIO)); }, enospc,
-         folder, SaveError::Kind::fileWriteFailed},
+         [](FakeFileSystem &fs) { fs.failAlways(FileOp::AccessWritable, FileError::posix(EIO)); }, enospc, folder,
+         SaveError::Kind::fileWriteFailed},
         {"unreadable volume flag is passed over",
-         [](FakeFileSystem &fs) { fs.failAlways(FileOp::VolumeReadOnly, FileError::posix(EIO)); }, enospc,
-         folder, SaveError::Kind::fileWriteFailed},
-        {"no write permission without cause", {},
-         FileError::permission(FileError::writeNoPermission, QStringLiteral("You can't save here.")), folder,
+         [](FakeFileSystem &fs) { fs.failAlways(FileOp::VolumeReadOnly, FileError::posix(EIO)); }, enospc, folder,
+         SaveError::Kind::fileWriteFailed},
+        {"no write permission without cause",
+         {},
+         FileError::permission(FileError::writeNoPermission, QStringLiteral("You can't save here.")),
+         folder,
          SaveError::Kind::permissionDenied},
         {"EACCES in the error", {}, FileError::posix(EACCES), folder, SaveError::Kind::permissionDenied},
         {"other error stays", {}, enospc, folder, SaveError::Kind::fileWriteFailed},

@@ -85,8 +85,9 @@ SaveResult saveOnce(FileNoteManager &manager, const QString &folder, QRandomGene
     }
     const QString description = random.bounded(2) ? QStringLiteral("Note %1").arg(saved.id)
                                                   : QStringLiteral("Note %1 v%2").arg(saved.id).arg(saved.version);
-    return manager.save(OutputFormat::both, documentSettings(), makeNote(folder, description, body(saved.id, saved.version)),
-                        QUrl::fromLocalFile(folder), QString(), existing, false);
+    return manager.save(OutputFormat::both, documentSettings(),
+                        makeNote(folder, description, body(saved.id, saved.version)), QUrl::fromLocalFile(folder),
+                        QString(), existing, false);
 }
 
 // The child: saves until killed, reporting each save on the pipe once it returned success. Its PDF
@@ -95,14 +96,15 @@ SaveResult saveOnce(FileNoteManager &manager, const QString &folder, QRandomGene
 [[noreturn]] void runChild(const QString &folder, quint32 seed, int reportFd, const QByteArray &pdf)
 {
     RecordingRoles roles;
-    FileNoteManager manager(roles, roles, roles, FileSystem::real(),
-                            [pdf](const DocumentSettingsSnapshot &, const FileNote &)
-                                -> Result<QByteArray, SaveError> { return pdf; });
+    FileNoteManager manager(
+        roles, roles, roles, FileSystem::real(),
+        [pdf](const DocumentSettingsSnapshot &, const FileNote &) -> Result<QByteArray, SaveError> { return pdf; });
     QRandomGenerator random(seed);
     for (;;) {
         NoteVersion saved;
         if (saveOnce(manager, folder, random, saved).ok()) {
-            const QByteArray line = "SAVED " + QByteArray::number(saved.id) + ' ' + QByteArray::number(saved.version) + '\n';
+            const QByteArray line = "SAVED " + QByteArray::number(saved.id) + ' ' + QByteArray::number(saved.version)
+                                    + '\n';
             if (::write(reportFd, line.constData(), size_t(line.size())) < 0)
                 ::_exit(1);
         }
@@ -114,10 +116,10 @@ class SaverCrash : public ::testing::Test
 protected:
     testsupport::TempDir tmp;
     QString folder = tmp.mkdir(QStringLiteral("Matter"));
-    QHash<int, int> reported;      // note id -> latest version reported saved
-    QSet<QByteArray> parsedPdfs;   // digests of PDFs already found whole
-    QByteArray pending;            // a report line cut by the kill
-    QByteArray pdf;                // made by the real writer
+    QHash<int, int> reported;    // note id -> latest version reported saved
+    QSet<QByteArray> parsedPdfs; // digests of PDFs already found whole
+    QByteArray pending;          // a report line cut by the kill
+    QByteArray pdf;              // made by the real writer
 
     void takeReports(const QByteArray &data)
     {
@@ -230,8 +232,10 @@ TEST_F(SaverCrash, KilledAtRandomMomentsLosesNoNote)
         testsupport::TempDir scratch;
         RecordingRoles roles;
         FileNoteManager manager(roles, roles, roles);
-        ASSERT_TRUE(manager.save(OutputFormat::markdown, documentSettings(), makeNote(scratch.path()),
-                                 QUrl::fromLocalFile(scratch.path()), QString(), std::nullopt, false).ok());
+        ASSERT_TRUE(manager
+                        .save(OutputFormat::markdown, documentSettings(), makeNote(scratch.path()),
+                              QUrl::fromLocalFile(scratch.path()), QString(), std::nullopt, false)
+                        .ok());
     }
     const int window = int(std::clamp<qint64>(3 * oneSave.elapsed(), 10, 200));
 

@@ -7,10 +7,9 @@ namespace saverfixtures {
 
 DocumentSettingsSnapshot documentSettings()
 {
-    return DocumentSettingsSnapshot(LayoutConstants::PageSize::a4, LayoutConstants::PageMargins::standard,
-                                    std::nullopt, LayoutConstants::DateFormatStyle::long_, {},
-                                    LayoutConstants::TimeFormat::twentyFourHour, QString(), QString(), 60.0,
-                                    QString());
+    return DocumentSettingsSnapshot(LayoutConstants::PageSize::a4, LayoutConstants::PageMargins::standard, std::nullopt,
+                                    LayoutConstants::DateFormatStyle::long_, {},
+                                    LayoutConstants::TimeFormat::twentyFourHour, QString(), QString(), 60.0, QString());
 }
 
 FileNote makeNote(const QString &folder, const QString &description, const QString &body, const NoteType &type)
@@ -93,7 +92,8 @@ QMap<QString, QByteArray> folderContents(const QString &folder)
 QStringList hiddenEntries(const QString &folder)
 {
     QStringList hidden;
-    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot
+                                                     | QDir::System);
     for (const QString &name : names) {
         if (name.startsWith(QLatin1Char('.')))
             hidden.append(name);

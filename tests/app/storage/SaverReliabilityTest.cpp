@@ -51,8 +51,9 @@ TEST(SaverReliability, EveryStepFailingOnceLosesNothing)
             tmp.writeFile(QStringLiteral("Matter/2026-01-08 02 Unrelated.pdf"), "unrelated");
             const auto before = folderContents(folder);
             const ExistingNoteReplacement existing{first.value(), sc.before};
-            const QSet<QString> oldNames{first.value().fileName(),
-                                         QString(first.value().fileName()).replace(QStringLiteral(".pdf"), QStringLiteral(".md"))};
+            const QSet<QString> oldNames{
+                first.value().fileName(),
+                QString(first.value().fileName()).replace(QStringLiteral(".pdf"), QStringLiteral(".md"))};
 
             FakeFileSystem fs;
             if (failing >= 0)
@@ -111,7 +112,8 @@ TEST(SaverReliability, EightConcurrentSavesGetDistinctNumbers)
     for (int i = 0; i < threads; ++i) {
         workers.emplace_back([&, i] {
             FileNoteManager manager = makeManager(roles);
-            const FileNote note = makeNote(folder, QStringLiteral("Same description"), QStringLiteral("Body of note %1").arg(i));
+            const FileNote note = makeNote(folder, QStringLiteral("Same description"),
+                                           QStringLiteral("Body of note %1").arg(i));
             start.arrive_and_wait();
             results[i] = manager.save(OutputFormat::both, documentSettings(), note, QUrl::fromLocalFile(folder),
                                       QString(), std::nullopt, false);

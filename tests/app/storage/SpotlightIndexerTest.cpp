@@ -20,11 +20,12 @@ using namespace quillane;
 namespace {
 
 const QDateTime created(QDate(2026, 1, 8), QTime(14, 30));
-const QUrl noteURL = QUrl::fromLocalFile(QStringLiteral("/m/013456 - SMITH John/2026-01-08 01 Telephone Attendance.pdf"));
+const QUrl noteURL = QUrl::fromLocalFile(
+    QStringLiteral("/m/013456 - SMITH John/2026-01-08 01 Telephone Attendance.pdf"));
 
 SearchableItem itemFor(const QUrl &url, const QString &type, std::optional<QString> number,
-                       std::optional<QString> client, const QString &fallback,
-                       std::optional<QString> description, const QString &body = QStringLiteral("Body"))
+                       std::optional<QString> client, const QString &fallback, std::optional<QString> description,
+                       const QString &body = QStringLiteral("Body"))
 {
     return SpotlightIndexer::makeItem(url, type, number, client, fallback, description, body,
                                       QStringLiteral("Alex Author"), std::nullopt, created, created.addSecs(60));
@@ -72,7 +73,8 @@ TEST(SpotlightItem, TitlesDisplayNamesAndEntityTitles)
                                         QStringLiteral("  "));
     EXPECT_EQ(item.uniqueIdentifier, noteURL.path());
     EXPECT_EQ(item.domainIdentifier, QStringLiteral("com.quillane.filenotes"));
-    EXPECT_EQ(item.keywords, (QStringList{tel, QStringLiteral("013456"), QStringLiteral("  "), QStringLiteral("Alex Author")}));
+    EXPECT_EQ(item.keywords,
+              (QStringList{tel, QStringLiteral("013456"), QStringLiteral("  "), QStringLiteral("Alex Author")}));
     EXPECT_EQ(item.textContent, QStringLiteral("Body"));
     EXPECT_FALSE(item.expirationDate) << "never expires";
     const auto entity = SpotlightIndexer::entity(item);
@@ -87,11 +89,12 @@ TEST(SpotlightItem, TitlesDisplayNamesAndEntityTitles)
 TEST(SpotlightItem, ContentTypeFromTheExtension)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"/n/a.pdf", "application/pdf"}, {"/n/a.PDF", "application/pdf"}, {"/n/a.MD", "text/markdown"},
-        {"/n/a.markdown", "text/markdown"}, {"/n/a.txt", "text/plain"}, {"/n/noextension", "text/plain"},
+        {"/n/a.pdf", "application/pdf"},    {"/n/a.PDF", "application/pdf"}, {"/n/a.MD", "text/markdown"},
+        {"/n/a.markdown", "text/markdown"}, {"/n/a.txt", "text/plain"},      {"/n/noextension", "text/plain"},
     };
     for (const auto &[path, type] : cases)
-        EXPECT_EQ(SpotlightIndexer::contentType(QUrl::fromLocalFile(QString::fromLatin1(path))), QString::fromLatin1(type));
+        EXPECT_EQ(SpotlightIndexer::contentType(QUrl::fromLocalFile(QString::fromLatin1(path))),
+                  QString::fromLatin1(type));
 }
 
 TEST(SpotlightIndexerTest, ReindexSkipsMissingFilesAndFailuresOnlyLog)
@@ -105,8 +108,8 @@ TEST(SpotlightIndexerTest, ReindexSkipsMissingFilesAndFailuresOnlyLog)
                                    : dir.writeFile(QStringLiteral("Correspondence/0%1 Note.md").arg(i), "x");
         notes.append(RecentNote{QUuid::createUuid(), QUrl::fromLocalFile(path), std::nullopt, std::nullopt,
                                 QStringLiteral("File Note"), std::nullopt, std::nullopt, std::nullopt,
-                                QStringLiteral("body"), QStringLiteral("markdown"), created, std::nullopt,
-                                std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+                                QStringLiteral("body"), QStringLiteral("markdown"), created, std::nullopt, std::nullopt,
+                                std::nullopt, std::nullopt, std::nullopt});
     }
     LogCapture log;
     indexer.reindex(notes, QStringLiteral("Alex"), std::nullopt);
@@ -155,12 +158,15 @@ protected:
 
 TEST_F(SqliteIndexTest, SearchesTitleAndTextAndFollowsRemovals)
 {
-    index(QStringLiteral("/m/a.pdf"), QStringLiteral("Telephone Attendance"), QStringLiteral("Discussed the café lease renewal"));
+    index(QStringLiteral("/m/a.pdf"), QStringLiteral("Telephone Attendance"),
+          QStringLiteral("Discussed the café lease renewal"));
     index(QStringLiteral("/m/b.pdf"), QStringLiteral("Advice Note"), QStringLiteral("Advised on probate"));
-    index(QStringLiteral("/m/c.pdf"), QStringLiteral("Advice Note"), QStringLiteral("lease"), QStringLiteral("com.quillane.matters"));
+    index(QStringLiteral("/m/c.pdf"), QStringLiteral("Advice Note"), QStringLiteral("lease"),
+          QStringLiteral("com.quillane.matters"));
 
     EXPECT_EQ(ids(QStringLiteral("lease")), QStringList{QStringLiteral("/m/a.pdf")}) << "other domains stay out";
-    EXPECT_EQ(ids(QStringLiteral("CAFE renew")), QStringList{QStringLiteral("/m/a.pdf")}) << "case, accents, word starts";
+    EXPECT_EQ(ids(QStringLiteral("CAFE renew")), QStringList{QStringLiteral("/m/a.pdf")})
+        << "case, accents, word starts";
     EXPECT_EQ(ids(QStringLiteral("advice")), QStringList{QStringLiteral("/m/b.pdf")}) << "the title counts";
     EXPECT_EQ(ids(QStringLiteral("013456")).size(), 2);
     EXPECT_TRUE(ids(QStringLiteral("lease probate")).isEmpty()) << "every word must occur";
@@ -200,7 +206,8 @@ TEST_F(SqliteIndexTest, PrivateFilesAndADamagedDatabaseIsStartedAfresh)
 {
     index(QStringLiteral("/m/a.pdf"), QStringLiteral("Note"), QStringLiteral("confidential"));
     ASSERT_EQ(ids(QStringLiteral("confidential")).size(), 1);
-    struct stat st {};
+    struct stat st
+    {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(path).path()).constData(), &st), 0);
@@ -270,7 +277,8 @@ TEST_F(SqliteIndexTest, RemovedTextLeavesNoTraceInTheFile)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         for (int i = 0; i < 20; ++i)
-            index(QStringLiteral("/m/other %1.pdf").arg(i), QStringLiteral("Note"), QStringLiteral("Probate matter %1").arg(i));
+            index(QStringLiteral("/m/other %1.pdf").arg(i), QStringLiteral("Note"),
+                  QStringLiteral("Probate matter %1").arg(i));
         index(QStringLiteral("/m/secret.pdf"), QStringLiteral("Note"),
               QStringLiteral("The settlement sum, %1, is confidential.").arg(QString::fromLatin1(secret)));
         ASSERT_TRUE(db->item(QStringLiteral("/m/secret.pdf")));

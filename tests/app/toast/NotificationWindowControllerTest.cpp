@@ -154,9 +154,8 @@ TEST_F(NotificationWindowControllerTest, aButtonRunsItsActionThenCloses)
 TEST_F(NotificationWindowControllerTest, aButtonThatShowsAnotherToastKeepsIt)
 {
     toasts->show(QStringLiteral("First"), std::nullopt, true,
-                 {{QStringLiteral("Next"), [this] {
-                       toasts->show(QStringLiteral("Second"), std::nullopt, false, {}, std::nullopt);
-                   }}},
+                 {{QStringLiteral("Next"),
+                   [this] { toasts->show(QStringLiteral("Second"), std::nullopt, false, {}, std::nullopt); }}},
                  std::nullopt);
     fader.finishAll();
     toasts->view()->actionButtons().first()->click();
@@ -181,9 +180,10 @@ TEST_F(NotificationWindowControllerTest, aLongDetailGrowsTheToastNotItsWidth)
 {
     toasts->show(QStringLiteral("Saved"), std::nullopt, false, {}, QRect(400, 300, 520, 380));
     const int shortHeight = toasts->panel()->height();
-    toasts->show(QStringLiteral("The note couldn't be saved."),
-                 QString(QStringLiteral("Check that the folder is available and has free space, then save again. ")).repeated(4),
-                 false, {}, QRect(400, 300, 520, 380));
+    toasts->show(
+        QStringLiteral("The note couldn't be saved."),
+        QString(QStringLiteral("Check that the folder is available and has free space, then save again. ")).repeated(4),
+        false, {}, QRect(400, 300, 520, 380));
     QWidget *panel = toasts->panel();
     EXPECT_EQ(panel->width(), 340);
     EXPECT_GT(panel->height(), shortHeight + 30);

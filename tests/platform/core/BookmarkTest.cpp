@@ -60,7 +60,8 @@ TEST(Bookmark, APathHoldingANulIsDamaged)
     const auto data = Bookmark::make(folder);
     ASSERT_TRUE(data);
     EXPECT_FALSE(Bookmark::make(folder + QChar(0) + QStringLiteral("/elsewhere")));
-    for (const QString &path : {folder + QChar(0), folder + QChar(0) + QStringLiteral("/../other"), QString(QChar(0))}) {
+    for (const QString &path :
+         {folder + QChar(0), folder + QChar(0) + QStringLiteral("/../other"), QString(QChar(0))}) {
         QJsonObject o = QJsonDocument::fromJson(*data).object();
         o.insert(QStringLiteral("path"), path);
         LogCapture log;

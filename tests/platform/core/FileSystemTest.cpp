@@ -22,7 +22,8 @@ FileSystem &fs = FileSystem::real();
 
 dev_t deviceOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : dev_t(0);
 }
 
@@ -117,7 +118,8 @@ TEST(PosixFileSystem, StagingFoldersArePrivateAndHidden)
     testsupport::TempDir tmp;
     const auto made = fs.makePrivateDirectory(tmp.path(), QStringLiteral(".quillane-staging-"));
     ASSERT_TRUE(made.ok());
-    struct stat st {};
+    struct stat st
+    {};
     ASSERT_EQ(::stat(QFile::encodeName(made.value()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     tmp.writeFile(QStringLiteral("2026-01-08 01 A.pdf"), "x");
@@ -149,8 +151,8 @@ TEST_F(TwoVolumes, AmendedNoteOnAnotherVolumeIsReplaced)
     faulty.failNext(FileOp::Move, FileError::posix(EIO), 3);
     {
         FileNoteManager manager = makeManager(roles, faulty);
-        const SaveResult r = manager.save(OutputFormat::both, documentSettings(), amended,
-                                          QUrl::fromLocalFile(folder), QString(), existing, false);
+        const SaveResult r = manager.save(OutputFormat::both, documentSettings(), amended, QUrl::fromLocalFile(folder),
+                                          QString(), existing, false);
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(folderContents(otherPath()), oldContents);
         EXPECT_TRUE(hiddenEntries(otherPath()).isEmpty());
@@ -196,7 +198,8 @@ TEST_F(PlainRenameVolume, NotesAreSavedAndAmended)
     ASSERT_TRUE(first.ok()) << first.error().errorDescription().toStdString();
     const SaveResult same = save(QStringLiteral("Call"), ExistingNoteReplacement{first.value(), OutputFormat::both});
     ASSERT_TRUE(same.ok()) << same.error().errorDescription().toStdString();
-    const SaveResult renamed = save(QStringLiteral("Call again"), ExistingNoteReplacement{same.value(), OutputFormat::both});
+    const SaveResult renamed = save(QStringLiteral("Call again"),
+                                    ExistingNoteReplacement{same.value(), OutputFormat::both});
     ASSERT_TRUE(renamed.ok()) << renamed.error().errorDescription().toStdString();
     const SaveResult second = save(QStringLiteral("Call"));
     ASSERT_TRUE(second.ok()) << second.error().errorDescription().toStdString();

@@ -77,7 +77,8 @@ TEST(PreferenceFileStore, DamagedFileKeepsWhatReadsAndIsLeftAloneUntilAWrite)
     // What could not be read stays in the file for whichever version wrote it.
     testsupport::TempDir dir;
     const QString path = dir.writeFile(QStringLiteral("quillane/app.json"), R"({"future":{"date":"2030"}})");
-    PreferenceFileStore(dir.filePath(QStringLiteral("quillane")), QStringLiteral("app")).setBool(QStringLiteral("a"), true);
+    PreferenceFileStore(dir.filePath(QStringLiteral("quillane")), QStringLiteral("app"))
+        .setBool(QStringLiteral("a"), true);
     EXPECT_TRUE(readFile(path).contains("2030"));
 }
 

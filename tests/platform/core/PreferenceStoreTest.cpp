@@ -77,7 +77,7 @@ TEST_P(PreferenceStoreContract, CompareAndRemoveTakesOnlyTheExpectedValue)
     store->setData(key, "first");
 
     EXPECT_FALSE(store->compareAndRemove(key, QByteArray("other")));
-    EXPECT_FALSE(store->compareAndRemove(key, QStringLiteral("first")));  // same bytes, other kind
+    EXPECT_FALSE(store->compareAndRemove(key, QStringLiteral("first"))); // same bytes, other kind
     EXPECT_EQ(store->data(key), QByteArray("first"));
     EXPECT_TRUE(store->compareAndRemove(key, QByteArray("first")));
     EXPECT_FALSE(store->contains(key));
@@ -88,22 +88,21 @@ TEST_P(PreferenceStoreContract, CompareAndRemoveTakesOnlyTheExpectedValue)
     EXPECT_FALSE(store->take(key).has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stores, PreferenceStoreContract,
-    ::testing::Values(
-        StoreKind{"fake",
-                  [](const QString &) -> std::unique_ptr<PreferenceStore> {
-                      return std::make_unique<FakePreferenceStore>();
-                  }},
-        StoreKind{"applicationFile",
-                  [](const QString &dir) -> std::unique_ptr<PreferenceStore> {
-                      return std::make_unique<PreferenceFileStore>(dir + QStringLiteral("/quillane"),
-                                                                   QStringLiteral("app"));
-                  }},
-        StoreKind{"appGroup",
-                  [](const QString &dir) -> std::unique_ptr<PreferenceStore> {
-                      return std::make_unique<AppGroupStore>(dir + QStringLiteral("/quillane"));
-                  }}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Stores, PreferenceStoreContract,
+                         ::testing::Values(StoreKind{"fake",
+                                                     [](const QString &) -> std::unique_ptr<PreferenceStore> {
+                                                         return std::make_unique<FakePreferenceStore>();
+                                                     }},
+                                           StoreKind{"applicationFile",
+                                                     [](const QString &dir) -> std::unique_ptr<PreferenceStore> {
+                                                         return std::make_unique<PreferenceFileStore>(
+                                                             dir + QStringLiteral("/quillane"), QStringLiteral("app"));
+                                                     }},
+                                           StoreKind{"appGroup",
+                                                     [](const QString &dir) -> std::unique_ptr<PreferenceStore> {
+                                                         return std::make_unique<AppGroupStore>(
+                                                             dir + QStringLiteral("/quillane"));
+                                                     }}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

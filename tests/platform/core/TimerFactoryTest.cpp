@@ -56,9 +56,8 @@ TEST(FakeTimerFactory, firesInDueOrderAsTheClockMoves)
 
     // A timer armed by a firing one, due within the same advance, fires too.
     std::unique_ptr<OneShotTimer> chained;
-    auto first = timers.singleShot(100, [&] {
-        chained = timers.singleShot(100, [&] { fired.append(QStringLiteral("chained")); });
-    });
+    auto first = timers.singleShot(
+        100, [&] { chained = timers.singleShot(100, [&] { fired.append(QStringLiteral("chained")); }); });
     timers.advanceMs(200);
     EXPECT_EQ(fired.last(), QStringLiteral("chained"));
 }

@@ -40,7 +40,8 @@ public:
 std::optional<FileManagerFolderSource::WindowLocations> askFolders(const FileManagerFolderSource &source)
 {
     auto answer = std::async(std::launch::async, [&] { return source.openWindowLocations(); });
-    EXPECT_TRUE(testsupport::waitUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_TRUE(
+        testsupport::waitUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     return answer.get();
 }
 
@@ -48,7 +49,7 @@ TEST(FileManagerFolderSourceTest, ReadsTheWindowsThatTheFileManagerPublishes)
 {
     qDBusRegisterMetaType<WindowMap>();
     const FileManager1FolderSource source("org.freedesktop.FileManager1", 2000);
-    EXPECT_EQ(askFolders(source), std::nullopt);  // nobody owns the name; nothing is started
+    EXPECT_EQ(askFolders(source), std::nullopt); // nobody owns the name; nothing is started
 
     QDBusConnection fm = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-file-manager");
     FakeFileManager manager;
@@ -63,7 +64,7 @@ TEST(FileManagerFolderSourceTest, ReadsTheWindowsThatTheFileManagerPublishes)
     ASSERT_TRUE(fm.registerObject("/org/freedesktop/FileManager1", &odd, QDBusConnection::ExportAllProperties));
     EXPECT_EQ(askFolders(source), std::nullopt);
     fm.unregisterObject("/org/freedesktop/FileManager1");
-    EXPECT_EQ(askFolders(source), std::nullopt);  // the owner has no such object
+    EXPECT_EQ(askFolders(source), std::nullopt); // the owner has no such object
     fm.unregisterService("org.freedesktop.FileManager1");
     QDBusConnection::disconnectFromBus("fake-file-manager");
 }

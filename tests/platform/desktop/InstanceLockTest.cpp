@@ -15,7 +15,8 @@ namespace {
 
 int modeOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 
@@ -53,7 +54,8 @@ TEST(InstanceLockTest, LivesInTheRuntimeFolderElseInTheUsersCacheAndNeverInAFold
     const QString wide = dir.mkdir("wide");
     const QString cache = dir.mkdir("cache");
     ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    ASSERT_TRUE(QFile::setPermissions(wide, QFile::permissions(wide) | QFile::ReadOther | QFile::ExeOther | QFile::WriteOther));
+    ASSERT_TRUE(
+        QFile::setPermissions(wide, QFile::permissions(wide) | QFile::ReadOther | QFile::ExeOther | QFile::WriteOther));
     // A link where our folder belongs might lead anywhere.
     const QString trap = dir.mkdir("trap");
     const QString linkedCache = dir.mkdir("linked-cache");

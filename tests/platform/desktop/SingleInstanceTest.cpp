@@ -22,7 +22,8 @@ QString appPath(const char *name)
 
 bool nameOwned()
 {
-    const auto reply = QDBusConnection::sessionBus().interface()->isServiceRegistered(SingleInstanceService::kServiceName);
+    const auto reply = QDBusConnection::sessionBus().interface()->isServiceRegistered(
+        SingleInstanceService::kServiceName);
     return reply.isValid() && reply.value();
 }
 
@@ -113,7 +114,9 @@ TEST(SingleInstanceTest, ASecondLaunchHandsOverToTheRunningOneAndLeaves)
             {"HandleURL", {}, "org.freedesktop.DBus.Error.UnknownMethod"},
             {"NewNoteForItems", {QString("/m")}, "org.freedesktop.DBus.Error.UnknownMethod"},
             {"NewNoteForItems", {QStringList{}}, "org.freedesktop.DBus.Error.InvalidArgs"},
-            {"NewNoteForItems", {QStringList{"relative", QString("/nul\u0001")}}, "org.freedesktop.DBus.Error.InvalidArgs"},
+            {"NewNoteForItems",
+             {QStringList{"relative", QString("/nul\u0001")}},
+             "org.freedesktop.DBus.Error.InvalidArgs"},
             {"HandleURL", {QString(70000, 'x')}, "org.freedesktop.DBus.Error.InvalidArgs"},
             {"Quit", {}, "org.freedesktop.DBus.Error.UnknownMethod"},
         };
@@ -132,7 +135,8 @@ TEST(SingleInstanceTest, ASecondLaunchHandsOverToTheRunningOneAndLeaves)
         for (const QString &uri : {encoded, QString(encoded).replace("file://", "file://localhost")}) {
             const qsizetype before = first.count("Note asked for folder");
             const QDBusMessage reply = call("NewNoteForItems", {QStringList{uri}});
-            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << uri.toStdString() << reply.errorMessage().toStdString();
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+                << uri.toStdString() << reply.errorMessage().toStdString();
             EXPECT_TRUE(testsupport::waitUntil([&] { return first.count("Note asked for folder") > before; }));
         }
         for (const QString &uri : {QString("file://server" + QUrl::fromLocalFile(odd).path(QUrl::FullyEncoded)),
@@ -207,8 +211,8 @@ TEST(SingleInstanceTest, OptionsArePrintedNeverForwardedAndNeverStartAnInstance)
     {
         QStringList args;
         int code;
-        QByteArray out;  // what stdout starts with
-        QByteArray err;  // what stderr holds
+        QByteArray out; // what stdout starts with
+        QByteArray err; // what stderr holds
     };
     const Case cases[] = {
         {{"--help"}, 0, "Usage: quillane", ""},
@@ -252,7 +256,8 @@ TEST(SingleInstanceTest, WithoutABusOneInstanceRunsAndLaterLaunchesSaySo)
         });
         EXPECT_EQ(second.status, QProcess::NormalExit);
         EXPECT_EQ(second.code, 1);
-        EXPECT_TRUE(second.err.contains("Quillane is already running. Without a session bus")) << second.err.toStdString();
+        EXPECT_TRUE(second.err.contains("Quillane is already running. Without a session bus"))
+            << second.err.toStdString();
         EXPECT_TRUE(first.running());
 
         // One with a bus can't reach it either, and doesn't become a second instance.

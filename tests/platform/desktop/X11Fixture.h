@@ -82,8 +82,8 @@ public:
         xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8,
                             quint32(title.size()), title.constData());
         if (!objectPath.isEmpty())
-            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, atom("_GTK_WINDOW_OBJECT_PATH"), atom("UTF8_STRING"),
-                                8, quint32(objectPath.size()), objectPath.constData());
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, atom("_GTK_WINDOW_OBJECT_PATH"), atom("UTF8_STRING"), 8,
+                                quint32(objectPath.size()), objectPath.constData());
         xcb_map_window(m_c, w);
         xcb_aux_sync();
         return w;
@@ -104,9 +104,11 @@ protected:
         x11 = X11Connection::instance();
         ASSERT_TRUE(x11) << "the test needs an X display";
         // openbox starts next to the test; everything here needs it managing windows.
-        ASSERT_TRUE(testsupport::waitUntil([&] {
-            return x11->property(x11->root(), x11->atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).has_value();
-        }, 10000));
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                return x11->property(x11->root(), x11->atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).has_value();
+            },
+            10000));
     }
 
     X11Connection *x11 = nullptr;

@@ -39,8 +39,8 @@ ParagraphFormat listFormat(double first, double head)
 TEST(TextLayout, LinesTileTheTextAndStackWithTheirSpacing)
 {
     TextEngine engine;
-    AttributedText text(QStringLiteral("First paragraph that is long enough to wrap onto a second line here.\n"), kBody, 0,
-                        listFormat(0, 0));
+    AttributedText text(QStringLiteral("First paragraph that is long enough to wrap onto a second line here.\n"), kBody,
+                        0, listFormat(0, 0));
     text.append(QStringLiteral("Second"), kBody, 0, listFormat(0, 0));
     const TextLayout layout(engine, text, 200);
     const auto &lines = layout.lines();
@@ -64,14 +64,16 @@ TEST(TextLayout, LinesTileTheTextAndStackWithTheirSpacing)
 TEST(TextLayout, ListItemsHangAtTheirHeadIndent)
 {
     TextEngine engine;
-    const AttributedText item(QStringLiteral("\u2022\tAn item long enough that it wraps onto the next line of the list"), kBody,
-                              0, listFormat(16, 27));
+    const AttributedText item(
+        QStringLiteral("\u2022\tAn item long enough that it wraps onto the next line of the list"), kBody, 0,
+        listFormat(16, 27));
     const TextLayout layout(engine, item, 200);
     ASSERT_GE(layout.lines().size(), 2);
     EXPECT_DOUBLE_EQ(layout.lines()[0].x, 16);
     EXPECT_DOUBLE_EQ(layout.lines()[1].x, 27);
     // The marker's tab ends at the head indent: "•\tX" is as wide as the indent plus "X".
-    const TextLayout marker(engine, AttributedText(QStringLiteral("\u2022\tX"), kBody, 0, listFormat(16, 27)), std::nullopt);
+    const TextLayout marker(engine, AttributedText(QStringLiteral("\u2022\tX"), kBody, 0, listFormat(16, 27)),
+                            std::nullopt);
     EXPECT_NEAR(marker.usedWidth(), 27 + engine.width(QStringLiteral("X"), kBody), 0.01);
 }
 
@@ -130,7 +132,8 @@ TEST(TextLayout, BreaksLinesWherePangoWould)
     const Font bold{FontFamily::userInterface, 11, FontWeight::bold, false};
     const Font code{FontFamily::monospaced, 10, FontWeight::regular, false};
     const Font heading{FontFamily::userInterface, 16, FontWeight::semibold, false};
-    const QString sentence = QStringLiteral("Spoke with the agent about the sale of the property and the settlement date. ");
+    const QString sentence = QStringLiteral(
+        "Spoke with the agent about the sale of the property and the settlement date. ");
     struct Case
     {
         const char *name;
@@ -145,17 +148,24 @@ TEST(TextLayout, BreaksLinesWherePangoWould)
         {"hanging list item", {{sentence.repeated(3), kBody}}, 240, 16, 27},
         {"indented first line", {{sentence.repeated(3), kBody}}, 240, 20, 0},
         {"faces of different heights",
-         {{QStringLiteral("Review "), kBody}, {QStringLiteral("clause 10"), code}, {QStringLiteral(" before the "), kBody},
-          {QStringLiteral("contract is exchanged"), bold}, {QStringLiteral(" and confirm the "), kBody},
-          {QStringLiteral("deposit arrangements"), heading}, {QStringLiteral(" with the other side by Friday."), kBody}},
+         {{QStringLiteral("Review "), kBody},
+          {QStringLiteral("clause 10"), code},
+          {QStringLiteral(" before the "), kBody},
+          {QStringLiteral("contract is exchanged"), bold},
+          {QStringLiteral(" and confirm the "), kBody},
+          {QStringLiteral("deposit arrangements"), heading},
+          {QStringLiteral(" with the other side by Friday."), kBody}},
          150},
         {"spaces at the margin", {{QStringLiteral("word      ").repeated(30), kBody}}, 97},
-        {"word wider than the line", {{QStringLiteral("Supercalifragilistic expialidocious andthensomemorewithoutspaces"), kBody}},
+        {"word wider than the line",
+         {{QStringLiteral("Supercalifragilistic expialidocious andthensomemorewithoutspaces"), kBody}},
          55},
         {"ligatures broken by character", {{QStringLiteral("affiffle").repeated(20), kBody}}, 40},
         {"word long enough for zero-width breaks", {{QString(800, QLatin1Char('m')), kBody}}, 150},
         {"marks, emoji and symbols",
-         {{QStringLiteral("Cafe\u0301 re\u0301sume\u0301 \U0001F600\U0001F3FD na\u00EFve \u00BD \u2014 co\u00F6perate ").repeated(6), kBody}},
+         {{QStringLiteral("Cafe\u0301 re\u0301sume\u0301 \U0001F600\U0001F3FD na\u00EFve \u00BD \u2014 co\u00F6perate ")
+               .repeated(6),
+           kBody}},
          120},
     };
     TextEngine engine;
@@ -189,7 +199,8 @@ TEST(TextLayout, HostileTextStaysBounded)
     EXPECT_EQ(word.lines().last().start + word.lines().last().length, 50000);
     // Broken by character, every line but the last is full.
     EXPECT_EQ(word.lineText(0).size(), word.lineText(1).size());
-    const QString mixed = QStringLiteral("Hello \U0001F600 \u05E9\u05DC\u05D5\u05DD ") + QChar(0xD800) + QChar(0) + QStringLiteral("end");
+    const QString mixed = QStringLiteral("Hello \U0001F600 \u05E9\u05DC\u05D5\u05DD ") + QChar(0xD800) + QChar(0)
+                          + QStringLiteral("end");
     const TextLayout odd(engine, AttributedText(mixed, kBody, 0), 300);
     EXPECT_EQ(odd.lines().size(), 1);
     EXPECT_EQ(odd.lines()[0].length, mixed.size());
@@ -206,16 +217,17 @@ TEST(TextLayout, CharactersWithNoVisibleFormAreNeitherDrawnNorMeasured)
 {
     TextEngine engine;
     const double plain = TextLayout(engine, AttributedText(QStringLiteral("ab"), kBody, 0), 300).usedWidth();
-    const QString hidden[] = {QStringLiteral("\u0007"), QString(QChar(0)), QStringLiteral("\u007F"), QStringLiteral("\u009B"),
-                              QStringLiteral("\uFFFF"), QStringLiteral("\uFDD0"), QStringLiteral("\U0001FFFE"),
-                              QStringLiteral("\u0001\u001B\u0008")};
+    const QString hidden[] = {QStringLiteral("\u0007"),     QString(QChar(0)),
+                              QStringLiteral("\u007F"),     QStringLiteral("\u009B"),
+                              QStringLiteral("\uFFFF"),     QStringLiteral("\uFDD0"),
+                              QStringLiteral("\U0001FFFE"), QStringLiteral("\u0001\u001B\u0008")};
     for (const QString &h : hidden) {
         const QString text = QStringLiteral("a") + h + QStringLiteral("b");
         const TextLayout layout(engine, AttributedText(text, kBody, 0), 300);
         EXPECT_NEAR(layout.usedWidth(), plain, 0.001) << qPrintable(text.toUtf8().toHex());
         EXPECT_NEAR(engine.width(text, kBody), plain, 0.001) << qPrintable(text.toUtf8().toHex());
         ASSERT_EQ(layout.lines().size(), 1);
-        EXPECT_EQ(layout.lines()[0].length, text.size());  // the lines still cover every character
+        EXPECT_EQ(layout.lines()[0].length, text.size()); // the lines still cover every character
     }
     // A tab still moves to the next stop.
     EXPECT_GT(TextLayout(engine, AttributedText(QStringLiteral("a\tb"), kBody, 0), 300).usedWidth(), plain + 10);
@@ -253,17 +265,21 @@ TEST(CairoPdfContext, FinishesATaggedArchivalFile)
     EXPECT_EQ(structureOrder(path), QStringList({"L", "L>LI"}));
 
     const QJsonObject objects = qpdfObjects(path);
-    QJsonObject catalog, trailer = objects.value(QStringLiteral("trailer")).toObject().value(QStringLiteral("value")).toObject();
+    QJsonObject catalog,
+        trailer = objects.value(QStringLiteral("trailer")).toObject().value(QStringLiteral("value")).toObject();
     for (const QJsonValue &o : objects) {
-        if (o.toObject().value(QStringLiteral("value")).toObject().value(QStringLiteral("/Type")) == QStringLiteral("/Catalog"))
+        if (o.toObject().value(QStringLiteral("value")).toObject().value(QStringLiteral("/Type"))
+            == QStringLiteral("/Catalog"))
             catalog = o.toObject().value(QStringLiteral("value")).toObject();
     }
     EXPECT_EQ(catalog.value(QStringLiteral("/MarkInfo")).toObject().value(QStringLiteral("/Marked")), QJsonValue(true));
     EXPECT_EQ(catalog.value(QStringLiteral("/OutputIntents")).toArray().size(), 1);
     EXPECT_EQ(trailer.value(QStringLiteral("/ID")).toArray().size(), 2);
-    const QString xmp = QString::fromUtf8(runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-object=") +
-                                                                           catalog.value(QStringLiteral("/Metadata")).toString().section(QLatin1Char(' '), 0, 0),
-                                                                           QStringLiteral("--raw-stream-data"), path}));
+    const QString xmp = QString::fromUtf8(
+        runTool(QStringLiteral("qpdf"),
+                {QStringLiteral("--show-object=")
+                     + catalog.value(QStringLiteral("/Metadata")).toString().section(QLatin1Char(' '), 0, 0),
+                 QStringLiteral("--raw-stream-data"), path}));
     EXPECT_TRUE(xmp.contains(QStringLiteral("<pdfaid:part>2</pdfaid:part>")));
     EXPECT_TRUE(xmp.contains(QStringLiteral("<pdfaid:conformance>B</pdfaid:conformance>")));
     EXPECT_TRUE(xmp.contains(QStringLiteral("Title &amp; &lt;more&gt;")));

@@ -23,7 +23,8 @@ QByteArray smallFile()
     pdf += "xref\n0 5\n0000000000 65535 f \n";
     for (qsizetype o : offsets)
         pdf += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size 5\n   /Root 3 0 R\n   /Info 2 0 R\n>>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    pdf += "trailer\n<< /Size 5\n   /Root 3 0 R\n   /Info 2 0 R\n>>\nstartxref\n" + QByteArray::number(xref)
+           + "\n%%EOF\n";
     return pdf;
 }
 
@@ -40,7 +41,8 @@ TEST(PdfAppender, ReadsTheObjectsItUpdates)
     EXPECT_EQ(catalog->mid(PdfAppender::valueOf(*catalog, "/Pages"), 5), "1 0 R");
     const auto info = pdf->dictionary(2);
     ASSERT_TRUE(info);
-    EXPECT_EQ(PdfAppender::literalString(*info, PdfAppender::valueOf(*info, "/Producer")), QByteArray("cairo (1.16) \\ x y (z)"));
+    EXPECT_EQ(PdfAppender::literalString(*info, PdfAppender::valueOf(*info, "/Producer")),
+              QByteArray("cairo (1.16) \\ x y (z)"));
     EXPECT_EQ(pdf->objectsWithKey("/Interpolate"), QList<int>{4});
     EXPECT_FALSE(pdf->dictionary(9).has_value());
 }
@@ -65,8 +67,10 @@ TEST(PdfAppender, AppendsAnUpdateThatLeavesTheOriginalInPlace)
     EXPECT_EQ(out.left(original.size()), expected);
     const QByteArray update = out.mid(original.size());
     EXPECT_TRUE(update.startsWith("3 0 obj\n<< /Type /Catalog"));
-    EXPECT_TRUE(update.contains("xref\n3 1\n" + QByteArray::number(original.size()).rightJustified(10, '0') + " 00000 n \n5 1\n"));
-    EXPECT_TRUE(update.contains("/Size 6 /Root 3 0 R /Info 2 0 R /Prev " + QByteArray::number(original.indexOf("xref\n"))));
+    EXPECT_TRUE(update.contains("xref\n3 1\n" + QByteArray::number(original.size()).rightJustified(10, '0')
+                                + " 00000 n \n5 1\n"));
+    EXPECT_TRUE(
+        update.contains("/Size 6 /Root 3 0 R /Info 2 0 R /Prev " + QByteArray::number(original.indexOf("xref\n"))));
     EXPECT_TRUE(update.endsWith("%%EOF\n"));
     // The same content gives the same identifier.
     EXPECT_EQ(out, pdf->finish());
@@ -77,11 +81,11 @@ TEST(PdfAppender, RefusesFilesItCannotUpdateSafely)
     const QByteArray good = smallFile();
     const QByteArray cases[] = {
         QByteArray("not a pdf"),
-        QByteArray(good).replace("trailer\n<< /Size 5", "trailer\n<< /Prev 10 /Size 5"),     // an earlier update
+        QByteArray(good).replace("trailer\n<< /Size 5", "trailer\n<< /Prev 10 /Size 5"), // an earlier update
         QByteArray(good).replace("trailer\n<< /Size 5", "trailer\n<< /Encrypt 2 0 R /Size 5"),
-        QByteArray(good).replace("/Root 3 0 R", "/Root 7 0 R"),                              // no such object
-        QByteArray(good).replace("startxref\n", "startxref\n1"),                              // offset past the end
-        QByteArray(good).replace("xref\n0 5", "xref\n0 9"),                                   // table cut short
+        QByteArray(good).replace("/Root 3 0 R", "/Root 7 0 R"),  // no such object
+        QByteArray(good).replace("startxref\n", "startxref\n1"), // offset past the end
+        QByteArray(good).replace("xref\n0 5", "xref\n0 9"),      // table cut short
         QByteArray(good).replace("0000000000 65535 f", "0000000000 65535 x"),
     };
     for (const QByteArray &c : cases)

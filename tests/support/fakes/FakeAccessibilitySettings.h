@@ -16,9 +16,21 @@ public:
     bool increasedContrast() const override { return m_increasedContrast; }
     bool reduceTransparency() const override { return m_reduceTransparency; }
 
-    void setReduceMotion(bool on) { m_reduceMotion = on; emit changed(); }
-    void setIncreasedContrast(bool on) { m_increasedContrast = on; emit changed(); }
-    void setReduceTransparency(bool on) { m_reduceTransparency = on; emit changed(); }
+    void setReduceMotion(bool on)
+    {
+        m_reduceMotion = on;
+        emit changed();
+    }
+    void setIncreasedContrast(bool on)
+    {
+        m_increasedContrast = on;
+        emit changed();
+    }
+    void setReduceTransparency(bool on)
+    {
+        m_reduceTransparency = on;
+        emit changed();
+    }
 
 private:
     bool m_reduceMotion = false;

@@ -23,7 +23,7 @@ public:
     void setWindows(const QList<DesktopWindow> &frontToBack);
 
 private:
-    mutable QMutex m_mutex;  // lookups read from their worker thread
+    mutable QMutex m_mutex; // lookups read from their worker thread
     DesktopWindow m_active;
     QList<DesktopWindow> m_windows;
 };

@@ -13,12 +13,18 @@ class FakeClock final : public Clock
 {
 public:
     explicit FakeClock(const QDateTime &start = QDateTime(QDate(2026, 1, 8), QTime(14, 30)))
-        : m_wallMs(start.toMSecsSinceEpoch()) {}
+        : m_wallMs(start.toMSecsSinceEpoch())
+    {
+    }
     QDateTime now() const override { return QDateTime::fromMSecsSinceEpoch(m_wallMs.load()); }
     qint64 monotonicMs() const override { return m_monoMs.load(); }
 
     // Moves both clocks forward.
-    void advanceMs(qint64 ms) { m_wallMs += ms; m_monoMs += ms; }
+    void advanceMs(qint64 ms)
+    {
+        m_wallMs += ms;
+        m_monoMs += ms;
+    }
     void advanceSeconds(double s) { advanceMs(qint64(s * 1000.0)); }
     // Sets the wall clock alone, as a user changing the time would.
     void setNow(const QDateTime &t) { m_wallMs = t.toMSecsSinceEpoch(); }

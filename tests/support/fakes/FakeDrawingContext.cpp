@@ -24,10 +24,7 @@ QList<StructureType> Recording::structures(int page) const
     return out;
 }
 
-FakeDrawingContext::FakeDrawingContext(std::shared_ptr<Recording> recording)
-    : m_recording(std::move(recording))
-{
-}
+FakeDrawingContext::FakeDrawingContext(std::shared_ptr<Recording> recording) : m_recording(std::move(recording)) {}
 
 RecordedOp &FakeDrawingContext::record(RecordedOp::Kind kind)
 {

@@ -14,18 +14,26 @@ namespace quillane::pdf {
 struct RecordedOp
 {
     enum class Kind : quint8 {
-        beginPage, endPage, saveState, restoreState,
-        beginStructure, endStructure, text, image, line, fillGrey
+        beginPage,
+        endPage,
+        saveState,
+        restoreState,
+        beginStructure,
+        endStructure,
+        text,
+        image,
+        line,
+        fillGrey
     };
     Kind kind = Kind::beginPage;
-    int page = -1;                 // index of the page open when it was drawn
+    int page = -1; // index of the page open when it was drawn
     StructureType structure = StructureType::P;
-    QStringList lines;             // text: the lines drawn, without line feeds
-    QPointF point;                 // text: top-left of the first line; line: start
-    QPointF end;                   // line: end
-    QRectF rect;                   // image: where it went; text: top-left and lines' height; beginPage: media box
-    double lineWidth = 0;          // line
-    double white = 0;              // line, fillGrey
+    QStringList lines;    // text: the lines drawn, without line feeds
+    QPointF point;        // text: top-left of the first line; line: start
+    QPointF end;          // line: end
+    QRectF rect;          // image: where it went; text: top-left and lines' height; beginPage: media box
+    double lineWidth = 0; // line
+    double white = 0;     // line, fillGrey
 };
 
 // Everything a FakeDrawingContext was asked to do; outlives the context so a test can read

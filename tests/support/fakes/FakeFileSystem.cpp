@@ -211,8 +211,8 @@ Result<void, FileError> FakeFileSystem::syncDirectory(const QString &path)
     return m_base.syncDirectory(path);
 }
 
-Result<std::unique_ptr<DirectoryLock>, FileError> FakeFileSystem::lockDirectory(
-    const QString &path, std::chrono::milliseconds timeout)
+Result<std::unique_ptr<DirectoryLock>, FileError> FakeFileSystem::lockDirectory(const QString &path,
+                                                                                std::chrono::milliseconds timeout)
 {
     if (auto e = enter(FileOp::LockDirectory, path)) {
         if (e->domain == FileError::Domain::Posix && e->code == EWOULDBLOCK)

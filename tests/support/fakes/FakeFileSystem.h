@@ -62,7 +62,7 @@ public:
     std::optional<bool> isVolumeReadOnly(const QString &path) override;
     Result<void, FileError> syncDirectory(const QString &path) override;
     Result<std::unique_ptr<DirectoryLock>, FileError> lockDirectory(const QString &path,
-                                                                   std::chrono::milliseconds timeout) override;
+                                                                    std::chrono::milliseconds timeout) override;
     Result<void, FileError> renameNoReplace(const QString &from, const QString &to) override;
     Result<void, FileError> hardLink(const QString &from, const QString &to) override;
     Result<void, FileError> rename(const QString &from, const QString &to) override;

@@ -43,7 +43,7 @@ bool FakeHotKeyFacility::press(const HotKeyCombination &combination)
 {
     for (const Live &live : std::as_const(m_live)) {
         if (live.combination == combination) {
-            const auto action = live.action;  // the action may release its own registration
+            const auto action = live.action; // the action may release its own registration
             if (action)
                 action();
             return true;

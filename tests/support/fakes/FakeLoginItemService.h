@@ -16,7 +16,7 @@ public:
     LoginItemStatus m_status = LoginItemStatus::notRegistered;
     // What status a successful registration leaves (enabled, or requiresApproval).
     LoginItemStatus statusAfterRegister = LoginItemStatus::enabled;
-    QString failure;  // non-empty: the next calls fail with it
+    QString failure; // non-empty: the next calls fail with it
     int registerCount = 0;
     int unregisterCount = 0;
     int openSettingsCount = 0;

@@ -53,8 +53,7 @@ void FakeSearchIndex::deleteAllItems(Completion done)
         done(error);
 }
 
-QList<SearchableItem> FakeSearchIndex::search(const QString &domainIdentifier, const QString &text,
-                                              int limit)
+QList<SearchableItem> FakeSearchIndex::search(const QString &domainIdentifier, const QString &text, int limit)
 {
     std::lock_guard lock(m_mutex);
     QList<SearchableItem> out;
@@ -62,8 +61,7 @@ QList<SearchableItem> FakeSearchIndex::search(const QString &domainIdentifier, c
         if (out.size() >= limit)
             break;
         if (item.domainIdentifier == domainIdentifier
-            && (item.title.contains(text, Qt::CaseInsensitive)
-                || item.textContent.contains(text, Qt::CaseInsensitive)))
+            && (item.title.contains(text, Qt::CaseInsensitive) || item.textContent.contains(text, Qt::CaseInsensitive)))
             out.append(item);
     }
     return out;

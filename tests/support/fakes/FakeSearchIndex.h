@@ -16,8 +16,7 @@ public:
     void indexItems(const QList<SearchableItem> &items, Completion done) override;
     void deleteItems(const QStringList &identifiers, Completion done) override;
     void deleteAllItems(Completion done) override;
-    QList<SearchableItem> search(const QString &domainIdentifier, const QString &text,
-                                 int limit) override;
+    QList<SearchableItem> search(const QString &domainIdentifier, const QString &text, int limit) override;
     std::optional<SearchableItem> item(const QString &identifier) override;
 
     QMap<QString, SearchableItem> items() const;

@@ -21,9 +21,21 @@ public:
     QString updateAlertClassName() const override { return alertClassName; }
 
     // The reports a real updater would send.
-    void showUpdate(bool userInitiated) { if (m_delegate) m_delegate->willShowUpdate(userInitiated); }
-    void userAttends() { if (m_delegate) m_delegate->didReceiveUserAttention(); }
-    void endUpdate() { if (m_delegate) m_delegate->updateWillEnd(); }
+    void showUpdate(bool userInitiated)
+    {
+        if (m_delegate)
+            m_delegate->willShowUpdate(userInitiated);
+    }
+    void userAttends()
+    {
+        if (m_delegate)
+            m_delegate->didReceiveUserAttention();
+    }
+    void endUpdate()
+    {
+        if (m_delegate)
+            m_delegate->updateWillEnd();
+    }
     SoftwareUpdaterDelegate *delegate() const { return m_delegate; }
 
     int checkCount = 0;
