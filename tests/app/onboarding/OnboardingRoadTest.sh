@@ -7,53 +7,14 @@
 #   OnboardingRoadTest.sh QUILLANE_BINARY
 set -u
 app="$1"
-failures=0
-passes=0
-work="$(mktemp -d)"
-pids=()
+source "$(dirname "$0")/../../support/app-road.sh"
 
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-check() {  # check DESCRIPTION COMMAND...
-    local what="$1"; shift
-    if "$@"; then
-        passes=$((passes + 1)); echo "ok: $what"
-    else
-        failures=$((failures + 1)); echo "FAILED: $what"
-    fi
-}
-
-within() {  # within SECONDS COMMAND...
-    local seconds="$1"; shift
-    local end=$((SECONDS + seconds))
-    until "$@" >/dev/null 2>&1; do
-        [ "$SECONDS" -ge "$end" ] && return 1
-        sleep 0.2
-    done
-}
-
-visible_window() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
-owns_bus_name() {
-    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-        --method org.freedesktop.DBus.NameHasOwner com.quillane.Quillane 2>/dev/null | grep -q true
-}
 settings_say_completed() {
     grep -A1 '"hasCompletedOnboarding"' "$XDG_CONFIG_HOME/quillane/com.quillane.Quillane.json" 2>/dev/null | grep -q true
 }
 
-export HOME="$work/home"
-export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
 smith="$work/Matters/013456 - SMITH John - Estate of"
 mkdir -p "$smith/Correspondence"
-export QT_QPA_PLATFORM=xcb
 
 "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
@@ -89,8 +50,4 @@ check "the application starts again" within 20 owns_bus_name
 sleep 2
 check "the guide does not return" bash -c "! xdotool search --onlyvisible --name '^Welcome to Quillane$' >/dev/null 2>&1"
 
-if [ "$failures" -ne 0 ]; then
-    echo "--- application log"; cat "$work/app.log"
-fi
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -6,39 +6,8 @@
 set -u
 app="$1"
 mode="${2:---tray}"
-failures=0
-passes=0
-work="$(mktemp -d)"
-pids=()
+source "$(dirname "$0")/../../support/app-road.sh"
 
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-check() {  # check DESCRIPTION COMMAND...
-    local what="$1"; shift
-    if "$@"; then
-        passes=$((passes + 1)); echo "ok: $what"
-    else
-        failures=$((failures + 1)); echo "FAILED: $what"
-    fi
-}
-
-# Waits up to $1 seconds for the command to succeed.
-within() {
-    local seconds="$1"; shift
-    local end=$((SECONDS + seconds))
-    until "$@" >/dev/null 2>&1; do
-        [ "$SECONDS" -ge "$end" ] && return 1
-        sleep 0.2
-    done
-}
-
-visible_window() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
-window_count() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
 # Percent-encodes everything but the unreserved characters, as a link to a folder must be.
 urlencode() {
     local text="$1" out="" c i
@@ -53,16 +22,7 @@ urlencode() {
     done
     printf '%s' "$out"
 }
-owns_bus_name() {
-    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-        --method org.freedesktop.DBus.NameHasOwner com.quillane.Quillane 2>/dev/null | grep -q true
-}
 
-export HOME="$work/home"
-export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$XDG_CONFIG_HOME/quillane" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
 matters="$work/Matters"
 smith="$matters/013456 - SMITH John - Estate of"
 jones="$matters/020001 - JONES Ann - Lease"
@@ -73,8 +33,6 @@ cat > "$XDG_CONFIG_HOME/quillane/com.quillane.Quillane.json" <<JSON
   "hasCompletedOnboarding": {"bool": true}
 }
 JSON
-export QT_QPA_PLATFORM=xcb
-
 if [ "$mode" != "--no-tray" ]; then
     trayer --expand true --widthtype request >/dev/null 2>&1 &
     pids+=($!)
@@ -130,8 +88,4 @@ within 5 bash -c "! xdotool search --onlyvisible --name '^New File Note' >/dev/n
 sleep 1.5
 check "an ambiguous matter number opens nothing" test "$(window_count '^New File Note')" -eq 0
 
-if [ "$failures" -ne 0 ]; then
-    echo "--- application log"; cat "$work/app.log"
-fi
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -1,0 +1,55 @@
+# Sourced by the end-to-end scripts that drive the real application on a private display and bus:
+# a private home, the checks and waits they share, and the summary line ctest reads.
+#   source app-road.sh   (sets $work, $pids; `finish` prints the summary and gives the status)
+failures=0
+passes=0
+work="$(mktemp -d)"
+pids=()
+
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+check() {  # check DESCRIPTION COMMAND...
+    local what="$1"; shift
+    if "$@"; then
+        passes=$((passes + 1)); echo "ok: $what"
+    else
+        failures=$((failures + 1)); echo "FAILED: $what"
+    fi
+}
+
+within() {  # within SECONDS COMMAND...: waits for the command to succeed
+    local seconds="$1"; shift
+    local end=$((SECONDS + seconds))
+    until "$@" >/dev/null 2>&1; do
+        [ "$SECONDS" -ge "$end" ] && return 1
+        sleep 0.2
+    done
+}
+
+visible_window() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+window_count() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
+owns_bus_name() {
+    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.NameHasOwner com.quillane.Quillane 2>/dev/null | grep -q true
+}
+
+# A home of its own, so nothing of the user's (or another test's) settings is read or written.
+export HOME="$work/home"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_CONFIG_HOME/quillane" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=xcb
+
+finish() {  # prints the application's log on failure and the summary line
+    if [ "$failures" -ne 0 ]; then
+        echo "--- application log"; cat "$work/app.log"
+    fi
+    echo "$passes passed, $failures failed"
+    [ "$failures" -eq 0 ]
+}
