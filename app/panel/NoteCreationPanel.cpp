@@ -1,5 +1,7 @@
 #include "app/panel/NoteCreationPanel.h"
 
+#include "platform/core/FileSystem.h"
+
 #include "Vellumcraft/FileNote.h"
 #include "Vellumcraft/Localization.h"
 #include "Vellumcraft/TemplateExpander.h"
@@ -51,11 +53,6 @@ std::optional<QString> nonEmpty(const std::optional<QString> &s)
 QString durationTextOf(const std::optional<int> &minutes)
 {
     return minutes ? QString::number(*minutes) : QString();
-}
-
-QString standardisedPath(const QUrl &url)
-{
-    return QDir::cleanPath(url.toLocalFile());
 }
 
 // Runs on a worker thread and hands the answer to the main thread; the answer never reaches a
@@ -252,8 +249,7 @@ QString NoteCreationPanel::otherNoteRefusal()
 bool NoteCreationPanel::isSameNote(const MatterContext &requested, const std::optional<QUuid> &requestedNoteID) const
 {
     const std::optional<QUuid> ownID = m_editingNote ? std::optional<QUuid>(m_editingNote->id) : std::nullopt;
-    return standardisedPath(m_session.context().saveURL) == standardisedPath(requested.saveURL)
-           && ownID == requestedNoteID;
+    return NotePanelLogic::isSameNote(m_session.context().saveURL, ownID, requested.saveURL, requestedNoteID);
 }
 
 // --- Setters and their reactions --------------------------------------------------------------------
@@ -628,7 +624,7 @@ QString NoteCreationPanel::destinationText() const
 {
     if (isUnparsedMatter()) {
         return tr_("No %1 number detected — saving to %2")
-            .arg(folderTerm().toLower(), QFileInfo(standardisedPath(m_session.context().saveURL)).fileName());
+            .arg(folderTerm().toLower(), QFileInfo(standardizedPath(m_session.context().saveURL)).fileName());
     }
     return NotePanelLogic::saveLocationText(m_session.context());
 }
@@ -637,7 +633,7 @@ QString NoteCreationPanel::destinationAccessibleText() const
 {
     if (isUnparsedMatter()) {
         return tr_("Warning: no %1 number detected. Saving to %2")
-            .arg(folderTerm().toLower(), QFileInfo(standardisedPath(m_session.context().saveURL)).fileName());
+            .arg(folderTerm().toLower(), QFileInfo(standardizedPath(m_session.context().saveURL)).fileName());
     }
     return tr_("Saving to %1").arg(NotePanelLogic::saveLocationText(m_session.context()));
 }
@@ -645,12 +641,12 @@ QString NoteCreationPanel::destinationAccessibleText() const
 QString NoteCreationPanel::matterFolderMenuTitle() const
 {
     return tr_("%1 (%2 folder)")
-        .arg(QFileInfo(standardisedPath(m_session.context().matterRootURL)).fileName(), folderTerm().toLower());
+        .arg(QFileInfo(standardizedPath(m_session.context().matterRootURL)).fileName(), folderTerm().toLower());
 }
 
 bool NoteCreationPanel::isCurrentSaveFolder(const QUrl &folder) const
 {
-    return standardisedPath(folder) == standardisedPath(m_session.context().saveURL);
+    return standardizedPath(folder) == standardizedPath(m_session.context().saveURL);
 }
 
 QString NoteCreationPanel::attendeesLabel() const

@@ -1,5 +1,7 @@
 #include "app/panel/NotePanelLogic.h"
 
+#include "platform/core/FileSystem.h"
+
 #include "Vellumcraft/Localization.h"
 #include "Vellumcraft/NoteType.h"
 #include "Vellumcraft/TextUtils.h"
@@ -303,6 +305,13 @@ QString panelTitle(bool isEditing, const MatterContext &context)
     }
     const QString matter = parts.isEmpty() ? context.matterFolderName() : parts.join(u' ');
     return head + QStringLiteral(" \u2014 ") + matter;
+}
+
+bool isSameNote(const std::optional<QUrl> &openSaveFolder, const std::optional<QUuid> &openNoteID,
+                const QUrl &requestedSaveFolder, const std::optional<QUuid> &requestedNoteID)
+{
+    return openSaveFolder && standardizedPath(*openSaveFolder) == standardizedPath(requestedSaveFolder)
+           && openNoteID == requestedNoteID;
 }
 
 bool isUnparsedMatter(const MatterContext &context, const MatterContextResolver::Configuration &configuration)

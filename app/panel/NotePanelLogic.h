@@ -113,6 +113,12 @@ PrefilledTexts mergePrefill(const NotePanelPrefill &prefill, const QString &desc
 // "New File Note — 013456 SMITH John".
 QString panelTitle(bool isEditing, const MatterContext &context);
 
+// The one-panel rule: a request is for the open note when it is for the same save folder (by
+// standardised path; two subfolders of one matter are different notes) and the same note being
+// amended (none and none are the same). An open panel without a save folder is never the same note.
+bool isSameNote(const std::optional<QUrl> &openSaveFolder, const std::optional<QUuid> &openNoteID,
+                const QUrl &requestedSaveFolder, const std::optional<QUuid> &requestedNoteID);
+
 // Where a note of the context is saved, as one line: "SMITH John – Estate of › Correspondence".
 // Inline, so that the storage layer (the folder test) can use it without linking the panel.
 inline QString saveLocationText(const MatterContext &context)

@@ -3,6 +3,7 @@
 #include "Vellumcraft/FileNote.h"
 #include "Vellumcraft/Localization.h"
 #include "Vellumcraft/TextUtils.h"
+#include "app/panel/NoteCreationPanel.h"
 #include "app/panel/NotePanelLogic.h"
 #include "app/panel/SaveToast.h"
 #include "app/requests/FolderURL.h"
@@ -31,7 +32,7 @@ constexpr qint64 menuTargetMaxAgeMs = 10'000;
 
 QString finishFirstText()
 {
-    return translate("Finish or cancel the open note first.", "Toast when a panel is open");
+    return NoteCreationPanel::otherNoteRefusal();
 }
 
 std::optional<QString> present(const QString &text)
@@ -230,13 +231,9 @@ void AppDelegate::presentNotePanel(const MatterContext &context, const std::opti
     if (isNotePanelVisible()) {
         m_environment.activate();
         m_notePanel->bringToFront();
-        const std::optional<QUrl> openFolder = m_notePanel->saveFolder();
         const std::optional<QUuid> requestedNote = note ? std::optional<QUuid>(note->id) : std::nullopt;
-        const bool sameNote = openFolder
-                              && FolderURL::standardizedPath(*openFolder)
-                                     == FolderURL::standardizedPath(context.saveURL)
-                              && m_notePanel->editingNoteID() == requestedNote;
-        if (!sameNote)
+        if (!NotePanelLogic::isSameNote(m_notePanel->saveFolder(), m_notePanel->editingNoteID(), context.saveURL,
+                                        requestedNote))
             showToast(finishFirstText());
         return;
     }
