@@ -20,6 +20,7 @@
 #include "app/shell/LoginItemManager.h"
 #include "platform/desktop/X11Connection.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/X11Fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -92,19 +93,8 @@ class OnboardingShellRoadX11Test : public ::testing::Test
 protected:
     void SetUp() override
     {
-        X11Connection *x11 = X11Connection::instance();
-        ASSERT_NE(x11, nullptr);
-        ASSERT_TRUE(testsupport::waitUntil([&] {
-            return x11->property(x11->root(), x11->atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).has_value();
-        }));
-        bool managed = false;
-        for (int attempt = 0; attempt < 10 && !managed; ++attempt) {
-            QWidget probe;
-            probe.resize(50, 50);
-            probe.show();
-            managed = QTest::qWaitForWindowExposed(&probe, 1000);
-        }
-        ASSERT_TRUE(managed);
+        ASSERT_NE(X11Connection::instance(), nullptr);
+        ASSERT_TRUE(x11test::waitForWindowManager());
     }
 };
 

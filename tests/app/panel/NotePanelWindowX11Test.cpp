@@ -22,6 +22,7 @@
 #include "platform/desktop/X11Connection.h"
 #include "tests/app/panel/PanelFakes.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/X11Fixture.h"
 #include "tests/support/fakes/FakeClock.h"
 #include "tests/support/fakes/FakeAccessibilitySettings.h"
 #include "tests/support/fakes/FakeTimerFactory.h"
@@ -96,21 +97,8 @@ class NotePanelWindowX11Test : public ::testing::Test
 protected:
     void SetUp() override
     {
-        X11Connection *x11 = X11Connection::instance();
-        ASSERT_NE(x11, nullptr);
-        ASSERT_TRUE(testsupport::waitUntil([&] {
-            return x11->property(x11->root(), x11->atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).has_value();
-        }));
-        // openbox names itself before it manages windows; a window mapped in between is never
-        // shown. Map probes until one is.
-        bool managed = false;
-        for (int attempt = 0; attempt < 10 && !managed; ++attempt) {
-            QWidget probe;
-            probe.resize(50, 50);
-            probe.show();
-            managed = QTest::qWaitForWindowExposed(&probe, 1000);
-        }
-        ASSERT_TRUE(managed);
+        ASSERT_NE(X11Connection::instance(), nullptr);
+        ASSERT_TRUE(x11test::waitForWindowManager());
         accessibility.setReduceMotion(true); // no fades to wait for
         NotificationWindowController::Environment env;
         env.timers = &timers;

@@ -7,7 +7,7 @@
 #include "platform/desktop/X11Connection.h"
 #include "platform/desktop/X11HotKeyFacility.h"
 #include "tests/app/settings-window/SettingsWindowFakes.h"
-#include "tests/platform/desktop/X11Fixture.h"
+#include "tests/support/X11Fixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>

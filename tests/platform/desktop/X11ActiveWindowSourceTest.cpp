@@ -4,7 +4,7 @@
 #include "platform/desktop/FileManagerFolderSource.h"
 #include "platform/desktop/X11ActiveWindowSource.h"
 #include "tests/support/TestSupport.h"
-#include "X11Fixture.h"
+#include "tests/support/X11Fixture.h"
 #include "tests/support/fakes/FakeClock.h"
 #include "tests/support/fakes/FakeFileManagerFolderSource.h"
 

@@ -3,7 +3,7 @@
 #include "tests/support/fakes/FakePreferenceStore.h"
 #include "platform/desktop/X11HotKeyFacility.h"
 #include "tests/support/TestSupport.h"
-#include "X11Fixture.h"
+#include "tests/support/X11Fixture.h"
 
 #include <gtest/gtest.h>
 

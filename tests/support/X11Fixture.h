@@ -4,6 +4,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QProcess>
+#include <QTest>
+#include <QWidget>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -96,6 +98,28 @@ private:
     xcb_window_t m_root;
 };
 
+// Waits until openbox manages the display: it names itself on the root window before it manages
+// windows, and a window mapped in between is never shown, so probe windows are mapped until one is.
+inline bool waitForWindowManager()
+{
+    X11Connection *x11 = X11Connection::instance();
+    if (!x11)
+        return false;
+    const bool named = testsupport::waitUntil(
+        [&] { return x11->property(x11->root(), x11->atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).has_value(); },
+        10000);
+    if (!named)
+        return false;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        QWidget probe;
+        probe.resize(50, 50);
+        probe.show();
+        if (QTest::qWaitForWindowExposed(&probe, 1000))
+            return true;
+    }
+    return false;
+}
+
 class X11Test : public ::testing::Test
 {
 protected:
@@ -104,11 +128,7 @@ protected:
         x11 = X11Connection::instance();
         ASSERT_TRUE(x11) << "the test needs an X display";
         // openbox starts next to the test; everything here needs it managing windows.
-        ASSERT_TRUE(testsupport::waitUntil(
-            [&] {
-                return x11->property(x11->root(), x11->atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).has_value();
-            },
-            10000));
+        ASSERT_TRUE(waitForWindowManager());
     }
 
     X11Connection *x11 = nullptr;
