@@ -213,7 +213,10 @@ HttpLanguageModelClient::HttpLanguageModelClient(std::function<Configuration()> 
 {
     // Plain HTTP is allowed only to this computer; a redirect must not take the text elsewhere.
     m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    reloadRemoteKey();
+    // The keyring is asked only once a remote server is set up: without one there is no key to read,
+    // and a desktop without a keyring would otherwise log a failure at every start.
+    if (!m_configuration().remoteServerURL.trimmed().isEmpty())
+        reloadRemoteKey();
 }
 
 HttpLanguageModelClient::~HttpLanguageModelClient()
@@ -241,6 +244,7 @@ void HttpLanguageModelClient::reloadRemoteKey()
         return;
     }
     m_remoteKeyLoaded = false;
+    m_remoteKeyRequested = true;
     const quint64 generation = ++m_keyGeneration;
     QPointer<HttpLanguageModelClient> self(this);
     RemoteKeyStore *keys = m_keys;
@@ -322,6 +326,8 @@ std::optional<AssistantAvailability> HttpLanguageModelClient::privateCloudAvaila
     if (!base.isValid() || base.scheme().toLower() != QLatin1String("https") || base.host().isEmpty())
         return AssistantAvailability::unavailableBecause(
             translate("The remote model server must use HTTPS", "Assistant availability"));
+    if (!m_remoteKeyRequested)
+        reloadRemoteKey();
     if (!m_remoteKeyLoaded)
         return AssistantAvailability::checking();
     return askProbe(m_remote, base, c.model, true);

@@ -115,6 +115,7 @@ private:
     Probe m_remote;
     std::optional<QString> m_remoteKey;
     bool m_remoteKeyLoaded = false; // the remote server is not asked before its key is known
+    bool m_remoteKeyRequested = false;
     quint64 m_keyGeneration = 0;
 };
 

@@ -16,6 +16,8 @@
 
 #include <QThreadPool>
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 using namespace quillane;
@@ -497,4 +499,29 @@ TEST_F(HttpClientTest, AKeyFromTheSettingsIsKeptTrimmedAndABlankOneForgetsIt)
     EXPECT_FALSE(keyless.setRemoteKey(QStringLiteral("sk-new")));
     // The key is read again on a worker; the store must outlive that read.
     QThreadPool::globalInstance()->waitForDone();
+}
+
+TEST_F(HttpClientTest, TheKeyringIsAskedOnlyOnceARemoteServerIsSetUp)
+{
+    struct CountingKeyStore final : RemoteKeyStore
+    {
+        std::atomic<int> reads{0};
+        std::optional<QString> readKey() override
+        {
+            ++reads;
+            return QStringLiteral("sk-test");
+        }
+        bool writeKey(const QString &) override { return true; }
+        bool clearKey() override { return true; }
+    } keys;
+    config.remoteServerURL.clear();
+    HttpLanguageModelClient model([this] { return config; }, &keys, timers, clock);
+    EXPECT_EQ(model.privateCloudAvailability(), std::nullopt);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(keys.reads.load(), 0);
+
+    config.remoteServerURL = QStringLiteral("https://models.example.com/v1");
+    EXPECT_EQ(model.privateCloudAvailability(), AssistantAvailability::checking());
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(keys.reads.load(), 1);
 }
