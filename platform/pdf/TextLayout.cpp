@@ -193,12 +193,17 @@ TextLayout::TextLayout(const TextEngine &engine, AttributedText text, std::optio
         // Pango indents the first line by a positive indent and every other line by a negative
         // one, so the layout starts at the smaller of the two indents.
         para->x = std::min(format.firstLineHeadIndent, format.headIndent);
-        if (width && format.alignment == TextAlignment::natural && format.truncation == Truncation::none
-            && !format.tabStop) {
+        // The tab stop is measured from the layout's left edge, as pango measures it.
+        const auto tabStop = [&]() -> std::optional<int> {
+            if (!format.tabStop)
+                return std::nullopt;
+            return toPango(std::max(0.0, *format.tabStop - para->x));
+        }();
+        if (width && format.alignment == TextAlignment::natural && format.truncation == Truncation::none) {
             const auto charAt = [&utf8, paraStart](int byte) { return paraStart + utf8.charIndex(byte); };
             if (breakParagraph(engine, *para, utf8.bytes, charAt, attrs, first.font,
                                toPango(format.firstLineHeadIndent - format.headIndent),
-                               std::max(1, toPango(*width - para->x)), y, format.lineSpacing)) {
+                               std::max(1, toPango(*width - para->x)), tabStop, y, format.lineSpacing)) {
                 pango_attr_list_unref(attrs);
                 y = m_lines.last().maxY;
                 finishParagraph(std::move(para), paraEnd, lastParagraph);
@@ -223,9 +228,9 @@ TextLayout::TextLayout(const TextEngine &engine, AttributedText text, std::optio
             pango_layout_set_ellipsize(layout, format.truncation == Truncation::middle ? PANGO_ELLIPSIZE_MIDDLE
                                                                                        : PANGO_ELLIPSIZE_END);
         }
-        if (format.tabStop) {
+        if (tabStop) {
             PangoTabArray *tabs = pango_tab_array_new(1, FALSE);
-            pango_tab_array_set_tab(tabs, 0, PANGO_TAB_LEFT, toPango(std::max(0.0, *format.tabStop - para->x)));
+            pango_tab_array_set_tab(tabs, 0, PANGO_TAB_LEFT, *tabStop);
             pango_layout_set_tabs(layout, tabs);
             pango_tab_array_free(tabs);
         }
@@ -351,20 +356,27 @@ std::vector<PangoGlyphItem *> cutIntoPieces(PangoGlyphItem *run, const std::vect
 
 // Shapes every item of the paragraph once and breaks the lines over the shaped glyphs, the way
 // pango's own layout breaks them with word-then-character wrapping, which shapes an item again
-// for every break it tries. Returns false, having added nothing, for a paragraph this does not
-// cover (right-to-left text, paragraph separators inside it, tabs, an empty paragraph): pango
-// lays those out itself.
+// for every break it tries. A list item's one tab, reaching the tab stop on the first line, is
+// sized here the way pango sizes a left tab. Returns false, having added nothing, for a paragraph
+// this does not cover (right-to-left text, paragraph separators inside it, any other tab, an empty
+// paragraph): pango lays those out itself.
 bool TextLayout::breakParagraph(const TextEngine &engine, Paragraph &para, const QByteArray &bytes,
                                 const std::function<qsizetype(int)> &charAt, PangoAttrList *attrs, const Font &baseFont,
-                                int indent, int width, double top, double lineSpacing)
+                                int indent, int width, std::optional<int> tabStop, double top, double lineSpacing)
 {
     const char *text = bytes.constData();
     const int length = int(bytes.size());
     if (length == 0)
         return false;
+    int tabByte = -1;
     for (const char *p = text; p < text + length; p = g_utf8_next_char(p)) {
         const gunichar c = g_utf8_get_char(p);
-        if (c == '\t' || c == '\r' || c == 0x85 || c == 0x2028 || c == 0x2029)
+        if (c == '\t') {
+            if (!tabStop || tabByte >= 0)
+                return false;
+            tabByte = int(p - text);
+        }
+        if (c == '\r' || c == 0x85 || c == 0x2028 || c == 0x2029)
             return false;
     }
 
@@ -403,6 +415,20 @@ bool TextLayout::breakParagraph(const TextEngine &engine, Paragraph &para, const
         charByte[size_t(chars)] = length;
     }
 
+    const int firstLineIndent = std::max(0, indent);
+    if (tabByte >= 0) {
+        // The tab must reach its stop on the first line: nothing before it may break, and the
+        // stop must lie within the line. Anything else is pango's to lay out.
+        const int tabChar = int(g_utf8_pointer_to_offset(text, text + tabByte));
+        bool breaksBefore = false;
+        for (int i = 1; i <= tabChar; ++i)
+            breaksBefore = breaksBefore || logAttrs[size_t(i)].is_line_break;
+        if (breaksBefore || *tabStop > width) {
+            g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
+            return false;
+        }
+    }
+
     // One glyph item per item, shaped once; the char widths come from those glyphs.
     std::vector<PangoGlyphItem *> pending;
     std::vector<int> itemChar; // first char of each pending item
@@ -411,7 +437,36 @@ bool TextLayout::breakParagraph(const TextEngine &engine, Paragraph &para, const
     for (GList *l = items; l; l = l->next) {
         auto *item = static_cast<PangoItem *>(l->data);
         PangoGlyphString *glyphs = pango_glyph_string_new();
-        pango_shape_item(item, text, length, logAttrs.data() + offset, glyphs, PANGO_SHAPE_NONE);
+        if (item->offset == tabByte) {
+            // Pango gives a tab an item of its own and one empty glyph reaching the stop, which it
+            // measures from the line's indent; a stop the text before it has already passed moves
+            // the tab to the next stop, which pango places by its own rules.
+            int before = 0;
+            for (int i = 0; i < offset; ++i)
+                before += widths[size_t(i)];
+            const int stop = *tabStop - firstLineIndent;
+            if (stop < before + 1) {
+                pango_glyph_string_free(glyphs);
+                for (PangoGlyphItem *run : pending)
+                    pango_glyph_item_free(run);
+                // The items before this one now belong to the runs just freed.
+                if (l->prev) {
+                    l->prev->next = nullptr;
+                    l->prev = nullptr;
+                    g_list_free(items);
+                }
+                g_list_free_full(l, reinterpret_cast<GDestroyNotify>(pango_item_free));
+                return false;
+            }
+            pango_glyph_string_set_size(glyphs, 1);
+            glyphs->glyphs[0] = PangoGlyphInfo{};
+            glyphs->glyphs[0].glyph = PANGO_GLYPH_EMPTY;
+            glyphs->glyphs[0].geometry.width = stop - before;
+            glyphs->glyphs[0].attr.is_cluster_start = 1;
+            glyphs->log_clusters[0] = 0;
+        } else {
+            pango_shape_item(item, text, length, logAttrs.data() + offset, glyphs, PANGO_SHAPE_NONE);
+        }
         PangoGlyphItem *run = g_slice_new0(PangoGlyphItem);
         run->item = item;
         run->glyphs = glyphs;

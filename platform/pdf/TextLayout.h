@@ -63,7 +63,7 @@ private:
     // `charAt` maps a byte of the paragraph's UTF-8 to the character of the text it starts.
     bool breakParagraph(const TextEngine &engine, Paragraph &para, const QByteArray &bytes,
                         const std::function<qsizetype(int)> &charAt, PangoAttrList *attrs, const Font &baseFont,
-                        int indent, int width, double top, double lineSpacing);
+                        int indent, int width, std::optional<int> tabStop, double top, double lineSpacing);
     void finishParagraph(std::unique_ptr<Paragraph> para, qsizetype paraEnd, bool lastParagraph);
 };
 

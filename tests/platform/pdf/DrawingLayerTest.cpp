@@ -87,7 +87,13 @@ struct ReferenceLine
     double maxY;
 };
 
-QList<ReferenceLine> pangoLines(const TextEngine &engine, const AttributedText &text, double width)
+struct ReferenceLayout
+{
+    QList<ReferenceLine> lines;
+    double usedWidth = 0;
+};
+
+ReferenceLayout pangoLines(const TextEngine &engine, const AttributedText &text, double width)
 {
     const ParagraphFormat &format = text.runs.first().paragraph;
     const QByteArray utf8 = text.text.toUtf8();
@@ -108,8 +114,15 @@ QList<ReferenceLine> pangoLines(const TextEngine &engine, const AttributedText &
     pango_layout_set_indent(layout, int(std::lround((format.firstLineHeadIndent - format.headIndent) * PANGO_SCALE)));
     pango_layout_set_width(layout, int(std::lround((width - left) * PANGO_SCALE)));
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    if (format.tabStop) {
+        PangoTabArray *tabs = pango_tab_array_new(1, FALSE);
+        pango_tab_array_set_tab(tabs, 0, PANGO_TAB_LEFT, int(std::lround((*format.tabStop - left) * PANGO_SCALE)));
+        pango_layout_set_tabs(layout, tabs);
+        pango_tab_array_free(tabs);
+    }
 
-    QList<ReferenceLine> lines;
+    ReferenceLayout out;
+    QList<ReferenceLine> &lines = out.lines;
     double y = 0;
     PangoLayoutIter *iter = pango_layout_get_iter(layout);
     do {
@@ -120,11 +133,12 @@ QList<ReferenceLine> pangoLines(const TextEngine &engine, const AttributedText &
         const double maxY = y + double(logical.height) / PANGO_SCALE + format.lineSpacing;
         lines.append({QString::fromUtf8(utf8.left(line->start_index)).size(), left + double(logical.x) / PANGO_SCALE,
                       baseline, maxY});
+        out.usedWidth = std::max(out.usedWidth, left + double(logical.x + logical.width) / PANGO_SCALE);
         y = maxY;
     } while (pango_layout_iter_next_line(iter));
     pango_layout_iter_free(iter);
     g_object_unref(layout);
-    return lines;
+    return out;
 }
 
 TEST(TextLayout, BreaksLinesWherePangoWould)
@@ -141,7 +155,9 @@ TEST(TextLayout, BreaksLinesWherePangoWould)
         double width;
         double firstLineIndent = 0;
         double headIndent = 0;
+        std::optional<double> tabStop = std::nullopt;
     };
+    const QString bullet = QStringLiteral("\u2022\t");
     const Case cases[] = {
         {"wrapping body", {{sentence.repeated(4), kBody}}, 200},
         {"paragraph of a thousand words", {{sentence.repeated(80), kBody}}, 451},
@@ -167,16 +183,35 @@ TEST(TextLayout, BreaksLinesWherePangoWould)
                .repeated(6),
            kBody}},
          120},
+        {"bulleted item", {{bullet + sentence.repeated(3), kBody}}, 240, 16, 27, 27},
+        {"numbered item with a bold start",
+         {{QStringLiteral("12.\t"), kBody}, {QStringLiteral("Deposit"), bold}, {sentence.repeated(2), kBody}},
+         240,
+         16,
+         34,
+         34},
+        {"nested item", {{bullet + sentence.repeated(2), kBody}}, 300, 32, 43, 43},
+        {"item whose first word does not fit after the marker",
+         {{bullet + QStringLiteral("Supercalifragilisticexpialidocious and so on"), kBody}},
+         80,
+         16,
+         27,
+         27},
+        {"item whose marker reaches past the stop", {{QStringLiteral("(viii)\t") + sentence, kBody}}, 240, 16, 20, 20},
+        {"item with its stop past the line", {{bullet + sentence, kBody}}, 30, 16, 40, 40},
+        {"tab inside the text of an item", {{bullet + QStringLiteral("Fee\t") + sentence, kBody}}, 240, 16, 27, 27},
     };
     TextEngine engine;
     for (const Case &c : cases) {
         ParagraphFormat format = listFormat(c.firstLineIndent, c.headIndent);
-        format.tabStop.reset();
+        format.tabStop = c.tabStop;
         AttributedText text;
         for (const auto &[s, font] : c.runs)
             text.append(s, font, 0, format);
         const TextLayout layout(engine, text, c.width);
-        const QList<ReferenceLine> expected = pangoLines(engine, text, c.width);
+        const ReferenceLayout reference = pangoLines(engine, text, c.width);
+        const QList<ReferenceLine> &expected = reference.lines;
+        EXPECT_DOUBLE_EQ(layout.usedWidth(), reference.usedWidth) << c.name;
         ASSERT_EQ(layout.lines().size(), expected.size()) << c.name;
         for (qsizetype i = 0; i < expected.size(); ++i) {
             const LayoutLine &line = layout.lines()[i];
