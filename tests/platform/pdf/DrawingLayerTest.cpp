@@ -199,6 +199,7 @@ TEST(TextLayout, BreaksLinesWherePangoWould)
          27},
         {"item whose marker reaches past the stop", {{QStringLiteral("(viii)\t") + sentence, kBody}}, 240, 16, 20, 20},
         {"item with its stop past the line", {{bullet + sentence, kBody}}, 30, 16, 40, 40},
+        {"item with no text after its marker", {{bullet, kBody}}, 240, 16, 27, 27},
         {"tab inside the text of an item", {{bullet + QStringLiteral("Fee\t") + sentence, kBody}}, 240, 16, 27, 27},
     };
     TextEngine engine;
