@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QWidget>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -32,5 +33,17 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// The last widget of type T under `parent` whose accessible name is `name`, as a screen reader finds
+// a control; null when there is none.
+template <typename T>
+T *childNamed(const QWidget &parent, const QString &name)
+{
+    T *found = nullptr;
+    for (T *child : parent.findChildren<T *>())
+        if (child->accessibleName() == name)
+            found = child;
+    return found;
+}
 
 } // namespace testsupport

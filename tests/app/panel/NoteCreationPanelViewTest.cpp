@@ -145,10 +145,7 @@ TEST_F(NoteCreationPanelViewTest, CtrlDigitsPickATypeAndBeepBeyondTheList)
 TEST_F(NoteCreationPanelViewTest, FormattingGuideOpensAndClosesWithItsButton)
 {
     open(NoteType::fileNote());
-    QToolButton *guide = nullptr;
-    for (QToolButton *b : view->findChildren<QToolButton *>())
-        if (b->accessibleName() == u"Formatting guide"_s)
-            guide = b;
+    QToolButton *guide = testsupport::childNamed<QToolButton>(*view, u"Formatting guide"_s);
     ASSERT_TRUE(guide);
     guide->click();
     EXPECT_TRUE(panel->isFormattingPopoverShown());
@@ -355,11 +352,9 @@ TEST_F(NoteCreationPanelViewTest, DestinationMenuMarksTheCurrentFolderAndOffersO
     EXPECT_EQ(actions.last()->text(), u"Other…"_s);
 
     session->setSaving(true);
-    bool changeDisabled = false;
-    for (QToolButton *b : view->findChildren<QToolButton *>())
-        if (b->accessibleName() == u"Change destination folder"_s)
-            changeDisabled = !b->isEnabled();
-    EXPECT_TRUE(changeDisabled);
+    QToolButton *change = testsupport::childNamed<QToolButton>(*view, u"Change destination folder"_s);
+    ASSERT_TRUE(change);
+    EXPECT_FALSE(change->isEnabled());
     EXPECT_EQ(view->saveButton()->text(), u"Saving…"_s);
     EXPECT_FALSE(view->saveButton()->isEnabled());
     session->setSaving(false);
@@ -370,10 +365,7 @@ TEST_F(NoteCreationPanelViewTest, DestinationMenuMarksTheCurrentFolderAndOffersO
 TEST_F(NoteCreationPanelViewTest, ResetSizeShowsOnlyAfterTheUserResized)
 {
     open(NoteType::fileNote());
-    QToolButton *reset = nullptr;
-    for (QToolButton *b : view->findChildren<QToolButton *>())
-        if (b->accessibleName() == u"Reset panel size"_s)
-            reset = b;
+    QToolButton *reset = testsupport::childNamed<QToolButton>(*view, u"Reset panel size"_s);
     ASSERT_TRUE(reset);
     EXPECT_FALSE(reset->isVisible());
     session->setHasManualSize(true);
@@ -410,10 +402,7 @@ TEST_F(NoteCreationPanelViewTest, WordCountAndFormattingStateShowInTheEditorRow)
     panel->setBodyText(u"one\ttwo\nthree"_s);
     EXPECT_EQ(count->text(), u"3 words"_s);
 
-    QToolButton *bold = nullptr;
-    for (QToolButton *b : view->findChildren<QToolButton *>())
-        if (b->accessibleName() == u"Bold"_s)
-            bold = b;
+    QToolButton *bold = testsupport::childNamed<QToolButton>(*view, u"Bold"_s);
     ASSERT_TRUE(bold);
     panel->updateFormattingState(true, false);
     EXPECT_TRUE(bold->isChecked());

@@ -3,6 +3,7 @@
 #include "app/panel/StatusLabel.h"
 #include "app/settings-window/TemplateEditorSheet.h"
 #include "tests/app/settings-window/SettingsWindowFakes.h"
+#include "tests/support/TestSupport.h"
 
 #include "Vellumcraft/LayoutConstants.h"
 
@@ -338,12 +339,8 @@ TEST_F(NotePanelPaneTest, TheAssistantRowAndItsRefreshes)
 
     // With a remote server the key field appears; a typed key goes to the keyring and never stays
     // on screen, and a blank field leaves the kept key alone.
-    auto *key = pane().findChild<QLineEdit *>(QString(), Qt::FindChildrenRecursively);
-    for (QLineEdit *field : pane().findChildren<QLineEdit *>()) {
-        if (field->accessibleName() == "Remote model server key")
-            key = field;
-    }
-    ASSERT_EQ(key->accessibleName(), "Remote model server key");
+    QLineEdit *key = testsupport::childNamed<QLineEdit>(pane(), "Remote model server key");
+    ASSERT_TRUE(key);
     EXPECT_FALSE(key->parentWidget()->isHidden());
     EXPECT_EQ(key->echoMode(), QLineEdit::Password);
     key->setText("sk-secret");
