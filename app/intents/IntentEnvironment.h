@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/intents/NotePanelPresenting.h"
-#include "app/shell/FinderTarget.h"
+#include "app/desktop/FinderTarget.h"
 
 #include <QList>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/FinderTarget.h"
+#include "app/desktop/FinderTarget.h"
 #include "platform/core/Result.h"
 
 #include <QObject>

@@ -3,7 +3,7 @@
 #include "app/settings-window/SettingsPane.h"
 #include "app/settings-window/SettingsServices.h"
 #include "app/settings/IndustryProfile.h"
-#include "app/shell/FinderTarget.h"
+#include "app/desktop/FinderTarget.h"
 #include "app/storage/MattersFolderStatus.h"
 
 #include <QMap>

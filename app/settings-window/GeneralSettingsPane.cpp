@@ -4,9 +4,9 @@
 #include "app/settings-window/SettingsNavigation.h"
 #include "app/panel/StatusLabel.h"
 #include "app/settings/AppSettings.h"
-#include "app/shell/KeyboardShortcutManager.h"
-#include "app/shell/LoginItemManager.h"
-#include "app/shell/UpdateManager.h"
+#include "app/desktop/KeyboardShortcutManager.h"
+#include "app/desktop/LoginItemManager.h"
+#include "app/desktop/UpdateManager.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>

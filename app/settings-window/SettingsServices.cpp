@@ -3,9 +3,9 @@
 #include "app/settings-window/AssistantStatusSource.h"
 #include "app/settings-window/FileManagerStatusSource.h"
 #include "app/settings/AppSettings.h"
-#include "app/shell/KeyboardShortcutManager.h"
-#include "app/shell/LoginItemManager.h"
-#include "app/shell/UpdateManager.h"
+#include "app/desktop/KeyboardShortcutManager.h"
+#include "app/desktop/LoginItemManager.h"
+#include "app/desktop/UpdateManager.h"
 #include "app/storage/BookmarkStore.h"
 
 #include <QFileDialog>

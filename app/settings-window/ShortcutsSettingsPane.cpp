@@ -5,7 +5,7 @@
 #include "app/settings-window/ShortcutRecorder.h"
 #include "app/panel/StatusLabel.h"
 #include "app/settings/AppSettings.h"
-#include "app/shell/KeyboardShortcutManager.h"
+#include "app/desktop/KeyboardShortcutManager.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

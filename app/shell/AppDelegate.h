@@ -6,7 +6,7 @@
 #include "app/intents/NotePanelPresenting.h"
 #include "app/requests/NotePanelFunnel.h"
 #include "app/settings/MatterContextResolver.h"
-#include "app/shell/FinderTarget.h"
+#include "app/desktop/FinderTarget.h"
 #include "app/shell/FolderPickerWindowController.h"
 #include "app/shell/NotePanelHandle.h"
 #include "app/shell/StatusMenuActions.h"

@@ -2,7 +2,7 @@
 
 #include "Vellumcraft/Localization.h"
 #include "app/shell/StatusMenuActions.h"
-#include "app/shell/UpdateManager.h"
+#include "app/desktop/UpdateManager.h"
 #include "app/storage/MatterFolderSearch.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 
 #include "Vellumcraft/LayoutConstants.h"
 #include "app/settings/ParsingPattern.h"
-#include "app/shell/KeyboardShortcutManager.h"
+#include "app/desktop/KeyboardShortcutManager.h"
 #include "app/storage/NoteDraft.h"
 #include "app/storage/RecentNote.h"
 

@@ -2,7 +2,7 @@
 #include "app/settings-window/ShortcutRecorder.h"
 #include "app/settings-window/ShortcutsSettingsPane.h"
 #include "app/settings/AppSettings.h"
-#include "app/shell/KeyboardShortcutManager.h"
+#include "app/desktop/KeyboardShortcutManager.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
 #include "platform/desktop/X11Connection.h"
 #include "platform/desktop/X11HotKeyFacility.h"

@@ -1,4 +1,4 @@
-#include "app/shell/FinderIntegration.h"
+#include "app/desktop/FinderIntegration.h"
 #include "platform/core/Clock.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
 #include "platform/desktop/FileManagerFolderSource.h"

@@ -1,4 +1,4 @@
-#include "app/shell/LoginItemManager.h"
+#include "app/desktop/LoginItemManager.h"
 #include "tests/support/fakes/FakeLoginItemService.h"
 
 #include <gtest/gtest.h>

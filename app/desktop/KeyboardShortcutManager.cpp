@@ -1,4 +1,4 @@
-#include "app/shell/KeyboardShortcutManager.h"
+#include "app/desktop/KeyboardShortcutManager.h"
 
 #include "app/settings/AppSettings.h"
 #include "platform/desktop/X11HotKeyFacility.h"

@@ -1,4 +1,4 @@
-#include "app/shell/DesktopIntegration.h"
+#include "app/desktop/DesktopIntegration.h"
 #include "platform/desktop/DesktopEntry.h"
 #include "tests/support/TestSupport.h"
 

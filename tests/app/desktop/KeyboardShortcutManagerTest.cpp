@@ -1,5 +1,5 @@
 #include "app/settings/AppSettings.h"
-#include "app/shell/KeyboardShortcutManager.h"
+#include "app/desktop/KeyboardShortcutManager.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/fakes/FakeHotKeyFacility.h"
 

@@ -1,4 +1,4 @@
-#include "app/shell/UpdateManager.h"
+#include "app/desktop/UpdateManager.h"
 #include "platform/core/Clock.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/fakes/FakeClock.h"

@@ -1,7 +1,7 @@
-#include "app/shell/FinderIntegration.h"
+#include "app/desktop/FinderIntegration.h"
 
 #include "app/settings/AppSettings.h"
-#include "app/shell/DesktopIntegration.h"
+#include "app/desktop/DesktopIntegration.h"
 #include "app/requests/FolderURL.h"
 #include "platform/core/Clock.h"
 #include "platform/core/PreferenceStore.h"

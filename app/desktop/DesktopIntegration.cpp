@@ -1,4 +1,4 @@
-#include "app/shell/DesktopIntegration.h"
+#include "app/desktop/DesktopIntegration.h"
 
 #include "Vellumcraft/Localization.h"
 #include "platform/core/Logging.h"

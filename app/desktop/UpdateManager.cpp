@@ -1,4 +1,4 @@
-#include "app/shell/UpdateManager.h"
+#include "app/desktop/UpdateManager.h"
 
 #include "Vellumcraft/Localization.h"
 #include "platform/core/Clock.h"

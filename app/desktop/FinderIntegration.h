@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/FinderTarget.h"
+#include "app/desktop/FinderTarget.h"
 #include "platform/desktop/ActiveWindowSource.h"
 
 #include <QList>
