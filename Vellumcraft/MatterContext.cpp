@@ -1,5 +1,6 @@
 #include "Vellumcraft/MatterContext.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace quillane {
@@ -37,6 +38,20 @@ QString MatterContext::displayName() const
     if (matterType)
         return *clientName + QStringLiteral(" \u2013 ") + *matterType;
     return *clientName;
+}
+
+QString MatterContext::saveLocationText() const
+{
+    const QString savePath = QDir::cleanPath(saveURL.toLocalFile());
+    const QString matterPath = QDir::cleanPath(matterRootURL.toLocalFile());
+    const QString name = displayName();
+    if (savePath == matterPath)
+        return name;
+    const QString separator = QStringLiteral(" \u203A ");
+    const QString prefix = matterPath + u'/';
+    const QString location = savePath.startsWith(prefix) ? savePath.mid(prefix.size()).replace(u'/', separator)
+                                                         : QFileInfo(savePath).fileName();
+    return name + separator + location;
 }
 
 } // namespace quillane

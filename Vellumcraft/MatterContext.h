@@ -30,6 +30,8 @@ struct MatterContext
 
     // "SMITH John – Estate of"; the client alone without a type; the folder's name without a client.
     QString displayName() const;
+    // Where a note of the context is saved, as one line: "SMITH John – Estate of › Correspondence".
+    QString saveLocationText() const;
 };
 
 } // namespace quillane

@@ -1,7 +1,7 @@
 // Feeds arbitrary text to the duration parser of the note panel, which also reads durations that
 // reach the application through its intents. A duration is 1 to 10,080 whole minutes read from ASCII
 // digits only, and billing never rounds it down.
-#include "app/panel/NotePanelLogic.h"
+#include "Vellumcraft/NoteFieldRules.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -24,18 +24,18 @@ bool hasAsciiDigit(const QString &text)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
-    const NotePanelLogic::DurationParse parsed = NotePanelLogic::parseDurationMinutes(text);
+    const NoteFieldRules::DurationParse parsed = NoteFieldRules::parseDurationMinutes(text);
     if (parsed.isMinutes()) {
-        if (parsed.minutes < 1 || parsed.minutes > NotePanelLogic::maxDurationMinutes || !hasAsciiDigit(text))
+        if (parsed.minutes < 1 || parsed.minutes > NoteFieldRules::maxDurationMinutes || !hasAsciiDigit(text))
             std::abort();
     }
     for (int unit : {0, 6, 15, 30}) {
-        const std::optional<int> billed = NotePanelLogic::billedMinutes(text, unit);
+        const std::optional<int> billed = NoteFieldRules::billedMinutes(text, unit);
         if (billed.has_value() != parsed.isMinutes())
             std::abort();
         if (billed && (*billed < parsed.minutes || (unit > 0 && *billed % unit != 0)))
             std::abort();
-        (void)NotePanelLogic::durationCaption(text, unit);
+        (void)NoteFieldRules::durationCaption(text, unit);
     }
     return 0;
 }

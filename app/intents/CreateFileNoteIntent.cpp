@@ -5,7 +5,7 @@
 #include "app/intents/IntentSettingsSnapshot.h"
 #include "app/intents/MainThread.h"
 #include "app/intents/MatterQuery.h"
-#include "app/panel/NotePanelLogic.h"
+#include "Vellumcraft/MatterContext.h"
 #include "app/requests/FolderURL.h"
 #include "Vellumcraft/TextUtils.h"
 
@@ -92,7 +92,7 @@ IntentOutcome CreateFileNoteIntent::perform(const IntentEnvironment &environment
     const QString fileName = QFileInfo(created.value().note.fileURL.path()).fileName();
     return IntentResult{FileNoteQuery::toJson(FileNoteQuery::make(created.value().note, snapshot.pattern)),
                         QStringLiteral("Saved ") + fileName + QStringLiteral(" to ")
-                            + NotePanelLogic::saveLocationText(created.value().context) + u'.'};
+                            + created.value().context.saveLocationText() + u'.'};
 }
 
 } // namespace quillane

@@ -3,7 +3,7 @@
 #include "app/intents/IntentEnvironment.h"
 #include "app/intents/IntentSettingsSnapshot.h"
 #include "app/intents/MainThread.h"
-#include "app/panel/NotePanelLogic.h"
+#include "Vellumcraft/NoteFieldRules.h"
 #include "app/settings/AppSettings.h"
 #include "app/storage/ExistingNoteReplacement.h"
 #include "app/storage/FileNoteManager.h"
@@ -131,7 +131,7 @@ Result<std::optional<int>, QuillaneIntentError> IntentNoteService::parseDuration
 {
     if (!text)
         return std::optional<int>();
-    const NotePanelLogic::DurationParse parsed = NotePanelLogic::parseDurationMinutes(*text);
+    const NoteFieldRules::DurationParse parsed = NoteFieldRules::parseDurationMinutes(*text);
     if (parsed.isEmpty())
         return std::optional<int>();
     if (parsed.isInvalid())
@@ -224,7 +224,7 @@ IntentNoteService::createNote(const NewNote &newNote, const IntentEnvironment &e
     const std::optional<QString> description = newNote.noteDescription ? std::optional<QString>(
                                                    text::trimmedWhitespaceAndNewlines(*newNote.noteDescription))
                                                                        : std::nullopt;
-    if (!NotePanelLogic::hasContent(text, description.value_or(QString())))
+    if (!NoteFieldRules::hasContent(text, description.value_or(QString())))
         return QuillaneIntentError::of(QuillaneIntentError::Kind::emptyText);
 
     const IntentSettingsSnapshot snapshot = takeSnapshot(environment);

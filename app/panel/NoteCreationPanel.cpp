@@ -4,6 +4,7 @@
 
 #include "Vellumcraft/FileNote.h"
 #include "Vellumcraft/Localization.h"
+#include "Vellumcraft/NoteFieldRules.h"
 #include "Vellumcraft/TemplateExpander.h"
 #include "Vellumcraft/TextUtils.h"
 #include "app/panel/BodyTextMeasurer.h"
@@ -151,7 +152,7 @@ void NoteCreationPanel::seed()
     m_defaultTypeID = defaultType.id();
     m_prefillChoseType = prefillType.has_value();
 
-    m_customDate = m_editingNote ? m_editingNote->createdAt : NotePanelLogic::minutePrecision(now());
+    m_customDate = m_editingNote ? m_editingNote->createdAt : NoteFieldRules::minutePrecision(now());
     m_noteOutputFormat = m_settings->outputFormat();
 
     if (m_editingNote) {
@@ -479,9 +480,9 @@ void NoteCreationPanel::setAssistantAvailable(bool available)
 
 NoteCreationPanel::ParticipantKind NoteCreationPanel::participantKind(const NoteType &type)
 {
-    if (NotePanelLogic::telephoneTypeIDs().contains(type.id()))
+    if (NoteFieldRules::telephoneTypeIDs().contains(type.id()))
         return ParticipantKind::telephone;
-    if (NotePanelLogic::meetingTypeIDs().contains(type.id()))
+    if (NoteFieldRules::meetingTypeIDs().contains(type.id()))
         return ParticipantKind::attendees;
     return ParticipantKind::none;
 }
@@ -507,7 +508,7 @@ bool NoteCreationPanel::hasUnsavedChanges() const
     if (m_bodyText != note.bodyText || m_noteDescription != note.noteDescription.value_or(QString())
         || m_telephoneNumber != note.telephoneNumber.value_or(QString())
         || m_durationText != durationTextOf(note.durationMinutes)
-        || NotePanelLogic::parseAttendees(m_attendeesText) != note.attendees.value_or(QStringList())
+        || NoteFieldRules::parseAttendees(m_attendeesText) != note.attendees.value_or(QStringList())
         || m_counterparty != note.counterparty.value_or(QString()) || m_callDirection != note.callDirection
         || m_customDate != note.createdAt)
         return true;
@@ -518,16 +519,16 @@ std::optional<QString> NoteCreationPanel::saveDisabledReason() const
 {
     if (m_session.isSaving() || m_session.isPreparingSave())
         return tr_("Saving…");
-    if (!NotePanelLogic::hasContent(m_bodyText, m_noteDescription))
+    if (!NoteFieldRules::hasContent(m_bodyText, m_noteDescription))
         return tr_("Write a note or a description first");
-    if (NotePanelLogic::parseDurationMinutes(m_durationText).isInvalid())
+    if (NoteFieldRules::parseDurationMinutes(m_durationText).isInvalid())
         return tr_("Fix the duration first");
     return std::nullopt;
 }
 
 bool NoteCreationPanel::isDurationInvalid() const
 {
-    return NotePanelLogic::parseDurationMinutes(m_durationText).isInvalid();
+    return NoteFieldRules::parseDurationMinutes(m_durationText).isInvalid();
 }
 
 bool NoteCreationPanel::isPlainMinutes() const
@@ -538,7 +539,7 @@ bool NoteCreationPanel::isPlainMinutes() const
 
 std::optional<QString> NoteCreationPanel::durationCaption() const
 {
-    return NotePanelLogic::durationCaption(m_durationText, m_settings->billingUnitMinutes());
+    return NoteFieldRules::durationCaption(m_durationText, m_settings->billingUnitMinutes());
 }
 
 std::optional<QString> NoteCreationPanel::durationCaptionAccessibleText() const
@@ -552,7 +553,7 @@ std::optional<QString> NoteCreationPanel::durationCaptionAccessibleText() const
 bool NoteCreationPanel::isDateChanged() const
 {
     const QDateTime reference = m_editingNote ? m_editingNote->createdAt : now();
-    return NotePanelLogic::minutePrecision(m_customDate) != NotePanelLogic::minutePrecision(reference);
+    return NoteFieldRules::minutePrecision(m_customDate) != NoteFieldRules::minutePrecision(reference);
 }
 
 QString NoteCreationPanel::previewFileName() const
@@ -626,7 +627,7 @@ QString NoteCreationPanel::destinationText() const
         return tr_("No %1 number detected — saving to %2")
             .arg(folderTerm().toLower(), QFileInfo(standardizedPath(m_session.context().saveURL)).fileName());
     }
-    return NotePanelLogic::saveLocationText(m_session.context());
+    return m_session.context().saveLocationText();
 }
 
 QString NoteCreationPanel::destinationAccessibleText() const
@@ -635,7 +636,7 @@ QString NoteCreationPanel::destinationAccessibleText() const
         return tr_("Warning: no %1 number detected. Saving to %2")
             .arg(folderTerm().toLower(), QFileInfo(standardizedPath(m_session.context().saveURL)).fileName());
     }
-    return tr_("Saving to %1").arg(NotePanelLogic::saveLocationText(m_session.context()));
+    return tr_("Saving to %1").arg(m_session.context().saveLocationText());
 }
 
 QString NoteCreationPanel::matterFolderMenuTitle() const
@@ -887,7 +888,7 @@ void NoteCreationPanel::resetToNoteValues()
         setAttendeesText({});
         setCounterparty({});
         setCallDirection(std::nullopt);
-        setCustomDate(NotePanelLogic::minutePrecision(now()));
+        setCustomDate(NoteFieldRules::minutePrecision(now()));
         const QString templateText =
             resolveTemplateText(m_selectedNoteType, m_session.context(), m_customDate).value_or(QString());
         setAppliedTemplate(templateText);
@@ -960,12 +961,12 @@ NotePanelSubmission NoteCreationPanel::makeSubmission() const
         submission.description = m_noteDescription;
     if (kind == ParticipantKind::telephone && !blankSpaces(m_telephoneNumber))
         submission.telephone = m_telephoneNumber;
-    submission.duration = NotePanelLogic::billedMinutes(m_durationText, m_settings->billingUnitMinutes());
+    submission.duration = NoteFieldRules::billedMinutes(m_durationText, m_settings->billingUnitMinutes());
     submission.bodyText = text::trimmedWhitespaceAndNewlines(m_bodyText);
     submission.createdAt = m_customDate;
     submission.outputFormat = m_noteOutputFormat;
     if (kind == ParticipantKind::attendees) {
-        submission.participants.attendees = NotePanelLogic::parseAttendees(m_attendeesText);
+        submission.participants.attendees = NoteFieldRules::parseAttendees(m_attendeesText);
     } else if (kind == ParticipantKind::telephone) {
         const QString other = text::trimmedWhitespaceAndNewlines(m_counterparty);
         if (!other.isEmpty())
@@ -977,7 +978,7 @@ NotePanelSubmission NoteCreationPanel::makeSubmission() const
 
 void NoteCreationPanel::submit()
 {
-    if (!NotePanelLogic::hasContent(m_bodyText, m_noteDescription) || isDurationInvalid() || m_session.isSaving())
+    if (!NoteFieldRules::hasContent(m_bodyText, m_noteDescription) || isDurationInvalid() || m_session.isSaving())
         return;
     cancelDraftSave();
     if (m_callbacks.onSave)
@@ -1055,7 +1056,7 @@ void NoteCreationPanel::focusDescriptionFromBody()
 
 void NoteCreationPanel::resetDate()
 {
-    setCustomDate(m_editingNote ? m_editingNote->createdAt : NotePanelLogic::minutePrecision(now()));
+    setCustomDate(m_editingNote ? m_editingNote->createdAt : NoteFieldRules::minutePrecision(now()));
 }
 
 void NoteCreationPanel::toggleCalendarPopover()

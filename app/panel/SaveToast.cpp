@@ -1,6 +1,6 @@
 #include "app/panel/SaveToast.h"
 
-#include "app/panel/NotePanelLogic.h"
+#include "Vellumcraft/MatterContext.h"
 #include "app/toast/NotificationWindowController.h"
 #include "platform/desktop/Workspace.h"
 
@@ -28,7 +28,7 @@ QString SaveToast::shortenedFileName(const QString &fileName)
 QString SaveToast::successMessage(const QUrl &savedURL, const std::optional<MatterContext> &context)
 {
     if (context)
-        return QCoreApplication::translate("SaveToast", "Saved to %1").arg(NotePanelLogic::saveLocationText(*context));
+        return QCoreApplication::translate("SaveToast", "Saved to %1").arg(context->saveLocationText());
     const QString name = QFileInfo(savedURL.toLocalFile()).fileName();
     return QCoreApplication::translate("SaveToast", "Saved %1").arg(shortenedFileName(name));
 }

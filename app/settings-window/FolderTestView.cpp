@@ -1,6 +1,6 @@
 #include "app/settings-window/FolderTestView.h"
 
-#include "app/panel/NotePanelLogic.h"
+#include "Vellumcraft/MatterContext.h"
 #include "app/settings-window/SettingsForm.h"
 #include "app/panel/StatusLabel.h"
 #include "app/settings/AppSettings.h"
@@ -154,8 +154,7 @@ FolderTest::Result FolderTestView::outcome(const std::optional<MatterContext> &c
         result.detail = tr("Check that the folder still exists and that you can open it in the file manager.");
         return result;
     }
-    return FolderTest::testFolder(*context, url, configuration, profile, labels,
-                                  NotePanelLogic::saveLocationText(*context));
+    return FolderTest::testFolder(*context, url, configuration, profile, labels, context->saveLocationText());
 }
 
 void FolderTestView::finishTest(quint64 sequence, const std::optional<MatterContext> &context, const QUrl &url,

@@ -51,8 +51,7 @@ public:
 
     // The test of a folder the user chose, given the context the resolver made of it.
     // `saveLocationText` is where notes of `context` are saved as the note panel shows it
-    // (NotePanelLogic::saveLocationText of the context); the caller supplies it because the panel
-    // logic lives above this library.
+    // (the context's saveLocationText()).
     static Result testFolder(const MatterContext &context, const QUrl &chosenFolder,
                              const MatterContextResolver::Configuration &configuration, const IndustryProfile &profile,
                              const Labels &labels, const QString &saveLocationText);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillane;
+using namespace Qt::StringLiterals;
 
 TEST(MatterContext, displayName)
 {
@@ -27,4 +28,23 @@ TEST(MatterContext, displayName)
     const MatterContext plain(QUrl::fromLocalFile(QStringLiteral("/matters/Smith estate/")), save);
     EXPECT_EQ(plain.displayName(), QStringLiteral("Smith estate"));
     EXPECT_FALSE(plain.matterNumber.has_value());
+}
+
+TEST(SaveLocation, NamesTheSubfolderBelowTheMatter)
+{
+    const QString root = u"/m/013456 - SMITH John - Estate of"_s;
+    auto location = [&](const QString &save) {
+        return MatterContext(QUrl::fromLocalFile(root), QUrl::fromLocalFile(save), u"013456"_s, u"SMITH John"_s,
+                             u"Estate of"_s)
+            .saveLocationText();
+    };
+    const QString name = u"SMITH John \u2013 Estate of"_s;
+    EXPECT_EQ(location(root), name);
+    EXPECT_EQ(location(root + u"/"_s), name);
+    EXPECT_EQ(location(root + u"/Correspondence/.."_s), name);
+    EXPECT_EQ(location(root + u"/Correspondence"_s), name + u" \u203A Correspondence"_s);
+    EXPECT_EQ(location(root + u"/Correspondence/2026"_s), name + u" \u203A Correspondence \u203A 2026"_s);
+    EXPECT_EQ(location(u"/m/Other"_s), name + u" \u203A Other"_s);
+    // A sibling whose name merely starts with the matter folder's name is outside it.
+    EXPECT_EQ(location(root + u" (old)/Letters"_s), name + u" \u203A Letters"_s);
 }
