@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <limits>
 
 namespace quillane {
 
@@ -78,5 +79,12 @@ bool containsIgnoringCaseAndDiacritics(const QString &haystack, const QString &n
 // Cuts the text at whole characters to at most `maxBytes` bytes of UTF-8; the text is returned
 // unchanged when it fits, and a limit of 0 or below gives an empty text.
 QString truncatedToUTF8Bytes(const QString &s, qsizetype maxBytes);
+
+// Cuts the text at every white-space character (Unicode White_Space; "\r\n" is one separator), making
+// at most `maxSplits` cuts from the start, the rest being the last piece. With `omittingEmpty`, runs of
+// separators and separators at either end give no pieces, and only cuts that made a piece count
+// towards the limit.
+QStringList splitOnWhitespace(const QString &text, qsizetype maxSplits = std::numeric_limits<qsizetype>::max(),
+                              bool omittingEmpty = true);
 
 } // namespace quillane

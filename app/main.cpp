@@ -21,7 +21,7 @@
 #include "app/storage/FileNoteManager.h"
 #include "app/storage/RecentNotesManager.h"
 #include "app/requests/LaunchRequest.h"
-#include "app/shell/URLHandler.h"
+#include "app/requests/URLHandler.h"
 #include "platform/core/HeapTuning.h"
 #include "platform/core/Logging.h"
 #include "platform/desktop/InstanceLock.h"

@@ -2,7 +2,7 @@
 // Whatever the text, a link may only ever open a note for an existing folder inside the matters
 // folder, or serve the one pending helper request.
 #include "app/requests/FolderURL.h"
-#include "app/shell/URLHandler.h"
+#include "app/requests/URLHandler.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileSystem.h"
 #include "tests/support/fakes/FakePreferenceStore.h"

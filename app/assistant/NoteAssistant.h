@@ -5,7 +5,7 @@
 #include "app/assistant/AssistantTask.h"
 #include "app/assistant/LanguageModelClient.h"
 #include "app/assistant/NoteAssistantError.h"
-#include "app/panel/MetadataSuggestion.h"
+#include "app/assistant/MetadataSuggestion.h"
 
 #include "Vellumcraft/AIComputePolicy.h"
 #include "Vellumcraft/MatterContext.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/panel/MetadataSuggestion.h"
+#include "app/assistant/MetadataSuggestion.h"
 
 #include "Vellumcraft/NoteType.h"
 

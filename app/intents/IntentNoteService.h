@@ -15,7 +15,6 @@
 #include <QStringList>
 #include <QUrl>
 
-#include <limits>
 #include <optional>
 
 namespace quillane {
@@ -63,12 +62,6 @@ public:
                                                    const QList<QUrl> &candidates,
                                                    ParsingPattern::PatternType patternType, int limit);
 
-    // The one matter folder under the matters folder whose matter number equals `text` (trimmed of
-    // white space and line breaks, compared ignoring case); none for a blank text, for no match and
-    // for more than one.
-    static std::optional<MatterSearchResult> uniqueMatter(const QString &text, const QUrl &mattersFolder,
-                                                          ParsingPattern::PatternType patternType);
-
     // Writes the note through the note saver as a save from the panel would, and records its
     // matter folder as recently used. Nothing is written when it fails before the save.
     static Result<CreatedNote, QuillaneIntentError> createNote(const NewNote &note,
@@ -89,12 +82,5 @@ public:
     static Result<QUrl, QuillaneIntentError> resolveRecentNoteURL(const QString &notePath,
                                                                   const IntentEnvironment &environment);
 };
-
-// Cuts the text at every white-space character (Unicode White_Space; "\r\n" is one separator), making
-// at most `maxSplits` cuts from the start, the rest being the last piece. With `omittingEmpty`, runs of
-// separators and separators at either end give no pieces, and only cuts that made a piece count
-// towards the limit.
-QStringList splitOnWhitespace(const QString &text, qsizetype maxSplits = std::numeric_limits<qsizetype>::max(),
-                              bool omittingEmpty = true);
 
 } // namespace quillane

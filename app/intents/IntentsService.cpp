@@ -14,6 +14,7 @@
 #include "app/intents/OpenQuillaneSettingsIntent.h"
 #include "app/intents/RevealFileNoteIntent.h"
 #include "app/intents/SearchMattersIntent.h"
+#include "Vellumcraft/TextUtils.h"
 
 #include <QCoreApplication>
 #include <QDBusError>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/panel/NotePanelPrefill.h"
+#include "app/requests/NotePanelPrefill.h"
 
 #include <QString>
 #include <QUrl>

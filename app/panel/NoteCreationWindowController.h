@@ -2,7 +2,7 @@
 
 #include "Vellumcraft/MatterContext.h"
 #include "app/panel/NotePanelCallbacks.h"
-#include "app/panel/NotePanelPrefill.h"
+#include "app/requests/NotePanelPrefill.h"
 #include "app/panel/NotePanelSubmission.h"
 #include "app/panel/SaveFeedback.h"
 #include "app/settings/MatterContextResolver.h"

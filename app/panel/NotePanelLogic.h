@@ -2,8 +2,8 @@
 
 #include "Vellumcraft/CallDirection.h"
 #include "Vellumcraft/MatterContext.h"
-#include "app/panel/MetadataSuggestion.h"
-#include "app/panel/NotePanelPrefill.h"
+#include "app/assistant/MetadataSuggestion.h"
+#include "app/requests/NotePanelPrefill.h"
 #include "app/settings/MatterContextResolver.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Vellumcraft/MatterContext.h"
-#include "app/panel/NotePanelPrefill.h"
+#include "app/requests/NotePanelPrefill.h"
 
 #include <QObject>
 #include <QUuid>

@@ -2,7 +2,7 @@
 
 #include "app/assistant/DictationController.h"
 #include "app/assistant/NoteAssistant.h"
-#include "app/panel/MetadataSuggestion.h"
+#include "app/assistant/MetadataSuggestion.h"
 #include "app/panel/NotePanelLogic.h"
 
 #include "VellumcraftUI/MarkdownEditing.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Vellumcraft/MatterContext.h"
-#include "app/panel/NotePanelPrefill.h"
+#include "app/requests/NotePanelPrefill.h"
 #include "app/panel/SaveFeedback.h"
 #include "app/intents/NotePanelPresenting.h"
 #include "app/requests/NotePanelFunnel.h"

@@ -14,7 +14,7 @@
 #include "app/shell/ShellSettingsEffects.h"
 #include "app/shell/StatusItem.h"
 #include "app/shell/StatusMenu.h"
-#include "app/shell/URLHandler.h"
+#include "app/requests/URLHandler.h"
 #include "app/desktop/UpdateManager.h"
 #include "app/shell/WindowControllerPanelHandle.h"
 #include "app/storage/BookmarkStore.h"

@@ -2,7 +2,6 @@
 
 #include "Vellumcraft/Localization.h"
 #include "Vellumcraft/TextUtils.h"
-#include "app/intents/IntentNoteService.h"
 #include "app/settings/FolderTerm.h"
 #include "app/storage/MatterFolderSearch.h"
 #include "app/storage/RecentMatterFolders.h"

@@ -214,6 +214,25 @@ QList<MatterSearchResult> MatterFolderSearch::search(const QUrl &root, ParsingPa
     return results;
 }
 
+std::optional<MatterSearchResult> MatterFolderSearch::uniqueMatter(const QString &text, const QUrl &mattersFolder,
+                                                                   ParsingPattern::PatternType patternType)
+{
+    const QString wanted = text::trimmedWhitespaceAndNewlines(text);
+    if (wanted.isEmpty())
+        return std::nullopt;
+    const QString folded = text::caseFolded(wanted);
+
+    std::optional<MatterSearchResult> match;
+    for (const MatterSearchResult &result : search(mattersFolder, patternType)) {
+        if (!result.matterNumber || text::caseFolded(*result.matterNumber) != folded)
+            continue;
+        if (match)
+            return std::nullopt; // two folders claim the number: neither is "the" matter
+        match = result;
+    }
+    return match;
+}
+
 QString MatterFolderSearch::matterDisplayName(const QUrl &folder, ParsingPattern::PatternType patternType)
 {
     const QString name = nameOf(folder);

@@ -35,6 +35,12 @@ public:
     // recognised, the recognised folders one level further down. At most 5000.
     static QList<MatterSearchResult> search(const QUrl &root, ParsingPattern::PatternType patternType);
 
+    // The one matter folder under the matters folder whose matter number equals `text` (trimmed of
+    // white space and line breaks, compared ignoring case); none for a blank text, for no match and
+    // for more than one.
+    static std::optional<MatterSearchResult> uniqueMatter(const QString &text, const QUrl &mattersFolder,
+                                                          ParsingPattern::PatternType patternType);
+
     // Matter number and client name ("013456 – SMITH John"), else the folder's name.
     static QString matterDisplayName(const QUrl &folder, ParsingPattern::PatternType patternType);
     // The matter's name, or the parent matter's name " › " the folder's name, else the name.

@@ -130,3 +130,33 @@ TEST(TextUtils, removesWholeScalarsOnly)
     EXPECT_EQ(removed, QStringLiteral("\U0001F468\U0001F469\U0001F467"));
     EXPECT_EQ(text::scalars(QStringLiteral("a\U0001F468")), (QList<char32_t>{U'a', 0x1F468}));
 }
+
+TEST(SplitOnWhitespace, PiecesBetweenWhiteSpace)
+{
+    constexpr qsizetype all = std::numeric_limits<qsizetype>::max();
+    struct Case
+    {
+        QString text;
+        qsizetype maxSplits;
+        bool omittingEmpty;
+        QStringList pieces;
+    };
+    const Case cases[] = {
+        {"smith\t\nestate", all, true, {"smith", "estate"}},
+        {"  smith   estate  ", all, true, {"smith", "estate"}},
+        {"a\u00A0b\u2003c\u3000d\u2028e", all, true, {"a", "b", "c", "d", "e"}},
+        {"", all, true, {}},
+        {" \t ", all, true, {}},
+        {"", all, false, {""}},
+        {"a  b", all, false, {"a", "", "b"}},
+        {"a\r\nb", all, false, {"a", "b"}}, // CR LF is one separator
+        {" a ", all, false, {"", "a", ""}},
+        {"a b c d", 2, true, {"a", "b", "c d"}},
+        {"  a  b c", 1, true, {"a", " b c"}},
+        {"a b", 0, true, {"a b"}},
+        {"a b c", 1, false, {"a", "b c"}},
+        {"naïve café", all, true, {"naïve", "café"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(splitOnWhitespace(c.text, c.maxSplits, c.omittingEmpty), c.pieces) << qPrintable(c.text);
+}

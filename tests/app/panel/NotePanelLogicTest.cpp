@@ -178,21 +178,6 @@ TEST(Prefill, SeedsBlankFieldsAndAppendsToARestoredBody)
     EXPECT_EQ(mergePrefill(blank, u""_s, u"Kept"_s, u""_s, false), (PrefilledTexts{u""_s, u"Kept"_s, u""_s}));
 }
 
-TEST(Prefill, EmptinessAndEquality)
-{
-    EXPECT_TRUE(NotePanelPrefill{}.isEmpty());
-    NotePanelPrefill typeOnly;
-    typeOnly.noteTypeID = builtInID(0x01);
-    EXPECT_FALSE(typeOnly.isEmpty());
-    NotePanelPrefill blanks{std::nullopt, u"  "_s, u"\n\n"_s, u"\t"_s};
-    EXPECT_TRUE(blanks.isEmpty());
-
-    NotePanelPrefill emptyDescription;
-    emptyDescription.noteDescription = QString();
-    EXPECT_NE(emptyDescription, NotePanelPrefill{});
-    EXPECT_EQ(blanks, (NotePanelPrefill{std::nullopt, u"  "_s, u"\n\n"_s, u"\t"_s}));
-}
-
 MatterContext context(const QString &root, const QString &save, std::optional<QString> number = {},
                       std::optional<QString> client = {}, std::optional<QString> type = {})
 {

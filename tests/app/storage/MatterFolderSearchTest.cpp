@@ -172,4 +172,37 @@ TEST(MatterDisplayTexts, NamesOfResultsMattersAndFolders)
     EXPECT_FALSE(joinedNonEmptyParts({std::nullopt, QStringLiteral("  ")}));
 }
 
+TEST(UniqueMatter, OneFolderWithTheNumber)
+{
+    testsupport::TempDir dir;
+    const QString matters = dir.mkdir("Matters");
+    dir.mkdir("Matters/013456 - SMITH John - Estate of");
+    dir.mkdir("Matters/013457 - JONES Ann - Conveyance");
+    dir.mkdir("Matters/013458 - BROWN Bob - Will");
+    dir.mkdir("Matters/013458 - BROWN Bob - Estate");
+    const QUrl root = QUrl::fromLocalFile(matters);
+    const auto legal = ParsingPattern::PatternType::legal;
+
+    const auto found = MatterFolderSearch::uniqueMatter(" 013456\n", root, legal);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->url.fileName(), "013456 - SMITH John - Estate of");
+    EXPECT_EQ(found->clientName, QString("SMITH John"));
+
+    for (const QString &text : {QString("013458"), QString("999999"), QString(" \t"), QString("01345")})
+        EXPECT_FALSE(MatterFolderSearch::uniqueMatter(text, root, legal)) << qPrintable(text);
+    EXPECT_FALSE(MatterFolderSearch::uniqueMatter("013456", QUrl::fromLocalFile(dir.path() + "/none"), legal));
+}
+
+TEST(UniqueMatter, LettersInTheNumberMatchInAnyCase)
+{
+    testsupport::TempDir dir;
+    const QString matters = dir.mkdir("Matters");
+    dir.mkdir("Matters/AB12C - LEE Kim - Lease");
+    dir.mkdir("Matters/XY99 - WU Li - Audit");
+    const auto found = MatterFolderSearch::uniqueMatter("ab12c", QUrl::fromLocalFile(matters),
+                                                        ParsingPattern::PatternType::generic);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->matterNumber, QString("AB12C"));
+}
+
 } // namespace

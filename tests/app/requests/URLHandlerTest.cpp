@@ -1,6 +1,6 @@
 #include "RequestTestSupport.h"
 
-#include "app/shell/URLHandler.h"
+#include "app/requests/URLHandler.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileSystem.h"
 #include "tests/support/fakes/FakePreferenceStore.h"

@@ -3,7 +3,7 @@
 
 #include "app/settings/AppSettings.h"
 #include "app/settings/IndustryProfile.h"
-#include "app/shell/URLHandler.h"
+#include "app/requests/URLHandler.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileSystem.h"
 

@@ -1,9 +1,9 @@
-#include "app/shell/URLHandler.h"
+#include "app/requests/URLHandler.h"
 
 #include "Vellumcraft/JsonCoding.h"
 #include "platform/core/Logging.h"
 #include "Vellumcraft/TextUtils.h"
-#include "app/intents/IntentNoteService.h"
+#include "app/storage/MatterFolderSearch.h"
 #include "app/requests/FolderURL.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileSystem.h"
@@ -178,7 +178,7 @@ URLHandler::Outcome URLHandler::resolveMatterLink(const QUrl &url, const QString
     if (!matter || text::trimmedBlanksAndTabs(*matter).isEmpty())
         return Outcome::rejected();
 
-    if (const std::optional<MatterSearchResult> found = IntentNoteService::uniqueMatter(*matter, *root, patternType)) {
+    if (const std::optional<MatterSearchResult> found = MatterFolderSearch::uniqueMatter(*matter, *root, patternType)) {
         const std::optional<QUrl> folder = existingFolder(FolderURL::standardizedPath(found->url), fs);
         if (folder && FolderURL::isContained(*folder, *root, fs))
             return Outcome::newNote(*folder, std::nullopt);
