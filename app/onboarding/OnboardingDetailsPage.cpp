@@ -1,8 +1,8 @@
 #include "app/onboarding/OnboardingDetailsPage.h"
 
 #include "app/onboarding/OnboardingView.h"
-#include "app/panel/FieldChrome.h"
-#include "app/panel/StatusLabel.h"
+#include "app/widgets/FieldChrome.h"
+#include "app/widgets/StatusLabel.h"
 #include "app/settings/AppSettings.h"
 
 #include <QButtonGroup>

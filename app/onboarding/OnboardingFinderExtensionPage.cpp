@@ -4,7 +4,7 @@
 #include "app/onboarding/OnboardingSymbol.h"
 #include "app/onboarding/OnboardingView.h"
 #include "app/onboarding/SpringCurve.h"
-#include "app/panel/StatusLabel.h"
+#include "app/widgets/StatusLabel.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>

@@ -5,7 +5,7 @@
 #include "Vellumcraft/Localization.h"
 #include "app/panel/NotePanelLogic.h"
 #include "app/panel/NotePanelSession.h"
-#include "app/panel/FieldChrome.h"
+#include "app/widgets/FieldChrome.h"
 #include "app/panel/WindowDragArea.h"
 #include "app/panel/MarkdownBodyEditor.h"
 #include "app/panel/ScrollableDateField.h"

@@ -3,7 +3,7 @@
 #include "app/settings-window/FileManagerStatusSource.h"
 #include "app/settings-window/FolderTestView.h"
 #include "app/settings-window/SettingsForm.h"
-#include "app/panel/StatusLabel.h"
+#include "app/widgets/StatusLabel.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/FolderTerm.h"
 #include "app/settings/MatterContextResolver.h"

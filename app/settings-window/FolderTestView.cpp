@@ -2,7 +2,7 @@
 
 #include "Vellumcraft/MatterContext.h"
 #include "app/settings-window/SettingsForm.h"
-#include "app/panel/StatusLabel.h"
+#include "app/widgets/StatusLabel.h"
 #include "app/settings/AppSettings.h"
 
 #include <QDragEnterEvent>

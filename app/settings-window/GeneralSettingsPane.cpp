@@ -2,7 +2,7 @@
 
 #include "app/settings-window/SettingsForm.h"
 #include "app/settings-window/SettingsNavigation.h"
-#include "app/panel/StatusLabel.h"
+#include "app/widgets/StatusLabel.h"
 #include "app/settings/AppSettings.h"
 #include "app/desktop/KeyboardShortcutManager.h"
 #include "app/desktop/LoginItemManager.h"

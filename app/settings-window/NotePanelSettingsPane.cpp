@@ -2,7 +2,7 @@
 
 #include "app/settings-window/SettingsForm.h"
 #include "app/settings-window/SnippetEditorSheet.h"
-#include "app/panel/StatusLabel.h"
+#include "app/widgets/StatusLabel.h"
 #include "app/settings-window/TemplateEditorSheet.h"
 #include "app/settings/AppSettings.h"
 

@@ -1,6 +1,6 @@
 #include "app/settings-window/SettingsForm.h"
 
-#include "app/panel/FieldChrome.h"
+#include "app/widgets/FieldChrome.h"
 
 #include <QCheckBox>
 #include <QDialog>

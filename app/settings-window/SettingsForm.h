@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/panel/StatusLabel.h"
+#include "app/widgets/StatusLabel.h"
 
 #include <QScrollArea>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "app/settings-window/GeneralSettingsPane.h"
 #include "app/settings-window/SettingsForm.h"
 #include "app/settings-window/ShortcutRecorder.h"
-#include "app/panel/StatusLabel.h"
+#include "app/widgets/StatusLabel.h"
 #include "app/settings/AppSettings.h"
 #include "app/desktop/KeyboardShortcutManager.h"
 

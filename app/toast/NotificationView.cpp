@@ -1,6 +1,6 @@
 #include "app/toast/NotificationView.h"
 
-#include "app/toast/StatusSymbol.h"
+#include "app/widgets/StatusSymbol.h"
 #include "app/toast/ToastPlacement.h"
 
 #include <QAccessible>

@@ -1,7 +1,7 @@
 #include "app/onboarding/OnboardingFolderAccessPage.h"
 
 #include "app/onboarding/OnboardingView.h"
-#include "app/panel/StatusLabel.h"
+#include "app/widgets/StatusLabel.h"
 #include "tests/app/onboarding/OnboardingFakes.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,5 +1,5 @@
 #include "app/settings-window/FilingSettingsPane.h"
-#include "app/panel/StatusLabel.h"
+#include "app/widgets/StatusLabel.h"
 #include "tests/app/settings-window/SettingsWindowFakes.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "app/settings-window/GeneralSettingsPane.h"
 #include "app/settings-window/SettingsNavigation.h"
-#include "app/panel/StatusLabel.h"
+#include "app/widgets/StatusLabel.h"
 #include "tests/app/settings-window/SettingsWindowFakes.h"
 
 #include <QCheckBox>

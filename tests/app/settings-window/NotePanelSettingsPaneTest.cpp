@@ -1,6 +1,6 @@
 #include "app/settings-window/NotePanelSettingsPane.h"
 #include "app/settings-window/SnippetEditorSheet.h"
-#include "app/panel/StatusLabel.h"
+#include "app/widgets/StatusLabel.h"
 #include "app/settings-window/TemplateEditorSheet.h"
 #include "tests/app/settings-window/SettingsWindowFakes.h"
 #include "tests/support/TestSupport.h"

@@ -1,6 +1,6 @@
 #include "app/settings-window/ShortcutRecorder.h"
 #include "app/settings-window/ShortcutsSettingsPane.h"
-#include "app/panel/StatusLabel.h"
+#include "app/widgets/StatusLabel.h"
 #include "tests/app/settings-window/SettingsWindowFakes.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "app/panel/StatusLabel.h"
+#include "app/widgets/StatusLabel.h"
 #include "app/settings-window/ShortcutRecorder.h"
 #include "app/settings-window/ShortcutsSettingsPane.h"
 #include "app/settings/AppSettings.h"

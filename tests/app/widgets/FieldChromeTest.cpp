@@ -1,4 +1,4 @@
-#include "app/panel/FieldChrome.h"
+#include "app/widgets/FieldChrome.h"
 
 #include "platform/desktop/AccessibilitySettings.h"
 #include "tests/support/fakes/FakeAccessibilitySettings.h"

@@ -1,4 +1,4 @@
-#include "app/panel/StatusLabel.h"
+#include "app/widgets/StatusLabel.h"
 
 #include <QAccessible>
 #include <QLabel>

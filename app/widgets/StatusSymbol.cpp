@@ -1,4 +1,4 @@
-#include "app/toast/StatusSymbol.h"
+#include "app/widgets/StatusSymbol.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
-#include "app/panel/FieldChrome.h"
+#include "app/widgets/FieldChrome.h"
 
-#include "app/toast/StatusSymbol.h"
+#include "app/widgets/StatusSymbol.h"
 #include "platform/desktop/AccessibilitySettings.h"
 
 #include <QEvent>

@@ -1,6 +1,6 @@
-#include "app/panel/StatusLabel.h"
+#include "app/widgets/StatusLabel.h"
 
-#include "app/toast/StatusSymbol.h"
+#include "app/widgets/StatusSymbol.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
