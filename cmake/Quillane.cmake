@@ -61,6 +61,13 @@ function(quillane_precompile NAME)
   endif()
 endfunction()
 
+# quillane_floor(TARGET DIR) — the sources directly in DIR belong to TARGET. The include guard
+# (tests/support/check-includes.cmake) lets them include app/<Y>/ and platform/<Y>/ headers only
+# from their own folder and from folders whose targets TARGET links directly.
+function(quillane_floor TARGET DIR)
+  set_property(GLOBAL APPEND PROPERTY QUILLANE_FLOORS "${TARGET}=${DIR}")
+endfunction()
+
 # quillane_module(NAME DIR dir [GLOB_RECURSE] [DEPS targets...] [PRIVATE_DEPS targets...])
 # A static library made of every .cpp/.h in DIR (sub-folders only with GLOB_RECURSE).
 # Headers are included from the source root: #include "Vellumcraft/FileNote.h".
@@ -84,6 +91,7 @@ function(quillane_module NAME)
     list(APPEND _src ${_stub})
   endif()
   add_library(${NAME} STATIC ${_src})
+  quillane_floor(${NAME} ${M_DIR})
   target_include_directories(${NAME} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${NAME} PRIVATE ${QUILLANE_WARNINGS})
   quillane_precompile(${NAME})

@@ -9,7 +9,7 @@
 #include "app/storage/SpotlightIndexer.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/fakes/FakeSearchIndex.h"
-#include "tests/support/fakes/FakeNotePanelPresenting.h"
+#include "tests/app/intents/FakeNotePanelPresenting.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "tests/support/fakes/FakeFileSystem.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/fakes/FakeClock.h"
-#include "tests/support/fakes/FakeNotePanelFunnel.h"
+#include "tests/app/requests/FakeNotePanelFunnel.h"
 
 #include <QCoreApplication>
 #include <QDir>

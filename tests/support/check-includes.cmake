@@ -1,0 +1,37 @@
+# The include guard, run by ctest as test_include_floors:
+#   cmake -DROOT=<source root> -DMANIFEST=<build>/include-floors.cmake -P check-includes.cmake
+# Fails when a source in folder X includes app/<Y>/... or platform/<Y>/... while X's target does
+# not link Y's library directly. Lists every such include, then exits non-zero.
+cmake_minimum_required(VERSION 3.25)
+include(${MANIFEST})
+
+set(_failures 0)
+foreach(folder IN LISTS GUARD_FOLDERS)
+  file(GLOB _sources ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.h)
+  set(_allowed ${GUARD_ALLOWED_${folder}})
+  foreach(source IN LISTS _sources)
+    file(STRINGS ${source} _includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](app|platform)/[^/\">]+/")
+    foreach(line IN LISTS _includes)
+      string(REGEX MATCH "[\"<](((app|platform)/[^/\">]+)/[^\">]*)" _ "${line}")
+      set(_header ${CMAKE_MATCH_1})
+      set(_used ${CMAKE_MATCH_2})
+      if(_used STREQUAL folder OR _used IN_LIST _allowed)
+        continue()
+      endif()
+      file(RELATIVE_PATH _rel ${ROOT} ${source})
+      if(DEFINED GUARD_TARGET_${_used})
+        set(_what "the library ${GUARD_TARGET_${_used}}")
+      else()
+        set(_what "a library (${_used} has none)")
+      endif()
+      message(NOTICE "${_rel}: includes ${_header}, but ${GUARD_TARGET_${folder}} does not link ${_what}")
+      math(EXPR _failures "${_failures} + 1")
+    endforeach()
+  endforeach()
+endforeach()
+
+list(LENGTH GUARD_FOLDERS _folders)
+if(_failures GREATER 0)
+  message(FATAL_ERROR "${_failures} include(s) reach a folder their target does not link")
+endif()
+message(NOTICE "${_folders} source folders include only from what they link")
