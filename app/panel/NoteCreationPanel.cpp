@@ -203,6 +203,8 @@ void NoteCreationPanel::applyDraft(const NoteDraft &draft)
         m_customDate = draft.customDate;
     if (const auto type = noteType(draft.noteTypeID, *m_settings))
         m_selectedNoteType = *type;
+    if (draft.outputFormat)
+        m_noteOutputFormat = *draft.outputFormat;
     m_isDraftRestored = true;
 }
 
@@ -365,6 +367,7 @@ void NoteCreationPanel::setNoteOutputFormat(OutputFormat format)
         return;
     m_noteOutputFormat = format;
     emit noteOutputFormatChanged();
+    scheduleDraftSave();
 }
 
 void NoteCreationPanel::setAppliedTemplate(const QString &text)
@@ -835,6 +838,7 @@ NoteDraft NoteCreationPanel::makeDraft() const
     draft.attendeesText = nonEmpty(m_attendeesText);
     draft.counterparty = nonEmpty(m_counterparty);
     draft.callDirection = m_callDirection;
+    draft.outputFormat = m_noteOutputFormat;
     return draft;
 }
 
@@ -893,9 +897,11 @@ void NoteCreationPanel::resetToNoteValues()
             resolveTemplateText(m_selectedNoteType, m_session.context(), m_customDate).value_or(QString());
         setAppliedTemplate(templateText);
         setBodyText(templateText);
+        setNoteOutputFormat(m_settings->outputFormat());
         return;
     }
     const RecentNote &note = *m_editingNote;
+    setNoteOutputFormat(OutputFormat::fromStoredValue(note.outputFormat).value_or(m_settings->outputFormat()));
     setNoteDescription(note.noteDescription.value_or(QString()));
     setTelephoneNumber(note.telephoneNumber.value_or(QString()));
     setDurationText(durationTextOf(note.durationMinutes));

@@ -61,6 +61,7 @@ QJsonObject NoteDraft::toJson() const
     json::putOptional(o, QStringLiteral("attendeesText"), attendeesText);
     json::putOptional(o, QStringLiteral("counterparty"), counterparty);
     json::putOptional(o, QStringLiteral("callDirection"), callDirection, [](CallDirection d) { return d.toJson(); });
+    json::putOptional(o, QStringLiteral("outputFormat"), outputFormat, [](OutputFormat f) { return f.toJson(); });
     return o;
 }
 
@@ -112,9 +113,24 @@ json::Decoded<NoteDraft> NoteDraft::fromJson(const QJsonValue &value)
     if (!callDirection)
         return callDirection.error();
 
-    return NoteDraft{path.value(),      editing.value(),   typeID.value(),       description.value(),
-                     telephone.value(), duration.value(),  body.value(),         customDate.value(),
-                     updatedAt.value(), attendees.value(), counterparty.value(), callDirection.value()};
+    // A format this version does not know costs only the format, never the typed text.
+    std::optional<OutputFormat> format;
+    if (const QJsonValue stored = o.value(QStringLiteral("outputFormat")); stored.isString())
+        format = OutputFormat::fromStoredValue(stored.toString());
+
+    return NoteDraft{path.value(),
+                     editing.value(),
+                     typeID.value(),
+                     description.value(),
+                     telephone.value(),
+                     duration.value(),
+                     body.value(),
+                     customDate.value(),
+                     updatedAt.value(),
+                     attendees.value(),
+                     counterparty.value(),
+                     callDirection.value(),
+                     format};
 }
 
 } // namespace quillane

@@ -2,6 +2,7 @@
 
 #include "Vellumcraft/CallDirection.h"
 #include "Vellumcraft/JsonCoding.h"
+#include "app/settings/FilingChoices.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -29,11 +30,14 @@ struct NoteDraft
     std::optional<QString> attendeesText;
     std::optional<QString> counterparty;
     std::optional<CallDirection> callDirection;
+    // The panel's format switch; absent in drafts written before it was kept, which then open in
+    // the default format.
+    std::optional<OutputFormat> outputFormat = std::nullopt;
 
     bool operator==(const NoteDraft &) const = default;
 
     // Nothing typed: the body trimmed of white space and line breaks, the single-line fields
-    // trimmed of blanks and tabs, are all empty. Type, dates and call direction don't count.
+    // trimmed of blanks and tabs, are all empty. Type, dates, call direction and format don't count.
     bool isEmpty() const;
     // The first non-blank body line, else the description, at most 60 characters ("…" ending).
     QString title() const;

@@ -401,6 +401,90 @@ TEST_F(NoteCreationPanelTest, DiscardingTheRestoredDraftResetsTheForm)
     EXPECT_FALSE(storedDraft());
 }
 
+// Every field the panel shows, changed from what the panel opens with, comes back from the draft
+// exactly, for a new note and an amended one.
+TEST_F(NoteCreationPanelTest, ARestoredDraftKeepsEveryFieldThePanelShows)
+{
+    struct Case
+    {
+        const char *name;
+        bool amended;
+        OutputFormat format;
+    } cases[] = {
+        {"new note, Both", false, OutputFormat::both},
+        {"new note, Markdown", false, OutputFormat::markdown},
+        {"amended note, PDF", true, OutputFormat::pdf},
+        {"amended note, Markdown", true, OutputFormat::markdown},
+    };
+    settings->setOutputFormat(OutputFormat::pdf);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<RecentNote> note = c.amended ? std::optional<RecentNote>(savedNote()) : std::nullopt;
+        const std::optional<QUuid> noteID = note ? std::optional<QUuid>(note->id) : std::nullopt;
+        const QDateTime date(QDate(2026, 1, 3), QTime(16, 5));
+        {
+            auto typed = open(note);
+            typed->appear();
+            typed->setSelectedNoteType(NoteType::telephoneAttendance());
+            typed->setNoteDescription(u"Call with agent"_s);
+            typed->setTelephoneNumber(u"0400 000 000"_s);
+            typed->setCounterparty(u"Agent"_s);
+            typed->setCallDirection(CallDirection::outgoing);
+            typed->setAttendeesText(u"Ann, Bob"_s);
+            typed->setDurationText(u"45"_s);
+            typed->setBodyText(u"Rang about the **lease**."_s);
+            typed->setCustomDate(date);
+            timers.advanceMs(Panel::draftSaveDelayMs);
+            // Switching the format alone, after the draft was written, writes it again.
+            typed->setNoteOutputFormat(c.format);
+            timers.advanceMs(Panel::draftSaveDelayMs);
+            ASSERT_TRUE(storedDraft(noteID));
+            EXPECT_EQ(storedDraft(noteID)->outputFormat, c.format);
+            typed.reset();
+            session.reset();
+        }
+        auto restored = open(note);
+        EXPECT_TRUE(restored->isDraftRestored());
+        EXPECT_EQ(restored->selectedNoteType(), NoteType::telephoneAttendance());
+        EXPECT_EQ(restored->noteDescription(), u"Call with agent"_s);
+        EXPECT_EQ(restored->telephoneNumber(), u"0400 000 000"_s);
+        EXPECT_EQ(restored->counterparty(), u"Agent"_s);
+        EXPECT_EQ(restored->callDirection(), CallDirection::outgoing);
+        EXPECT_EQ(restored->attendeesText(), u"Ann, Bob"_s);
+        EXPECT_EQ(restored->durationText(), u"45"_s);
+        EXPECT_EQ(restored->bodyText(), u"Rang about the **lease**."_s);
+        EXPECT_EQ(restored->customDate(), date);
+        EXPECT_EQ(restored->noteOutputFormat(), c.format);
+        EXPECT_EQ(restored->previewText().endsWith(u"(+ .md)"_s), c.format == OutputFormat::both);
+
+        // Discarding the draft takes the format back with every other field.
+        restored->appear();
+        restored->discardRestoredDraft();
+        const OutputFormat opened = note ? OutputFormat::both : OutputFormat::pdf;
+        EXPECT_EQ(restored->noteOutputFormat(), opened);
+        timers.advanceMs(5000);
+        EXPECT_FALSE(storedDraft(noteID));
+        restored.reset();
+        session.reset();
+    }
+}
+
+// A draft written before the format was kept opens in the format the panel would have had.
+TEST_F(NoteCreationPanelTest, ADraftWithoutAFormatOpensInTheDefaultFormat)
+{
+    settings->setOutputFormat(OutputFormat::markdown);
+    NoteDraft draft;
+    draft.contextSavePath = root;
+    draft.noteTypeID = settings->defaultNoteType().id();
+    draft.bodyText = u"Older draft"_s;
+    draft.customDate = clock.now();
+    draft.updatedAt = clock.now();
+    ASSERT_TRUE(store.saveDraftNow(draft));
+    auto panel = open();
+    EXPECT_TRUE(panel->isDraftRestored());
+    EXPECT_EQ(panel->noteOutputFormat(), OutputFormat::markdown);
+}
+
 // --- File-name preview and the next-number scan ---------------------------------------------------
 
 TEST_F(NoteCreationPanelTest, PreviewShowsTheNumberTheScanFinds)
@@ -630,7 +714,7 @@ TEST_F(NoteCreationPanelTest, FormatCyclesBackAfterThreeSteps)
     panel->cycleOutputFormat();
     panel->cycleOutputFormat();
     EXPECT_EQ(panel->noteOutputFormat(), start);
-    EXPECT_FALSE(panel->isDraftSavePending()); // the format is not part of a draft
+    EXPECT_TRUE(panel->isDraftSavePending()); // the format is kept in the draft like every field
 }
 
 // --- Duration and date ------------------------------------------------------------------------------

@@ -461,12 +461,14 @@ TEST(NoteDraftTest, JsonLeavesOutAbsentFieldsAndReadsBack)
                          QDateTime::fromMSecsSinceEpoch(1767843000500),
                          QStringLiteral("Jane, Tom"),
                          QStringLiteral("Agent"),
-                         CallDirection::outgoing};
+                         CallDirection::outgoing,
+                         OutputFormat::both};
     NoteDraft bare = full;
     bare.editingNoteID.reset();
     bare.attendeesText.reset();
     bare.counterparty.reset();
     bare.callDirection.reset();
+    bare.outputFormat.reset();
     for (const NoteDraft &d : {full, bare}) {
         const auto back = NoteDraft::fromJson(d.toJson());
         ASSERT_TRUE(back);
@@ -476,6 +478,17 @@ TEST(NoteDraftTest, JsonLeavesOutAbsentFieldsAndReadsBack)
     EXPECT_EQ(o.size(), 8);
     EXPECT_FALSE(o.contains(QStringLiteral("editingNoteID")));
     EXPECT_EQ(full.toJson().value(QStringLiteral("callDirection")).toString(), QStringLiteral("outgoing"));
+    EXPECT_EQ(full.toJson().value(QStringLiteral("outputFormat")).toString(), QStringLiteral("both"));
+
+    // A format this version does not know loses the format only, never the draft's text.
+    for (const QJsonValue &stored : {QJsonValue(QStringLiteral("docx")), QJsonValue(3)}) {
+        QJsonObject odd = full.toJson();
+        odd.insert(QStringLiteral("outputFormat"), stored);
+        const auto back = NoteDraft::fromJson(odd);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back.value().bodyText, full.bodyText);
+        EXPECT_EQ(back.value().outputFormat, std::nullopt);
+    }
 }
 
 } // namespace
