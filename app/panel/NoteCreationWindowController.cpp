@@ -399,6 +399,10 @@ void NoteCreationWindowController::handleSaveResult(const SaveResult &result, co
         handleSaveSuccess(result.value());
         return;
     }
+    // The save took the text away before its draft was due: with the note not written, the draft
+    // is the only copy a crash would leave, so it is written now and stays until a save succeeds.
+    if (m_session && m_session->flushDraft())
+        m_session->flushDraft()();
     const SaveError &error = result.error();
     switch (error.kind()) {
     case SaveError::Kind::folderMissing:

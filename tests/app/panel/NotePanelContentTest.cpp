@@ -25,6 +25,8 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include <cerrno>
+
 namespace {
 
 using namespace quillane;
@@ -152,6 +154,51 @@ TEST_F(NotePanelContentTest, ClosingTheWindowFlushesThePendingDraft)
     ASSERT_TRUE(draft);
     EXPECT_EQ(draft->bodyText, u"Half a thought"_s);
     EXPECT_TRUE(content().panel().hasDisappeared());
+}
+
+// Saving at once after typing, before the draft is due, into a folder that refuses the note: the
+// draft is on disk as soon as the save has failed, whatever the failure, and stays there until a
+// save succeeds.
+TEST_F(NotePanelContentTest, AFailedSaveWritesTheDraftAtOnceAndKeepsItUntilASaveSucceeds)
+{
+    struct Case
+    {
+        const char *name;
+        SaveError error;
+        QString typed;
+    } cases[] = {
+        {"read-only folder", SaveError::readOnlyFolder(), u"Rang the agent."_s},
+        {"vanished folder", SaveError::folderMissing(), u" Left a message."_s},
+        {"disk full", SaveError::fileWriteFailed(FileError::posix(ENOSPC)), u" Will call back."_s},
+    };
+    show(NoteType::fileNote());
+    QWidget *body = content().view().bodyTextView();
+    QString expected;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::keyClicks(body, c.typed);
+        expected += c.typed;
+        saver.queue(SaveResult(c.error));
+        const int before = int(saver.requests().size());
+        QTest::keyClick(body, Qt::Key_Return, Qt::ControlModifier);
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return int(saver.requests().size()) > before && !controller->session()->isSaving(); }));
+        // No timer has run: only the failure can have written it.
+        const auto draft = drafts.findDraft(matterPath, std::nullopt);
+        ASSERT_TRUE(draft);
+        EXPECT_EQ(draft->bodyText, expected);
+        if (!dialogs.alerts.isEmpty())
+            dialogs.alerts.takeLast().respond(SaveFailureAlert::Button::cancel);
+        timers.advanceMs(5000);
+        EXPECT_TRUE(drafts.findDraft(matterPath, std::nullopt));
+        EXPECT_TRUE(controller->window()->isVisible());
+    }
+
+    QTest::keyClick(body, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !controller->window()->isVisible(); }));
+    EXPECT_EQ(saver.requests().last().note.bodyText, expected.trimmed());
+    drafts.waitForQueuedWork();
+    EXPECT_FALSE(drafts.findDraft(matterPath, std::nullopt));
 }
 
 // Pictures of the panel in its window for a person to look at; written only when asked for.
