@@ -24,6 +24,7 @@
 #include "app/requests/URLHandler.h"
 #include "platform/core/HeapTuning.h"
 #include "platform/core/Logging.h"
+#include "platform/core/QuitSignals.h"
 #include "platform/desktop/InstanceLock.h"
 #include "platform/desktop/SingleInstance.h"
 
@@ -32,10 +33,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSessionManager>
 #include <QThreadPool>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
+#include <utility>
 
 using namespace quillane;
 
@@ -242,6 +246,10 @@ int main(int argc, char **argv)
         qCWarning(lcMain, "Running without the session bus: later launches can't hand this one their requests");
     }
 
+    // A logout or a closing terminal ends the program through these; they are served like the
+    // tray's Quit once the shell exists.
+    QuitSignals quitSignals({SIGTERM, SIGHUP});
+
     integrateWithDesktop();
     rescueUnfinishedSaves();
 
@@ -288,7 +296,24 @@ int main(int argc, char **argv)
     QThreadPool::globalInstance()->start([] { MatterQuery(IntentEnvironment::live()).reindexAll(); });
 
     shell.launch();
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&shell] {
+
+    // Quits as the tray's Quit does (the draft written and a running save waited for, on the way
+    // out below), but without asking the windows first: a window may refuse to close, and the
+    // session ending does not wait for an answer.
+    bool quitting = false;
+    QObject::connect(&quitSignals, &QuitSignals::received, &app, [&quitting](int) {
+        if (!std::exchange(quitting, true))
+            QCoreApplication::exit(0);
+    });
+#ifndef QT_NO_SESSIONMANAGER
+    // The session is about to end: what the panel holds is written now, in case the end that
+    // follows is not an orderly one.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                     [&shell](QSessionManager &) { shell.prepareToQuit(); });
+#endif
+
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&shell, &quitting] {
+        quitting = true;
         shell.prepareToQuit();
         shell.terminate();
         IntentEnvironment::setLivePresenter(nullptr);
