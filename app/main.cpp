@@ -23,6 +23,7 @@
 #include "app/requests/LaunchRequest.h"
 #include "app/requests/URLHandler.h"
 #include "platform/core/HeapTuning.h"
+#include "platform/core/FileSystem.h"
 #include "platform/core/Logging.h"
 #include "platform/core/QuitSignals.h"
 #include "platform/desktop/InstanceLock.h"
@@ -58,16 +59,21 @@ SingleInstanceService::Handlers instanceHandlers(ApplicationShell &shell)
 }
 
 // Files set aside by a save that a crash or power cut interrupted come back at start, in the
-// folders notes were last saved to. Slow volumes may block, so this runs off the main thread.
-void rescueUnfinishedSaves()
+// folders notes were last saved to. Slow volumes may block, so this runs on a thread of its own,
+// never the pool the panel's saves run on. It only tries each folder's lock: a folder that a save
+// holds is rescued by that save, and one that a stuck process holds by the next save into it, so
+// the rescue never waits for a lock while later folders wait for it.
+void rescueUnfinishedSaves(QThreadPool &pool)
 {
-    QList<QUrl> folders;
-    for (const RecentNote &note : RecentNotesManager::shared().load()) {
-        const QUrl folder = QUrl::fromLocalFile(QFileInfo(note.fileURL.toLocalFile()).absolutePath());
-        if (!folders.contains(folder))
-            folders.append(folder);
-    }
-    QThreadPool::globalInstance()->start([folders] { FileNoteManager::rescueUnfinishedSaves(folders); });
+    pool.start([] {
+        QList<QUrl> folders;
+        for (const RecentNote &note : RecentNotesManager::shared().load()) {
+            const QUrl folder = QUrl::fromLocalFile(QFileInfo(note.fileURL.toLocalFile()).absolutePath());
+            if (!folders.contains(folder))
+                folders.append(folder);
+        }
+        FileNoteManager::rescueUnfinishedSaves(folders, FileSystem::real(), std::chrono::milliseconds(0));
+    });
 }
 
 void integrateWithDesktop()
@@ -251,7 +257,6 @@ int main(int argc, char **argv)
     QuitSignals quitSignals({SIGTERM, SIGHUP});
 
     integrateWithDesktop();
-    rescueUnfinishedSaves();
 
     // The settings window shows the real assistant's state and its model servers.
     NoteAssistantStatus assistantStatus(NoteAssistant::shared(), AppSettings::shared());
@@ -311,6 +316,12 @@ int main(int argc, char **argv)
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
                      [&shell](QSessionManager &) { shell.prepareToQuit(); });
 #endif
+
+    // Only once every service of this instance is on the bus, so that a start after a crash
+    // answers at once however long the rescue takes.
+    QThreadPool rescuePool;
+    rescuePool.setMaxThreadCount(1);
+    QTimer::singleShot(0, &app, [&rescuePool] { rescueUnfinishedSaves(rescuePool); });
 
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&shell, &quitting] {
         quitting = true;

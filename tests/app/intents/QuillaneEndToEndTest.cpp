@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -13,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <list>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace quillane;
 
@@ -58,7 +63,52 @@ protected:
     }
 
     QString today() const { return QDate::currentDate().toString(Qt::ISODate); }
+
+    // Ends the running application as a crash would: nothing of it runs afterwards.
+    void crash()
+    {
+        QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+        const auto pid = bus->servicePid(kService);
+        ASSERT_TRUE(pid.isValid() && pid.value() > 0);
+        ::kill(pid_t(pid.value()), SIGKILL);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !bus->isServiceRegistered(kService).value(); }, 10000));
+    }
 };
+
+// Another process holding a folder's save lock, as a save stuck on a hung network volume does.
+class HeldFolder
+{
+public:
+    explicit HeldFolder(const QString &path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        m_held = m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~HeldFolder()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    HeldFolder(const HeldFolder &) = delete;
+    HeldFolder &operator=(const HeldFolder &) = delete;
+    bool held() const { return m_held; }
+
+private:
+    int m_fd;
+    bool m_held = false;
+};
+
+// What a save that died leaves in its folder: the note it was replacing, set aside in a staging
+// folder, the only copy of it.
+void plantUnfinishedSave(const QString &folder, const QString &noteName)
+{
+    const QString aside = folder + QStringLiteral("/.quillane-staging-")
+                          + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral("/bak-1");
+    ASSERT_TRUE(QDir().mkpath(aside));
+    QFile note(aside + u'/' + noteName);
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.write("the only copy");
+}
 
 TEST_F(QuillaneEndToEnd, SavesAppendsAndListsThroughTheRunningApplication)
 {
@@ -101,6 +151,59 @@ TEST_F(QuillaneEndToEnd, SavesAppendsAndListsThroughTheRunningApplication)
     EXPECT_EQ(outside.exitCode, 1);
     EXPECT_EQ(outside.err.toStdString(),
               "That matter's folder can't be found. It may have been moved, renamed or disconnected.\n");
+}
+
+// A start after a crash, with the folders of the recent notes holding what dead saves set aside and
+// all but one of them held by another process: the intents answer at once, the free folder gets
+// its note back without waiting for the held ones, and a held folder gets its own back with the
+// next save into it.
+TEST_F(QuillaneEndToEnd, AfterACrashAnswersAtOnceAndRescuesWithoutWaitingForHeldFolders)
+{
+    const QStringList names{QStringLiteral("020001 - JONES Ann - Lease"), QStringLiteral("020002 - BROWN Bob - Sale"),
+                            QStringLiteral("020003 - GREEN Cy - Will"), QStringLiteral("020004 - WHITE Di - Lease")};
+    QStringList folders; // where each matter's note went, oldest first
+    for (const QString &name : names) {
+        const QString matter = matters + u'/' + name;
+        ASSERT_TRUE(QDir().mkpath(matter));
+        const CtlRun saved = CtlRun::ctl({QStringLiteral("new"), QStringLiteral("--matter"), matter,
+                                          QStringLiteral("--text"), QStringLiteral("Rang"),
+                                          QStringLiteral("--no-panel")});
+        ASSERT_EQ(saved.exitCode, 0) << saved.err.toStdString();
+        const CtlRun recent = CtlRun::ctl({QStringLiteral("recent"), QStringLiteral("--json")});
+        const QJsonArray notes = QJsonDocument::fromJson(recent.out.toUtf8()).array();
+        ASSERT_FALSE(notes.isEmpty()) << recent.out.toStdString();
+        folders.append(QFileInfo(notes.first().toObject().value(QStringLiteral("file")).toString()).path());
+    }
+    crash();
+
+    const QString setAside = QStringLiteral("2026-01-02 01 File Note - Before the crash.pdf");
+    for (const QString &folder : folders)
+        plantUnfinishedSave(folder, setAside);
+    // The newest notes' folders come first in the rescue; those three are held, the oldest is free.
+    std::list<HeldFolder> held;
+    for (int i = 1; i < folders.size(); ++i)
+        ASSERT_TRUE(held.emplace_back(folders.at(i)).held());
+
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    const CtlRun recent = CtlRun::ctl({QStringLiteral("recent"), QStringLiteral("--json")});
+    ASSERT_EQ(recent.exitCode, 0) << recent.err.toStdString();
+    EXPECT_LT(sinceStart.elapsed(), 15000) << "the intents did not answer while the rescue ran";
+
+    const QString freeNote = folders.first() + u'/' + setAside;
+    EXPECT_TRUE(testsupport::waitUntil([&] { return QFileInfo::exists(freeNote); }, 8000))
+        << "the free folder waited for the held ones";
+    for (int i = 1; i < folders.size(); ++i)
+        EXPECT_FALSE(QFileInfo::exists(folders.at(i) + u'/' + setAside)) << "a held folder was entered";
+
+    held.clear();
+    const CtlRun saved = CtlRun::ctl({QStringLiteral("new"), QStringLiteral("--matter"), matters + u'/' + names.last(),
+                                      QStringLiteral("--text"), QStringLiteral("Rang again"),
+                                      QStringLiteral("--no-panel")});
+    ASSERT_EQ(saved.exitCode, 0) << saved.err.toStdString();
+    QFile back(folders.last() + u'/' + setAside);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), "the only copy");
 }
 
 } // namespace
