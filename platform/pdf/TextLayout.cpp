@@ -22,8 +22,8 @@ int toPango(double points)
 }
 
 // Pango's line breaking slows down with the square of a word's length once a word must be broken
-// by character; a word this long gets a zero-width break opportunity between its characters,
-// which lays it out the same way in linear time.
+// by character; in a paragraph pango lays out itself, a word this long gets a zero-width break
+// opportunity between its characters, which lays it out much the same way in linear time.
 constexpr qsizetype kLongWord = 500;
 
 bool joinsToPrevious(char16_t u)
@@ -45,7 +45,10 @@ struct Utf8Text
     QByteArray bytes;
     std::vector<int> offsets; // offsets[i]: byte where UTF-16 unit i starts; offsets[size] = end
 
-    explicit Utf8Text(QStringView s)
+    // Pango's own layout is quadratic in the length of a word it must break by character.
+    enum class LongWords { keep, breakAnywhere };
+
+    Utf8Text(QStringView s, LongWords longWords)
     {
         bytes.reserve(s.size() * 3);
         offsets.resize(size_t(s.size()) + 1);
@@ -66,7 +69,9 @@ struct Utf8Text
                 bytes.append(char(0x80 | (c & 0x3F)));
             }
         };
-        const std::vector<bool> longWord = longWords(s);
+        const std::vector<bool> longWord = longWords == LongWords::breakAnywhere
+                                               ? Utf8Text::longWords(s)
+                                               : std::vector<bool>(size_t(s.size()), false);
         for (qsizetype i = 0; i < s.size(); ++i) {
             const QChar c = s[i];
             if (longWord[size_t(i)] && i > 0 && !joinsToPrevious(c.unicode()) && s[i - 1].unicode() != 0x200D)
@@ -163,32 +168,35 @@ TextLayout::TextLayout(const TextEngine &engine, AttributedText text, std::optio
         const TextRun &first = m_text.runs.isEmpty() ? TextRun{} : m_text.runs[runIndex];
         const ParagraphFormat &format = first.paragraph;
 
-        const Utf8Text utf8(QStringView(s).mid(paraStart, paraEnd - paraStart));
+        const QStringView paraText = QStringView(s).mid(paraStart, paraEnd - paraStart);
         auto para = std::make_unique<Paragraph>();
 
-        PangoAttrList *attrs = pango_attr_list_new();
-        for (qsizetype r = runIndex; r < m_text.runs.size(); ++r) {
-            const TextRun &run = m_text.runs[r];
-            if (run.start >= paraEnd)
-                break;
-            const qsizetype from = std::max(run.start, paraStart) - paraStart;
-            const qsizetype to = std::min(run.start + run.length, paraEnd) - paraStart;
-            if (to <= from)
-                continue;
-            const guint startByte = guint(utf8.offsets[size_t(from)]);
-            const guint endByte = guint(utf8.offsets[size_t(to)]);
-            PangoAttribute *font = pango_attr_font_desc_new(engine.fontDescription(run.font));
-            font->start_index = startByte;
-            font->end_index = endByte;
-            pango_attr_list_insert(attrs, font);
-            const guint16 grey = guint16(std::clamp(run.white, 0.0, 1.0) * 65535.0 + 0.5);
-            PangoAttribute *colour = pango_attr_foreground_new(grey, grey, grey);
-            colour->start_index = startByte;
-            colour->end_index = endByte;
-            pango_attr_list_insert(attrs, colour);
-        }
-        // A word broken by character is broken without a hyphen: the hyphen would be read as text.
-        pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
+        const auto attributes = [&](const Utf8Text &utf8) {
+            PangoAttrList *attrs = pango_attr_list_new();
+            for (qsizetype r = runIndex; r < m_text.runs.size(); ++r) {
+                const TextRun &run = m_text.runs[r];
+                if (run.start >= paraEnd)
+                    break;
+                const qsizetype from = std::max(run.start, paraStart) - paraStart;
+                const qsizetype to = std::min(run.start + run.length, paraEnd) - paraStart;
+                if (to <= from)
+                    continue;
+                const guint startByte = guint(utf8.offsets[size_t(from)]);
+                const guint endByte = guint(utf8.offsets[size_t(to)]);
+                PangoAttribute *font = pango_attr_font_desc_new(engine.fontDescription(run.font));
+                font->start_index = startByte;
+                font->end_index = endByte;
+                pango_attr_list_insert(attrs, font);
+                const guint16 grey = guint16(std::clamp(run.white, 0.0, 1.0) * 65535.0 + 0.5);
+                PangoAttribute *colour = pango_attr_foreground_new(grey, grey, grey);
+                colour->start_index = startByte;
+                colour->end_index = endByte;
+                pango_attr_list_insert(attrs, colour);
+            }
+            // A word broken by character is broken without a hyphen: the hyphen would be read as text.
+            pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
+            return attrs;
+        };
 
         // Pango indents the first line by a positive indent and every other line by a negative
         // one, so the layout starts at the smaller of the two indents.
@@ -200,11 +208,15 @@ TextLayout::TextLayout(const TextEngine &engine, AttributedText text, std::optio
             return toPango(std::max(0.0, *format.tabStop - para->x));
         }();
         if (width && format.alignment == TextAlignment::natural && format.truncation == Truncation::none) {
+            // Breaking here is linear in a word's length, so long words keep only their own breaks.
+            const Utf8Text utf8(paraText, Utf8Text::LongWords::keep);
             const auto charAt = [&utf8, paraStart](int byte) { return paraStart + utf8.charIndex(byte); };
-            if (breakParagraph(engine, *para, utf8.bytes, charAt, attrs, first.font,
-                               toPango(format.firstLineHeadIndent - format.headIndent),
-                               std::max(1, toPango(*width - para->x)), tabStop, y, format.lineSpacing)) {
-                pango_attr_list_unref(attrs);
+            PangoAttrList *attrs = attributes(utf8);
+            const bool broken = breakParagraph(engine, *para, utf8.bytes, charAt, attrs, first.font,
+                                               toPango(format.firstLineHeadIndent - format.headIndent),
+                                               std::max(1, toPango(*width - para->x)), tabStop, y, format.lineSpacing);
+            pango_attr_list_unref(attrs);
+            if (broken) {
                 y = m_lines.last().maxY;
                 finishParagraph(std::move(para), paraEnd, lastParagraph);
                 if (lastParagraph)
@@ -213,6 +225,8 @@ TextLayout::TextLayout(const TextEngine &engine, AttributedText text, std::optio
                 continue;
             }
         }
+        const Utf8Text utf8(paraText, Utf8Text::LongWords::breakAnywhere);
+        PangoAttrList *attrs = attributes(utf8);
         PangoLayout *layout = pango_layout_new(engine.context());
         para->layout = layout;
         pango_layout_set_font_description(layout, engine.fontDescription(first.font));
@@ -471,6 +485,8 @@ bool TextLayout::breakParagraph(const TextEngine &engine, Paragraph &para, const
         run->item = item;
         run->glyphs = glyphs;
         pango_glyph_item_get_logical_widths(run, text, widths.data() + offset);
+        // Cutting leaves `item` holding only the last piece, so its length is read before.
+        const int itemChars = item->num_chars;
         // Every line takes its glyphs off the front of an item, which moves the rest of the
         // item's glyphs; a long item is cut into pieces first so that stays linear.
         int pieceChar = offset;
@@ -479,7 +495,7 @@ bool TextLayout::breakParagraph(const TextEngine &engine, Paragraph &para, const
             itemChar.push_back(pieceChar);
             pieceChar += piece->item->num_chars;
         }
-        offset += item->num_chars;
+        offset += itemChars;
     }
     g_list_free(items);
 

@@ -201,6 +201,18 @@ TEST(TextLayout, BreaksLinesWherePangoWould)
         {"item with its stop past the line", {{bullet + sentence, kBody}}, 30, 16, 40, 40},
         {"item with no text after its marker", {{bullet, kBody}}, 240, 16, 27, 27},
         {"tab inside the text of an item", {{bullet + QStringLiteral("Fee\t") + sentence, kBody}}, 240, 16, 27, 27},
+        // Long runs with no space but with breaks, their symbol drawn from a fallback font: the
+        // item before the symbol is long enough to be cut into pieces.
+        {"zero-width spaces and a fallback symbol",
+         {{QStringLiteral("ab\u200B").repeated(250) + QStringLiteral("\u263A")
+               + QStringLiteral("ff\u200B").repeated(90),
+           kBody}},
+         150},
+        {"soft hyphens and a fallback symbol",
+         {{QStringLiteral("ab\u00AD").repeated(250) + QStringLiteral("\u263A")
+               + QStringLiteral("cd\u00AD").repeated(90),
+           kBody}},
+         150},
     };
     TextEngine engine;
     for (const Case &c : cases) {
