@@ -506,15 +506,17 @@ bool TextLayout::breakParagraph(const TextEngine &engine, Paragraph &para, const
     while (true) {
         const int lineIndent = firstLine ? std::max(0, indent) : std::max(0, -indent);
         const int available = width - lineIndent;
-        // The furthest word break whose text fits, the spaces it ends with left out; else the
-        // furthest character break, at least one character.
+        // The furthest word break whose text fits, else the furthest character break, at least
+        // one character. As pango measures it, the one space a break follows takes no room, the
+        // spaces before it do.
+        const auto fitWidth = [&](int i, int used) {
+            return logAttrs[size_t(i)].is_white ? used - widths[size_t(i)] : used;
+        };
         int end = -1;
         int used = 0;
-        int trailingWhite = 0;
         for (int i = lineStart; i < chars; ++i) {
             used += widths[size_t(i)];
-            trailingWhite = logAttrs[size_t(i)].is_white ? trailingWhite + widths[size_t(i)] : 0;
-            if (used - trailingWhite > available)
+            if (fitWidth(i, used) > available)
                 break;
             if (i + 1 == chars || logAttrs[size_t(i + 1)].is_line_break)
                 end = i + 1;
@@ -524,10 +526,11 @@ bool TextLayout::breakParagraph(const TextEngine &engine, Paragraph &para, const
             for (int i = lineStart; i < chars; ++i) {
                 used += widths[size_t(i)];
                 if (i + 1 == chars || logAttrs[size_t(i + 1)].is_char_break) {
-                    if (used > available && end >= 0)
+                    const bool fits = fitWidth(i, used) <= available;
+                    if (!fits && end >= 0)
                         break;
                     end = i + 1;
-                    if (used > available)
+                    if (!fits)
                         break;
                 }
             }

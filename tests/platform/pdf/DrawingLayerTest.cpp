@@ -201,6 +201,7 @@ TEST(TextLayout, BreaksLinesWherePangoWould)
         {"item with its stop past the line", {{bullet + sentence, kBody}}, 30, 16, 40, 40},
         {"item with no text after its marker", {{bullet, kBody}}, 240, 16, 27, 27},
         {"tab inside the text of an item", {{bullet + QStringLiteral("Fee\t") + sentence, kBody}}, 240, 16, 27, 27},
+        {"no-break spaces wider than the line", {{QStringLiteral("Fee ") + QString(60, QChar(0x00A0)), kBody}}, 100},
         // Long runs with no space but with breaks, their symbol drawn from a fallback font: the
         // item before the symbol is long enough to be cut into pieces.
         {"zero-width spaces and a fallback symbol",
