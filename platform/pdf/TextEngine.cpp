@@ -77,7 +77,23 @@ bool TextEngine::hasNoVisibleForm(char32_t c)
         return c != '\t' && c != '\n' && c != '\r';
     if (c >= 0x7F && c <= 0x9F)
         return c != 0x85;
-    return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+    if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE)
+        return true;
+    if (QChar::category(c) != QChar::Other_Format)
+        return false;
+    // Format characters that join, separate, break or set the direction of the text around them
+    // do their work in pango, which draws nothing for them; any other would be drawn as a box.
+    const bool doesWork = c == 0x00AD || c == 0x061C || c == 0x180E || (c >= 0x200B && c <= 0x200F)
+                          || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064)
+                          || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF || c == 0xE0001
+                          || (c >= 0xE0020 && c <= 0xE007F);
+    return !doesWork;
+}
+
+char32_t TextEngine::asPango(char32_t c)
+{
+    // Pango breaks a line at U+2028 and U+2029 but draws U+0085 (next line) as a box.
+    return c == 0x85 ? 0x2028 : c;
 }
 
 double TextEngine::width(const QString &text, const Font &font) const
@@ -90,7 +106,7 @@ double TextEngine::width(const QString &text, const Font &font) const
         const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
         const char32_t c = pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
         if (!hasNoVisibleForm(c))
-            visible += pair ? text.mid(i, 2) : QString(text[i]);
+            visible += pair ? text.mid(i, 2) : QString(QChar(char16_t(asPango(c))));
         i += pair ? 1 : 0;
     }
     const QByteArray utf8 = visible.toUtf8();

@@ -26,9 +26,13 @@ public:
     // Width of the text set on one line, in points.
     double width(const QString &text, const Font &font) const;
 
-    // Control characters other than tab and line breaks, and noncharacters: pango would draw each
-    // as a box with its hex code, so they are neither measured nor drawn.
+    // Control characters other than tab and line breaks, format characters with no work to do in
+    // the text, and noncharacters: pango would draw each as a box with its hex code, so they are
+    // neither measured nor drawn.
     static bool hasNoVisibleForm(char32_t c);
+    // The character pango is given for `c`: U+0085 becomes U+2028 (a line break, as U+2028 and
+    // U+2029 are).
+    static char32_t asPango(char32_t c);
 
     PangoContext *context() const { return m_context; }
     // Owned by the engine; valid for its lifetime.

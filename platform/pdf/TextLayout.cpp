@@ -86,7 +86,7 @@ struct Utf8Text
             } else if (c.isSurrogate()) {
                 put(0xFFFD);
             } else if (!hasNoVisibleForm(c.unicode())) {
-                put(c.unicode());
+                put(TextEngine::asPango(c.unicode()));
             }
         }
         offsets[size_t(s.size())] = int(bytes.size());

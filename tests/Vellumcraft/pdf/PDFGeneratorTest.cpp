@@ -505,11 +505,12 @@ TEST(PDFGeneratorFile, ArchivalWhateverTheNoteHolds)
     // from, and a logo: writePdf's archival check covers the file as a whole.
     SettingsBuilder settings;
     settings.logo = patternedPng(120, 40);
-    FileNote note = sampleNote(QStringLiteral("Ring \u0007the bell") + QChar(0) + QStringLiteral(".\n- item\u001Bone"));
+    FileNote note = sampleNote(QStringLiteral("Ring \u0007the bell") + QChar(0)
+                               + QStringLiteral(".\n- item\u001B\uFFF9one"));
     note.noteDescription = QStringLiteral(" Call\u0007 with\tagent\nnow ");
     note.context.clientName = QStringLiteral("SMITH\u0007 John");
     note.author = QStringLiteral("Sam\u0001 Lawyer");
-    note.telephoneNumber = QStringLiteral("02\t9999");
+    note.telephoneNumber = QStringLiteral("02\t9999\u0085ext. 12");
     const auto made = PDFGenerator(settings.build()).generate(note);
     ASSERT_TRUE(made.ok());
     const QString path = writePdf(QStringLiteral("control.pdf"), made.value());
@@ -536,7 +537,8 @@ TEST(PDFGeneratorFile, ArchivalWhateverTheNoteHolds)
     EXPECT_TRUE(page.contains(QStringLiteral("SMITH John")));
     EXPECT_TRUE(page.contains(QStringLiteral("Ring the bell.")));
     EXPECT_TRUE(page.contains(QStringLiteral("itemone")));
-    for (const char *hex : {"0007", "0000", "001B", "001b"})
+    EXPECT_TRUE(page.contains(QStringLiteral("ext. 12")));
+    for (const char *hex : {"0007", "0000", "001B", "001b", "0085", "FFF9", "fff9"})
         EXPECT_FALSE(page.contains(QLatin1String(hex))) << hex;
 }
 

@@ -269,7 +269,9 @@ TEST(TextLayout, CharactersWithNoVisibleFormAreNeitherDrawnNorMeasured)
     const QString hidden[] = {QStringLiteral("\u0007"),     QString(QChar(0)),
                               QStringLiteral("\u007F"),     QStringLiteral("\u009B"),
                               QStringLiteral("\uFFFF"),     QStringLiteral("\uFDD0"),
-                              QStringLiteral("\U0001FFFE"), QStringLiteral("\u0001\u001B\u0008")};
+                              QStringLiteral("\U0001FFFE"), QStringLiteral("\u0001\u001B\u0008"),
+                              QStringLiteral("\uFFF9"),     QStringLiteral("\u0600"),
+                              QStringLiteral("\U00013430")};
     for (const QString &h : hidden) {
         const QString text = QStringLiteral("a") + h + QStringLiteral("b");
         const TextLayout layout(engine, AttributedText(text, kBody, 0), 300);
@@ -277,6 +279,14 @@ TEST(TextLayout, CharactersWithNoVisibleFormAreNeitherDrawnNorMeasured)
         EXPECT_NEAR(engine.width(text, kBody), plain, 0.001) << qPrintable(text.toUtf8().toHex());
         ASSERT_EQ(layout.lines().size(), 1);
         EXPECT_EQ(layout.lines()[0].length, text.size()); // the lines still cover every character
+    }
+    // Next line, like the line and paragraph separators, breaks the line and draws nothing.
+    for (const char16_t separator : {u'\u0085', u'\u2028', u'\u2029'}) {
+        const QString text = QStringLiteral("a") + QChar(separator) + QStringLiteral("b");
+        const TextLayout layout(engine, AttributedText(text, kBody, 0), 300);
+        EXPECT_EQ(layout.lines().size(), 2) << qPrintable(text.toUtf8().toHex());
+        EXPECT_LT(layout.usedWidth(), plain) << qPrintable(text.toUtf8().toHex());
+        EXPECT_LT(engine.width(text, kBody), plain) << qPrintable(text.toUtf8().toHex());
     }
     // A tab still moves to the next stop.
     EXPECT_GT(TextLayout(engine, AttributedText(QStringLiteral("a\tb"), kBody, 0), 300).usedWidth(), plain + 10);
