@@ -366,6 +366,37 @@ std::vector<PangoGlyphItem *> cutIntoPieces(PangoGlyphItem *run, const std::vect
     return pieces;
 }
 
+// Cuts items longer than kShapedChars characters before shaping, so that harfbuzz never shapes
+// one huge run: after a space where one is near enough, where nothing joins across the cut,
+// else at a character break. Takes ownership of `items` and returns the new list.
+GList *splitLongItems(GList *items, const std::vector<PangoLogAttr> &logAttrs, const std::vector<int> &charByte)
+{
+    constexpr int kShapedChars = 4096;
+    int itemChar = 0;
+    for (GList *l = items; l; l = l->next) {
+        auto *item = static_cast<PangoItem *>(l->data);
+        while (item->num_chars > kShapedChars) {
+            const int limit = itemChar + kShapedChars;
+            int cut = -1;
+            for (int i = limit; i > itemChar + kShapedChars / 2 && cut < 0; --i) {
+                if (logAttrs[size_t(i)].is_line_break && logAttrs[size_t(i - 1)].is_white)
+                    cut = i;
+            }
+            for (int i = limit; i > itemChar && cut < 0; --i) {
+                if (logAttrs[size_t(i)].is_char_break)
+                    cut = i;
+            }
+            if (cut < 0)
+                break;
+            PangoItem *head = pango_item_split(item, charByte[size_t(cut)] - item->offset, cut - itemChar);
+            items = g_list_insert_before(items, l, head);
+            itemChar = cut;
+        }
+        itemChar += item->num_chars;
+    }
+    return items;
+}
+
 } // namespace
 
 // Shapes every item of the paragraph once and breaks the lines over the shaped glyphs, the way
@@ -428,6 +459,8 @@ bool TextLayout::breakParagraph(const TextEngine &engine, Paragraph &para, const
             charByte[size_t(i++)] = int(p - text);
         charByte[size_t(chars)] = length;
     }
+
+    items = splitLongItems(items, logAttrs, charByte);
 
     const int firstLineIndent = std::max(0, indent);
     if (tabByte >= 0) {
