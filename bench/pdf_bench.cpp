@@ -2,6 +2,7 @@
 // quadratic, and the peak memory of a 50-page save.
 //   pdf_bench                 Google Benchmark run of both sizes
 //   pdf_bench --peak-rss      writes one 50-page note in a fresh process and prints its peak RSS
+//   pdf_bench --peak-rss five-megabytes   the same for the 5 MB body
 // QUILLANE_BENCH_DEFAULT_HEAP=1 runs with glibc's default heap policy instead of the application's.
 // Run through scripts/bench, which pins the fonts so page counts match between machines.
 #include "Vellumcraft/DocumentSettingsSnapshot.h"
@@ -124,6 +125,31 @@ BENCHMARK(BM_OpenersThatNeverClose)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareStarRun)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CombiningMarks)->Unit(benchmark::kMillisecond);
 
+// Huge bodies a paste can bring: 1 MiB of emphasis that never closes on one line (target 2 s),
+// and 5 MB of ordinary paragraphs (target 10 s, and 200 MB of peak memory with --peak-rss).
+QString unclosedEmphasisMiB()
+{
+    return repeated(QStringLiteral("*a "), 1 << 20);
+}
+QString fiveMegabytes()
+{
+    return repeated(QStringLiteral("Spoke with the agent about the sale of the property and the settlement date; "
+                                   "the buyer's solicitor will send the contract for review by Friday.\n\n"),
+                    5'000'000);
+}
+
+void BM_UnclosedEmphasisMiB(benchmark::State &state)
+{
+    generate(state, 0, unclosedEmphasisMiB());
+}
+void BM_FiveMegabyteBody(benchmark::State &state)
+{
+    generate(state, 0, fiveMegabytes());
+}
+
+BENCHMARK(BM_UnclosedEmphasisMiB)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FiveMegabyteBody)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -132,10 +158,12 @@ int main(int argc, char **argv)
         keepHeapBetweenNotes();
     QCoreApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--peak-rss") == 0) {
-        auto made = PDFGenerator(settings()).generate(note(kFiftyPages));
+        // --peak-rss five-megabytes: the 5 MB body instead of the fifty pages.
+        const bool huge = argc > 2 && std::strcmp(argv[2], "five-megabytes") == 0;
+        auto made = PDFGenerator(settings()).generate(huge ? note(0, fiveMegabytes()) : note(kFiftyPages));
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        std::printf("50-page note: %lld bytes of PDF, peak RSS %.1f MB\n",
+        std::printf("%s: %lld bytes of PDF, peak RSS %.1f MB\n", huge ? "5 MB body" : "50-page note",
                     made.ok() ? (long long)made.value().size() : -1LL, double(usage.ru_maxrss) / 1024.0);
         return made.ok() ? 0 : 1;
     }
