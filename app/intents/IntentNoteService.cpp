@@ -8,6 +8,7 @@
 #include "app/storage/ExistingNoteReplacement.h"
 #include "app/storage/FileNoteManager.h"
 #include "app/storage/MatterFolderSearch.h"
+#include "app/storage/NoteFilesStamp.h"
 #include "app/storage/RecentNotesManager.h"
 #include "platform/core/Bookmark.h"
 #include "platform/core/FileSystem.h"
@@ -67,6 +68,14 @@ SaveInputs readSaveInputs(const IntentEnvironment &environment)
 IntentSettingsSnapshot takeSnapshot(const IntentEnvironment &environment)
 {
     return onMainThread<IntentSettingsSnapshot>([&] { return IntentSettingsSnapshot(*environment.settings); });
+}
+
+// The intents' one answer for a note whose files no longer are what its record was made from.
+QuillaneIntentError changedOutside(const QString &fileName)
+{
+    return QuillaneIntentError::saveFailed(fileName
+                                           + QStringLiteral(" was changed outside Quillane after it was saved. Adding "
+                                                            "to it would undo those changes, so nothing was added."));
 }
 
 QuillaneIntentError saveFailure(const SaveError &error)
@@ -313,18 +322,18 @@ Result<RecentNote, QuillaneIntentError> IntentNoteService::appendText(const QStr
     if (!located)
         return notFound;
     const RecentNote &record = *located;
-
-    // The note is rebuilt from its record, so a file changed since it was saved would lose those
-    // changes.
     const QFileInfo file(record.fileURL.toLocalFile());
-    const std::optional<QDateTime> recordedTime = environment.recentNotes->recordedModificationTime(record.fileURL);
-    if (recordedTime && recordedTime->toMSecsSinceEpoch() != file.lastModified().toMSecsSinceEpoch()) {
+
+    // The note is rebuilt from its record, so files changed since it was saved would lose those
+    // changes: every file of the note must still be as recorded. Looked at now to spare building
+    // the note, and again by the saver while it holds the folder.
+    const OutputFormat filesFormat = ExistingNoteReplacement::formatFromStoredText(record.outputFormat);
+    const NoteFilesStamp filesNow = NoteFilesStamp::read(file.filePath(), filesFormat);
+    const std::optional<NoteFilesStamp> recordedFiles = environment.recentNotes->recordedFiles(record.fileURL);
+    if (recordedFiles && *recordedFiles != filesNow) {
         qCInfo(lcIntents, "Not appending to %s: changed since it was saved",
                qUtf8Printable(logging::privatePath(file.filePath())));
-        return QuillaneIntentError::saveFailed(
-            file.fileName()
-            + QStringLiteral(" was changed outside Quillane after it was saved. Adding to it "
-                             "would undo those changes, so nothing was added."));
+        return changedOutside(file.fileName());
     }
 
     const QUrl folder = QUrl::fromLocalFile(file.absolutePath());
@@ -354,8 +363,7 @@ Result<RecentNote, QuillaneIntentError> IntentNoteService::appendText(const QStr
     SaveInputs in = readSaveInputs(environment);
     const std::optional<OutputFormat> recordedFormat = OutputFormat::fromStoredValue(record.outputFormat);
     const OutputFormat format = recordedFormat.value_or(in.outputFormat);
-    const ExistingNoteReplacement replacement{record.fileURL,
-                                              ExistingNoteReplacement::formatFromStoredText(record.outputFormat)};
+    const ExistingNoteReplacement replacement{record.fileURL, filesFormat, recordedFiles.value_or(filesNow)};
     const FileNote note{*context,
                         type,
                         std::nullopt,
@@ -373,6 +381,11 @@ Result<RecentNote, QuillaneIntentError> IntentNoteService::appendText(const QStr
                         record.callDirection};
     const SaveResult saved = in.saver->save(format, *in.documentSettings, note, folder, in.grantedMattersFolderPath,
                                             replacement, in.spotlight);
+    if (!saved && saved.error().kind() == SaveError::Kind::noteChanged) {
+        qCInfo(lcIntents, "Not appending to %s: changed while the note was being added to",
+               qUtf8Printable(logging::privatePath(file.filePath())));
+        return changedOutside(file.fileName());
+    }
     if (!saved)
         return saveFailure(saved.error());
 

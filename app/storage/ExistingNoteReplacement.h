@@ -1,8 +1,11 @@
 #pragma once
 
 #include "app/settings/FilingChoices.h"
+#include "app/storage/NoteFilesStamp.h"
 
 #include <QUrl>
+
+#include <optional>
 
 namespace quillane {
 
@@ -11,6 +14,10 @@ struct ExistingNoteReplacement
 {
     QUrl primaryFileURL;       // the amended note's primary file (its recent note's fileURL)
     OutputFormat outputFormat; // read back from the recent note's text; anything unknown is pdf
+    // What the note's files were when the amended text was taken from them (or from their record).
+    // The save then replaces them only if they still are so, judged while it holds the folder; a
+    // note changed meanwhile fails with noteChanged. Absent: replaced whatever they are now.
+    std::optional<NoteFilesStamp> expectedFiles = std::nullopt;
 
     // The format a recent note's stored text names, pdf for any other text.
     static OutputFormat formatFromStoredText(const QString &stored)

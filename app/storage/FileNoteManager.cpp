@@ -123,7 +123,8 @@ SaveResult FileNoteManager::save(OutputFormat outputFormat, const DocumentSettin
         return SaveError::folderMissing();
     std::optional<AmendedNote> amended;
     if (existingNote)
-        amended = AmendedNote{standardizedPath(existingNote->primaryFileURL), existingNote->outputFormat};
+        amended = AmendedNote{standardizedPath(existingNote->primaryFileURL), existingNote->outputFormat,
+                              existingNote->expectedFiles};
 
     const std::optional<QUrl> access = m_bookmarkStore.startAccessing(saveFolder, grantedMattersFolderPath);
 
@@ -170,6 +171,16 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
     }
     if (turn.value())
         rescueLeftoverStaging(m_fs, folderPath);
+
+    // The amended text was taken from the note as it was then: a note another program, another
+    // save or the user changed since would lose that change. Judged only now, holding the folder,
+    // so nothing that saves through it can change the note between this look and the replacement.
+    if (amended && amended->expectedFiles
+        && NoteFilesStamp::read(amended->primaryPath, amended->format, m_fs) != *amended->expectedFiles) {
+        qCInfo(lcSaver, "Not replacing %s: changed since the amendment began",
+               qUtf8Printable(privatePath(amended->primaryPath)));
+        return SaveError::noteChanged();
+    }
 
     const QSet<QString> targets = amended ? acceptedReplacementTargets(
                                       replacementTargetPaths(amended->primaryPath, amended->format))
@@ -315,12 +326,8 @@ QSet<QUrl> FileNoteManager::replacementTargets(const ExistingNoteReplacement &ex
 
 QSet<QString> FileNoteManager::replacementTargetPaths(const QString &primaryPath, OutputFormat format)
 {
-    if (format != OutputFormat::both)
-        return {primaryPath};
-    const QString name = fileNameOf(primaryPath);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot < 0 ? primaryPath : primaryPath.left(primaryPath.size() - (name.size() - dot));
-    return {stem + QStringLiteral(".pdf"), stem + QStringLiteral(".md")};
+    const QStringList paths = NoteFilesStamp::notePaths(primaryPath, format);
+    return QSet<QString>(paths.cbegin(), paths.cend());
 }
 
 QSet<QString> FileNoteManager::acceptedReplacementTargets(const QSet<QString> &targets)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/storage/ExistingNoteReplacement.h"
+#include "app/storage/NoteFilesStamp.h"
 #include "app/storage/NoteSaveRoles.h"
 #include "app/storage/SavePdfWriter.h"
 #include "app/storage/SaveResult.h"
@@ -94,6 +95,7 @@ private:
     {
         QString primaryPath;
         OutputFormat format;
+        std::optional<NoteFilesStamp> expectedFiles = std::nullopt;
     };
     // One change to the save folder, and so one step for the rollback to undo.
     struct Change

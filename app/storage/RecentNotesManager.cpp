@@ -77,35 +77,38 @@ void RecentNotesManager::record(const RecentNote &note)
     if (notes.size() > maxNotes)
         notes.resize(maxNotes);
     save(notes);
-    saveModificationTimes(notes, note.fileURL);
+    saveFileStamps(notes, note.fileURL);
 }
 
-void RecentNotesManager::saveModificationTimes(const QList<RecentNote> &notes, const std::optional<QUrl> &stamped,
-                                               const std::optional<QDateTime> &stampedTime)
+void RecentNotesManager::saveFileStamps(const QList<RecentNote> &notes, const std::optional<QUrl> &stamped,
+                                        const std::optional<NoteFilesStamp> &stamp)
 {
     const QString key = m_key + QStringLiteral("FileTimes");
-    QJsonObject times;
+    QJsonObject stamps;
     if (const auto data = m_defaults.data(key)) {
         if (const auto parsed = json::parse(*data); parsed && parsed.value().isObject())
-            times = parsed.value().toObject();
+            stamps = parsed.value().toObject();
     }
     QJsonObject kept;
     for (const RecentNote &n : notes) {
         const QString path = n.fileURL.toLocalFile();
         if (stamped && n.fileURL == *stamped) {
-            const QFileInfo info(path);
-            if (stampedTime)
-                kept.insert(path, QString::number(stampedTime->toMSecsSinceEpoch()));
-            else if (info.exists())
-                kept.insert(path, QString::number(info.lastModified().toMSecsSinceEpoch()));
-        } else if (times.contains(path)) {
-            kept.insert(path, times.value(path));
+            if (stamp) {
+                kept.insert(path, stamp->toJson());
+            } else {
+                const OutputFormat format = OutputFormat::fromStoredValue(n.outputFormat).value_or(OutputFormat::pdf);
+                const NoteFilesStamp files = NoteFilesStamp::read(path, format);
+                if (files.files().first().exists)
+                    kept.insert(path, files.toJson());
+            }
+        } else if (stamps.contains(path)) {
+            kept.insert(path, stamps.value(path));
         }
     }
     m_defaults.setData(key, json::encode(kept));
 }
 
-std::optional<QDateTime> RecentNotesManager::recordedModificationTime(const QUrl &fileURL) const
+std::optional<NoteFilesStamp> RecentNotesManager::recordedFiles(const QUrl &fileURL) const
 {
     const auto data = m_defaults.data(m_key + QStringLiteral("FileTimes"));
     if (!data)
@@ -113,12 +116,7 @@ std::optional<QDateTime> RecentNotesManager::recordedModificationTime(const QUrl
     const auto parsed = json::parse(*data);
     if (!parsed || !parsed.value().isObject())
         return std::nullopt;
-    const QJsonValue stamp = parsed.value().toObject().value(fileURL.toLocalFile());
-    bool ok = false;
-    const qint64 msecs = stamp.toString().toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(msecs);
+    return NoteFilesStamp::fromJson(parsed.value().toObject().value(fileURL.toLocalFile()));
 }
 
 void RecentNotesManager::updateNote(const QUuid &id, const QUrl &fileURL, const std::optional<QByteArray> &bookmarkData,
@@ -129,14 +127,14 @@ void RecentNotesManager::updateNote(const QUuid &id, const QUrl &fileURL, const 
     const auto it = std::find_if(notes.begin(), notes.end(), [&](const RecentNote &n) { return n.id == id; });
     if (it == notes.end())
         return;
-    // A move keeps the file's modification time, so the time recorded for the old place still
-    // tells whether the file was edited since.
-    const std::optional<QDateTime> stamp = recordedModificationTime(it->fileURL);
+    // A move keeps the files' identity, size and time, so the stamp recorded for the old place
+    // still tells whether they were changed since.
+    const std::optional<NoteFilesStamp> stamp = recordedFiles(it->fileURL);
     it->fileURL = fileURL;
     it->bookmarkData = bookmarkData;
     it->noteDescription = noteDescription;
     save(notes);
-    saveModificationTimes(notes, fileURL, stamp);
+    saveFileStamps(notes, fileURL, stamp);
 }
 
 void RecentNotesManager::removeNote(const QUuid &id)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/storage/NoteFilesStamp.h"
 #include "app/storage/NoteSaveRoles.h"
 #include "app/storage/RecentNote.h"
 
@@ -14,7 +15,8 @@ namespace quillane {
 class PreferenceStore;
 
 // The one keeper of the recent-notes list, stored as one JSON value under "recentNotes" in the
-// application's preferences. There is no copy in memory: each operation reads the stored list
+// application's preferences, with the stamp of each note's files beside it
+// ("recentNotesFileTimes"). There is no copy in memory: each operation reads the stored list
 // afresh, reads it entry by entry so one damaged entry does not lose the others, and each change
 // holds the manager's lock from its read to its write.
 class RecentNotesManager final : public RecentNotesRecording
@@ -30,7 +32,8 @@ public:
 
     // Newest first; never fails, takes no lock, writes nothing.
     QList<RecentNote> load() const;
-    // Puts the note first, replacing any entry for the same file; keeps ten.
+    // Puts the note first, replacing any entry for the same file; keeps ten. Stamps its files as
+    // they are now.
     void record(const RecentNote &note) override;
     // Gives the entry with that id a new file, bookmark and description; nothing when unlisted.
     void updateNote(const QUuid &id, const QUrl &fileURL, const std::optional<QByteArray> &bookmarkData,
@@ -42,10 +45,10 @@ public:
     // Where the note's file is now; absent when it has no bookmark, the bookmark no longer
     // resolves, the file lies in a trash folder or no longer exists.
     std::optional<QUrl> resolveBookmark(const RecentNote &note) const;
-    // The modification time the note's file had when the note was recorded or moved, so that a
-    // later rewrite from the record can tell whether the file was edited elsewhere since. Nothing
-    // when unknown.
-    std::optional<QDateTime> recordedModificationTime(const QUrl &fileURL) const;
+    // The stamp the note's files had when the note was recorded (kept when it moved), so that a
+    // later rewrite from the record can tell whether the files were changed elsewhere since.
+    // Nothing when unknown.
+    std::optional<NoteFilesStamp> recordedFiles(const QUrl &fileURL) const;
 
     // True when a path lies in a trash folder (".Trash", ".Trashes", ".Trash-<uid>" on other
     // volumes, or the user's own $XDG_DATA_HOME/Trash).
@@ -54,10 +57,10 @@ public:
 private:
     // Writes the whole list; callers hold m_lock.
     void save(const QList<RecentNote> &notes);
-    // Stores for `stamped` (when given) `stampedTime`, or else its file's present modification
-    // time, and forgets the times of files no longer listed; callers hold m_lock.
-    void saveModificationTimes(const QList<RecentNote> &notes, const std::optional<QUrl> &stamped,
-                               const std::optional<QDateTime> &stampedTime = std::nullopt);
+    // Stores for `stamped` (when given) `stamp`, or else its files' present stamp, and forgets the
+    // stamps of files no longer listed; callers hold m_lock.
+    void saveFileStamps(const QList<RecentNote> &notes, const std::optional<QUrl> &stamped,
+                        const std::optional<NoteFilesStamp> &stamp = std::nullopt);
 
     PreferenceStore &m_defaults;
     QString m_key;

@@ -47,6 +47,8 @@ QString SaveError::errorDescription() const
         return QStringLiteral("The system didn't let Quillane save in this folder.");
     case Kind::folderBusy:
         return QStringLiteral("The save folder is busy: another save into it hasn't finished.");
+    case Kind::noteChanged:
+        return QStringLiteral("The note was changed on disk after it was opened here.");
     }
     return {};
 }
@@ -74,6 +76,9 @@ QString SaveError::recoverySuggestion() const
             "Folders on network drives, or protected by the system's security settings, can refuse new files. Save to another folder, or ask for access to this one.");
     case Kind::folderBusy:
         return QStringLiteral("If it's on a network drive, check the connection. Wait a moment, then save again.");
+    case Kind::noteChanged:
+        return QStringLiteral(
+            "Replacing it would undo that change. Save this text as a new note, or replace the changed note with it.");
     }
     return {};
 }

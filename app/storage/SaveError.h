@@ -23,6 +23,7 @@ public:
         readOnlyFolder,      // the folder's volume is read-only, or the folder is not writable
         permissionDenied,    // the system refused access to the folder
         folderBusy,          // another save into the folder held it for longer than a save waits
+        noteChanged,         // the amended note's files changed after the amendment began
     };
 
     static SaveError pdfGenerationFailed(std::optional<QString> reason = std::nullopt);
@@ -35,6 +36,7 @@ public:
     static SaveError readOnlyFolder() { return SaveError(Kind::readOnlyFolder); }
     static SaveError permissionDenied() { return SaveError(Kind::permissionDenied); }
     static SaveError folderBusy() { return SaveError(Kind::folderBusy); }
+    static SaveError noteChanged() { return SaveError(Kind::noteChanged); }
 
     Kind kind() const { return m_kind; }
     // The PDF writer's reason (pdfGenerationFailed only).

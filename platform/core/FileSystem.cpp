@@ -309,6 +309,10 @@ FileInfo PosixFileSystem::stat(const QString &path, bool followLinks)
     info.isDirectory = S_ISDIR(st.st_mode);
     info.isRegularFile = S_ISREG(st.st_mode);
     info.isSymlink = S_ISLNK(st.st_mode);
+    info.device = quint64(st.st_dev);
+    info.inode = quint64(st.st_ino);
+    info.size = qint64(st.st_size);
+    info.modifiedNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     return info;
 }
 

@@ -73,6 +73,12 @@ struct FileInfo
     bool isDirectory = false;
     bool isRegularFile = false;
     bool isSymlink = false; // only ever true when links were not followed
+    // Which file it is on which volume, and its size and last modification: a file replaced,
+    // rewritten or edited shows a change in one of them.
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0; // since the epoch
 };
 
 // An advisory lock on a folder, held until the object goes away or the process dies (which is

@@ -9,12 +9,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
 using namespace quillane;
 
 namespace {
 
 using Kind = QuillaneIntentError::Kind;
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 TEST(IntentDuration, RoundsUpToTheBillingUnitAndRefusesWhatIsNotADuration)
 {
@@ -341,6 +348,46 @@ TEST_F(Append, RefusesToOverwriteAFileChangedSinceItWasSaved)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
     EXPECT_EQ(f.recent.load().first().bodyText, QStringLiteral("Body"));
+}
+
+// Whatever would make the append replace text it never saw refuses it and leaves both files as
+// they are: an edit of the Markdown twin alone.
+TEST_F(Append, RefusesANoteWhoseTextItCannotSee)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(const RecentNote &)> meanwhile;
+        QuillaneIntentError::Kind kind;
+        QString says;
+    };
+    const Case cases[] = {
+        {"markdown twin edited",
+         [](const RecentNote &note) {
+             QFile md(note.fileURL.toLocalFile().replace(QStringLiteral(".pdf"), QStringLiteral(".md")));
+             ASSERT_TRUE(md.open(QIODevice::Append));
+             md.write("\nAdded in a text editor.\n");
+         },
+         Kind::saveFailed, QStringLiteral("changed outside Quillane")},
+    };
+    f.settings.setOutputFormat(OutputFormat::both);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const RecentNote note = saved(QStringLiteral("Body"));
+        c.meanwhile(note);
+        const QString pdf = note.fileURL.toLocalFile();
+        const QString md = QString(pdf).replace(QStringLiteral(".pdf"), QStringLiteral(".md"));
+        const QByteArray pdfBefore = readAll(pdf);
+        const QByteArray mdBefore = readAll(md);
+
+        const auto appended = append(QStringLiteral("More"), note.fileURL.path());
+        ASSERT_FALSE(appended);
+        EXPECT_EQ(appended.error().kind(), c.kind);
+        EXPECT_TRUE(appended.error().errorDescription().contains(c.says))
+            << appended.error().errorDescription().toStdString();
+        EXPECT_EQ(readAll(pdf), pdfBefore);
+        EXPECT_EQ(readAll(md), mdBefore);
+    }
 }
 
 TEST_F(Append, WithoutTheSaversRecordReturnsWhatWasSaved)

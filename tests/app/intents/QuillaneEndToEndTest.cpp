@@ -1,3 +1,4 @@
+#include "platform/core/FileSystem.h"
 #include "platform/core/PreferenceFileStore.h"
 #include "tests/app/intents/CtlRun.h"
 #include "tests/support/TestSupport.h"
@@ -11,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +75,32 @@ protected:
         ::kill(pid_t(pid.value()), SIGKILL);
         ASSERT_TRUE(testsupport::waitUntil([&] { return !bus->isServiceRegistered(kService).value(); }, 10000));
     }
+
+    // The running application's process, started by the bus on a first call when needed.
+    pid_t applicationPid() const
+    {
+        QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+        if (!bus->isServiceRegistered(kService).value())
+            CtlRun::ctl({QStringLiteral("recent")});
+        const auto pid = bus->servicePid(kService);
+        return pid.isValid() ? pid_t(pid.value()) : 0;
+    }
+
+    // A note saved through the running application; its path.
+    QString savedNote(const QString &text)
+    {
+        const CtlRun saved = CtlRun::ctl({QStringLiteral("new"), QStringLiteral("--matter"), smith,
+                                          QStringLiteral("--text"), text, QStringLiteral("--description"),
+                                          QStringLiteral("Call with agent"), QStringLiteral("--no-panel")});
+        EXPECT_EQ(saved.exitCode, 0) << saved.err.toStdString();
+        return correspondence + u'/' + today() + QStringLiteral(" 01 File Note - Call with agent.pdf");
+    }
+
+    static QByteArray contents(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 };
 
 // Another process holding a folder's save lock, as a save stuck on a hung network volume does.
@@ -108,6 +136,26 @@ void plantUnfinishedSave(const QString &folder, const QString &noteName)
     QFile note(aside + u'/' + noteName);
     ASSERT_TRUE(note.open(QIODevice::WriteOnly));
     note.write("the only copy");
+}
+
+// Whether the process holds the folder open as the saver's lock does: a plain read-only descriptor
+// of the folder itself (a listing opens it non-blocking, and only for a moment).
+bool holdsFolderOpen(pid_t pid, const QString &folder)
+{
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    const QString wanted = QFileInfo(folder).canonicalFilePath();
+    for (const QString &fd : QDir(fds).entryList(QDir::NoDotAndDotDot | QDir::System | QDir::AllEntries)) {
+        if (QFile::symLinkTarget(fds + u'/' + fd) != wanted)
+            continue;
+        QFile info(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid).arg(fd));
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : info.readAll().split('\n')) {
+            if (line.startsWith("flags:") && !(line.mid(6).trimmed().toInt(nullptr, 8) & O_NONBLOCK))
+                return true;
+        }
+    }
+    return false;
 }
 
 TEST_F(QuillaneEndToEnd, SavesAppendsAndListsThroughTheRunningApplication)
@@ -204,6 +252,40 @@ TEST_F(QuillaneEndToEnd, AfterACrashAnswersAtOnceAndRescuesWithoutWaitingForHeld
     QFile back(folders.last() + u'/' + setAside);
     ASSERT_TRUE(back.open(QIODevice::ReadOnly));
     EXPECT_EQ(back.readAll(), "the only copy");
+}
+
+// Another save takes the folder first: the append waits for it, and then finds the note changed
+// under it. It must fail as an outside edit rather than put back the text it read before.
+TEST_F(QuillaneEndToEnd, AnAppendThatWaitedForTheFolderRefusesANoteChangedMeanwhile)
+{
+    const QString pdf = savedNote(QStringLiteral("Rang Jane"));
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    const pid_t app = applicationPid();
+    ASSERT_GT(app, 0);
+
+    auto held = FileSystem::real().lockDirectory(correspondence, std::chrono::milliseconds(1000));
+    ASSERT_TRUE(held && held.value());
+    QProcess append;
+    append.start(QStringLiteral(QUILLANECTL_PATH),
+                 {QStringLiteral("append"), pdf, QStringLiteral("--text"), QStringLiteral("Rang back")});
+    ASSERT_TRUE(append.waitForStarted(10000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return holdsFolderOpen(app, correspondence); }, 20000));
+
+    // What another save does while it holds the folder: a new version of the note in its place.
+    const QString other = correspondence + QStringLiteral("/.other-save.pdf");
+    {
+        QFile file(other);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.7\n% saved by another program\n");
+    }
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(pdf).constData()), 0);
+    const QByteArray changed = contents(pdf);
+    held.value().reset();
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return append.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(append.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(append.readAllStandardError()).contains(QStringLiteral("changed outside Quillane")));
+    EXPECT_EQ(contents(pdf), changed);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <functional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -445,6 +447,68 @@ TEST_F(FileNoteManagerTest, SameNameIsReplacedInOneSwap)
         swaps += call.op == FileOp::Exchange;
     EXPECT_EQ(swaps, 1);
     EXPECT_TRUE(readFile(path(callPdf)).contains("New"));
+}
+
+// An amendment built from the note as it was: replaced while every file of the note still is
+// what it was, refused untouched when either file was rewritten, edited, removed or swapped for
+// a copy with the same size and time.
+TEST_F(FileNoteManagerTest, AmendmentReplacesOnlyANoteStillAsItWas)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> change; // what happens to the note after the amendment began
+        bool replaced;
+    };
+    auto rewrite = [this](const QString &name, const QByteArray &bytes) {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+    const QList<Case> cases = {
+        {"unchanged", [] {}, true},
+        {"pdf rewritten", [&] { rewrite(callPdf, "%PDF-1.7 edited elsewhere"); }, false},
+        {"markdown twin edited", [&] { rewrite(callMd, "Edited in a text editor."); }, false},
+        {"markdown twin removed", [&] { ASSERT_TRUE(QFile::remove(path(callMd))); }, false},
+        {"pdf swapped for a copy of the same size and time",
+         [&] {
+             const QString copy = path(QStringLiteral(".copy"));
+             ASSERT_TRUE(QFile::copy(path(callPdf), copy));
+             QFile original(path(callPdf));
+             ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+             const QDateTime time = original.fileTime(QFileDevice::FileModificationTime);
+             original.close();
+             QFile c(copy);
+             ASSERT_TRUE(c.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(c.setFileTime(time, QFileDevice::FileModificationTime));
+             c.close();
+             ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path(callPdf)).constData()), 0);
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        ExistingNoteReplacement existing = saved(makeNote(folder), OutputFormat::both);
+        existing.expectedFiles = NoteFilesStamp::read(standardizedPath(existing.primaryFileURL), OutputFormat::both);
+        c.change();
+        const QMap<QString, QByteArray> before = folderContents(folder);
+        roles.recorded.clear();
+
+        const SaveResult r = save(makeNote(folder, QStringLiteral("Call with agent"), QStringLiteral("Amended body.")),
+                                  OutputFormat::both, existing);
+        if (c.replaced) {
+            ASSERT_TRUE(r.ok()) << r.error().errorDescription().toStdString();
+            EXPECT_TRUE(readFile(path(callMd)).contains("Amended body."));
+            continue;
+        }
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), SaveError::noteChanged());
+        EXPECT_EQ(folderContents(folder), before);
+        EXPECT_TRUE(hiddenEntries(folder).isEmpty());
+        EXPECT_TRUE(roles.recorded.isEmpty());
+    }
 }
 
 // A volume that can't swap: the old file goes aside and the new one in, as two steps.

@@ -55,6 +55,9 @@ TEST(SaveError, TextsOfEveryCase)
                         "files. Save to another folder, or ask for access to this one.")},
         {SaveError::folderBusy(), QStringLiteral("The save folder is busy: another save into it hasn't finished."),
          QStringLiteral("If it's on a network drive, check the connection. Wait a moment, then save again.")},
+        {SaveError::noteChanged(), QStringLiteral("The note was changed on disk after it was opened here."),
+         QStringLiteral("Replacing it would undo that change. Save this text as a new note, or replace the changed "
+                        "note with it.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.description.toStdString());

@@ -27,7 +27,7 @@ struct FileNoteManagerProbe
         std::optional<FileNoteManager::AmendedNote> amended;
         if (existingNote)
             amended = FileNoteManager::AmendedNote{standardizedPath(existingNote->primaryFileURL),
-                                                   existingNote->outputFormat};
+                                                   existingNote->outputFormat, existingNote->expectedFiles};
         return manager.writeNote(pdfData, markdownText, note, folderPath, outputFormat, amended, indexInSpotlight);
     }
 };
