@@ -314,6 +314,10 @@ Result<RecentNote, QuillaneIntentError> IntentNoteService::appendText(const QStr
     const std::shared_ptr<QMutex> lock = noteLock(notePath);
     QMutexLocker locker(lock.get());
 
+    // An amendment cut short (the process died while it moved the files in) is finished or
+    // forgotten first, so its files are not taken for an edit made elsewhere.
+    environment.recentNotes->settlePending(QUrl::fromLocalFile(notePath));
+
     const auto notFound = QuillaneIntentError::of(QuillaneIntentError::Kind::noteNotFound);
     const std::optional<RecentNote> listed = recentNoteWithPath(notePath, environment);
     if (!listed)

@@ -259,6 +259,25 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
                                          + QStringLiteral(". Refusing to overwrite."))));
     }
 
+    QString primaryPath;
+    for (const PlannedFile &p : planned) {
+        if (p.isPrimary) {
+            primaryPath = p.finalPath;
+            break;
+        }
+    }
+    if (amended) {
+        // A move keeps a file's identity, size and time: the staged files already carry the stamp
+        // the note will have, which tells our own files from anyone else's should the process die
+        // before the note is recorded.
+        QStringList stagedPaths;
+        for (const PlannedFile &p : planned)
+            stagedPaths.append(p.stagedPath);
+        m_recentNotes.recordPending(QUrl::fromLocalFile(amended->primaryPath),
+                                    recentNote(note, primaryPath, outputFormat),
+                                    NoteFilesStamp::read(stagedPaths, m_fs));
+    }
+
     // From here on the folder shows the amended note at every moment, in its old form or its new
     // one: files of the same name are swapped in one step, and files under another name are set
     // aside only once the new ones stand.
@@ -293,14 +312,6 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
     // The names are in place; make them durable before the replaced files are let go.
     if (auto synced = m_fs.syncDirectory(folderPath); !synced)
         qCWarning(lcSaver, "Could not flush the save folder: %s", qUtf8Printable(synced.error().description));
-
-    QString primaryPath;
-    for (const PlannedFile &p : planned) {
-        if (p.isPrimary) {
-            primaryPath = p.finalPath;
-            break;
-        }
-    }
 
     recordSavedNote(note, primaryPath, outputFormat, indexInSpotlight);
     // Marked finished first: should the removal be cut short, what is left was replaced and is
@@ -514,8 +525,7 @@ SaveResult FileNoteManager::rollBack(const FileError &cause, const QList<Change>
     return SaveError::fileWriteFailed(cause);
 }
 
-void FileNoteManager::recordSavedNote(const FileNote &note, const QString &primaryPath, OutputFormat outputFormat,
-                                      bool indexInSpotlight)
+RecentNote FileNoteManager::recentNote(const FileNote &note, const QString &primaryPath, OutputFormat outputFormat)
 {
     const QUrl primaryURL = QUrl::fromLocalFile(primaryPath);
     RecentNote recent;
@@ -537,7 +547,14 @@ void FileNoteManager::recordSavedNote(const FileNote &note, const QString &prima
         recent.attendees = attendees;
     recent.counterparty = note.trimmedCounterparty();
     recent.callDirection = note.callDirection;
-    m_recentNotes.record(recent);
+    return recent;
+}
+
+void FileNoteManager::recordSavedNote(const FileNote &note, const QString &primaryPath, OutputFormat outputFormat,
+                                      bool indexInSpotlight)
+{
+    const QUrl primaryURL = QUrl::fromLocalFile(primaryPath);
+    m_recentNotes.record(recentNote(note, primaryPath, outputFormat));
 
     if (indexInSpotlight) {
         m_spotlightIndexer.index(primaryURL, note.typeName(), note.context.matterNumber, note.context.clientName,

@@ -3,6 +3,7 @@
 #include "app/storage/ExistingNoteReplacement.h"
 #include "app/storage/NoteFilesStamp.h"
 #include "app/storage/NoteSaveRoles.h"
+#include "app/storage/RecentNote.h"
 #include "app/storage/SavePdfWriter.h"
 #include "app/storage/SaveResult.h"
 #include "platform/core/FileSystem.h"
@@ -154,6 +155,7 @@ private:
     static bool rescueFile(FileSystem &fs, const QString &path, const QString &formerName, const QString &folderPath);
     // The staging folders of saves that died in the folder; the caller holds the folder's lock.
     static void rescueLeftoverStaging(FileSystem &fs, const QString &folderPath);
+    static RecentNote recentNote(const FileNote &note, const QString &primaryPath, OutputFormat outputFormat);
     void recordSavedNote(const FileNote &note, const QString &primaryPath, OutputFormat outputFormat,
                          bool indexInSpotlight);
 

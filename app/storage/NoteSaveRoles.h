@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/storage/NoteFilesStamp.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QUrl>
@@ -32,6 +34,16 @@ class RecentNotesRecording
 public:
     virtual ~RecentNotesRecording() = default;
     virtual void record(const RecentNote &note) = 0;
+    // Said just before an amendment moves `note`'s files into the place of the note recorded at
+    // `amendedURL`: `files` is what they will be once there. Until `note` is recorded, this lets a
+    // later look tell the files of an amendment that was cut short from an edit made elsewhere.
+    // Never fails; ignored by a recorder that keeps no files' stamps.
+    virtual void recordPending(const QUrl &amendedURL, const RecentNote &note, const NoteFilesStamp &files)
+    {
+        Q_UNUSED(amendedURL);
+        Q_UNUSED(note);
+        Q_UNUSED(files);
+    }
 };
 
 // Makes a saved note findable in the search index; reports nothing back.

@@ -71,6 +71,11 @@ void RecentNotesManager::save(const QList<RecentNote> &notes)
 void RecentNotesManager::record(const RecentNote &note)
 {
     QMutexLocker locker(&m_lock);
+    recordLocked(note);
+}
+
+void RecentNotesManager::recordLocked(const RecentNote &note)
+{
     QList<RecentNote> notes = load();
     notes.removeIf([&](const RecentNote &n) { return n.fileURL == note.fileURL; });
     notes.prepend(note);
@@ -78,6 +83,92 @@ void RecentNotesManager::record(const RecentNote &note)
         notes.resize(maxNotes);
     save(notes);
     saveFileStamps(notes, note.fileURL);
+    QJsonObject pending = pendingAmendments();
+    if (pending.contains(note.fileURL.toLocalFile())) {
+        pending.remove(note.fileURL.toLocalFile());
+        m_defaults.setData(m_key + QStringLiteral("Pending"), json::encode(pending));
+    }
+}
+
+QJsonObject RecentNotesManager::pendingAmendments() const
+{
+    if (const auto data = m_defaults.data(m_key + QStringLiteral("Pending"))) {
+        if (const auto parsed = json::parse(*data); parsed && parsed.value().isObject())
+            return parsed.value().toObject();
+    }
+    return {};
+}
+
+void RecentNotesManager::recordPending(const QUrl &amendedURL, const RecentNote &note, const NoteFilesStamp &files)
+{
+    QMutexLocker locker(&m_lock);
+    QJsonObject pending = pendingAmendments();
+    pending.insert(note.fileURL.toLocalFile(), QJsonObject{{QStringLiteral("amended"), amendedURL.toLocalFile()},
+                                                           {QStringLiteral("note"), note.toJson()},
+                                                           {QStringLiteral("files"), files.toJson()}});
+    m_defaults.setData(m_key + QStringLiteral("Pending"), json::encode(pending));
+}
+
+void RecentNotesManager::settlePending(const QUrl &fileURL)
+{
+    QMutexLocker locker(&m_lock);
+    QJsonObject pending = pendingAmendments();
+    const QString path = fileURL.toLocalFile();
+    QString key;
+    for (auto it = pending.constBegin(); it != pending.constEnd(); ++it) {
+        if (it.key() == path || it.value().toObject().value(QStringLiteral("amended")).toString() == path) {
+            key = it.key();
+            break;
+        }
+    }
+    if (key.isEmpty())
+        return;
+    const QJsonObject entry = pending.take(key).toObject();
+    m_defaults.setData(m_key + QStringLiteral("Pending"), json::encode(pending));
+
+    auto decoded = RecentNote::fromJson(entry.value(QStringLiteral("note")));
+    const std::optional<NoteFilesStamp> placed = NoteFilesStamp::fromJson(entry.value(QStringLiteral("files")));
+    if (!decoded || !placed)
+        return;
+    RecentNote note = std::move(decoded).value();
+    const OutputFormat format = OutputFormat::fromStoredValue(note.outputFormat).value_or(OutputFormat::pdf);
+    const QStringList paths = NoteFilesStamp::notePaths(note.fileURL.toLocalFile(), format);
+    const NoteFilesStamp now = NoteFilesStamp::read(paths);
+    if (now.files().size() != placed->files().size())
+        return;
+
+    // The amended note's own files, as recorded: where the amendment did not get to them yet.
+    const QString amended = entry.value(QStringLiteral("amended")).toString();
+    std::optional<NoteFilesStamp> before;
+    for (const RecentNote &n : load()) {
+        if (n.fileURL.toLocalFile() != amended)
+            continue;
+        const OutputFormat oldFormat = OutputFormat::fromStoredValue(n.outputFormat).value_or(OutputFormat::pdf);
+        if (NoteFilesStamp::notePaths(amended, oldFormat) == paths)
+            before = recordedFiles(n.fileURL);
+    }
+    bool anyPlaced = false;
+    for (qsizetype i = 0; i < now.files().size(); ++i) {
+        const NoteFilesStamp::File &file = now.files().at(i);
+        if (file == placed->files().at(i)) {
+            anyPlaced = true;
+            continue;
+        }
+        if (before && i < before->files().size() && file == before->files().at(i))
+            continue;
+        qCInfo(lcRecent, "An unfinished amendment's note was changed since; leaving its record as it was");
+        return;
+    }
+    if (!anyPlaced)
+        return; // it never got as far as the folder
+    qCWarning(lcRecent, "Recording the note of an amendment that was cut short");
+    note.bookmarkData = Bookmark::make(note.fileURL.toLocalFile());
+    if (amended != note.fileURL.toLocalFile()) {
+        QList<RecentNote> notes = load();
+        notes.removeIf([&](const RecentNote &n) { return n.fileURL.toLocalFile() == amended; });
+        save(notes);
+    }
+    recordLocked(note);
 }
 
 void RecentNotesManager::saveFileStamps(const QList<RecentNote> &notes, const std::optional<QUrl> &stamped,
@@ -158,6 +249,7 @@ void RecentNotesManager::clear()
     QMutexLocker locker(&m_lock);
     m_defaults.remove(m_key);
     m_defaults.remove(m_key + QStringLiteral("FileTimes"));
+    m_defaults.remove(m_key + QStringLiteral("Pending"));
 }
 
 std::optional<QUrl> RecentNotesManager::resolveBookmark(const RecentNote &note) const

@@ -4,6 +4,7 @@
 #include "app/storage/NoteSaveRoles.h"
 #include "app/storage/RecentNote.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QMutex>
 #include <QString>
@@ -16,9 +17,10 @@ class PreferenceStore;
 
 // The one keeper of the recent-notes list, stored as one JSON value under "recentNotes" in the
 // application's preferences, with the stamp of each note's files beside it
-// ("recentNotesFileTimes"). There is no copy in memory: each operation reads the stored list
-// afresh, reads it entry by entry so one damaged entry does not lose the others, and each change
-// holds the manager's lock from its read to its write.
+// ("recentNotesFileTimes") and the amendments under way ("recentNotesPending"). There is no copy
+// in memory: each operation reads the stored list afresh, reads it entry by entry so one damaged
+// entry does not lose the others, and each change holds the manager's lock from its read to its
+// write.
 class RecentNotesManager final : public RecentNotesRecording
 {
 public:
@@ -33,8 +35,15 @@ public:
     // Newest first; never fails, takes no lock, writes nothing.
     QList<RecentNote> load() const;
     // Puts the note first, replacing any entry for the same file; keeps ten. Stamps its files as
-    // they are now.
+    // they are now and ends any amendment of it under way.
     void record(const RecentNote &note) override;
+    void recordPending(const QUrl &amendedURL, const RecentNote &note, const NoteFilesStamp &files) override;
+    // Ends an amendment of the note at `fileURL` (as the amended or the amending note) that was cut
+    // short. When each of the note's files is either as the amendment left it or as it was
+    // recorded, and the amendment put at least one in place, the amendment's note is recorded, so
+    // that its text is what the next rewrite builds on and its files are not taken for an edit
+    // made elsewhere; otherwise it is forgotten.
+    void settlePending(const QUrl &fileURL);
     // Gives the entry with that id a new file, bookmark and description; nothing when unlisted.
     void updateNote(const QUuid &id, const QUrl &fileURL, const std::optional<QByteArray> &bookmarkData,
                     const std::optional<QString> &noteDescription);
@@ -57,10 +66,12 @@ public:
 private:
     // Writes the whole list; callers hold m_lock.
     void save(const QList<RecentNote> &notes);
+    void recordLocked(const RecentNote &note);
     // Stores for `stamped` (when given) `stamp`, or else its files' present stamp, and forgets the
     // stamps of files no longer listed; callers hold m_lock.
     void saveFileStamps(const QList<RecentNote> &notes, const std::optional<QUrl> &stamped,
                         const std::optional<NoteFilesStamp> &stamp = std::nullopt);
+    QJsonObject pendingAmendments() const;
 
     PreferenceStore &m_defaults;
     QString m_key;

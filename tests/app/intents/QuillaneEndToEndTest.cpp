@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,8 +19,10 @@
 
 #include <fcntl.h>
 #include <list>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 using namespace quillane;
@@ -286,6 +289,67 @@ TEST_F(QuillaneEndToEnd, AnAppendThatWaitedForTheFolderRefusesANoteChangedMeanwh
     EXPECT_EQ(append.exitCode(), 1);
     EXPECT_TRUE(QString::fromUtf8(append.readAllStandardError()).contains(QStringLiteral("changed outside Quillane")));
     EXPECT_EQ(contents(pdf), changed);
+}
+
+// The application is killed while an append moves the note's files in, in several rounds: the next
+// append must still go through (the note is ours, not changed elsewhere) and keep every text the
+// note's files held after the kill.
+TEST_F(QuillaneEndToEnd, AnAppendKilledWhileMovingTheFilesInLeavesTheNoteOpenToTheNext)
+{
+    PreferenceFileStore::openApplicationDomain()->setString(QStringLiteral("outputFormat"), QStringLiteral("both"));
+    const QString pdf = savedNote(QStringLiteral("Rang Jane"));
+    const QString md = QString(pdf).replace(QStringLiteral(".pdf"), QStringLiteral(".md"));
+    ASSERT_TRUE(QFileInfo::exists(md));
+    const QByteArray pdfName = QFile::encodeName(QFileInfo(pdf).fileName());
+    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+
+    constexpr int rounds = 6;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t app = applicationPid();
+        ASSERT_GT(app, 0);
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(correspondence).constData(), IN_MOVED_TO), 0);
+
+        QProcess append;
+        append.start(QStringLiteral(QUILLANECTL_PATH),
+                     {QStringLiteral("append"), pdf, QStringLiteral("--text"), QStringLiteral("killed %1").arg(round)});
+        ASSERT_TRUE(append.waitForStarted(10000));
+        // Killed the moment the new PDF stands under the note's name.
+        bool killed = false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!killed && waited.elapsed() < 30000) {
+            pollfd p{watch, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            alignas(inotify_event) char buffer[4096];
+            const ssize_t n = ::read(watch, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (event->len > 0 && QByteArray(event->name) == pdfName) {
+                    ::kill(app, SIGKILL);
+                    killed = true;
+                }
+                at += ssize_t(sizeof(inotify_event)) + event->len;
+            }
+        }
+        ::close(watch);
+        ASSERT_TRUE(killed);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return append.state() == QProcess::NotRunning; }, 30000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !bus->isServiceRegistered(kService).value(); }, 10000));
+        const bool killedTextStands = contents(md).contains(QStringLiteral("killed %1").arg(round).toUtf8());
+
+        const QString after = QStringLiteral("after kill %1").arg(round);
+        const CtlRun next = CtlRun::ctl({QStringLiteral("append"), pdf, QStringLiteral("--text"), after});
+        ASSERT_EQ(next.exitCode, 0) << next.err.toStdString();
+        const QByteArray markdown = contents(md);
+        EXPECT_TRUE(markdown.contains(after.toUtf8()));
+        if (killedTextStands) {
+            EXPECT_TRUE(markdown.contains(QStringLiteral("killed %1").arg(round).toUtf8())) << markdown.toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -511,6 +511,30 @@ TEST_F(FileNoteManagerTest, AmendmentReplacesOnlyANoteStillAsItWas)
     }
 }
 
+// Before an amendment moves its files in, the recorder learns what they will be there, so that a
+// save cut short in the middle can later be told from an edit made elsewhere.
+TEST_F(FileNoteManagerTest, AmendmentAnnouncesItsFilesBeforeMovingThemIn)
+{
+    const ExistingNoteReplacement existing = saved(makeNote(folder), OutputFormat::both);
+    std::optional<NoteFilesStamp> atFirstMove;
+    fs.setBeforeCall([&](const FakeFileSystem::Call &call) {
+        if (!atFirstMove && call.op == FileOp::Exchange)
+            atFirstMove = NoteFilesStamp::read(path(callPdf), OutputFormat::both);
+    });
+    const SaveResult r = save(makeNote(folder, QStringLiteral("Call with agent"), QStringLiteral("New")),
+                              OutputFormat::both, existing);
+    fs.setBeforeCall({});
+    ASSERT_TRUE(r.ok()) << r.error().errorDescription().toStdString();
+    ASSERT_EQ(roles.pending.size(), 1);
+    const auto &pending = roles.pending.first();
+    EXPECT_EQ(pending.amendedURL, existing.primaryFileURL);
+    EXPECT_EQ(pending.note.fileURL, r.value());
+    EXPECT_EQ(pending.note.bodyText, QStringLiteral("New"));
+    EXPECT_EQ(pending.files, NoteFilesStamp::read(path(callPdf), OutputFormat::both));
+    ASSERT_TRUE(atFirstMove);
+    EXPECT_NE(*atFirstMove, pending.files); // told while the old files still stood
+}
+
 // A volume that can't swap: the old file goes aside and the new one in, as two steps.
 TEST_F(FileNoteManagerTest, VolumeThatCannotSwapStillReplaces)
 {

@@ -203,6 +203,60 @@ TEST_F(RecentNotesTest, ConcurrentChangesDoNotLoseEachOther)
     EXPECT_EQ(manager.load().size(), 8);
 }
 
+// An amendment cut short after announcing its files: where each file of the note is either as the
+// amendment left it or as it was recorded, and at least one got in, its note is recorded (its text
+// and the files as they stand); otherwise the record stays as it was and the announcement goes.
+TEST_F(RecentNotesTest, SettlesAnAmendmentCutShortByWhatItsFilesShow)
+{
+    struct Case
+    {
+        const char *name;
+        bool pdfIn, mdIn; // which of the amendment's files reached the folder
+        bool editedElsewhere;
+        bool recorded;
+    };
+    const Case cases[] = {
+        {"both files in", true, true, false, true},
+        {"the pdf in, the markdown not yet", true, false, false, true},
+        {"nothing in", false, false, false, false},
+        {"both in, then the markdown edited", true, true, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const QString pdf = dir.writeFile(QStringLiteral("2026-01-08 01 Call.pdf"), "old pdf");
+        const QString md = dir.writeFile(QStringLiteral("2026-01-08 01 Call.md"), "old md");
+        RecentNote old = note(pdf);
+        old.outputFormat = QStringLiteral("both");
+        manager.record(old);
+        const NoteFilesStamp oldFiles = NoteFilesStamp::read(pdf, OutputFormat::both);
+        ASSERT_EQ(manager.recordedFiles(old.fileURL), oldFiles);
+
+        const QString newPdf = dir.writeFile(QStringLiteral(".staged.pdf"), "new pdf, longer");
+        const QString newMd = dir.writeFile(QStringLiteral(".staged.md"), "new md, longer");
+        RecentNote amended = old;
+        amended.id = QUuid::createUuid();
+        amended.bodyText = QStringLiteral("Body\n\nAdded");
+        manager.recordPending(old.fileURL, amended, NoteFilesStamp::read({newPdf, newMd}));
+        if (c.pdfIn) {
+            ASSERT_TRUE(QFile::remove(pdf) && QFile::rename(newPdf, pdf));
+        }
+        if (c.mdIn) {
+            ASSERT_TRUE(QFile::remove(md) && QFile::rename(newMd, md));
+        }
+        if (c.editedElsewhere)
+            dir.writeFile(QStringLiteral("2026-01-08 01 Call.md"), "edited elsewhere");
+
+        manager.settlePending(old.fileURL);
+        const RecentNote now = manager.load().first();
+        EXPECT_EQ(now.bodyText, c.recorded ? amended.bodyText : old.bodyText);
+        EXPECT_EQ(manager.recordedFiles(old.fileURL),
+                  c.recorded ? NoteFilesStamp::read(pdf, OutputFormat::both) : oldFiles);
+        EXPECT_FALSE(store.data(QStringLiteral("recentNotesPending")).value_or("{}").contains("Call"));
+        manager.clear();
+    }
+}
+
 TEST(RecentNoteResolve, FindsTheFileUnlessItIsGoneOrInATrash)
 {
     testsupport::TempDir dir;

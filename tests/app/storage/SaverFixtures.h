@@ -56,6 +56,13 @@ struct RecordingRoles : BookmarkStoring, RecentNotesRecording, NoteSpotlightInde
     std::optional<QUrl> accessToGive;
     QList<QUrl> started, stopped;
     QList<RecentNote> recorded;
+    struct Pending
+    {
+        QUrl amendedURL;
+        RecentNote note;
+        NoteFilesStamp files;
+    };
+    QList<Pending> pending;
     QList<Indexed> indexed;
     QMutex mutex;
 
@@ -74,6 +81,11 @@ struct RecordingRoles : BookmarkStoring, RecentNotesRecording, NoteSpotlightInde
     {
         QMutexLocker l(&mutex);
         recorded.append(note);
+    }
+    void recordPending(const QUrl &amendedURL, const RecentNote &note, const NoteFilesStamp &files) override
+    {
+        QMutexLocker l(&mutex);
+        pending.append({amendedURL, note, files});
     }
     void index(const QUrl &fileURL, const QString &noteTypeName, const std::optional<QString> &matterNumber,
                const std::optional<QString> &clientName, const QString &fallbackTitle,
