@@ -4,6 +4,7 @@
 #include "app/intents/IntentSettingsSnapshot.h"
 #include "app/intents/MainThread.h"
 #include "Vellumcraft/NoteFieldRules.h"
+#include "app/intents/NotePanelPresenting.h"
 #include "app/settings/AppSettings.h"
 #include "app/storage/ExistingNoteReplacement.h"
 #include "app/storage/FileNoteManager.h"
@@ -327,6 +328,17 @@ Result<RecentNote, QuillaneIntentError> IntentNoteService::appendText(const QStr
         return notFound;
     const RecentNote &record = *located;
     const QFileInfo file(record.fileURL.toLocalFile());
+
+    // The panel's save would replace the note with the text it opened, without what is added now.
+    const bool openInPanel = onMainThread<bool>([&] {
+        NotePanelPresenting *presenter = environment.currentPresenter();
+        return presenter && presenter->isNotePanelVisible() && presenter->editingNoteID() == record.id;
+    });
+    if (openInPanel) {
+        qCInfo(lcIntents, "Not appending to %s: open in the note panel",
+               qUtf8Printable(logging::privatePath(file.filePath())));
+        return QuillaneIntentError::of(QuillaneIntentError::Kind::noteOpenInPanel);
+    }
 
     // The note is rebuilt from its record, so files changed since it was saved would lose those
     // changes: every file of the note must still be as recorded. Looked at now to spare building

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <QUuid>
 
 #include <optional>
 
@@ -17,6 +18,8 @@ public:
     virtual ~NotePanelPresenting() = default;
 
     virtual bool isNotePanelVisible() const = 0;
+    // The recent note the visible panel amends; nothing for a new note or no panel.
+    virtual std::optional<QUuid> editingNoteID() const = 0;
     // The folder picker is open, waiting for a folder; it carries the prefill it was opened with.
     virtual bool isFolderPickerVisible() const = 0;
     // Raises the application with the caller's activation token (empty when it gave none), so the

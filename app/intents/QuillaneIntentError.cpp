@@ -45,6 +45,9 @@ QString QuillaneIntentError::errorDescription() const
         return QStringLiteral("Quillane notes can't have attachments.");
     case Kind::panelUnavailable:
         return QStringLiteral("Quillane couldn't open the note panel.");
+    case Kind::noteOpenInPanel:
+        return QStringLiteral(
+            "This note is open for editing in Quillane, so nothing was added. Save or close it there first.");
     }
     return QString();
 }
@@ -72,6 +75,8 @@ QString QuillaneIntentError::caseName() const
         return QStringLiteral("AttachmentsNotSupported");
     case Kind::panelUnavailable:
         return QStringLiteral("PanelUnavailable");
+    case Kind::noteOpenInPanel:
+        return QStringLiteral("NoteOpenInPanel");
     }
     return QString();
 }

@@ -24,6 +24,8 @@ public:
         // Nothing in the application can show the note panel (not started yet, or quitting): an
         // intent that only opens the panel would otherwise report an opening that never happened.
         panelUnavailable,
+        // The note is open for editing in the panel, whose save would drop what an intent added.
+        noteOpenInPanel,
     };
 
     static QuillaneIntentError invalidDuration(const QString &trimmedText);

@@ -74,6 +74,11 @@ bool AppDelegate::isNotePanelVisible() const
     return m_notePanel && m_notePanel->isVisible();
 }
 
+std::optional<QUuid> AppDelegate::editingNoteID() const
+{
+    return isNotePanelVisible() ? m_notePanel->editingNoteID() : std::nullopt;
+}
+
 bool AppDelegate::isFolderPickerVisible() const
 {
     return m_folderPicker && m_folderPicker->isVisible();

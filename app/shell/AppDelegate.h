@@ -97,6 +97,7 @@ public:
     void openNotePanel(const std::optional<QUrl> &folder, const std::optional<QUrl> &suggestedFolder,
                        const NotePanelPrefill &prefill) override;
     bool isNotePanelVisible() const override;
+    std::optional<QUuid> editingNoteID() const override;
     bool isFolderPickerVisible() const override;
     void bringForward(const QString &activationToken) override;
     void showSettingsWindow() override;

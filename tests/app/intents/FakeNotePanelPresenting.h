@@ -23,11 +23,13 @@ public:
 
     bool panelVisible = false;
     bool pickerVisible = false;
+    std::optional<QUuid> editing;
     QList<Opening> openings;
     QStringList tokens;
     int settingsShown = 0;
 
     bool isNotePanelVisible() const override { return panelVisible; }
+    std::optional<QUuid> editingNoteID() const override { return panelVisible ? editing : std::nullopt; }
     bool isFolderPickerVisible() const override { return pickerVisible; }
     void bringForward(const QString &activationToken) override { tokens.append(activationToken); }
     void openNotePanel(const std::optional<QUrl> &folder, const std::optional<QUrl> &suggestedFolder,

@@ -351,7 +351,7 @@ TEST_F(Append, RefusesToOverwriteAFileChangedSinceItWasSaved)
 }
 
 // Whatever would make the append replace text it never saw refuses it and leaves both files as
-// they are: an edit of the Markdown twin alone.
+// they are: an edit of the Markdown twin alone, or the note open for editing in the panel.
 TEST_F(Append, RefusesANoteWhoseTextItCannotSee)
 {
     struct Case
@@ -369,6 +369,12 @@ TEST_F(Append, RefusesANoteWhoseTextItCannotSee)
              md.write("\nAdded in a text editor.\n");
          },
          Kind::saveFailed, QStringLiteral("changed outside Quillane")},
+        {"open in the panel",
+         [this](const RecentNote &note) {
+             f.presenter.panelVisible = true;
+             f.presenter.editing = note.id;
+         },
+         Kind::noteOpenInPanel, QStringLiteral("open for editing in Quillane")},
     };
     f.settings.setOutputFormat(OutputFormat::both);
     for (const Case &c : cases) {
@@ -387,6 +393,7 @@ TEST_F(Append, RefusesANoteWhoseTextItCannotSee)
             << appended.error().errorDescription().toStdString();
         EXPECT_EQ(readAll(pdf), pdfBefore);
         EXPECT_EQ(readAll(md), mdBefore);
+        f.presenter.panelVisible = false;
     }
 }
 

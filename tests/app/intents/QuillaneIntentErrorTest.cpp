@@ -42,6 +42,10 @@ TEST(QuillaneIntentError, EachCaseHasItsTextAndBusName)
          QStringLiteral("Quillane notes can't have attachments."), QStringLiteral("AttachmentsNotSupported")},
         {QuillaneIntentError::of(Kind::panelUnavailable), QStringLiteral("Quillane couldn't open the note panel."),
          QStringLiteral("PanelUnavailable")},
+        {QuillaneIntentError::of(Kind::noteOpenInPanel),
+         QStringLiteral(
+             "This note is open for editing in Quillane, so nothing was added. Save or close it there first."),
+         QStringLiteral("NoteOpenInPanel")},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(c.error.errorDescription(), c.text);
