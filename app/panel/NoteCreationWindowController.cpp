@@ -16,7 +16,9 @@
 #include "app/panel/SaveSettingsSnapshot.h"
 #include "app/settings/AppSettings.h"
 #include "app/storage/DraftStore.h"
+#include "app/storage/ExistingNoteReplacement.h"
 #include "app/storage/FileNoteManager.h"
+#include "app/storage/RecentNotesManager.h"
 #include "app/storage/RecentMatterFolders.h"
 #include "app/toast/NotificationWindowController.h"
 #include "platform/core/Clock.h"
@@ -64,6 +66,13 @@ NoteCreationWindowController::NoteCreationWindowController(Services services, QO
         m_services.pointerPosition = [] { return QCursor::pos(); };
     if (!m_services.canGrantFolderAccess)
         m_services.canGrantFolderAccess = &FolderAccessGrant::isPossible;
+    if (!m_services.editedNoteFiles)
+        m_services.editedNoteFiles = [](const RecentNote &note) {
+            const OutputFormat format = ExistingNoteReplacement::formatFromStoredText(note.outputFormat);
+            return RecentNotesManager::shared()
+                .recordedFiles(note.fileURL)
+                .value_or(NoteFilesStamp::read(note.fileURL.toLocalFile(), format));
+        };
 
     m_window->setCloseGuard([this] { return windowShouldClose(); });
     connect(m_window.get(), &NotePanelWindow::liveResizeStarted, this,
@@ -112,6 +121,11 @@ void NoteCreationWindowController::show(const MatterContext &context, const std:
                                         const NotePanelPrefill &prefill, Completion completion)
 {
     m_editingNote = editingNote;
+    // The panel shows the note's recorded text: its files must still be what that text was saved
+    // as when the panel replaces them.
+    m_editingFiles = editingNote ? std::optional<NoteFilesStamp>(m_services.editedNoteFiles(*editingNote))
+                                 : std::nullopt;
+    m_amendment = Amendment::whileUnchanged;
     m_onComplete = std::move(completion);
 
     auto session = std::make_unique<NotePanelSession>(
@@ -371,8 +385,11 @@ void NoteCreationWindowController::performSave(const MatterContext &context, con
     m_session->setSaving(true);
 
     const SaveSettingsSnapshot settings = SaveSettingsSnapshot::take(*m_services.settings);
-    const NoteSaveRequest request = NoteSaveRequest::make(submission, context, m_editingNote, settings,
-                                                          m_services.clock->now());
+    const bool amends = m_editingNote && m_amendment != Amendment::asNewNote;
+    NoteSaveRequest request = NoteSaveRequest::make(submission, context, amends ? m_editingNote : std::nullopt,
+                                                    settings, m_services.clock->now());
+    if (request.replacement && m_amendment == Amendment::whileUnchanged)
+        request.replacement->expectedFiles = m_editingFiles;
 
     // Counted from here, so that quitting waits even before the worker has started.
     RunningSaves::shared().begin();
@@ -408,6 +425,7 @@ void NoteCreationWindowController::handleSaveResult(const SaveResult &result, co
     case SaveError::Kind::folderMissing:
     case SaveError::Kind::readOnlyFolder:
     case SaveError::Kind::permissionDenied:
+    case SaveError::Kind::noteChanged:
         presentSaveFailure(error, submission, mayOfferAccess);
         return;
     case SaveError::Kind::pdfGenerationFailed:
@@ -423,7 +441,7 @@ void NoteCreationWindowController::handleSaveResult(const SaveResult &result, co
 
 void NoteCreationWindowController::handleSaveSuccess(const QUrl &savedURL)
 {
-    if (m_editingNote && m_editingNote->fileURL != savedURL)
+    if (m_editingNote && m_amendment != Amendment::asNewNote && m_editingNote->fileURL != savedURL)
         m_services.saver->forgetReplacedNote(m_editingNote->fileURL);
 
     std::optional<MatterContext> context;
@@ -462,6 +480,14 @@ void NoteCreationWindowController::presentSaveFailure(const SaveError &error, co
                 if (self)
                     self->submit(submission, true);
             });
+            break;
+        case SaveFailureAlert::Button::saveAsNewNote:
+            self->m_amendment = Amendment::asNewNote;
+            self->submit(submission, true);
+            break;
+        case SaveFailureAlert::Button::replaceNote:
+            self->m_amendment = Amendment::replaceAnyway;
+            self->submit(submission, true);
             break;
         case SaveFailureAlert::Button::cancel:
             break;

@@ -6,6 +6,7 @@
 #include "app/panel/NotePanelSubmission.h"
 #include "app/panel/SaveFeedback.h"
 #include "app/settings/MatterContextResolver.h"
+#include "app/storage/NoteFilesStamp.h"
 #include "app/storage/RecentNote.h"
 #include "app/storage/SaveResult.h"
 
@@ -62,6 +63,9 @@ public:
         // Whether an open-folder dialog can grant this program access to a folder it was refused
         // (inside a sandbox whose file chooser hands out access); FolderAccessGrant when absent.
         std::function<bool()> canGrantFolderAccess;
+        // What the files of a note opened for amendment were when its record was made (or, with
+        // no stamp recorded, are now); the recent notes' stamp when absent.
+        std::function<NoteFilesStamp(const RecentNote &)> editedNoteFiles;
     };
 
     explicit NoteCreationWindowController(Services services, QObject *parent = nullptr);
@@ -74,6 +78,8 @@ public:
     // The content made by the factory; null before show().
     QWidget *panelContent() const;
     const std::optional<RecentNote> &editingNote() const { return m_editingNote; }
+    // The stamp of the amended note's files its save expects; nothing for a new note.
+    const std::optional<NoteFilesStamp> &editingNoteFiles() const { return m_editingFiles; }
     bool userHasResized() const { return m_userHasResized; }
     bool isProgrammaticResize() const { return m_isProgrammaticResize; }
 
@@ -140,6 +146,11 @@ private:
     Services m_services;
     std::unique_ptr<NotePanelWindow> m_window;
     std::optional<RecentNote> m_editingNote;
+    std::optional<NoteFilesStamp> m_editingFiles;
+    // How the panel's save treats the amended note: replaced only while unchanged, replaced
+    // whatever it is now, or left alone for a new note (the user's answers to a changed note).
+    enum class Amendment { whileUnchanged, replaceAnyway, asNewNote };
+    Amendment m_amendment = Amendment::whileUnchanged;
     Completion m_onComplete;
     bool m_userHasResized = false;
     bool m_isProgrammaticResize = false;

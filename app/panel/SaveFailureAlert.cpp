@@ -11,6 +11,10 @@ QString SaveFailureAlert::title(Button button)
         return QCoreApplication::translate("SaveFailureAlert", "Allow Access\u2026");
     case Button::saveElsewhere:
         return QCoreApplication::translate("SaveFailureAlert", "Save to Another Folder\u2026");
+    case Button::saveAsNewNote:
+        return QCoreApplication::translate("SaveFailureAlert", "Save as New Note");
+    case Button::replaceNote:
+        return QCoreApplication::translate("SaveFailureAlert", "Replace Changed Note");
     case Button::cancel:
         return QCoreApplication::translate("SaveFailureAlert", "Cancel");
     }
@@ -24,6 +28,7 @@ std::optional<SaveFailureAlert> SaveFailureAlert::forError(const SaveError &erro
     case SaveError::Kind::folderMissing:
     case SaveError::Kind::readOnlyFolder:
     case SaveError::Kind::permissionDenied:
+    case SaveError::Kind::noteChanged:
         break;
     case SaveError::Kind::pdfGenerationFailed:
     case SaveError::Kind::fileWriteFailed:
@@ -39,6 +44,11 @@ std::optional<SaveFailureAlert> SaveFailureAlert::forError(const SaveError &erro
                         ? QCoreApplication::translate("SaveFailureAlert", "The note couldn't be saved.")
                         : description;
     alert.informativeText = error.recoverySuggestion();
+    if (error.kind() == SaveError::Kind::noteChanged) {
+        // The safe way first: a new note loses nothing on either side.
+        alert.buttons = {Button::saveAsNewNote, Button::replaceNote, Button::cancel};
+        return alert;
+    }
     if (error.kind() == SaveError::Kind::permissionDenied && mayOfferAccess && canGrantAccess)
         alert.buttons.append(Button::allowAccess);
     alert.buttons.append(Button::saveElsewhere);

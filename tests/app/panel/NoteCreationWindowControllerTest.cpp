@@ -78,6 +78,7 @@ protected:
         services.clock = &clock;
         services.pointerPosition = [this] { return pointer; };
         services.canGrantFolderAccess = [this] { return canGrant; };
+        services.editedNoteFiles = [this](const RecentNote &) { return editedFiles; };
         services.resolveFolder = [](const QUrl &url, const MatterContextResolver::Configuration &configuration,
                                     std::function<void(std::optional<MatterContext>)> completion) {
             completion(MatterContextResolver(configuration).resolve(url));
@@ -135,6 +136,7 @@ protected:
     std::unique_ptr<NotificationWindowController> toasts;
     QPoint pointer{300, 100};
     bool canGrant = false;
+    NoteFilesStamp editedFiles{{NoteFilesStamp::File{true, 1, 2, 3, 4}}};
 
     std::unique_ptr<NoteCreationWindowController> controller;
     std::optional<RecentNote> factoryNote;
@@ -408,6 +410,10 @@ TEST_F(NoteCreationWindowControllerTest, everySaveErrorTakesItsRoute)
         {"write", SaveError::fileWriteFailed(FileError::posix(ENOSPC)), false, {}},
         {"context", SaveError::invalidContext(), false, {}},
         {"unreadable", SaveError::folderUnreadable(), false, {}},
+        {"note changed on disk",
+         SaveError::noteChanged(),
+         false,
+         {Button::saveAsNewNote, Button::replaceNote, Button::cancel}},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -559,6 +565,62 @@ TEST_F(NoteCreationWindowControllerTest, anAmendedNoteSavedUnderItsOwnNameForget
     EXPECT_EQ(saver.requests().first().replacement->outputFormat, OutputFormat::both);
     EXPECT_EQ(saver.requests().first().note.amendedBy, std::nullopt);
     EXPECT_TRUE(saver.forgotten.isEmpty());
+}
+
+// An amended note is replaced only while its files are as the panel found them; when they changed,
+// the user's answer decides, and the panel's text is saved either way or stays in the panel.
+TEST_F(NoteCreationWindowControllerTest, aNoteChangedOnDiskIsSavedAsTheUserChooses)
+{
+    RecentNote note;
+    note.id = QUuid::createUuid();
+    note.fileURL = QUrl::fromLocalFile(savePath + QStringLiteral("/2026-01-08 01 File Note.pdf"));
+    note.outputFormat = QStringLiteral("both");
+    struct Case
+    {
+        const char *name;
+        Button answer;
+        bool amends;        // the second save replaces the note (without looking at its files)
+        bool forgetsTheOld; // a saved note under another name is forgotten only for a replacement
+    };
+    const Case cases[] = {
+        {"save as a new note", Button::saveAsNewNote, false, false},
+        {"replace the changed note", Button::replaceNote, true, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        saver.forgotten.clear();
+        dialogs.alerts.clear();
+        const int before = int(saver.requests().size());
+        auto &c = shown(note);
+        EXPECT_EQ(c.editingNoteFiles(), editedFiles);
+        saveAndWait(SaveResult(SaveError::noteChanged()));
+        const NoteSaveRequest first = saver.requests().at(before);
+        ASSERT_TRUE(first.replacement);
+        EXPECT_EQ(first.replacement->expectedFiles, editedFiles);
+        ASSERT_EQ(dialogs.alerts.size(), 1);
+        EXPECT_TRUE(c.window()->isVisible());
+
+        dialogs.alerts.first().respond(k.answer);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !c.window()->isVisible(); }));
+        const NoteSaveRequest second = saver.requests().at(before + 1);
+        EXPECT_EQ(second.note.bodyText, submission().bodyText);
+        EXPECT_EQ(second.replacement.has_value(), k.amends);
+        if (second.replacement) {
+            EXPECT_EQ(second.replacement->expectedFiles, std::nullopt);
+        }
+        EXPECT_EQ(second.note.amendedAt.has_value(), k.amends);
+        EXPECT_EQ(saver.forgotten.size(), k.forgetsTheOld ? 1 : 0);
+        controller.reset();
+    }
+
+    // Cancelled: nothing more is saved and the panel keeps the note.
+    auto &c = shown(note);
+    saveAndWait(SaveResult(SaveError::noteChanged()));
+    const int saves = int(saver.requests().size());
+    dialogs.alerts.last().respond(Button::cancel);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(saver.requests().size(), saves);
+    EXPECT_TRUE(c.window()->isVisible());
 }
 
 TEST_F(NoteCreationWindowControllerTest, quittingWaitsForARunningSave)

@@ -31,6 +31,8 @@ TEST(SaveFailureAlert, offersAccessOnlyWhereItCanBeGranted)
         {"write", SaveError::fileWriteFailed(FileError::posix(EIO)), true, true, std::nullopt},
         {"no context", SaveError::invalidContext(), true, true, std::nullopt},
         {"unreadable", SaveError::folderUnreadable(), true, true, std::nullopt},
+        {"note changed on disk", SaveError::noteChanged(), true, true,
+         QList<Button>{Button::saveAsNewNote, Button::replaceNote, Button::cancel}},
     };
     for (const Case &c : cases) {
         const auto alert = SaveFailureAlert::forError(c.error, c.mayOffer, c.canGrant);
@@ -47,6 +49,8 @@ TEST(SaveFailureAlert, buttonTitles)
 {
     EXPECT_EQ(SaveFailureAlert::title(Button::allowAccess), QStringLiteral("Allow Access\u2026"));
     EXPECT_EQ(SaveFailureAlert::title(Button::saveElsewhere), QStringLiteral("Save to Another Folder\u2026"));
+    EXPECT_EQ(SaveFailureAlert::title(Button::saveAsNewNote), QStringLiteral("Save as New Note"));
+    EXPECT_EQ(SaveFailureAlert::title(Button::replaceNote), QStringLiteral("Replace Changed Note"));
     EXPECT_EQ(SaveFailureAlert::title(Button::cancel), QStringLiteral("Cancel"));
 }
 
