@@ -2,6 +2,7 @@
 
 #include "Vellumcraft/Localization.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +12,7 @@
 #include <QThreadPool>
 
 #include <cmath>
+#include <utility>
 
 namespace quillane {
 
@@ -180,7 +182,26 @@ private:
             complete(errorForStatus(status, m_body));
             return;
         }
-        complete(contentOf(m_body));
+        decodeOffTheMainThread();
+    }
+
+    // Parsing a hostile answer must not hold the window; whoever waits for it has a deadline of
+    // its own, and a cancel meanwhile wins over the decoded answer.
+    void decodeOffTheMainThread()
+    {
+        auto self = shared_from_this();
+        QThreadPool::globalInstance()->start([self, body = std::exchange(m_body, QByteArray())] {
+            Result<QJsonObject, NoteAssistantError> content = contentOf(body);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, content = std::move(content)] {
+                    if (self->m_cancelled)
+                        self->complete(NoteAssistantError(NoteAssistantError::timedOut));
+                    else
+                        self->complete(content);
+                },
+                Qt::QueuedConnection);
+        });
     }
 
     void complete(Result<QJsonObject, NoteAssistantError> result)
@@ -501,8 +522,45 @@ NoteAssistantError HttpLanguageModelClient::errorForStatus(int status, const QBy
         translate("The model server couldn't complete the request (HTTP %@).", kComment), {QString::number(status)}));
 }
 
+bool HttpLanguageModelClient::nestsDeeperThan(const QByteArray &json, int limit)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : json) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '[':
+        case '{':
+            if (++depth > limit)
+                return true;
+            break;
+        case ']':
+        case '}':
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 Result<QJsonObject, NoteAssistantError> HttpLanguageModelClient::contentOf(const QByteArray &answer)
 {
+    if (answer.size() > maxAnswerBytes || nestsDeeperThan(answer, maxAnswerDepth))
+        return unreadable();
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(answer, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
@@ -520,7 +578,10 @@ Result<QJsonObject, NoteAssistantError> HttpLanguageModelClient::contentOf(const
     const QJsonValue content = message.value(QStringLiteral("content"));
     if (!content.isString())
         return unreadable();
-    const QJsonDocument inner = QJsonDocument::fromJson(unfenced(content.toString()), &parseError);
+    const QByteArray innerText = unfenced(content.toString());
+    if (nestsDeeperThan(innerText, maxAnswerDepth))
+        return unreadable();
+    const QJsonDocument inner = QJsonDocument::fromJson(innerText, &parseError);
     if (parseError.error != QJsonParseError::NoError || !inner.isObject())
         return unreadable();
     return inner.object();

@@ -20,7 +20,8 @@ namespace quillane {
 // The language model behind an OpenAI-compatible chat-completions server: the one on this
 // computer (llama-server, Ollama...) and, when the user sets one up, a remote one over HTTPS.
 // Every request is a single POST {base}/chat/completions at temperature 0.2 whose answer is
-// constrained to a JSON schema and checked here again. Availability comes from GET {base}/models,
+// constrained to a JSON schema and checked here again, off the main thread: an answer is at most
+// 1 MiB and nests at most maxAnswerDepth deep. Availability comes from GET {base}/models,
 // asked in the background and cached. Note text is never sent over plain HTTP to a host other than
 // this computer, and neither prompts nor answers are ever logged. Main thread only.
 class HttpLanguageModelClient final : public LanguageModelClient
@@ -42,6 +43,8 @@ public:
     // A probe answer is trusted this long before the next question asks the server again.
     static constexpr qint64 probeMaxAgeMs = 5'000;
     static constexpr qint64 maxAnswerBytes = 1024 * 1024;
+    // Answers nest four or five deep; anything far deeper is refused before it is parsed.
+    static constexpr int maxAnswerDepth = 32;
 
     HttpLanguageModelClient(std::function<Configuration()> configuration, RemoteKeyStore *keys,
                             TimerFactory &timers = TimerFactory::system(), Clock &clock = Clock::system(),
@@ -76,6 +79,8 @@ public:
     static Result<RawMetadataSuggestion, NoteAssistantError> metadataOf(const QJsonObject &content);
     // An HTTP error status and its body, as the user's error.
     static NoteAssistantError errorForStatus(int status, const QByteArray &body);
+    // Whether the JSON text nests arrays and objects deeper than `limit`; strings are skipped.
+    static bool nestsDeeperThan(const QByteArray &json, int limit);
     // What a models list says about the model the client is set to use.
     static AssistantAvailability availabilityFromModels(int status, const QByteArray &body, const QString &model);
 

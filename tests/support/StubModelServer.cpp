@@ -7,8 +7,12 @@
 // The script is {"models": [entry...], "completions": [entry...]}; each request to
 // /v1/models or /v1/chat/completions takes the next entry of its list (the last one repeats).
 // An entry: {"status": 200, "body": "text" | {json}, "delayMs": 0, "drop": false,
-// "bytes": 0, "contentType": "application/json"}. "drop" closes the connection without an
-// answer; "bytes" sends that many bytes of filler as the body, as fast as the client reads.
+// "bytes": 0, "contentType": "application/json", "headers": {name: value}, "bodyBase64": "",
+// "raw": "", "trickleMs": 0, "announcedLength": 0}. "drop" closes the connection without an
+// answer; "bytes" sends that many bytes of filler as the body, as fast as the client reads;
+// "bodyBase64" is a body of any bytes (invalid UTF-8 too); "raw" is written as it is, with no
+// HTTP at all; "trickleMs" sends the body in chunked encoding, one byte every so many
+// milliseconds, and never ends it; "announcedLength" claims that Content-Length and trickles.
 // Every request is appended to RECORD as one JSON line: method, path, authorization, body.
 #include <QCoreApplication>
 #include <QFile>
@@ -72,6 +76,21 @@ void sendFiller(QTcpSocket *socket, qint64 remaining)
     pump();
 }
 
+// Sends one byte of `body` (over and over) every `intervalMs` until the client goes away; in
+// chunked encoding unless a length was announced.
+void trickle(QTcpSocket *socket, const QByteArray &body, int intervalMs, bool chunked)
+{
+    auto *timer = new QTimer(socket);
+    auto next = std::make_shared<qsizetype>(0);
+    const QByteArray source = body.isEmpty() ? QByteArray("{") : body;
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, source, next, chunked] {
+        const char c = source.at(*next % source.size());
+        ++*next;
+        socket->write(chunked ? QByteArray("1\r\n") + c + "\r\n" : QByteArray(1, c));
+    });
+    timer->start(intervalMs);
+}
+
 void answer(QTcpSocket *socket, const QJsonObject &entry)
 {
     if (entry.value(QStringLiteral("drop")).toBool()) {
@@ -79,14 +98,34 @@ void answer(QTcpSocket *socket, const QJsonObject &entry)
         socket->deleteLater();
         return;
     }
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    if (entry.contains(QStringLiteral("raw"))) {
+        socket->write(entry.value(QStringLiteral("raw")).toString().toLatin1());
+        socket->disconnectFromHost();
+        return;
+    }
     const int status = entry.value(QStringLiteral("status")).toInt(200);
     const QJsonValue bodyValue = entry.value(QStringLiteral("body"));
-    const QByteArray body = bodyValue.isString() ? bodyValue.toString().toUtf8()
-                                                 : QJsonDocument(bodyValue.toObject()).toJson(QJsonDocument::Compact);
+    QByteArray body = bodyValue.isString() ? bodyValue.toString().toUtf8()
+                                           : QJsonDocument(bodyValue.toObject()).toJson(QJsonDocument::Compact);
+    if (entry.contains(QStringLiteral("bodyBase64")))
+        body = QByteArray::fromBase64(entry.value(QStringLiteral("bodyBase64")).toString().toLatin1());
     const qint64 filler = qint64(entry.value(QStringLiteral("bytes")).toDouble());
     const QString type = entry.value(QStringLiteral("contentType")).toString(QStringLiteral("application/json"));
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " Scripted\r\nContent-Type: " + type.toLatin1()
                       + "\r\nConnection: close\r\n";
+    const QJsonObject headers = entry.value(QStringLiteral("headers")).toObject();
+    for (auto it = headers.begin(); it != headers.end(); ++it)
+        head += it.key().toLatin1() + ": " + it.value().toString().toLatin1() + "\r\n";
+    const int trickleMs = entry.value(QStringLiteral("trickleMs")).toInt();
+    if (trickleMs > 0) {
+        const qint64 announced = qint64(entry.value(QStringLiteral("announcedLength")).toDouble());
+        head += announced > 0 ? "Content-Length: " + QByteArray::number(announced) + "\r\n\r\n"
+                              : QByteArray("Transfer-Encoding: chunked\r\n\r\n");
+        socket->write(head);
+        trickle(socket, body, trickleMs, announced <= 0);
+        return;
+    }
     if (filler > 0 && entry.value(QStringLiteral("noLength")).toBool())
         head += "\r\n"; // the body ends when the connection closes
     else if (filler > 0)
@@ -99,7 +138,6 @@ void answer(QTcpSocket *socket, const QJsonObject &entry)
     } else {
         socket->disconnectFromHost();
     }
-    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
 }
 
 void serve(QTcpSocket *socket)

@@ -130,6 +130,19 @@ TEST_F(HttpClientTest, EveryAnswerOfTheServerMapsToOneResult)
         {"wrong type", entry(200, completion(compact({{"text", 5}}))), E::failedWith(unreadable)},
         {"no choices", entry(200, QJsonObject{{"choices", QJsonArray{}}}), E::failedWith(unreadable)},
         {"dropped", QJsonObject{{"drop", true}}, E::unavailableBecause(AssistantAvailability::modelServerNotRunning)},
+        {"100,000-deep JSON", entry(200, QString(100'000, u'[') + QString(100'000, u']')), E::failedWith(unreadable)},
+        {"100,000-deep JSON as the model's words",
+         entry(200, completion(QString(100'000, u'{') + QString(100'000, u'}'))), E::failedWith(unreadable)},
+        {"invalid UTF-8",
+         QJsonObject{{"status", 200},
+                     {"bodyBase64", QString::fromLatin1(QByteArray(R"({"choices":[{"message":{"content":")"
+                                                                   "\xff\xfe\xc3\x28"
+                                                                   R"("},"finish_reason":"stop"}]})")
+                                                            .toBase64())}},
+         E::failedWith(unreadable)},
+        {"announces 2 GB and trickles",
+         QJsonObject{{"status", 200}, {"trickleMs", 20}, {"announcedLength", 2147483648.0}},
+         E::failedWith(QStringLiteral("The model server's answer was too large."))},
         {"500 MB", QJsonObject{{"status", 200}, {"bytes", 500.0 * 1024 * 1024}},
          E::failedWith(QStringLiteral("The model server's answer was too large."))},
         {"500 MB of unknown length", QJsonObject{{"status", 200}, {"bytes", 500.0 * 1024 * 1024}, {"noLength", true}},
@@ -150,6 +163,26 @@ TEST_F(HttpClientTest, EveryAnswerOfTheServerMapsToOneResult)
             EXPECT_EQ(answer.error(), std::get<NoteAssistantError>(c.expected))
                 << answer.error().description().toStdString();
         }
+    }
+}
+
+TEST(HttpClientRules, NestingIsCountedOutsideStringsOnly)
+{
+    const struct
+    {
+        QByteArray json;
+        bool deeperThanThree;
+    } cases[] = {
+        {R"({"a":[1,{"b":2}]})", false},
+        {R"({"a":[[{"b":2}]]})", true},
+        {R"({"a":"[[[[[[[[[[{{{{{{"})", false},
+        {R"({"a":"\"[[[[[[[[[["})", false},
+        {R"([[[[)", true},
+        {QByteArray(100'000, '['), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.json.left(40).toStdString());
+        EXPECT_EQ(HttpLanguageModelClient::nestsDeeperThan(c.json, 3), c.deeperThanThree);
     }
 }
 

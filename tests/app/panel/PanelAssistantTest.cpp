@@ -368,6 +368,28 @@ TEST_F(PanelAssistantTest, SaveAsksForADescriptionWhenTheUserWantsOne)
     EXPECT_FALSE(session->isPreparingSave());
 }
 
+TEST_F(PanelAssistantTest, SaveWaitsForTheDescriptionFourSecondsAtMost)
+{
+    settings->setAutoFillDescription(true);
+    open();
+    const QString typed = u"Rang Jane about the settlement date; she will confirm on Friday."_s;
+    type(typed);
+    client.script = {{u"Telephone call with Jane re settlement date."_s, true}};
+    panel->saveAction();
+    timers.advanceMs(PanelAssistantActions::saveDescriptionDeadlineMs - 1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(submissions.isEmpty());
+    timers.advanceMs(1);
+    ASSERT_TRUE(waitUntil([&] { return !submissions.isEmpty(); }));
+    EXPECT_FALSE(submissions[0].description) << "saved without a suggested description";
+    EXPECT_EQ(submissions[0].bodyText, typed);
+    EXPECT_FALSE(session->isPreparingSave());
+    EXPECT_TRUE(client.calls.at(0).cancelled);
+    client.releaseHeld();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(submissions.size(), 1);
+}
+
 TEST_F(PanelAssistantTest, NoSpeechRecognitionForTheLanguageSaysSo)
 {
     engine.supportsLocale = false;
