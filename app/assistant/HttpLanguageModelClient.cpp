@@ -36,24 +36,6 @@ bool mentionsAny(const QByteArray &body, std::initializer_list<const char *> wor
     return false;
 }
 
-bool isUnreachable(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyNotFoundError:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Lets a model's answer wrapped in a Markdown code fence through.
 QByteArray unfenced(const QString &content)
 {
@@ -165,16 +147,7 @@ private:
         }
         if (status == 0) {
             qCWarning(lcHttpLanguageModelClient) << "Request failed without an answer:" << error;
-            if (isUnreachable(error)) {
-                complete(m_route == AssistantRoute::privateCloud
-                             ? NoteAssistantError(NoteAssistantError::network)
-                             : NoteAssistantError::unavailableBecause(AssistantAvailability::modelServerNotRunning));
-            } else if (error == QNetworkReply::SslHandshakeFailedError) {
-                complete(NoteAssistantError::failedWith(
-                    translate("The remote model server's identity couldn't be verified.", kComment)));
-            } else {
-                complete(NoteAssistantError::failedWith(QString()));
-            }
+            complete(errorForNetworkFailure(error, m_route));
             return;
         }
         if (status < 200 || status > 299) {
@@ -520,6 +493,48 @@ NoteAssistantError HttpLanguageModelClient::errorForStatus(int status, const QBy
         return NoteAssistantError::failedWith(translate("The model server refused the key.", kComment));
     return NoteAssistantError::failedWith(formatLocalized(
         translate("The model server couldn't complete the request (HTTP %@).", kComment), {QString::number(status)}));
+}
+
+NoteAssistantError HttpLanguageModelClient::errorForNetworkFailure(QNetworkReply::NetworkError error,
+                                                                   AssistantRoute route)
+{
+    const bool remote = route == AssistantRoute::privateCloud;
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::UnknownNetworkError:
+        // Nothing answered at all.
+        return remote ? NoteAssistantError(NoteAssistantError::network)
+                      : NoteAssistantError::unavailableBecause(AssistantAvailability::modelServerNotRunning);
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+        return NoteAssistantError::failedWith(
+            translate("The model server ended the connection without a usable answer.", kComment));
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return NoteAssistantError::timedOut;
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::UnknownServerError:
+        return NoteAssistantError::failedWith(
+            translate("The model server answered with something that isn't a suggestion.", kComment));
+    case QNetworkReply::SslHandshakeFailedError:
+        return NoteAssistantError::failedWith(
+            translate("The remote model server's identity couldn't be verified.", kComment));
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        return NoteAssistantError::failedWith(translate(
+            "The model server sent the request elsewhere, and the assistant doesn't follow it there.", kComment));
+    default:
+        return NoteAssistantError::failedWith(QString());
+    }
 }
 
 bool HttpLanguageModelClient::nestsDeeperThan(const QByteArray &json, int limit)

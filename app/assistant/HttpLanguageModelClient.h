@@ -8,6 +8,7 @@
 
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QUrl>
 
@@ -79,6 +80,9 @@ public:
     static Result<RawMetadataSuggestion, NoteAssistantError> metadataOf(const QJsonObject &content);
     // An HTTP error status and its body, as the user's error.
     static NoteAssistantError errorForStatus(int status, const QByteArray &body);
+    // A request that ended without an HTTP answer, as the user's error: each way it can end named
+    // for what happened, so that a server that answered nonsense is not reported as not running.
+    static NoteAssistantError errorForNetworkFailure(QNetworkReply::NetworkError error, AssistantRoute route);
     // Whether the JSON text nests arrays and objects deeper than `limit`; strings are skipped.
     static bool nestsDeeperThan(const QByteArray &json, int limit);
     // What a models list says about the model the client is set to use.

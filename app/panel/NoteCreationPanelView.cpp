@@ -116,7 +116,7 @@ NoteCreationPanelView::NoteCreationPanelView(NoteCreationPanel &panel, Controls 
             auto *textView = qobject_cast<FormattingTextView *>(m_bodyEditor->textView());
             m_assistantControls = new PanelAssistantControls(
                 m_panel, *assistant, m_controls.dictation ? m_controls.dictation() : nullptr,
-                PanelAssistantControls::Places{m_dictation, m_assistant, m_tidyOfferSlot},
+                PanelAssistantControls::Places{m_dictation, m_assistant, m_tidyOfferSlot, m_assistantStatusSlot},
                 [view = QPointer<FormattingTextView>(textView)] { return view.data(); }, this, m_panel.timers(), this);
             m_assistantControls->beep = [this] { refuse(); };
             m_assistantControls->openSettings = [this] {
@@ -589,6 +589,10 @@ QWidget *NoteCreationPanelView::buildEditorSection()
     m_bodyEditor->widget()->setMinimumHeight(64);
     m_bodyFrame = new FieldChrome(m_bodyEditor->widget(), 10, section);
     column->addWidget(m_bodyFrame, 1);
+    // Under the body: the assistant says here what went wrong, without taking the keyboard.
+    m_assistantStatusSlot = new QHBoxLayout;
+    m_assistantStatusSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_assistantStatusSlot);
 
     // The formatting guide.
     m_guidePopup = new QFrame(this, Qt::Popup);

@@ -173,6 +173,7 @@ private:
     QMenu *m_insertMenu = nullptr;
     QToolButton *m_assistant = nullptr;
     QHBoxLayout *m_tidyOfferSlot = nullptr;
+    QHBoxLayout *m_assistantStatusSlot = nullptr;
     PanelAssistantControls *m_assistantControls = nullptr;
     QToolButton *m_guideButton = nullptr;
     QFrame *m_guidePopup = nullptr;

@@ -1,10 +1,12 @@
 #include "app/panel/PanelAssistantControls.h"
 
 #include "app/panel/NoteCreationPanel.h"
+#include "app/widgets/StatusLabel.h"
 
 #include "Vellumcraft/Localization.h"
 #include "VellumcraftUI/FormattingTextView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
@@ -194,9 +196,32 @@ PanelAssistantControls::PanelAssistantControls(NoteCreationPanel &panel, NoteAss
         refreshAssistantButton();
         refreshTidyOffer();
     });
-    connect(m_actions, &PanelAssistantActions::aiErrorMessageChanged, this, [this] {
-        if (m_actions->aiErrorMessage())
-            showErrorAlert();
+    if (m_places.statusSlot) {
+        m_errorStatus = new QWidget;
+        m_errorStatus->setAccessibleName(tr_("The Assistant Couldn't Finish"));
+        auto *row = new QHBoxLayout(m_errorStatus);
+        row->setContentsMargins(0, 2, 0, 0);
+        row->setSpacing(6);
+        m_errorLabel = new StatusLabel(QString(), StatusLabel::Kind::warning, m_errorStatus);
+        row->addWidget(m_errorLabel, 1);
+        m_errorDismiss = new QToolButton(m_errorStatus);
+        m_errorDismiss->setText(QStringLiteral("\u2715"));
+        m_errorDismiss->setAutoRaise(true);
+        m_errorDismiss->setToolTip(tr_("Dismiss"));
+        m_errorDismiss->setAccessibleName(tr_("Dismiss the assistant's message"));
+        // A click must not move the keyboard away from the field being typed in either.
+        m_errorDismiss->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(m_errorDismiss, 0, Qt::AlignTop);
+        m_places.statusSlot->addWidget(m_errorStatus);
+        m_errorStatus->hide();
+        connect(m_errorDismiss, &QToolButton::clicked, m_actions, &PanelAssistantActions::clearAIErrorMessage);
+    }
+    connect(m_actions, &PanelAssistantActions::aiErrorMessageChanged, this,
+            &PanelAssistantControls::refreshErrorStatus);
+    // A new request makes the last one's failure old news.
+    connect(m_actions, &PanelAssistantActions::aiActionChanged, this, [this] {
+        if (m_actions->aiAction())
+            m_actions->clearAIErrorMessage();
     });
     connect(m_actions, &PanelAssistantActions::pendingSuggestionChanged, this, &PanelAssistantControls::showReviewCard);
 
@@ -394,7 +419,7 @@ void PanelAssistantControls::refreshTidyOffer()
     m_tidyOffer->setVisible(candidate.has_value());
 }
 
-// --- Review card and error alert ---------------------------------------------------------------------------
+// --- Review card and error status ---------------------------------------------------------------------------
 
 void PanelAssistantControls::showReviewCard()
 {
@@ -467,17 +492,18 @@ void PanelAssistantControls::showReviewCard()
     card->show();
 }
 
-void PanelAssistantControls::showErrorAlert()
+void PanelAssistantControls::refreshErrorStatus()
 {
-    if (m_errorAlert)
-        m_errorAlert->close();
-    auto *box = new QMessageBox(QMessageBox::Warning, tr_("The Assistant Couldn't Finish"),
-                                m_actions->aiErrorMessage().value_or(QString()), QMessageBox::Ok, m_dialogParent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setAccessibleName(tr_("The Assistant Couldn't Finish"));
-    connect(box, &QMessageBox::finished, m_actions, &PanelAssistantActions::clearAIErrorMessage);
-    m_errorAlert = box;
-    box->open();
+    if (!m_errorStatus)
+        return;
+    const auto &message = m_actions->aiErrorMessage();
+    m_errorLabel->setText(message.value_or(QString()));
+    m_errorStatus->setVisible(message.has_value());
+    if (message) {
+        // Told to a screen reader the way a status line is, without moving its focus either.
+        QAccessibleEvent event(m_errorLabel, QAccessible::Alert);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 } // namespace quillane

@@ -23,10 +23,13 @@ namespace quillane {
 
 class FormattingTextView;
 class NoteCreationPanel;
+class StatusLabel;
 
 // The assistant's and dictation's widgets in the note panel, over PanelAssistantActions and the
 // panel's DictationController: the dictation button and its alert, the tidy offer, the assistant
-// menu, its review card and its error alert. The panel view hands over the places it keeps for them.
+// menu, its review card and the line under the body that says why a request failed (never a
+// dialog: the answer comes while the user types, and must not take the keyboard). The panel view
+// hands over the places it keeps for them.
 class PanelAssistantControls : public QObject
 {
     Q_OBJECT
@@ -37,6 +40,7 @@ public:
         QToolButton *dictationButton = nullptr;
         QToolButton *assistantButton = nullptr;
         QHBoxLayout *tidyOfferSlot = nullptr; // in the body's header row, before the word count
+        QHBoxLayout *statusSlot = nullptr;    // under the body
     };
 
     PanelAssistantControls(NoteCreationPanel &panel, NoteAssistant &assistant,
@@ -56,7 +60,10 @@ public:
     QToolButton *tidyButton() const { return m_tidyButton; }
     QToolButton *tidyDismissButton() const { return m_tidyDismiss; }
     QFrame *reviewCard() const { return m_reviewCard; }
-    QMessageBox *errorAlert() const { return m_errorAlert; }
+    // The failure of the last request, shown under the body; hidden when there is none.
+    QWidget *errorStatus() const { return m_errorStatus; }
+    StatusLabel *errorStatusLabel() const { return m_errorLabel; }
+    QToolButton *errorDismissButton() const { return m_errorDismiss; }
     QMessageBox *dictationAlert() const { return m_dictationAlert; }
 
     // The dictation button's tooltip for the controller's state.
@@ -73,7 +80,7 @@ private:
     void refreshTidyOffer();
     void rebuildMenu();
     void showReviewCard();
-    void showErrorAlert();
+    void refreshErrorStatus();
     void showDictationAlert(const QString &message);
     void refuse();
 
@@ -90,7 +97,9 @@ private:
     QToolButton *m_tidyButton = nullptr;
     QToolButton *m_tidyDismiss = nullptr;
     QPointer<QFrame> m_reviewCard;
-    QPointer<QMessageBox> m_errorAlert;
+    QWidget *m_errorStatus = nullptr;
+    StatusLabel *m_errorLabel = nullptr;
+    QToolButton *m_errorDismiss = nullptr;
     QPointer<QMessageBox> m_dictationAlert;
 };
 

@@ -129,7 +129,10 @@ TEST_F(HttpClientTest, EveryAnswerOfTheServerMapsToOneResult)
         {"content not JSON", entry(200, completion(QStringLiteral("Sure! Here you go"))), E::failedWith(unreadable)},
         {"wrong type", entry(200, completion(compact({{"text", 5}}))), E::failedWith(unreadable)},
         {"no choices", entry(200, QJsonObject{{"choices", QJsonArray{}}}), E::failedWith(unreadable)},
-        {"dropped", QJsonObject{{"drop", true}}, E::unavailableBecause(AssistantAvailability::modelServerNotRunning)},
+        {"dropped", QJsonObject{{"drop", true}},
+         E::failedWith(QStringLiteral("The model server ended the connection without a usable answer."))},
+        {"not HTTP at all", QJsonObject{{"raw", "\x16\x03\x01 garbage \x7f\r\n\r\n\x01"}},
+         E::failedWith(QStringLiteral("The model server ended the connection without a usable answer."))},
         {"100,000-deep JSON", entry(200, QString(100'000, u'[') + QString(100'000, u']')), E::failedWith(unreadable)},
         {"100,000-deep JSON as the model's words",
          entry(200, completion(QString(100'000, u'{') + QString(100'000, u'}'))), E::failedWith(unreadable)},
@@ -163,6 +166,36 @@ TEST_F(HttpClientTest, EveryAnswerOfTheServerMapsToOneResult)
             EXPECT_EQ(answer.error(), std::get<NoteAssistantError>(c.expected))
                 << answer.error().description().toStdString();
         }
+    }
+}
+
+TEST(HttpClientRules, EveryWayARequestEndsWithoutAnAnswerHasItsOwnWords)
+{
+    using N = QNetworkReply;
+    const auto notRunning = E::unavailableBecause(AssistantAvailability::modelServerNotRunning);
+    const auto closed = E::failedWith(QStringLiteral("The model server ended the connection without a usable answer."));
+    const auto nonsense = E::failedWith(
+        QStringLiteral("The model server answered with something that isn't a suggestion."));
+    const struct
+    {
+        N::NetworkError error;
+        NoteAssistantError here;
+        NoteAssistantError remote;
+    } cases[] = {
+        {N::ConnectionRefusedError, notRunning, E(E::network)},
+        {N::HostNotFoundError, notRunning, E(E::network)},
+        {N::RemoteHostClosedError, closed, closed},
+        {N::ProtocolFailure, nonsense, nonsense},
+        {N::UnknownContentError, nonsense, nonsense},
+        {N::TimeoutError, E(E::timedOut), E(E::timedOut)},
+        {N::SslHandshakeFailedError,
+         E::failedWith(QStringLiteral("The remote model server's identity couldn't be verified.")),
+         E::failedWith(QStringLiteral("The remote model server's identity couldn't be verified."))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.error));
+        EXPECT_EQ(HttpLanguageModelClient::errorForNetworkFailure(c.error, AssistantRoute::onDevice), c.here);
+        EXPECT_EQ(HttpLanguageModelClient::errorForNetworkFailure(c.error, AssistantRoute::privateCloud), c.remote);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/panel/NoteCreationPanel.h"
 #include "app/panel/NotePanelSession.h"
+#include "app/widgets/StatusLabel.h"
 #include "app/settings/AppSettings.h"
 #include "app/storage/DraftStore.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
@@ -198,12 +199,59 @@ TEST_F(PanelAssistantTest, AFailedRequestShowsTheAlertAndLeavesTheFormAlone)
     type(u"   "_s);
     ASSERT_TRUE(actions().suggestShortcut());
     waitIdle();
-    ASSERT_TRUE(controls().errorAlert());
-    EXPECT_EQ(controls().errorAlert()->windowTitle(), u"The Assistant Couldn't Finish"_s);
-    EXPECT_EQ(controls().errorAlert()->text(), u"Write something in the note first."_s);
-    controls().errorAlert()->accept();
+    ASSERT_TRUE(controls().errorStatus()->isVisibleTo(view.get()));
+    EXPECT_EQ(controls().errorStatus()->accessibleName(), u"The Assistant Couldn't Finish"_s);
+    EXPECT_EQ(controls().errorStatusLabel()->text(), u"Write something in the note first."_s);
+    QTest::mouseClick(controls().errorDismissButton(), Qt::LeftButton);
     EXPECT_FALSE(actions().aiErrorMessage());
+    EXPECT_FALSE(controls().errorStatus()->isVisibleTo(view.get()));
     EXPECT_TRUE(panel->noteDescription().isEmpty());
+}
+
+// The answer of a background request comes while the user types elsewhere: its failure is told
+// under the body, and the keyboard stays where it was, every key reaching that field.
+TEST_F(PanelAssistantTest, AFailureArrivingWhileTypingNeverTakesTheKeyboard)
+{
+    const struct
+    {
+        const char *name;
+        NoteAssistantError failure;
+        QString shown;
+    } cases[] = {
+        {"an answer that isn't a suggestion",
+         NoteAssistantError::failedWith(u"The model server answered with something that isn't a suggestion."_s),
+         u"The model server answered with something that isn't a suggestion."_s},
+        {"a server that isn't running",
+         NoteAssistantError::unavailableBecause(AssistantAvailability::modelServerNotRunning),
+         u"The assistant's model server isn't running on this computer."_s},
+        {"a busy server", NoteAssistantError(NoteAssistantError::rateLimited),
+         u"The assistant is busy. Try again in a moment."_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Row : PanelAssistantTest
+        {
+            void TestBody() override {}
+        } row;
+        row.open();
+        row.type(u"Rang Jane re settlement"_s);
+        row.client.script = {{c.failure, true}};
+        ASSERT_TRUE(row.actions().suggestShortcut());
+        QLineEdit *field = row.view->descriptionField();
+        field->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == field; }));
+        QTest::keyClicks(QApplication::focusWidget(), u"Call with"_s);
+        row.client.releaseHeld();
+        row.waitIdle();
+        // Whatever has the keyboard now gets the rest of the words.
+        QTest::qWait(50);
+        QTest::keyClicks(QApplication::focusWidget(), u" Jane"_s);
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        EXPECT_EQ(QApplication::activeWindow(), row.view.get());
+        EXPECT_EQ(field->text(), u"Call with Jane"_s);
+        EXPECT_TRUE(row.controls().errorStatus()->isVisibleTo(row.view.get()));
+        EXPECT_EQ(row.controls().errorStatusLabel()->text(), c.shown);
+    }
 }
 
 TEST_F(PanelAssistantTest, ARewriteIsOneUndoStepAndNeverOverwritesLaterTyping)
@@ -228,7 +276,7 @@ TEST_F(PanelAssistantTest, ARewriteIsOneUndoStepAndNeverOverwritesLaterTyping)
     waitIdle();
     EXPECT_EQ(actions().aiErrorMessage(), PanelAssistantActions::noteChangedMessage());
     EXPECT_EQ(body()->string(), u"\n\nuXm so I rang jane\n\n"_s);
-    controls().errorAlert()->accept();
+    EXPECT_EQ(controls().errorStatusLabel()->text(), PanelAssistantActions::noteChangedMessage());
 
     // Typing after the range does not stop it.
     type(u"one two"_s);

@@ -6,6 +6,7 @@
 #include "app/panel/NoteCreationPanelView.h"
 #include "app/panel/NoteCreationPanel.h"
 #include "app/panel/NotePanelSession.h"
+#include "app/widgets/StatusLabel.h"
 #include "app/settings/AppSettings.h"
 #include "app/storage/DraftStore.h"
 #include "tests/app/assistant/FakeAudioInput.h"
@@ -160,13 +161,14 @@ TEST(PanelAssistantOnScreen, CtrlAltSOverHttpAndHowItLooks)
     assistantControls.reviewCard()->hide();
     EXPECT_FALSE(assistantControls.actions().pendingSuggestion());
 
-    // A busy server: the alert.
+    // A busy server: said under the body, the keyboard left in the body.
     QTest::keyClick(body, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
-    ASSERT_TRUE(waitUntil([&] { return assistantControls.errorAlert() != nullptr; }, 10000));
-    EXPECT_EQ(assistantControls.errorAlert()->text(), u"The assistant is busy. Try again in a moment."_s);
+    ASSERT_TRUE(waitUntil([&] { return assistantControls.errorStatus()->isVisible(); }, 10000));
+    EXPECT_EQ(assistantControls.errorStatusLabel()->text(), u"The assistant is busy. Try again in a moment."_s);
     settle(300);
-    screenshot(u"assistant-error-alert.png"_s, &view);
-    assistantControls.errorAlert()->accept();
+    EXPECT_EQ(QApplication::focusWidget(), body);
+    screenshot(u"assistant-error-status.png"_s, &view);
+    QTest::mouseClick(assistantControls.errorDismissButton(), Qt::LeftButton);
     settle();
 
     // Dictation: the recording button, then the tidy offer.
