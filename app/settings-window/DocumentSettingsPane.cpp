@@ -7,6 +7,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace quillane {
@@ -316,6 +318,7 @@ void DocumentSettingsPane::refresh()
     if (!pixmap.isNull())
         m_thumbnail->setPixmap(pixmap.scaled(QSize(96, 32), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     m_choose->setText(logo ? tr("Change Logo…") : tr("Choose Logo…"));
+    m_choose->setEnabled(!m_importing);
     m_logoSizeRow->setVisible(logo.has_value());
     const auto size = LogoSize::fromPoints(m_settings.logoMaxHeight());
     m_logoSize->setExclusive(false);
@@ -341,21 +344,51 @@ void DocumentSettingsPane::chooseLogo()
 
 bool DocumentSettingsPane::importLogo(const QString &path)
 {
-    const auto logo = LogoNormaliser::importFile(path);
-    if (!logo) {
-        showImportAlert(logo.error());
+    if (m_importing)
         return false;
-    }
-    m_settings.setLogoImageData(logo.value());
+    m_importing = true;
+    refresh();
+    QPointer<DocumentSettingsPane> self(this);
+    QThreadPool::globalInstance()->start([self, path] {
+        const auto logo = LogoNormaliser::importFile(path);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, logo] {
+                if (self)
+                    self->finishImport(logo);
+            },
+            Qt::QueuedConnection);
+    });
     return true;
+}
+
+void DocumentSettingsPane::finishImport(const Result<QByteArray, LogoNormaliser::Failure> &logo)
+{
+    m_importing = false;
+    if (logo)
+        m_settings.setLogoImageData(logo.value());
+    else
+        showImportAlert(logo.error());
+    refresh();
+    emit logoImportFinished(logo.ok());
 }
 
 void DocumentSettingsPane::showImportAlert(LogoNormaliser::Failure failure)
 {
-    const QString message =
-        failure == LogoNormaliser::Failure::tooLarge
-            ? tr("The selected image is too large to use as a logo. Choose a file under 20 MB and 64 megapixels.")
-            : tr("The selected file couldn't be read as an image. Choose a PNG, JPEG or TIFF file.");
+    QString message;
+    switch (failure) {
+    case LogoNormaliser::Failure::tooLarge:
+        message = tr("The selected image is too large to use as a logo. Choose a file under 20 MB and 64 megapixels.");
+        break;
+    case LogoNormaliser::Failure::notAFile:
+        message = tr("The selected item isn't an ordinary file. Choose a PNG, JPEG or TIFF file.");
+        break;
+    case LogoNormaliser::Failure::unreadable:
+    case LogoNormaliser::Failure::notAnImage:
+    case LogoNormaliser::Failure::cannotEncode:
+        message = tr("The selected file couldn't be read as an image. Choose a PNG, JPEG or TIFF file.");
+        break;
+    }
     m_alert = SettingsForm::alert(this, QMessageBox::Warning, tr("Couldn't Import Logo"), message);
     m_alert->addButton(tr("OK"), QMessageBox::RejectRole);
     connect(m_alert, &QObject::destroyed, this, [this] { m_alert = nullptr; });

@@ -39,10 +39,12 @@ public:
     explicit DocumentSettingsPane(const SettingsServices &services, QWidget *parent = nullptr);
     ~DocumentSettingsPane() override;
 
-    // Runs the file chooser and stores the chosen logo, or shows the import alert.
+    // Runs the file chooser and imports the chosen logo.
     void chooseLogo();
-    // Stores the logo made from the file, or shows the alert; false when refused.
+    // Reads, checks and scales the file on a worker, then stores the logo or shows the alert;
+    // logoImportFinished tells which. False when another import is still running.
     bool importLogo(const QString &path);
+    bool isImportingLogo() const { return m_importing; }
 
     QButtonGroup *formatGroup() const { return m_format; }
     QLabel *formatFooterLabel() const { return m_formatFooter; }
@@ -59,8 +61,12 @@ public:
     QWidget *previewWidget() const { return m_preview; }
     QMessageBox *importAlert() const { return m_alert; }
 
+signals:
+    void logoImportFinished(bool stored);
+
 private:
     void refresh();
+    void finishImport(const Result<QByteArray, LogoNormaliser::Failure> &logo);
     void showImportAlert(LogoNormaliser::Failure failure);
 
     SettingsServices m_services;
@@ -79,6 +85,7 @@ private:
     QComboBox *m_margins;
     QWidget *m_preview;
     QMessageBox *m_alert = nullptr;
+    bool m_importing = false;
 };
 
 } // namespace quillane

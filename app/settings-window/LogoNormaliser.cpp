@@ -6,6 +6,10 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace quillane {
 
 namespace {
@@ -46,11 +50,29 @@ bool LogoNormaliser::decodes(const QByteArray &bytes)
 
 Result<QByteArray, LogoNormaliser::Failure> LogoNormaliser::importFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Without O_NONBLOCK, opening a FIFO waits for a writer; what is open is then checked, so
+    // that nothing can be swapped in between the check and the read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
         return Failure::unreadable;
-    if (file.size() > kMaxFileBytes)
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return Failure::unreadable;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Failure::notAFile;
+    }
+    if (st.st_size > kMaxFileBytes) {
+        ::close(fd);
         return Failure::tooLarge;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return Failure::unreadable;
+    }
     // Read no more than the limit even if the file grew since it was measured.
     const QByteArray bytes = file.read(kMaxFileBytes + 1);
     if (bytes.size() > kMaxFileBytes)

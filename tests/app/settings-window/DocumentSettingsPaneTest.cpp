@@ -9,12 +9,23 @@
 #include <QBuffer>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +91,53 @@ Decoded decode(const QByteArray &bytes)
     return {reader.format(), reader.size()};
 }
 
+// A FIFO named like a picture. Should a reader be stuck opening it the blocking way, a writer comes
+// after five seconds with a few bytes of text, so that such a reader fails the test instead of
+// hanging it.
+class FifoPicture
+{
+public:
+    explicit FifoPicture(const QString &path) : m_path(path)
+    {
+        m_ok = ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+        if (!m_ok)
+            return;
+        m_watchdog = std::thread([this] {
+            {
+                std::unique_lock lock(m_mutex);
+                if (m_released.wait_for(lock, std::chrono::seconds(5), [this] { return m_done; }))
+                    return;
+            }
+            // Opens only when a reader waits on the other end; with none it fails at once.
+            const int fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                [[maybe_unused]] const auto n = ::write(fd, "text", 4);
+                ::close(fd);
+            }
+        });
+    }
+    ~FifoPicture()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_released.notify_all();
+        if (m_watchdog.joinable())
+            m_watchdog.join();
+    }
+    bool ok() const { return m_ok; }
+    const QString &path() const { return m_path; }
+
+private:
+    QString m_path;
+    bool m_ok = false;
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_done = false;
+    std::thread m_watchdog;
+};
+
 TEST(LogoNormaliserTest, StoredLogosAreSmallAndDecodable)
 {
     const QByteArray smallJpeg = encoded({400, 200}, "jpeg", 90);
@@ -135,6 +193,8 @@ TEST(LogoNormaliserTest, FilesThatCantBeALogoAreRefused)
         {"over 20 MB", temp.filePath("big.png"), LogoNormaliser::Failure::tooLarge},
         {"over 64 megapixels", temp.writeFile("huge.png", huge), LogoNormaliser::Failure::tooLarge},
         {"missing", temp.filePath("nothing.png"), LogoNormaliser::Failure::unreadable},
+        {"a folder named .png", temp.mkdir("folder.png"), LogoNormaliser::Failure::notAFile},
+        {"a device that never ends", QStringLiteral("/dev/zero"), LogoNormaliser::Failure::notAFile},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,6 +202,12 @@ TEST(LogoNormaliserTest, FilesThatCantBeALogoAreRefused)
         ASSERT_FALSE(stored.ok());
         EXPECT_EQ(stored.error(), c.failure);
     }
+
+    const FifoPicture fifo(temp.filePath("fifo.png"));
+    ASSERT_TRUE(fifo.ok());
+    const auto stored = LogoNormaliser::importFile(fifo.path());
+    ASSERT_FALSE(stored.ok());
+    EXPECT_EQ(stored.error(), LogoNormaliser::Failure::notAFile);
 }
 
 class DocumentPaneTest : public ::testing::Test
@@ -162,7 +228,9 @@ TEST_F(DocumentPaneTest, ChoosingRemovingAndRefusingLogos)
 
     harness.settings.setLogoMaxHeight(45);
     harness.fileAnswers.enqueue(temp.writeFile("logo.png", encoded({3000, 1000}, "png")));
+    QSignalSpy imported(&pane, &DocumentSettingsPane::logoImportFinished);
     pane.chooseLogoButton()->click();
+    ASSERT_TRUE(imported.wait(10000));
     ASSERT_TRUE(harness.settings.logoImageData().has_value());
     EXPECT_EQ(decode(*harness.settings.logoImageData()).size, QSize(1024, 341));
     EXPECT_EQ(pane.chooseLogoButton()->text(), "Change Logo…");
@@ -173,6 +241,7 @@ TEST_F(DocumentPaneTest, ChoosingRemovingAndRefusingLogos)
     const QByteArray kept = *harness.settings.logoImageData();
     harness.fileAnswers.enqueue(temp.writeFile("fake.png", "text"));
     pane.chooseLogoButton()->click();
+    ASSERT_TRUE(imported.wait(10000));
     ASSERT_NE(pane.importAlert(), nullptr);
     EXPECT_EQ(pane.importAlert()->windowTitle(), "Couldn't Import Logo");
     EXPECT_EQ(pane.importAlert()->informativeText(),
@@ -185,6 +254,51 @@ TEST_F(DocumentPaneTest, ChoosingRemovingAndRefusingLogos)
     EXPECT_TRUE(pane.logoSizeRow()->isHidden());
     EXPECT_EQ(harness.settings.logoMaxHeight(), 45);
     EXPECT_FALSE(DocumentSettingsPane::headerPreview(harness.settings).showsLogo);
+}
+
+// The window keeps answering while a logo is read, checked and scaled: neither a FIFO nor a
+// picture at the size limit holds the main thread.
+TEST_F(DocumentPaneTest, ALogoImportNeverHoldsTheWindow)
+{
+    DocumentSettingsPane pane(harness.services());
+    QSignalSpy finished(&pane, &DocumentSettingsPane::logoImportFinished);
+
+    const FifoPicture fifo(temp.filePath("logo.png"));
+    ASSERT_TRUE(fifo.ok());
+    ASSERT_TRUE(pane.importLogo(fifo.path()));
+    ASSERT_TRUE(finished.wait(4000)) << "the FIFO held the import";
+    EXPECT_FALSE(finished.last().at(0).toBool());
+    ASSERT_NE(pane.importAlert(), nullptr);
+    EXPECT_EQ(pane.importAlert()->informativeText(),
+              "The selected item isn't an ordinary file. Choose a PNG, JPEG or TIFF file.");
+    pane.importAlert()->close();
+
+    QString huge;
+    {
+        QImage picture(8000, 8000, QImage::Format_RGB32); // 64 megapixels: the most a logo may have
+        picture.fill(QColor(30, 90, 160));
+        huge = temp.filePath("huge.png");
+        ASSERT_TRUE(picture.save(huge, "png"));
+    }
+    // The longest the event loop goes without turning while the picture is imported.
+    QElapsedTimer sinceTick;
+    qint64 longestGapMs = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { longestGapMs = std::max(longestGapMs, sinceTick.restart()); });
+    tick.start(10);
+    sinceTick.start();
+    ASSERT_TRUE(pane.importLogo(huge));
+    const qint64 callMs = sinceTick.elapsed();
+    EXPECT_TRUE(pane.isImportingLogo());
+    EXPECT_FALSE(pane.chooseLogoButton()->isEnabled());
+    EXPECT_FALSE(pane.importLogo(huge)) << "one import at a time";
+    ASSERT_TRUE(finished.wait(60000));
+    tick.stop();
+    EXPECT_TRUE(finished.last().at(0).toBool());
+    EXPECT_LT(std::max(callMs, longestGapMs), 1000) << "the main thread was held";
+    ASSERT_TRUE(harness.settings.logoImageData().has_value());
+    EXPECT_EQ(decode(*harness.settings.logoImageData()).size, QSize(1024, 1024));
+    EXPECT_TRUE(pane.chooseLogoButton()->isEnabled());
 }
 
 TEST_F(DocumentPaneTest, TheHeaderPreviewFollowsTheSettings)
