@@ -1,0 +1,219 @@
+#include "platform/spelling/EnchantSpellChecker.h"
+
+#include "platform/core/Logging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+
+#include <enchant.h>
+
+#include <algorithm>
+
+namespace quillane {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSpelling, "com.quillane.Spelling", QtInfoMsg)
+
+QString languageOf(const QString &tag)
+{
+    return tag.section(u'_', 0, 0).section(u'-', 0, 0);
+}
+
+QStringList installedDictionaries(EnchantBroker *broker)
+{
+    QStringList tags;
+    enchant_broker_list_dicts(
+        broker,
+        [](const char *tag, const char *, const char *, const char *, void *data) {
+            static_cast<QStringList *>(data)->append(QString::fromUtf8(tag));
+        },
+        &tags);
+    return tags;
+}
+
+QString providerOf(EnchantDict *dict)
+{
+    QString provider;
+    enchant_dict_describe(
+        dict,
+        [](const char *, const char *name, const char *, const char *, void *data) {
+            *static_cast<QString *>(data) = QString::fromUtf8(name);
+        },
+        &provider);
+    return provider;
+}
+
+QString enchantConfigFolder()
+{
+    const QString folder = qEnvironmentVariable("ENCHANT_CONFIG_DIR");
+    if (!folder.isEmpty())
+        return folder;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/enchant");
+}
+
+// Where enchant's hunspell provider finds a dictionary: the user's own folder first.
+QString hunspellWordList(const QString &tag)
+{
+    QStringList folders{enchantConfigFolder() + QStringLiteral("/hunspell")};
+    for (const QString &data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        folders << data + QStringLiteral("/hunspell") << data + QStringLiteral("/myspell")
+                << data + QStringLiteral("/myspell/dicts");
+    for (const QString &folder : folders) {
+        const QString path = QDir(folder).filePath(tag + QStringLiteral(".dic"));
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return {};
+}
+
+// enchant loads a hunspell dictionary whatever its files hold, and an empty or damaged one then
+// rejects every word. A word list starts with its word count and has its affix file beside it.
+bool isReadableHunspellDictionary(const QString &dicPath)
+{
+    QFile dic(dicPath);
+    if (!dic.open(QIODevice::ReadOnly))
+        return false;
+    bool counted = false;
+    const qlonglong words = dic.readLine(64).trimmed().toLongLong(&counted);
+    QString affPath = dicPath;
+    affPath.replace(affPath.size() - 4, 4, QStringLiteral(".aff"));
+    QFile aff(affPath);
+    return counted && words > 0 && aff.open(QIODevice::ReadOnly);
+}
+
+} // namespace
+
+std::optional<QString> EnchantSpellChecker::chooseLanguage(const QString &localeName, const QStringList &installed)
+{
+    const QString us = QStringLiteral("en_US");
+    const QString british = QStringLiteral("en_GB");
+    const QString wanted = localeName.section(u'.', 0, 0).section(u'@', 0, 0);
+    if (!wanted.isEmpty() && installed.contains(wanted))
+        return wanted;
+    // Another dictionary of the same language with a territory; British before the others for
+    // English, US last since it is also the answer when nothing of the language fits.
+    const QString language = languageOf(wanted);
+    QStringList sameLanguage;
+    for (const QString &tag : installed) {
+        if (!language.isEmpty() && tag != language && languageOf(tag) == language && tag != us)
+            sameLanguage.append(tag);
+    }
+    std::sort(sameLanguage.begin(), sameLanguage.end(), [&](const QString &a, const QString &b) {
+        if ((a == british) != (b == british))
+            return a == british;
+        return a < b;
+    });
+    if (!sameLanguage.isEmpty())
+        return sameLanguage.first();
+    if (installed.contains(us))
+        return us;
+    return std::nullopt;
+}
+
+EnchantSpellChecker::EnchantSpellChecker(const QString &localeName) : m_broker(enchant_broker_init())
+{
+    if (!m_broker) {
+        qCInfo(lcSpelling) << "Spelling is not checked: the spelling library did not start";
+        return;
+    }
+    const std::optional<QString> tag = chooseLanguage(localeName, installedDictionaries(m_broker));
+    if (tag) {
+        const QByteArray tagBytes = tag->toUtf8();
+        // The hunspell dictionaries are the ones installed with the application; other providers
+        // only when they are missing.
+        enchant_broker_set_ordering(m_broker, tagBytes.constData(), "hunspell,nuspell,aspell,myspell");
+        m_dict = enchant_broker_request_dict(m_broker, tagBytes.constData());
+    }
+    if (m_dict && providerOf(m_dict) == QLatin1String("hunspell")) {
+        const QString wordList = hunspellWordList(*tag);
+        if (!wordList.isEmpty() && !isReadableHunspellDictionary(wordList)) {
+            qCInfo(lcSpelling).noquote() << "Spelling is not checked: the dictionary" << *tag << "cannot be read";
+            enchant_broker_free_dict(m_broker, m_dict);
+            m_dict = nullptr;
+            return;
+        }
+    }
+    if (!m_dict) {
+        const char *error = enchant_broker_get_error(m_broker);
+        qCInfo(lcSpelling).noquote() << "Spelling is not checked: no dictionary for" << localeName
+                                     << (error ? QStringLiteral("(%1)").arg(QString::fromUtf8(error)) : QString());
+        return;
+    }
+    m_language = *tag;
+}
+
+EnchantSpellChecker::~EnchantSpellChecker()
+{
+    if (m_dict)
+        enchant_broker_free_dict(m_broker, m_dict);
+    if (m_broker)
+        enchant_broker_free(m_broker);
+}
+
+QString EnchantSpellChecker::language() const
+{
+    return m_language;
+}
+
+bool EnchantSpellChecker::isCorrect(const QString &word)
+{
+    if (!m_dict || word.isEmpty() || word.size() > maxWordLength)
+        return true;
+    const QByteArray utf8 = word.toUtf8();
+    // A negative answer is the checker failing on the word, which is no reason to mark it.
+    return enchant_dict_check(m_dict, utf8.constData(), utf8.size()) <= 0;
+}
+
+QStringList EnchantSpellChecker::suggestions(const QString &word, int limit)
+{
+    QStringList out;
+    if (!m_dict || word.isEmpty() || word.size() > maxWordLength || limit <= 0)
+        return out;
+    const QByteArray utf8 = word.toUtf8();
+    size_t count = 0;
+    char **list = enchant_dict_suggest(m_dict, utf8.constData(), utf8.size(), &count);
+    for (size_t i = 0; list && i < count && out.size() < limit; ++i)
+        out.append(QString::fromUtf8(list[i]));
+    if (list)
+        enchant_dict_free_string_list(m_dict, list);
+    return out;
+}
+
+QString EnchantSpellChecker::personalWordListPath() const
+{
+    return QDir(enchantConfigFolder()).filePath(m_language + QStringLiteral(".dic"));
+}
+
+Result<void, QString> EnchantSpellChecker::addToPersonalDictionary(const QString &word)
+{
+    if (!m_dict || word.isEmpty() || word.size() > maxWordLength)
+        return {};
+    const QByteArray utf8 = word.toUtf8();
+    enchant_dict_add(m_dict, utf8.constData(), utf8.size());
+    // enchant keeps the word for this run whatever happens to the file and reports nothing when
+    // the file cannot be written, so the file is read back to tell whether the word will last.
+    QFile list(personalWordListPath());
+    if (list.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> words = list.readAll().split('\n');
+        if (std::find(words.begin(), words.end(), utf8) != words.end())
+            return {};
+    }
+    const QString error = QStringLiteral("The personal word list %1 could not be saved")
+                              .arg(logging::privatePath(personalWordListPath()));
+    qCInfo(lcSpelling).noquote() << error;
+    return error;
+}
+
+void EnchantSpellChecker::ignore(const QString &word)
+{
+    if (!m_dict || word.isEmpty() || word.size() > maxWordLength)
+        return;
+    const QByteArray utf8 = word.toUtf8();
+    enchant_dict_add_to_session(m_dict, utf8.constData(), utf8.size());
+}
+
+} // namespace quillane

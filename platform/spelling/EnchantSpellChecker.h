@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/spelling/SpellChecker.h"
+
+#include <QStringList>
+
+#include <optional>
+
+struct str_enchant_broker;
+struct str_enchant_dict;
+
+namespace quillane {
+
+// Spelling through enchant, with the dictionary that best fits a locale. Loading takes tens of
+// milliseconds (the providers' modules and the dictionary): make it off the main thread. The
+// personal word list is the one enchant keeps in its configuration folder (ENCHANT_CONFIG_DIR,
+// or "enchant" in the XDG configuration folder).
+class EnchantSpellChecker final : public SpellChecker
+{
+public:
+    // `localeName` as QLocale names it ("en_AU"). Without a dictionary for it or for English the
+    // checker passes every word and says so in one log line.
+    explicit EnchantSpellChecker(const QString &localeName);
+    ~EnchantSpellChecker() override;
+
+    EnchantSpellChecker(const EnchantSpellChecker &) = delete;
+    EnchantSpellChecker &operator=(const EnchantSpellChecker &) = delete;
+
+    // The dictionary for a locale among those installed: the locale's own, then another of its
+    // language (en_AU before en_GB before en_US for an Australian locale, whose nearest
+    // neighbour is British spelling), then US English; none when none of these is installed.
+    static std::optional<QString> chooseLanguage(const QString &localeName, const QStringList &installed);
+
+    // Words longer than this pass unchecked: no dictionary holds them, and the checker's time
+    // grows with their length (a 150,000-letter word takes a third of a second).
+    static constexpr qsizetype maxWordLength = 100;
+
+    QString language() const override;
+    bool isCorrect(const QString &word) override;
+    QStringList suggestions(const QString &word, int limit) override;
+    Result<void, QString> addToPersonalDictionary(const QString &word) override;
+    void ignore(const QString &word) override;
+
+private:
+    QString personalWordListPath() const;
+
+    str_enchant_broker *m_broker = nullptr;
+    str_enchant_dict *m_dict = nullptr;
+    QString m_language;
+};
+
+} // namespace quillane

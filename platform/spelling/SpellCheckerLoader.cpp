@@ -1,0 +1,50 @@
+#include "platform/spelling/SpellCheckerLoader.h"
+
+#include "platform/spelling/EnchantSpellChecker.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace quillane {
+
+SpellCheckerLoader::SpellCheckerLoader(Make make) : m_make(std::move(make)) {}
+
+void SpellCheckerLoader::whenReady(QObject *context, Ready ready)
+{
+    if (m_checker) {
+        QTimer::singleShot(0, context, [checker = m_checker, ready = std::move(ready)] { ready(checker); });
+        return;
+    }
+    m_waiters.append(Waiter{context, std::move(ready)});
+    if (m_started)
+        return;
+    m_started = true;
+    QCoreApplication *app = QCoreApplication::instance();
+    QThreadPool::globalInstance()->start([this, make = m_make, app = QPointer<QCoreApplication>(app)] {
+        std::shared_ptr<SpellChecker> checker = make();
+        // Back to the main thread: the checker is used there only from now on.
+        if (app)
+            QMetaObject::invokeMethod(
+                app, [this, checker] { deliver(checker); }, Qt::QueuedConnection);
+    });
+}
+
+void SpellCheckerLoader::deliver(const std::shared_ptr<SpellChecker> &checker)
+{
+    m_checker = checker;
+    const QList<Waiter> waiters = std::exchange(m_waiters, {});
+    for (const Waiter &waiter : waiters) {
+        if (waiter.context)
+            waiter.ready(checker);
+    }
+}
+
+SpellCheckerLoader &SpellCheckerLoader::system()
+{
+    static SpellCheckerLoader loader([] { return std::make_unique<EnchantSpellChecker>(QLocale::system().name()); });
+    return loader;
+}
+
+} // namespace quillane

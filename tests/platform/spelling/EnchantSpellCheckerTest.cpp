@@ -1,0 +1,165 @@
+#include "platform/spelling/EnchantSpellChecker.h"
+#include "tests/support/LogCapture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+using namespace quillane;
+
+struct LanguageCase
+{
+    const char *locale;
+    QStringList installed;
+    std::optional<QString> chosen;
+};
+
+TEST(EnchantSpellCheckerLanguage, PrefersTheLocaleThenItsLanguageThenUsEnglish)
+{
+    const QStringList all{"en", "en_AU", "en_CA", "en_GB", "en_US"};
+    const LanguageCase cases[] = {
+        {"en_AU", all, "en_AU"},
+        {"en_AU.UTF-8", all, "en_AU"},
+        {"en_AU", {"en_US", "en_GB", "en_CA"}, "en_GB"},
+        {"en_NZ", all, "en_GB"},
+        {"en_US", all, "en_US"},
+        {"en_AU", {"en_US"}, "en_US"},
+        {"de_AT", {"de_DE", "en_US"}, "de_DE"},
+        {"de_DE", {"en_AU", "en_US"}, "en_US"},
+        {"C", all, "en_US"},
+        {"", all, "en_US"},
+        {"fr_FR", {"en_AU", "en_GB"}, std::nullopt},
+        {"en_AU", {}, std::nullopt},
+    };
+    for (const LanguageCase &c : cases)
+        EXPECT_EQ(EnchantSpellChecker::chooseLanguage(c.locale, c.installed), c.chosen)
+            << c.locale << " among " << c.installed.join(u',').toStdString();
+}
+
+// Each test has its own enchant folder (personal word lists, user dictionaries) in the test's home.
+class EnchantSpellCheckerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(config.isValid());
+        qputenv("ENCHANT_CONFIG_DIR", config.path().toUtf8());
+    }
+    void TearDown() override { qunsetenv("ENCHANT_CONFIG_DIR"); }
+
+    QString personalList(const QString &language) const { return config.filePath(language + ".dic"); }
+
+    QTemporaryDir config{QDir::home().filePath("enchant-XXXXXX")};
+};
+
+TEST_F(EnchantSpellCheckerTest, ChecksAndSuggestsWithTheLocalesDictionary)
+{
+    EnchantSpellChecker australian("en_AU");
+    ASSERT_EQ(australian.language(), "en_AU");
+    EXPECT_TRUE(australian.isCorrect("colour"));
+    EXPECT_TRUE(australian.isCorrect("client's"));
+    EXPECT_FALSE(australian.isCorrect("recieve"));
+    const QStringList suggestions = australian.suggestions("recieve", 5);
+    EXPECT_LE(suggestions.size(), 5);
+    EXPECT_TRUE(suggestions.contains("receive")) << suggestions.join(u',').toStdString();
+
+    // A locale without a dictionary of its own falls back to US English.
+    EnchantSpellChecker elsewhere("xx_YY");
+    EXPECT_EQ(elsewhere.language(), "en_US");
+    EXPECT_TRUE(elsewhere.isCorrect("color"));
+}
+
+TEST_F(EnchantSpellCheckerTest, OddWordsNeitherFailNorStall)
+{
+    EnchantSpellChecker checker("en_AU");
+    ASSERT_FALSE(checker.language().isEmpty());
+    // Long words pass unasked: the checker's time grows with the length.
+    const QString longWord(50000, u'a');
+    EXPECT_TRUE(checker.isCorrect(longWord));
+    EXPECT_TRUE(checker.suggestions(longWord, 5).isEmpty());
+    EXPECT_TRUE(checker.addToPersonalDictionary(longWord).ok());
+    for (const QString &word : {QStringLiteral("Привет"), QStringLiteral("東京"), QStringLiteral("😀👍"),
+                                QStringLiteral("caf\u00e9"), QStringLiteral("a\u0301b"), QString(u'\xd83d')}) {
+        checker.isCorrect(word);
+        checker.suggestions(word, 5);
+    }
+    EXPECT_TRUE(checker.isCorrect(QString()));
+}
+
+TEST_F(EnchantSpellCheckerTest, AddedWordsLastAndIgnoredWordsDoNot)
+{
+    {
+        EnchantSpellChecker checker("en_AU");
+        ASSERT_FALSE(checker.isCorrect("Quillane"));
+        EXPECT_TRUE(checker.addToPersonalDictionary("Quillane").ok());
+        checker.ignore("Vellumcraft");
+        EXPECT_TRUE(checker.isCorrect("Quillane"));
+        EXPECT_TRUE(checker.isCorrect("Vellumcraft"));
+    }
+    EnchantSpellChecker later("en_AU");
+    EXPECT_TRUE(later.isCorrect("Quillane"));
+    EXPECT_FALSE(later.isCorrect("Vellumcraft"));
+    QFile list(personalList("en_AU"));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(list.readAll().contains("Vellumcraft"));
+}
+
+TEST_F(EnchantSpellCheckerTest, UnsavableWordListKeepsTheWordForTheRun)
+{
+    // A folder where the list should be: nothing can write it (not even root, as tests may run).
+    ASSERT_TRUE(QDir(config.path()).mkdir("en_AU.dic"));
+    EnchantSpellChecker checker("en_AU");
+    ASSERT_EQ(checker.language(), "en_AU");
+    LogCapture log;
+    const Result<void, QString> added = checker.addToPersonalDictionary("Quillane");
+    EXPECT_FALSE(added.ok());
+    EXPECT_TRUE(log.contains("could not be saved"));
+    EXPECT_TRUE(checker.isCorrect("Quillane"));
+}
+
+TEST_F(EnchantSpellCheckerTest, UnreadableDictionaryMeansNoMarksAndOneLogLine)
+{
+    // Dictionaries of the user's own (enchant's "hunspell" folder) that enchant would load and
+    // that would then reject every word.
+    const QByteArray affix = [] {
+        QFile real("/usr/share/hunspell/en_AU.aff");
+        return real.open(QIODevice::ReadOnly) ? real.readAll() : QByteArray("SET UTF-8\n");
+    }();
+    struct Broken
+    {
+        const char *name;
+        QByteArray dic;
+        QByteArray aff;
+    };
+    const Broken cases[] = {
+        {"empty word list", "", affix},
+        {"damaged word list", QByteArray("\xff\xfe\x00garbage\nwords\n", 17), affix},
+    };
+    QDir folder(config.path());
+    ASSERT_TRUE(folder.mkpath("hunspell"));
+    for (const Broken &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto &[suffix, bytes] : {std::pair{".dic", c.dic}, std::pair{".aff", c.aff}}) {
+            QFile file(folder.filePath(QStringLiteral("hunspell/en_ZW") + suffix));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+        }
+        LogCapture log;
+        EnchantSpellChecker checker("en_ZW");
+        EXPECT_EQ(checker.language(), QString());
+        EXPECT_TRUE(checker.isCorrect("colour"));
+        EXPECT_TRUE(checker.isCorrect("recieve"));
+        EXPECT_TRUE(checker.suggestions("recieve", 5).isEmpty());
+        EXPECT_TRUE(checker.addToPersonalDictionary("Quillane").ok());
+        EXPECT_EQ(log.messages().filter("Spelling is not checked").size(), 1)
+            << log.messages().join('\n').toStdString();
+    }
+}
+
+} // namespace
