@@ -1,6 +1,8 @@
 #include "VellumcraftUI/FormattingTextView.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -116,6 +118,20 @@ void FormattingTextView::insertText(const QString &text, Range replacementRange)
     setTextCursor(cursor);
     // Typing that follows starts a step of its own, so one undo takes back this insertion alone.
     breakUndoCoalescing();
+}
+
+void FormattingTextView::contextMenuEvent(QContextMenuEvent *e)
+{
+    QMenu *menu = createStandardContextMenu(e->pos());
+    if (!menu)
+        return;
+    // From the keyboard the menu is for the caret, wherever the pointer is.
+    const qsizetype position = e->reason() == QContextMenuEvent::Keyboard ? textCursor().position()
+                                                                          : cursorForPosition(e->pos()).position();
+    if (onContextMenu)
+        onContextMenu(menu, position);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(e->globalPos());
 }
 
 bool FormattingTextView::isFirstResponder() const

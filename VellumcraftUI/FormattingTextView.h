@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QMenu;
+
 namespace quillane {
 
 // The plain-text view under the note body editor. It holds the body exactly as written and
@@ -57,6 +59,8 @@ public:
     std::function<void()> onShowFind;        // Ctrl+F
     // Return (or Shift+Return); answers true when it took care of the key.
     std::function<bool()> onInsertNewline;
+    // Adds to the context menu before it opens; told the body position the menu is for.
+    std::function<void(QMenu *, qsizetype)> onContextMenu;
 
 signals:
     // The composition started or ended.
@@ -68,6 +72,7 @@ protected:
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
     void inputMethodEvent(QInputMethodEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
 
     // Runs the formatting key's callback and answers true when the key is one of them.
     bool handleKeyEquivalent(QKeyEvent *e);

@@ -3,8 +3,11 @@
 #include "VellumcraftUI/FindBar.h"
 #include "VellumcraftUI/MarkdownHighlighter.h"
 
+#include <QAction>
 #include <QEvent>
+#include <QMenu>
 #include <QPalette>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
@@ -53,6 +56,12 @@ MarkdownTextEditor::MarkdownTextEditor(Controller *controller, QWidget *parent)
 
     m_highlighter = new MarkdownHighlighter(m_textView->document());
     updateMarkerColors();
+    m_highlighter->setVisibleRange([view = m_textView] {
+        const QRect area = view->viewport()->rect();
+        const qsizetype first = view->cursorForPosition(area.topLeft()).position();
+        const qsizetype last = view->cursorForPosition(area.bottomRight()).position();
+        return Range{first, std::max<qsizetype>(0, last - first)};
+    });
 
     QPointer<MarkdownTextEditor> self(this);
     m_textView->onFocusChange = [self](bool focused) {
@@ -76,8 +85,19 @@ MarkdownTextEditor::MarkdownTextEditor(Controller *controller, QWidget *parent)
         if (self)
             self->m_findBar->activate();
     };
+    m_textView->onContextMenu = [self](QMenu *menu, qsizetype position) {
+        if (self)
+            self->addSpellingActions(menu, position);
+    };
 
     connect(m_textView, &QTextEdit::textChanged, this, &MarkdownTextEditor::textDidChange);
+    // Spelling marks found off screen are drawn as their lines come into view.
+    const auto showMarks = [highlighter = QPointer<MarkdownHighlighter>(m_highlighter)] {
+        if (highlighter)
+            highlighter->showMarksOnScreen();
+    };
+    connect(m_textView->verticalScrollBar(), &QScrollBar::valueChanged, this, showMarks);
+    connect(m_textView->verticalScrollBar(), &QScrollBar::rangeChanged, this, showMarks);
     connect(m_textView, &QTextEdit::cursorPositionChanged, this, &MarkdownTextEditor::updateCaretStyle);
     connect(m_textView, &QTextEdit::selectionChanged, this, &MarkdownTextEditor::updateCaretStyle);
 
@@ -177,6 +197,58 @@ void MarkdownTextEditor::updateCaretStyle()
         if (m_controller && m_controller->onCaretStyleChange)
             m_controller->onCaretStyleChange(style.bold, style.italic);
     });
+}
+
+void MarkdownTextEditor::setSpellChecker(std::shared_ptr<SpellChecker> checker, TimerFactory &timers)
+{
+    m_highlighter->setSpellChecker(std::move(checker), timers);
+}
+
+void MarkdownTextEditor::addSpellingActions(QMenu *menu, qsizetype position)
+{
+    SpellChecker *checker = m_highlighter->spellChecker();
+    const std::optional<Range> range = m_highlighter->misspeltWordAt(position);
+    if (!checker || !range)
+        return;
+    const QString word = m_textView->string().mid(range->location, range->length);
+    QList<QAction *> actions;
+    QPointer<MarkdownTextEditor> self(this);
+    for (const QString &suggestion : checker->suggestions(word, maxSuggestions)) {
+        auto *action = new QAction(suggestion, menu);
+        connect(action, &QAction::triggered, this, [self, suggestion, word, range = *range] {
+            // The text may have changed while the menu was open: replace only the word it was for.
+            if (!self || self->m_textView->string().mid(range.location, range.length) != word)
+                return;
+            self->m_textView->insertText(suggestion, range);
+        });
+        actions.append(action);
+    }
+    if (!actions.isEmpty()) {
+        auto *separator = new QAction(menu);
+        separator->setSeparator(true);
+        actions.append(separator);
+    }
+    auto *add = new QAction(tr("Add to Dictionary"), menu);
+    connect(add, &QAction::triggered, this, [self, word] {
+        if (!self || !self->m_highlighter->spellChecker())
+            return;
+        // The word passes for this run even when the word list could not be saved, which the
+        // checker has logged; nothing more can be done about it from here.
+        self->m_highlighter->spellChecker()->addToPersonalDictionary(word);
+        self->m_highlighter->acceptWord(word);
+    });
+    auto *ignore = new QAction(tr("Ignore"), menu);
+    connect(ignore, &QAction::triggered, this, [self, word] {
+        if (!self || !self->m_highlighter->spellChecker())
+            return;
+        self->m_highlighter->spellChecker()->ignore(word);
+        self->m_highlighter->acceptWord(word);
+    });
+    QAction *first = menu->actions().value(0);
+    auto *separator = new QAction(menu);
+    separator->setSeparator(true);
+    actions << add << ignore << separator;
+    menu->insertActions(first, actions);
 }
 
 bool MarkdownTextEditor::insertNewline()

@@ -4,9 +4,16 @@
 #include "VellumcraftUI/MarkdownEditing.h"
 #include "VellumcraftUI/MarkdownTextEditorController.h"
 
+#include "platform/core/TimerFactory.h"
+#include "platform/spelling/SpellChecker.h"
+
 #include <QPointer>
 #include <QTextBlockFormat>
 #include <QWidget>
+
+#include <memory>
+
+class QMenu;
 
 namespace quillane {
 
@@ -43,6 +50,14 @@ public:
     FormattingTextView *textView() const { return m_textView; }
     // Shown above the text by Ctrl+F.
     FindBar *findBar() const { return m_findBar; }
+    MarkdownHighlighter *highlighter() const { return m_highlighter; }
+
+    // Misspelt words are marked from now on, and the context menu of one offers the checker's
+    // suggestions (replacing the word is one undo step), "Add to Dictionary" and "Ignore".
+    // Without a checker (the default) nothing is marked.
+    void setSpellChecker(std::shared_ptr<SpellChecker> checker, TimerFactory &timers = TimerFactory::system());
+    // The most suggestions the context menu offers.
+    static constexpr int maxSuggestions = 5;
 
     // The one paragraph style of the body: line height 1.15 times, 6 points after each paragraph.
     static const QTextBlockFormat &bodyParagraphStyle();
@@ -64,6 +79,7 @@ private:
     void updateCaretStyle();
     void focusChanged(bool focused);
     bool insertNewline();
+    void addSpellingActions(QMenu *menu, qsizetype position);
 
     QPointer<Controller> m_controller;
     FormattingTextView *m_textView = nullptr;

@@ -2,6 +2,7 @@
 
 #include "VellumcraftUI/MarkdownTextEditor.h"
 #include "VellumcraftUI/MarkdownTextEditorController.h"
+#include "platform/spelling/SpellCheckerLoader.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -67,6 +68,12 @@ MarkdownBodyEditor::MarkdownBodyEditor(QWidget *parent)
         if (onCaretStyleChange)
             onCaretStyleChange(bold, italic);
     };
+    // The dictionary loads once per run, off the main thread; until it is there nothing is marked.
+    SpellCheckerLoader::system().whenReady(
+        m_editor, [editor = QPointer<MarkdownTextEditor>(m_editor)](std::shared_ptr<SpellChecker> checker) {
+            if (editor)
+                editor->setSpellChecker(std::move(checker));
+        });
 }
 
 MarkdownBodyEditor::~MarkdownBodyEditor()

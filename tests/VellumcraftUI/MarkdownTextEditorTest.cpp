@@ -3,11 +3,16 @@
 #include "platform/core/Clock.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/fakes/FakeClock.h"
+#include "tests/support/fakes/FakeSpellChecker.h"
+#include "tests/support/fakes/FakeTimerFactory.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QInputMethodEvent>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
@@ -512,6 +517,220 @@ TEST_F(EditorFixture, ParagraphsKeepTheBodyParagraphStyle)
         EXPECT_EQ(b.blockFormat().lineHeightType(), QTextBlockFormat::ProportionalHeight);
         EXPECT_EQ(b.blockFormat().bottomMargin(), 6);
     }
+}
+
+// The editor with a checker that knows a few words, its slices run by hand.
+class SpellingFixture : public EditorFixture
+{
+public:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        checker->setSuggestions("clinet", {"client", "clint", "cline", "clinch", "clines", "cliners", "clinet's"});
+        editor->setSpellChecker(checker, timers);
+    }
+    void TearDown() override
+    {
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+    }
+
+    MarkdownHighlighter *highlighter() const { return editor->highlighter(); }
+    void runSlices() { timers.advanceMs(0); }
+    bool isMarked(qsizetype position) const
+    {
+        const QTextCharFormat format = formatAt(position);
+        return format.underlineStyle() == QTextCharFormat::WaveUnderline && format.underlineColor() == QColor(Qt::red);
+    }
+    // Every body position that carries the mark, as the words they spell.
+    QStringList markedWords() const
+    {
+        QStringList words;
+        const QString text = editor->text();
+        QString current;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            if (i < text.size() && isMarked(i)) {
+                current += text.at(i);
+            } else if (!current.isEmpty()) {
+                words << current;
+                current.clear();
+            }
+        }
+        return words;
+    }
+    // Right-clicks the body position and answers the menu that opened.
+    QMenu *contextMenuAt(qsizetype position)
+    {
+        QTextCursor cursor(view()->document());
+        cursor.setPosition(int(position));
+        const QPoint point = view()->cursorRect(cursor).center() + QPoint(1, 0);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, view()->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(view()->viewport(), &event);
+        return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    }
+    static QStringList titles(const QMenu *menu)
+    {
+        QStringList out;
+        for (const QAction *action : menu->actions())
+            out << (action->isSeparator() ? QStringLiteral("--") : action->text());
+        return out;
+    }
+    static QAction *action(const QMenu *menu, const QString &title)
+    {
+        for (QAction *a : menu->actions()) {
+            if (a->text() == title)
+                return a;
+        }
+        return nullptr;
+    }
+
+    std::shared_ptr<FakeSpellChecker> checker = std::make_shared<FakeSpellChecker>(
+        QStringList{"the", "client", "and", "at", "on", "of", "list", "line", "word", "words"});
+    FakeClock clock;
+    FakeTimerFactory timers{clock};
+};
+
+TEST_F(SpellingFixture, MarksMisspeltWordsButNotMarkersAddressesNumbersOrCapitals)
+{
+    editor->setText(QStringLiteral("Teh **boldd** client SMITH at https://exmaple.com on 3rd\n"
+                                   "- lisst of jon@exmaple.com and _itallic_"));
+    runSlices();
+    EXPECT_EQ(markedWords(), (QStringList{"Teh", "boldd", "lisst", "itallic"}));
+    const QTextCharFormat bold = formatAt(7);
+    EXPECT_EQ(bold.fontWeight(), QFont::Bold) << "the mark joins the Markdown styling";
+    EXPECT_EQ(bold.underlineStyle(), QTextCharFormat::WaveUnderline);
+
+    // Marks follow typing at once, on the typed line; each key is a turn of the event loop.
+    select(editor->text().size());
+    for (QChar c : QStringLiteral(" wrod")) {
+        runSlices();
+        type(c);
+    }
+    EXPECT_EQ(markedWords().last(), QStringLiteral("wrod"));
+    // Mended to "word", the mark goes.
+    for (int i = 0; i < 3; ++i) {
+        runSlices();
+        key(Qt::Key_Backspace);
+    }
+    for (QChar c : QStringLiteral("ord")) {
+        runSlices();
+        type(c);
+    }
+    EXPECT_TRUE(editor->text().endsWith(QStringLiteral(" word")));
+    EXPECT_EQ(markedWords(), (QStringList{"Teh", "boldd", "lisst", "itallic"}));
+}
+
+TEST_F(SpellingFixture, ALongBodyIsCheckedInSlicesAndAKeystrokeChecksOnlyItsLine)
+{
+    QStringList lines;
+    for (int i = 0; i < 3000; ++i)
+        lines << QStringLiteral("the clinet and the word");
+    editor->setText(lines.join(u'\n'));
+    // The turn that took the text checks a few lines only; the rest wait for the slices.
+    EXPECT_LE(highlighter()->spellCheckedBlockCount(), MarkdownHighlighter::linesCheckedAtOnce);
+    EXPECT_TRUE(highlighter()->isSpellCheckPending());
+    runSlices();
+    EXPECT_FALSE(highlighter()->isSpellCheckPending());
+    // Lines off screen get their marks drawn as they come into view.
+    const qsizetype lastLine = view()->document()->lastBlock().position();
+    EXPECT_TRUE(isMarked(4));
+    EXPECT_FALSE(isMarked(lastLine + 4));
+    view()->verticalScrollBar()->setValue(view()->verticalScrollBar()->maximum());
+    EXPECT_TRUE(isMarked(lastLine + 4));
+    // Each word was asked of the checker once.
+    EXPECT_EQ(checker->checkCount(), 4);
+
+    const qint64 checkedBefore = highlighter()->spellCheckedBlockCount();
+    select(view()->document()->findBlockByNumber(1500).position() + 8);
+    type(QStringLiteral("x"));
+    EXPECT_EQ(highlighter()->spellCheckedBlockCount() - checkedBefore, 1);
+    EXPECT_EQ(checker->checkCount(), 5);
+    runSlices();
+    EXPECT_EQ(highlighter()->spellCheckedBlockCount() - checkedBefore, 1);
+}
+
+TEST_F(SpellingFixture, ContextMenuReplacesTheWordInOneUndoStep)
+{
+    type(QStringLiteral("the clinet and"));
+    runSlices();
+    QMenu *menu = contextMenuAt(6);
+    ASSERT_NE(menu, nullptr);
+    const QStringList offered = titles(menu).mid(0, 9);
+    EXPECT_EQ(offered,
+              (QStringList{"client", "clint", "cline", "clinch", "clines", "--", "Add to Dictionary", "Ignore", "--"}));
+    action(menu, "client")->trigger();
+    menu->close();
+    EXPECT_EQ(editor->text(), QStringLiteral("the client and"));
+    EXPECT_TRUE(markedWords().isEmpty());
+
+    select(editor->text().size());
+    type(QStringLiteral(" zz"));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor->text(), QStringLiteral("the client and"));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor->text(), QStringLiteral("the clinet and"));
+
+    // A word that is spelt right gets the usual menu alone.
+    menu = contextMenuAt(1);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(action(menu, "Ignore"), nullptr);
+}
+
+TEST_F(SpellingFixture, AddingOrIgnoringUnmarksTheWordEverywhere)
+{
+    struct Case
+    {
+        const char *title;
+        QString addFailure;
+    };
+    const Case cases[] = {{"Add to Dictionary", {}}, {"Add to Dictionary", "read-only"}, {"Ignore", {}}};
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.title) + " " + c.addFailure.toStdString());
+        const QString word = QStringLiteral("Quillane") + QChar(u'a' + round++);
+        checker->setAddFailure(c.addFailure);
+        editor->setText(QStringLiteral("the %1 client\nthe %1 and wrod").arg(word));
+        runSlices();
+        ASSERT_EQ(markedWords(), (QStringList{word, word, "wrod"}));
+        QMenu *menu = contextMenuAt(5);
+        ASSERT_NE(menu, nullptr);
+        action(menu, c.title)->trigger();
+        menu->close();
+        EXPECT_EQ(markedWords(), QStringList{"wrod"});
+        EXPECT_EQ(checker->added().contains(word), QString(c.title) != "Ignore");
+        // Still accepted in a text given later.
+        editor->setText(QStringLiteral("%1 wrod").arg(word));
+        runSlices();
+        EXPECT_EQ(markedWords(), QStringList{"wrod"});
+    }
+}
+
+TEST_F(SpellingFixture, OddTextNeitherStallsNorMisplacesMarks)
+{
+    const QString longWord(50000, u'q');
+    editor->setText(QStringLiteral("😀👍 Привет 東京 clinet\n%1 clinet\n\u0000\u2028clinet").arg(longWord));
+    runSlices();
+    EXPECT_FALSE(highlighter()->isSpellCheckPending());
+    view()->verticalScrollBar()->setValue(view()->verticalScrollBar()->maximum());
+    EXPECT_EQ(markedWords(), (QStringList{"clinet", longWord, "clinet", "clinet"}));
+}
+
+TEST_F(SpellingFixture, WithoutADictionaryOrACheckerNothingIsMarked)
+{
+    editor->setText(QStringLiteral("the clinet and wrod"));
+    runSlices();
+    ASSERT_EQ(markedWords(), (QStringList{"clinet", "wrod"}));
+    editor->setSpellChecker(std::make_shared<FakeSpellChecker>(QStringList{}, QString()), timers);
+    runSlices();
+    EXPECT_TRUE(markedWords().isEmpty());
+    editor->setSpellChecker(checker, timers);
+    runSlices();
+    EXPECT_EQ(markedWords().size(), 2);
+    editor->setSpellChecker(nullptr, timers);
+    EXPECT_TRUE(markedWords().isEmpty());
+    QMenu *menu = contextMenuAt(6);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(action(menu, "Ignore"), nullptr);
 }
 
 } // namespace
