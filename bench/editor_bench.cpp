@@ -1,10 +1,14 @@
 // The body editor under load: one keystroke in a long body, and loading a long body, each until
-// the editor has repainted what shows.
+// the editor has repainted what shows; and spelling: checking a long body in full, and a
+// keystroke with spelling on.
 #include "VellumcraftUI/MarkdownHighlighter.h"
 #include "VellumcraftUI/MarkdownTextEditor.h"
+#include "platform/spelling/EnchantSpellChecker.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QTextBlock>
 
 #include <benchmark/benchmark.h>
@@ -101,6 +105,129 @@ void BM_Load50PageBody(benchmark::State &state)
     state.counters["chars"] = double(bodies[0].size());
 }
 BENCHMARK(BM_Load50PageBody)->Unit(benchmark::kMillisecond);
+
+// Prose over a vocabulary the size of a long note's: common words, and about 2,000 made-up names
+// and misspellings that the dictionary does not know (a line in five carries one).
+QString proseBody(int lines)
+{
+    static const QStringList common =
+        QStringLiteral(
+            "the client attended office regarding estate will executor property agreement settlement contract "
+            "advised discussed instructions received letter email telephone meeting conference counsel court "
+            "hearing application affidavit evidence witness statement solicitor barrister matter file note "
+            "costs disbursements invoice account payment trust deposit purchaser vendor lease landlord tenant "
+            "family provision claim beneficiary children spouse deceased probate grant administration assets "
+            "liabilities mortgage bank transfer title search council certificate zoning building inspection "
+            "report valuation insurance policy premium damages injury employer employee workers compensation "
+            "liability negligence breach duty care loss interest penalty notice deadline appointment review "
+            "draft amended signed returned filed served lodged confirmed explained recommended requested "
+            "and or but with without from into over under before after during while because although if "
+            "she he they we our their her his its this that these those which who whom whose what when where "
+            "why how all any each every some many much more most other such only own same so than too very "
+            "can will just should now also about against between through above below again further then once")
+            .split(u' ');
+    static const QStringList syllables{"ka",  "mor",  "ten", "li",  "vas", "dro", "pel",
+                                       "qui", "ster", "bon", "rax", "ul",  "fen"};
+    quint32 seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    QStringList out;
+    out.reserve(lines);
+    for (int i = 0; i < lines; ++i) {
+        QStringList words;
+        for (int w = 0; w < 12; ++w)
+            words << common.at(int(next() % quint32(common.size())));
+        if (i % 5 == 0) {
+            const quint32 n = next() % 2000;
+            words[int(next() % 12)] = syllables.at(int(n % 13)) + syllables.at(int(n / 13 % 13))
+                                      + syllables.at(int(n / 169 % 13));
+        }
+        words.first()[0] = words.first()[0].toUpper();
+        out << words.join(u' ') + u'.';
+    }
+    return out.join(u'\n');
+}
+
+// The dictionary the application would load for an Australian user, with a personal word list
+// of its own.
+std::shared_ptr<SpellChecker> australianChecker()
+{
+    static QTemporaryDir config;
+    qputenv("ENCHANT_CONFIG_DIR", config.path().toUtf8());
+    static std::shared_ptr<SpellChecker> checker = std::make_shared<EnchantSpellChecker>(QStringLiteral("en_AU"));
+    return checker;
+}
+
+// Runs the event loop until spelling has nothing left to check; the longest turn is what the
+// window would have been unresponsive for.
+qint64 runUntilChecked(MarkdownHighlighter *highlighter, qint64 *longestTurnNs = nullptr, int *turns = nullptr)
+{
+    QElapsedTimer all;
+    all.start();
+    while (highlighter->isSpellCheckPending()) {
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents();
+        if (longestTurnNs)
+            *longestTurnNs = std::max(*longestTurnNs, turn.nsecsElapsed());
+        if (turns)
+            ++*turns;
+    }
+    return all.nsecsElapsed();
+}
+
+// A 50-page body (45 lines of prose a page) checked in full, from handing the editor a fresh
+// checker to the last slice; the window repaints between slices.
+void BM_SpellCheck50PageBody(benchmark::State &state)
+{
+    EditorWindow w;
+    const std::shared_ptr<SpellChecker> checker = australianChecker();
+    const QString text = proseBody(50 * 45);
+    w.editor.setText(text);
+    w.repaint();
+    QCoreApplication::processEvents();
+    qint64 longestTurnNs = 0;
+    int turns = 0;
+    for (auto _ : state) {
+        // A fresh start forgets every answer, so each round asks the dictionary again.
+        w.editor.setSpellChecker(checker);
+        runUntilChecked(w.highlighter(), &longestTurnNs, &turns);
+    }
+    state.counters["longest_turn_ms"] = double(longestTurnNs) / 1e6;
+    state.counters["turns_per_check"] = double(turns) / double(state.iterations());
+    state.counters["words"] = double(text.count(u' ') + 2250);
+}
+BENCHMARK(BM_SpellCheck50PageBody)->Unit(benchmark::kMillisecond);
+
+// As BM_KeystrokeIn5000LineBody with spelling on: the keystroke, the check of its line and the
+// turn of the event loop after it.
+void BM_KeystrokeIn5000LineBodyWithSpelling(benchmark::State &state)
+{
+    EditorWindow w;
+    w.editor.setText(proseBody(5000));
+    w.editor.setSpellChecker(australianChecker());
+    runUntilChecked(w.highlighter());
+    FormattingTextView *view = w.editor.textView();
+    const QTextBlock line = view->document()->findBlockByNumber(2501);
+    view->setSelectedRange({line.position() + 20, 0});
+    view->ensureCursorVisible();
+    w.repaint();
+    QCoreApplication::processEvents();
+
+    bool type = true;
+    for (auto _ : state) {
+        if (type)
+            sendKey(view, Qt::Key_X, QStringLiteral("x"));
+        else
+            sendKey(view, Qt::Key_Backspace, QString());
+        type = !type;
+        w.repaint();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_KeystrokeIn5000LineBodyWithSpelling)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
