@@ -26,7 +26,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -468,6 +470,25 @@ TEST_F(NoteCreationPanelViewTest, Screenshots)
     view->resize(560, int(panel->calculatedHeight()));
     QTest::qWait(50);
     ASSERT_TRUE(view->grab().save(folder + u"/panel-empty.png"_s));
+}
+
+TEST_F(NoteCreationPanelViewTest, BodyMarksMisspeltWordsOnceTheDictionaryHasLoaded)
+{
+    open(NoteType::telephoneAttendance());
+    auto *body = qobject_cast<QTextEdit *>(view->bodyTextView());
+    ASSERT_NE(body, nullptr);
+    QTest::keyClicks(body, u"Client recieved the letter"_s);
+    // The dictionary loads on a worker thread and the body is checked on the real timers.
+    const auto underlineAt = [body](int position) {
+        const QTextBlock block = body->document()->findBlock(position);
+        for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+            if (position - block.position() >= range.start && position - block.position() < range.start + range.length)
+                return range.format.underlineStyle();
+        }
+        return QTextCharFormat::NoUnderline;
+    };
+    EXPECT_TRUE(testsupport::waitUntil([&] { return underlineAt(9) == QTextCharFormat::WaveUnderline; }, 15000));
+    EXPECT_EQ(underlineAt(2), QTextCharFormat::NoUnderline);
 }
 
 } // namespace
