@@ -5,15 +5,39 @@
 
 namespace quillane {
 
+namespace {
+
+// Only a path on this computer can be opened: a file URI naming another host is a share that the
+// path alone would send to some local folder of the same name.
+bool namesThisComputer(const QUrl &url)
+{
+    const QString host = url.host();
+    return host.isEmpty() || host == QLatin1String("localhost");
+}
+
+} // namespace
+
 QString LaunchRequest::localPath(const QString &argument, const QString &workingDirectory)
 {
     if (argument.isEmpty())
         return {};
+    QString path;
     if (argument.contains(QLatin1String("://"))) {
         const QUrl url(argument, QUrl::StrictMode);
-        return url.isValid() && url.isLocalFile() ? QDir::cleanPath(url.toLocalFile()) : QString();
+        if (!url.isValid() || !url.isLocalFile() || !namesThisComputer(url))
+            return {};
+        path = url.path(QUrl::FullyDecoded);
+    } else if (argument.startsWith(QLatin1Char('/'))) {
+        path = argument;
+    } else {
+        if (!workingDirectory.startsWith(QLatin1Char('/')))
+            return {};
+        // Joined by hand: QDir takes a name starting with ":" for a built-in resource and would
+        // leave it as it is.
+        path = workingDirectory + QLatin1Char('/') + argument;
     }
-    return QDir::cleanPath(QDir(workingDirectory).absoluteFilePath(argument));
+    path = QDir::cleanPath(path);
+    return path.startsWith(QLatin1Char('/')) ? path : QString();
 }
 
 LaunchRequest LaunchRequest::fromArguments(const QStringList &arguments, const QString &workingDirectory)

@@ -17,10 +17,11 @@ struct LaunchRequest
 
     // Qt's own options are already gone from `arguments` (the program's name comes first). Relative
     // paths are taken against `workingDirectory`, as the running instance has another one; file
-    // URIs become paths and other URIs are dropped. A link wins over items.
+    // URIs of this computer (no host, or "localhost") become paths and other URIs are dropped. A
+    // link wins over items.
     static LaunchRequest fromArguments(const QStringList &arguments, const QString &workingDirectory);
     // One argument naming a local item (a path, relative to `workingDirectory`, or a file URI) as an
-    // absolute clean path; empty for anything else.
+    // absolute clean path; empty for anything else, such as a file URI naming another host.
     static QString localPath(const QString &argument, const QString &workingDirectory);
     bool operator==(const LaunchRequest &) const = default;
 };
