@@ -453,6 +453,9 @@ QString SqliteSearchIndex::ftsQuery(const QString &text)
             continue;
         QString quoted = word;
         quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        // The query parser ends a string at NUL; a blank separates the word there as the
+        // tokenizer does at every other control character.
+        quoted.replace(QChar(u'\0'), QLatin1Char(' '));
         words.append(QLatin1Char('"') + quoted + QLatin1Char('"'));
     }
     if (words.isEmpty())

@@ -202,6 +202,26 @@ TEST_F(SqliteIndexTest, QuerySyntaxInUserTextIsReadAsPlainWords)
     EXPECT_EQ(SqliteSearchIndex::ftsQuery(QStringLiteral("- * ")), QString());
 }
 
+// "~" stands for NUL in the queries.
+TEST_F(SqliteIndexTest, ControlCharactersInUserTextSeparateWords)
+{
+    index(QStringLiteral("/m/a.pdf"), QStringLiteral("Note"), QStringLiteral("lease renewal"));
+    const struct
+    {
+        const char *query;
+        bool found;
+    } cases[] = {
+        {"lease\x01renewal", true}, {"lease~renewal", true}, {"lease~", true}, {"~lease ~~ renew", true}, {"~", false},
+        {"leas~e", false},
+    };
+    for (const auto &c : cases) {
+        const QString query = QString::fromLatin1(c.query).replace(u'~', QChar(u'\0'));
+        LogCapture log;
+        EXPECT_EQ(ids(query).size(), c.found ? 1 : 0) << c.query;
+        EXPECT_FALSE(log.contains(QStringLiteral("Search failed"))) << log.messages().join('\n').toStdString();
+    }
+}
+
 TEST_F(SqliteIndexTest, PrivateFilesAndADamagedDatabaseIsStartedAfresh)
 {
     index(QStringLiteral("/m/a.pdf"), QStringLiteral("Note"), QStringLiteral("confidential"));
