@@ -73,10 +73,13 @@ DurationParse inRange(int minutes)
     return DurationParse::ofMinutes(minutes);
 }
 
+// Wide, since a unit may be any whole number; a note never bills more than the week it may last.
 int roundedUp(int minutes, int unitMinutes)
 {
-    if (unitMinutes > 0 && minutes > 0 && minutes % unitMinutes != 0)
-        return minutes + unitMinutes - minutes % unitMinutes;
+    const qint64 m = minutes;
+    const qint64 u = unitMinutes;
+    if (u > 0 && m > 0 && m % u != 0)
+        return int(std::min<qint64>(m + u - m % u, maxDurationMinutes));
     return minutes;
 }
 
@@ -153,7 +156,8 @@ std::optional<QString> durationCaption(const QString &text, int unitMinutes)
         if (billed != minutes)
             pieces << formatLocalized(translate("bills as %d min", "Duration caption: the minutes after rounding up"),
                                       {QString::number(billed)});
-        const int units = billed / unitMinutes;
+        // Rounded up, as a capped bill may end inside a unit.
+        const qint64 units = (qint64(billed) + unitMinutes - 1) / unitMinutes;
         pieces << (units == 1 ? translate("1 unit", "Duration caption: one billing unit")
                               : formatLocalized(translate("%d units", "Duration caption: number of billing units"),
                                                 {QString::number(units)}));

@@ -145,11 +145,8 @@ Result<std::optional<int>, QuillaneIntentError> IntentNoteService::parseDuration
         return std::optional<int>();
     if (parsed.isInvalid())
         return QuillaneIntentError::invalidDuration(text::trimmedWhitespaceAndNewlines(*text));
-    const int m = parsed.minutes;
-    const int u = billingUnitMinutes;
-    if (u > 0 && m > 0 && m % u != 0)
-        return std::optional<int>(m + u - m % u);
-    return std::optional<int>(m);
+    // The panel's billing rule, so that a note bills the same whichever road saved it.
+    return NoteFieldRules::billedMinutes(*text, billingUnitMinutes);
 }
 
 void IntentNoteService::appendExistingFolder(const QUrl &folder, QSet<QString> &seen, QList<QUrl> &folders)

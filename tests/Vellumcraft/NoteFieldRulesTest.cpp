@@ -6,6 +6,7 @@
 
 #include <QTimeZone>
 
+#include <limits>
 #include <ostream>
 
 namespace quillane::NoteFieldRules {
@@ -126,6 +127,11 @@ TEST(DurationBilling, RoundsUpToTheUnitAndExplainsIt)
         {u"10080", 30, 10080, u"336 units"},
         {u"10079", 30, 10080, u"bills as 10080 min \u00B7 336 units"}, // billing may pass a week
         {u"7", -6, 7, nullptr},
+        // A unit of any length bills at most the week a note may last.
+        {u"100", 10081, 10080, u"bills as 10080 min \u00B7 1 unit"},
+        {u"10079", 7000, 10080, u"bills as 10080 min \u00B7 2 units"},
+        {u"1", std::numeric_limits<int>::max(), 10080, u"bills as 10080 min \u00B7 1 unit"},
+        {u"10080", std::numeric_limits<int>::max(), 10080, u"1 unit"},
     };
     for (const auto &c : cases) {
         const QString text = QString::fromUtf16(c.text);

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 
 using namespace quillane;
 
@@ -39,6 +40,8 @@ TEST(IntentDuration, RoundsUpToTheBillingUnitAndRefusesWhatIsNotADuration)
         {QStringLiteral("7"), 0, 7, {}},
         {QStringLiteral("50"), 15, 60, {}},
         {QStringLiteral("1:15"), 0, 75, {}},
+        {QStringLiteral("10079"), 7000, 10080, {}},
+        {QStringLiteral("7"), std::numeric_limits<int>::max(), 10080, {}},
         {QStringLiteral("   "), 6, std::nullopt, {}},
         {std::nullopt, 6, std::nullopt, {}},
         {QStringLiteral("0"), 6, {}, QStringLiteral("0")},

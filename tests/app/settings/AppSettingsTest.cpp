@@ -155,6 +155,33 @@ TEST_F(AppSettingsTest, DamagedOrForeignValuesLoadAsFallbacksAndStayStored)
     EXPECT_EQ(defaults.storedValues(), stored);
 }
 
+// A hand-edited unit would bill a note for more than the week it may last.
+TEST_F(AppSettingsTest, OnlyTheOfferedBillingUnitsLoad)
+{
+    const struct
+    {
+        PreferenceValue stored;
+        int loaded;
+    } cases[] = {
+        {qint64(0), 0},
+        {qint64(6), 6},
+        {qint64(15), 15},
+        {qint64(30), 30},
+        {30.0, 30},
+        {qint64(7), 6},
+        {qint64(-15), 6},
+        {qint64(10081), 6},
+        {qint64(2147483647), 6},
+        {qint64(1) << 40, 6},
+        {QStringLiteral("30"), 6},
+        {true, 6},
+    };
+    for (const auto &c : cases) {
+        defaults.setValue(QStringLiteral("billingUnitMinutes"), c.stored);
+        EXPECT_EQ(launch()->billingUnitMinutes(), c.loaded) << "stored index " << (&c - cases);
+    }
+}
+
 // A settings file cut short by a crash: the application starts on the fallbacks and leaves the
 // file as it is until the user changes something.
 TEST(AppSettingsFile, AnUnreadableFileIsLeftAloneUntilASettingChanges)
