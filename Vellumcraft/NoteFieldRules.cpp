@@ -1,5 +1,6 @@
 #include "Vellumcraft/NoteFieldRules.h"
 
+#include "Vellumcraft/AttendeeList.h"
 #include "Vellumcraft/Localization.h"
 #include "Vellumcraft/NoteType.h"
 #include "Vellumcraft/TextUtils.h"
@@ -83,12 +84,6 @@ int roundedUp(int minutes, int unitMinutes)
     return minutes;
 }
 
-bool isAttendeeSeparator(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == u',' || u == u';' || (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
-}
-
 } // namespace
 
 DurationParse parseDurationMinutes(const QString &input)
@@ -169,39 +164,7 @@ std::optional<QString> durationCaption(const QString &text, int unitMinutes)
 
 QStringList parseAttendees(const QString &text)
 {
-    QStringList names;
-    auto addName = [&](QStringView piece) {
-        const QString name = text::trimmedBlanksAndTabs(piece.toString());
-        if (!name.isEmpty())
-            names << name;
-    };
-    const bool asciiOnly = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    if (asciiOnly) {
-        // Every ASCII character is one code unit (CR LF splits twice, leaving an empty piece).
-        qsizetype start = 0;
-        for (qsizetype i = 0; i <= text.size(); ++i) {
-            if (i < text.size() && !isAttendeeSeparator(text.at(i)))
-                continue;
-            addName(QStringView(text).mid(start, i - start));
-            start = i + 1;
-        }
-        return names;
-    }
-    // A comma or semicolon is a separator only as a character of its own: with a combining
-    // mark it is another character. A line break is one whatever follows (a mark after it
-    // forms a character of its own).
-    qsizetype start = 0;
-    qsizetype at = 0;
-    for (const QString &character : text::graphemes(text)) {
-        const QChar first = character.at(0);
-        if (isAttendeeSeparator(first) && (character.size() == 1 || (first != u',' && first != u';'))) {
-            addName(QStringView(text).mid(start, at - start));
-            start = at + character.size();
-        }
-        at += character.size();
-    }
-    addName(QStringView(text).mid(start));
-    return names;
+    return AttendeeList::split(text);
 }
 
 bool hasContent(const QString &body, const QString &description)

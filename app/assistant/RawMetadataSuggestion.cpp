@@ -2,6 +2,7 @@
 
 #include "app/assistant/NoteAssistant.h"
 
+#include "Vellumcraft/AttendeeList.h"
 #include "Vellumcraft/TextUtils.h"
 
 namespace quillane {
@@ -51,7 +52,8 @@ MetadataSuggestion RawMetadataSuggestion::validated(const QList<NoteType> &noteT
 
     QSet<QString> seen;
     for (const QString &raw : attendees) {
-        const QString name = text::trimmedWhitespaceAndNewlines(raw);
+        // The panel's field splits names at commas: "SMITH, John" is kept as one name.
+        const QString name = AttendeeList::asOneName(raw);
         const QString lower = name.toLower();
         if (name.isEmpty() || isPlaceholder(name) || seen.contains(lower))
             continue;

@@ -1,5 +1,6 @@
 #include "app/assistant/NoteAssistant.h"
 #include "app/assistant/RawMetadataSuggestion.h"
+#include "Vellumcraft/AttendeeList.h"
 #include "Vellumcraft/TextUtils.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,19 @@ TEST(MetadataValidation, DurationAttendeesCounterpartyAndDirection)
         EXPECT_EQ(s.counterparty, c.expectedCounterparty);
         EXPECT_EQ(s.callDirection, c.expectedDirection);
     }
+}
+
+// The panel's field splits names at commas, semicolons and line breaks; a name the model gives
+// must come out of the field as the one name it was.
+TEST(MetadataValidation, ASuggestedAttendeeStaysOneAttendee)
+{
+    RawMetadataSuggestion r;
+    r.attendees = {QStringLiteral("SMITH, John"), QStringLiteral("smith john"), QStringLiteral("Doe;\nJane"),
+                   QStringLiteral(" ,; "), QStringLiteral("Ann")};
+    const QStringList attendees = r.validated(kTypes).attendees;
+    EXPECT_EQ(attendees,
+              (QStringList{QStringLiteral("SMITH John"), QStringLiteral("Doe Jane"), QStringLiteral("Ann")}));
+    EXPECT_EQ(AttendeeList::split(attendees.join(QStringLiteral(", "))), attendees);
 }
 
 TEST(MetadataValidation, AFloodOfAttendeesIsBounded)
