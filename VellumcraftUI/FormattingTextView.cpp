@@ -1,5 +1,7 @@
 #include "VellumcraftUI/FormattingTextView.h"
 
+#include "VellumcraftUI/PlainTextDocument.h"
+
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -23,15 +25,8 @@ FormattingTextView::FormattingTextView(QWidget *parent) : QTextEdit(parent)
 QString FormattingTextView::string() const
 {
     // toPlainText() would turn no-break spaces into plain ones; the body keeps what was typed.
-    const QTextDocument *doc = document();
-    QString text;
-    text.reserve(doc->characterCount());
-    for (QTextBlock block = doc->firstBlock(); block.isValid(); block = block.next()) {
-        if (block != doc->firstBlock())
-            text += u'\n';
-        text += block.text();
-    }
-    return text;
+    // Its line feeds keep the text's positions those of the document, which the editing rules use.
+    return PlainTextDocument::text(document(), PlainTextDocument::LineBreaks::asLineFeeds);
 }
 
 void FormattingTextView::setString(const QString &text)

@@ -5,6 +5,8 @@
 #include "app/settings/LogoSize.h"
 #include "app/settings/PageMarginsDisplay.h"
 
+#include "VellumcraftUI/PlainTextDocument.h"
+
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -222,8 +224,10 @@ DocumentSettingsPane::DocumentSettingsPane(const SettingsServices &services, QWi
     m_details->setTabChangesFocus(true);
     m_details->setMinimumWidth(260);
     connect(m_details, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_details->toPlainText() != m_settings.letterheadDetail())
-            m_settings.setLetterheadDetail(m_details->toPlainText());
+        // Read as written: no-break spaces and line breaks stay as the user gave them.
+        const QString details = PlainTextDocument::text(m_details->document());
+        if (details != m_settings.letterheadDetail())
+            m_settings.setLetterheadDetail(details);
     });
     m_details->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     letterhead.rows->addWidget(SettingsForm::labelledRow(tr("Details"), m_details));
@@ -301,9 +305,9 @@ void DocumentSettingsPane::refresh()
     SettingsForm::setCaptionText(m_formatFooter, formatFooter(format));
     if (m_firm->text() != m_settings.firmName())
         m_firm->setText(m_settings.firmName());
-    if (m_details->toPlainText() != m_settings.letterheadDetail()) {
+    if (PlainTextDocument::text(m_details->document()) != m_settings.letterheadDetail()) {
         const QSignalBlocker block(m_details);
-        m_details->setPlainText(m_settings.letterheadDetail());
+        PlainTextDocument::setText(m_details, m_settings.letterheadDetail());
     }
     // Room for three lines: an address and a phone number without scrolling.
     m_details->setFixedHeight(m_details->fontMetrics().lineSpacing() * 3 + 2 * m_details->frameWidth()

@@ -4,6 +4,8 @@
 #include "app/settings-window/TemplateEditorSheet.h"
 #include "app/settings/AppSettings.h"
 
+#include "VellumcraftUI/PlainTextDocument.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -27,7 +29,7 @@ SnippetEditorSheet::SnippetEditorSheet(const Snippet &snippet, AppSettings &sett
     m_name->setAccessibleName(tr("Snippet name"));
     column->addWidget(m_name);
     m_text = new QPlainTextEdit;
-    m_text->setPlainText(snippet.text);
+    PlainTextDocument::setText(m_text, snippet.text);
     m_text->setMinimumHeight(120);
     m_text->setAccessibleName(tr("Snippet text"));
     column->addWidget(SettingsForm::chromedEditor(m_text, this), 1);
@@ -54,14 +56,17 @@ bool SnippetEditorSheet::isNew() const
 
 bool SnippetEditorSheet::canSave() const
 {
-    return !SettingsForm::trimSpacesAndTabs(m_name->text()).isEmpty() && !m_text->toPlainText().trimmed().isEmpty();
+    return !SettingsForm::trimSpacesAndTabs(m_name->text()).isEmpty()
+           && !PlainTextDocument::text(m_text->document()).trimmed().isEmpty();
 }
 
 void SnippetEditorSheet::save()
 {
     if (!canSave())
         return;
-    const Snippet stored{m_snippet.id, SettingsForm::trimSpacesAndTabs(m_name->text()), m_text->toPlainText()};
+    // The text as written: a snippet saved without an edit keeps its no-break spaces and line breaks.
+    const Snippet stored{m_snippet.id, SettingsForm::trimSpacesAndTabs(m_name->text()),
+                         PlainTextDocument::text(m_text->document())};
     QList<Snippet> snippets = m_settings.snippets();
     const auto it = std::find_if(snippets.begin(), snippets.end(), [&](const Snippet &s) { return s.id == stored.id; });
     if (it != snippets.end())

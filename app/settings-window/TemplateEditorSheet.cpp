@@ -5,6 +5,8 @@
 
 #include "Vellumcraft/TemplateExpander.h"
 
+#include "VellumcraftUI/PlainTextDocument.h"
+
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -38,7 +40,7 @@ TemplateEditorSheet::TemplateEditorSheet(const NoteType &noteType, const QString
                                  "each written in braces"));
     column->addWidget(tokens);
     m_editor = new QPlainTextEdit;
-    m_editor->setPlainText(templateText);
+    PlainTextDocument::setText(m_editor, templateText);
     m_editor->setMinimumHeight(160);
     m_editor->setAccessibleName(tr("Template text"));
     column->addWidget(SettingsForm::chromedEditor(m_editor, this), 1);
@@ -60,12 +62,13 @@ TemplateEditorSheet::TemplateEditorSheet(const NoteType &noteType, const QString
 
 QString TemplateEditorSheet::templateText() const
 {
-    return m_editor->toPlainText();
+    // As written: a template saved without an edit is the template that was stored.
+    return PlainTextDocument::text(m_editor->document());
 }
 
 void TemplateEditorSheet::setTemplateText(const QString &text)
 {
-    m_editor->setPlainText(text);
+    PlainTextDocument::setText(m_editor, text);
 }
 
 void TemplateEditorSheet::refresh()

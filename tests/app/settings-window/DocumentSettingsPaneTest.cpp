@@ -15,8 +15,10 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <condition_variable>
@@ -31,6 +33,7 @@
 
 using namespace quillane;
 using namespace quillane::testing;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -322,6 +325,20 @@ TEST_F(DocumentPaneTest, TheHeaderPreviewFollowsTheSettings)
               Rows({{"", "013456"}, {"", "SMITH John"}, {"Date", "8 Jan 2026 at 14:30"}, {"Author", " "}}));
     EXPECT_TRUE(preview.letterheadDetail.isEmpty());
     EXPECT_TRUE(preview.firmName.isEmpty());
+}
+
+// An edit undone by hand leaves the details as they were stored, whatever characters they hold.
+TEST_F(DocumentPaneTest, LetterheadDetailsKeepTheirCharacters)
+{
+    const QString stored = u"Level\u00A02\u2029Sydney\r\nPh\u2028 02 9000 0000\r"_s;
+    harness.settings.setLetterheadDetail(stored);
+    DocumentSettingsPane pane(harness.services());
+    QTextCursor end(pane.detailsField()->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(u"x"_s);
+    EXPECT_EQ(harness.settings.letterheadDetail(), stored + u"x"_s);
+    end.deletePreviousChar();
+    EXPECT_EQ(harness.settings.letterheadDetail(), stored);
 }
 
 TEST_F(DocumentPaneTest, FormatFooterAndMarginNames)

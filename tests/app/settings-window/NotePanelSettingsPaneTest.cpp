@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillane;
+using namespace Qt::StringLiterals;
 using namespace quillane::testing;
 
 namespace {
@@ -231,6 +232,31 @@ TEST_F(NotePanelPaneTest, TemplatesAreStoredOnlyOnSave)
     EXPECT_TRUE(sheet->templateText().isEmpty());
     EXPECT_TRUE(sheet->clearButton()->isHidden());
     sheet->reject();
+}
+
+// The editors show the text in a document that keeps paragraphs but not their line breaks;
+// saving without an edit must store what was there.
+TEST_F(NotePanelPaneTest, TemplatesAndSnippetsSavedUneditedKeepTheirText)
+{
+    const NoteType advice = NoteType::adviceNote();
+    const QString texts[] = {
+        u"Dr\u00A0{author}"_s, u"One\u2029Two"_s,    u"One\r\nTwo\r\n"_s,   u"One\rTwo\nThree"_s,
+        u"One\u2028Two"_s,     u"A\uFDD0B\uFDD1C"_s, u"a\r\n\r\u2029\nb"_s, u"Tab\tand\u202Fthin"_s,
+    };
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        harness.settings.setTemplate(text, advice.id());
+        TemplateEditorSheet *sheet = pane().editTemplate(advice);
+        EXPECT_EQ(sheet->templateText(), text);
+        sheet->saveButton()->click();
+        EXPECT_EQ(harness.settings.noteTemplate(advice.id()), text);
+
+        const Snippet snippet{QUuid::createUuid(), u"Name"_s, u"x "_s + text};
+        harness.settings.setSnippets({snippet});
+        pane().editSnippet(snippet)->saveButton()->click();
+        EXPECT_EQ(harness.settings.snippets(), QList<Snippet>{snippet});
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(NotePanelPaneTest, SnippetsKeepTheirPlaceAndTrimTheirNames)
