@@ -1,10 +1,11 @@
 // Feeds arbitrary text to the duration parser of the note panel, which also reads durations that
 // reach the application through its intents. A duration is 1 to 10,080 whole minutes read from ASCII
-// digits only, and billing never rounds it down.
+// digits only, and billing never rounds it down nor bills more than a week.
 #include "Vellumcraft/NoteFieldRules.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 using namespace quillane;
 
@@ -34,6 +35,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (billed.has_value() != parsed.isMinutes())
             std::abort();
         if (billed && (*billed < parsed.minutes || (unit > 0 && *billed % unit != 0)))
+            std::abort();
+        (void)NoteFieldRules::durationCaption(text, unit);
+    }
+    // A unit of any length, as a hand-edited settings file may give: the bill never passes a week.
+    if (size >= 4) {
+        int unit;
+        std::memcpy(&unit, data, sizeof unit);
+        const std::optional<int> billed = NoteFieldRules::billedMinutes(text, unit);
+        if (billed.has_value() != parsed.isMinutes())
+            std::abort();
+        if (billed && (*billed < parsed.minutes || *billed > NoteFieldRules::maxDurationMinutes))
+            std::abort();
+        if (billed && unit > 0 && *billed % unit != 0 && *billed != NoteFieldRules::maxDurationMinutes)
             std::abort();
         (void)NoteFieldRules::durationCaption(text, unit);
     }
