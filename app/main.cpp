@@ -285,7 +285,7 @@ int main(int argc, char **argv)
     OnboardingPresenter onboarding(guideServices);
 
     ApplicationShell::Options options;
-    options.panelFactory = NotePanelContent::factory();
+    options.panelFactory = NotePanelContent::factory(&SettingsWindowController::showNotePanelSettings);
     options.openSettings = [] { SettingsWindowController::shared().show(); };
     options.showWelcomeGuide = [&onboarding] { onboarding.showOnboarding(); };
     ApplicationShell shell(options);

@@ -27,10 +27,12 @@ NotePanelContent::NotePanelContent(std::unique_ptr<NoteCreationPanel> panel, Not
 }
 
 NotePanelFactory NotePanelContent::factory(NoteCreationPanel::Services services,
-                                           NoteCreationPanelView::Controls controls)
+                                           NoteCreationPanelView::Controls controls,
+                                           std::function<void()> openNotePanelSettings)
 {
-    return [services, controls](const std::optional<RecentNote> &editingNote, const NotePanelCallbacks &callbacks,
-                                NotePanelSession &session) -> QWidget * {
+    return [services, controls, openNotePanelSettings](const std::optional<RecentNote> &editingNote,
+                                                       const NotePanelCallbacks &callbacks,
+                                                       NotePanelSession &session) -> QWidget * {
         NoteCreationPanel::Callbacks own;
         own.onSave = callbacks.save;
         own.onCancel = callbacks.cancel;
@@ -39,12 +41,14 @@ NotePanelFactory NotePanelContent::factory(NoteCreationPanel::Services services,
         }
         own.onResetSize = callbacks.resetSize;
         own.onChooseOtherFolder = callbacks.chooseFolder;
-        return new NotePanelContent(std::make_unique<NoteCreationPanel>(editingNote, std::move(own), session, services),
-                                    controls);
+        auto *content = new NotePanelContent(
+            std::make_unique<NoteCreationPanel>(editingNote, std::move(own), session, services), controls);
+        content->view().onEditSnippets = openNotePanelSettings;
+        return content;
     };
 }
 
-NotePanelFactory NotePanelContent::factory()
+NotePanelFactory NotePanelContent::factory(std::function<void()> openNotePanelSettings)
 {
     NoteCreationPanelView::Controls controls = NoteCreationPanelView::defaultControls();
     controls.assistant = [] { return &NoteAssistant::shared(); };
@@ -53,7 +57,7 @@ NotePanelFactory NotePanelContent::factory()
         static auto *engine = new PocketsphinxSpeechEngine;
         return std::make_unique<DictationController>(*engine, [] { return std::make_unique<QtAudioInput>(); });
     };
-    return factory(NoteCreationPanel::Services(), controls);
+    return factory(NoteCreationPanel::Services(), controls, std::move(openNotePanelSettings));
 }
 
 void NotePanelContent::hideEvent(QHideEvent *event)

@@ -147,4 +147,9 @@ void SettingsWindowController::showSection(SettingsSection section)
     show();
 }
 
+void SettingsWindowController::showNotePanelSettings()
+{
+    shared().showSection(SettingsSection::notePanel);
+}
+
 } // namespace quillane

@@ -41,6 +41,9 @@ public:
     void show();
     // Chooses the section, then shows the window.
     void showSection(SettingsSection section);
+    // The shared window on its Note Panel section: where the note panel sends the user for snippets
+    // and the assistant's servers.
+    static void showNotePanelSettings();
 
 private:
     class Window;

@@ -114,7 +114,7 @@ TEST_F(OnboardingShellRoadX11Test, AFreshHomeGoesThroughTheGuideToAFirstNote)
 
     {
         OnboardingPresenter guide(shellServices());
-        ApplicationShell shell({NotePanelContent::factory(), false, {}, [&guide] { guide.showOnboarding(); }});
+        ApplicationShell shell({NotePanelContent::factory({}), false, {}, [&guide] { guide.showOnboarding(); }});
         shell.launch();
         ASSERT_NE(guide.controller(), nullptr);
         OnboardingWindowController &controller = *guide.controller();
@@ -164,7 +164,7 @@ TEST_F(OnboardingShellRoadX11Test, AFreshHomeGoesThroughTheGuideToAFirstNote)
     // The next launch goes straight to work.
     OnboardingPresenter guide(shellServices());
     int requests = 0;
-    ApplicationShell shell({NotePanelContent::factory(), false, {}, [&] {
+    ApplicationShell shell({NotePanelContent::factory({}), false, {}, [&] {
                                 ++requests;
                                 guide.showOnboarding();
                             }});
