@@ -3,13 +3,15 @@
 #include "app/settings/AppSettings.h"
 #include "platform/desktop/X11HotKeyFacility.h"
 
+#include <QKeySequence>
+
 namespace quillane {
 
 namespace {
 constexpr int kControlBit = 1;
-constexpr int kOptionBit = 2;
+constexpr int kAltBit = 2;
 constexpr int kShiftBit = 4;
-constexpr int kCommandBit = 8;
+constexpr int kSuperBit = 8;
 } // namespace
 
 KeyboardShortcutManager::KeyboardShortcutManager(AppSettings &settings, HotKeyFacility &facility, QObject *parent)
@@ -44,11 +46,11 @@ int KeyboardShortcutManager::modifierBitmask(Qt::KeyboardModifiers flags)
     if (flags & Qt::ControlModifier)
         mask |= kControlBit;
     if (flags & Qt::AltModifier)
-        mask |= kOptionBit;
+        mask |= kAltBit;
     if (flags & Qt::ShiftModifier)
         mask |= kShiftBit;
     if (flags & Qt::MetaModifier)
-        mask |= kCommandBit;
+        mask |= kSuperBit;
     return mask;
 }
 
@@ -57,11 +59,11 @@ Qt::KeyboardModifiers KeyboardShortcutManager::modifierFlags(int bitmask)
     Qt::KeyboardModifiers flags;
     if (bitmask & kControlBit)
         flags |= Qt::ControlModifier;
-    if (bitmask & kOptionBit)
+    if (bitmask & kAltBit)
         flags |= Qt::AltModifier;
     if (bitmask & kShiftBit)
         flags |= Qt::ShiftModifier;
-    if (bitmask & kCommandBit)
+    if (bitmask & kSuperBit)
         flags |= Qt::MetaModifier;
     if (!flags)
         flags = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
@@ -89,17 +91,21 @@ bool KeyboardShortcutManager::isReservedShortcut(const QString &name, Qt::Keyboa
 
 QString KeyboardShortcutManager::displayString(const QString &name, Qt::KeyboardModifiers flags)
 {
-    QString text;
-    if (flags & Qt::ControlModifier)
-        text += QChar(0x2303); // ⌃
-    if (flags & Qt::AltModifier)
-        text += QChar(0x2325); // ⌥
-    if (flags & Qt::ShiftModifier)
-        text += QChar(0x21E7); // ⇧
+    // Qt names Ctrl, Alt and Shift as the desktop does (and in the user's language); the fourth it
+    // calls Meta and puts first, where the desktop writes Super after the others.
+    const Qt::KeyboardModifiers qtNamed = flags & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    const QString withKey = QKeySequence(QKeyCombination(qtNamed, Qt::Key_A)).toString(QKeySequence::NativeText);
+    QString text = withKey.chopped(QKeySequence(Qt::Key_A).toString(QKeySequence::NativeText).size());
     if (flags & Qt::MetaModifier)
-        text += QChar(0x2318); // ⌘
-    text += name == QLatin1String(" ") ? QStringLiteral("Space") : name.toUpper();
-    return text;
+        text += tr("Super") + QLatin1Char('+');
+    const QString key = name == QLatin1String(" ") ? QKeySequence(Qt::Key_Space).toString(QKeySequence::NativeText)
+                                                   : name.toUpper();
+    return text + key;
+}
+
+QString KeyboardShortcutManager::displayString(const AppSettings &settings)
+{
+    return displayString(settings.keyboardShortcutKey(), modifierFlags(settings.keyboardShortcutModifiers() & 0xF));
 }
 
 HotKeyCombination KeyboardShortcutManager::hotKeyCombination(const Key &key, Qt::KeyboardModifiers flags)

@@ -14,12 +14,11 @@ namespace quillane {
 
 class AppSettings;
 
-// The one system-wide shortcut that starts a note from anywhere (by default ⌃⌥⌘N, which is
-// Control+Alt+Super+N here). Reads the combination from the settings, repairs one that can't work,
-// registers it with the hot-key facility and publishes whether it is live. The static functions are
-// the key rules that the settings window's recorder shares with it. Main thread only.
+// The one system-wide shortcut that starts a note from anywhere (by default Ctrl+Alt+Super+N). Reads the combination
+// from the settings, repairs one that can't work, registers it with the hot-key facility and publishes whether it is
+// live. The static functions are the key rules that the settings window's recorder shares with it. Main thread only.
 //
-// Modifier flags are Qt's: Control ⌃, Alt ⌥, Shift ⇧ and Meta ⌘ (the Super key on Linux).
+// Modifier flags are Qt's: Control, Alt, Shift and Meta, which is the Super key.
 class KeyboardShortcutManager : public QObject
 {
     Q_OBJECT
@@ -37,7 +36,7 @@ public:
     };
 
     static constexpr const char *kDefaultKey = "n";
-    static constexpr int kDefaultModifiers = 11; // control, option and command
+    static constexpr int kDefaultModifiers = 11; // Ctrl, Alt and Super
 
     KeyboardShortcutManager(AppSettings &settings, HotKeyFacility &facility, QObject *parent = nullptr);
     ~KeyboardShortcutManager() override;
@@ -47,16 +46,21 @@ public:
 
     // --- Key rules shared with the recorder -----------------------------------------------------
     static std::optional<Key> keyNamed(const QString &name);
-    // 1 control, 2 option, 4 shift, 8 command; other flags are ignored.
+    // 1 Ctrl, 2 Alt, 4 Shift, 8 Super; other flags are ignored.
     static int modifierBitmask(Qt::KeyboardModifiers flags);
-    // The inverse; a mask without any of the four bits means control, option and command.
+    // The inverse; a mask without any of the four bits means Ctrl, Alt and Super.
     static Qt::KeyboardModifiers modifierFlags(int bitmask);
-    // At least one of control, option and command, and a key that exists.
+    // At least one of Ctrl, Alt and Super, and a key that exists.
     static bool isValidCombination(const std::optional<Key> &key, Qt::KeyboardModifiers flags);
-    // Combinations that ordinary applications use for themselves (⌘Q, ⇧⌘Q, ⌘W, ⌘H, ⌘M, ⌘, and ⌘Space).
+    // Combinations that ordinary applications use for themselves (Super+Q, Shift+Super+Q, Super+W,
+    // Super+H, Super+M, Super+, and Super+Space).
     static bool isReservedShortcut(const QString &name, Qt::KeyboardModifiers flags);
-    // "⌃⌥⇧⌘" as set, then "Space" for a single space or the name upper-cased.
+    // The one way a shortcut is written on screen, as the desktop writes it: "Ctrl+Alt+Shift+Super+N";
+    // "Space" for a single space, otherwise the name upper-cased.
     static QString displayString(const QString &name, Qt::KeyboardModifiers flags);
+    // The shortcut the settings hold (a mask without modifiers reads as the default's), whether or
+    // not it is turned on.
+    static QString displayString(const AppSettings &settings);
     // The form the hot-key facility registers.
     static HotKeyCombination hotKeyCombination(const Key &key, Qt::KeyboardModifiers flags);
 

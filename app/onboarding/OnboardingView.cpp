@@ -1,6 +1,7 @@
 #include "app/onboarding/OnboardingView.h"
 
 #include "app/settings/AppSettings.h"
+#include "app/desktop/KeyboardShortcutManager.h"
 #include "app/settings/FolderTerm.h"
 #include "platform/core/TimerFactory.h"
 #include "platform/desktop/AccessibilitySettings.h"
@@ -426,7 +427,8 @@ std::optional<QString> OnboardingView::shortcutRowTitle() const
 {
     if (!settings().globalShortcutEnabled())
         return std::nullopt;
-    return QStringLiteral("Press ") + settings().shortcutDisplayString() + QStringLiteral(" in any app");
+    return QStringLiteral("Press ") + KeyboardShortcutManager::displayString(settings())
+           + QStringLiteral(" in any app");
 }
 
 } // namespace quillane

@@ -131,7 +131,7 @@ public:
     void launchAtLoginChanged(bool enabled);
     void createTestNote(QWidget *dialogParent = nullptr);
     OnboardingServices::FolderRequest testNoteRequest() const;
-    // "Press ⌃⌥⌘N in any app", or nothing while the global shortcut is off.
+    // "Press Ctrl+Alt+Super+N in any app", or nothing while the global shortcut is off.
     std::optional<QString> shortcutRowTitle() const;
 
 signals:

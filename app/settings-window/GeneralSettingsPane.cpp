@@ -107,7 +107,7 @@ GeneralSettingsPane::~GeneralSettingsPane() = default;
 
 QString GeneralSettingsPane::shortcutText(const AppSettings &settings)
 {
-    return settings.globalShortcutEnabled() ? settings.shortcutDisplayString() : tr("None");
+    return settings.globalShortcutEnabled() ? KeyboardShortcutManager::displayString(settings) : tr("None");
 }
 
 void GeneralSettingsPane::refresh()

@@ -27,7 +27,7 @@ public:
     QString lastUpdateCheckDescription() const { return m_lastUpdateCheckDescription; }
     bool isPolling() const { return m_timer != nullptr; }
 
-    // "⌃⌥⌘N", or "None" while the shortcut is off.
+    // "Ctrl+Alt+Super+N", or "None" while the shortcut is off.
     static QString shortcutText(const AppSettings &settings);
 
     QCheckBox *launchAtLoginToggle() const { return m_launchAtLogin; }

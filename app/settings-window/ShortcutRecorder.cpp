@@ -97,7 +97,7 @@ void ShortcutRecorder::handleKey(int key, Qt::KeyboardModifiers modifiers)
             name = QString::number(digit);
     }
     if (!(flags & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-        setHint(tr("Shortcut must include ⌘, ⌃ or ⌥."));
+        setHint(tr("Shortcut must include Ctrl, Alt or Super."));
         return;
     }
     if (KeyboardShortcutManager::isReservedShortcut(name, flags)) {
@@ -135,7 +135,7 @@ void ShortcutRecorder::resetToDefault()
     m_settings.setKeyboardShortcutKey(QString::fromLatin1(KeyboardShortcutManager::kDefaultKey));
     m_settings.setKeyboardShortcutModifiers(KeyboardShortcutManager::kDefaultModifiers);
     m_settings.setGlobalShortcutEnabled(true);
-    // During a recording the default is only stored: registering it now would let ⌃⌥⌘N start a
+    // During a recording the default is only stored: registering it now would let Ctrl+Alt+Super+N start a
     // note while the user is still typing a combination. The end of the recording registers it.
     if (!m_recording)
         m_manager.updateShortcut(QString::fromLatin1(KeyboardShortcutManager::kDefaultKey),

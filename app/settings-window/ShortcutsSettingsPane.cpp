@@ -59,13 +59,13 @@ const QList<ShortcutsSettingsPane::PanelKey> &ShortcutsSettingsPane::panelKeys()
         {{"Ctrl", "W"}, QStringLiteral("Close (asks first if there is unsaved text)")},
         {{"Ctrl", "1–9"}, QStringLiteral("Choose the first to ninth note type")},
         {{"Ctrl", "D"}, QStringLiteral("Edit the note's date and time")},
-        {{"⇧", "Ctrl", "A"}, QStringLiteral("Go to Attendees, or With on a call")},
+        {{"Shift", "Ctrl", "A"}, QStringLiteral("Go to Attendees, or With on a call")},
         {{"Alt", "Ctrl", "F"}, QStringLiteral("Switch output format (PDF, Markdown, Both)")},
         {{"Alt", "Ctrl", "S"}, QStringLiteral("Suggest a description and type (the assistant)")},
-        {{"⇧", "⇥"}, QStringLiteral("From the note back to Description")},
+        {{"Shift", "Tab"}, QStringLiteral("From the note back to Description")},
         {{"Ctrl", "B"}, QStringLiteral("Bold")},
         {{"Ctrl", "I"}, QStringLiteral("Italic")},
-        {{"⇧", "Ctrl", "T"}, QStringLiteral("Insert the current time")},
+        {{"Shift", "Ctrl", "T"}, QStringLiteral("Insert the current time")},
         {{"Ctrl", "F"}, QStringLiteral("Find in the note")},
     };
     return keys;
@@ -81,7 +81,12 @@ ShortcutsSettingsPane::ShortcutsSettingsPane(const SettingsServices &services, Q
     auto *form = new SettingsForm(this);
     layout->addWidget(form);
 
-    auto global = form->addSection(tr("Global Shortcut"), tr("Default: ⌃⌥⌘N"));
+    auto global = form->addSection(
+        tr("Global Shortcut"),
+        tr("Default: %1")
+            .arg(KeyboardShortcutManager::displayString(
+                QString::fromLatin1(KeyboardShortcutManager::kDefaultKey),
+                KeyboardShortcutManager::modifierFlags(KeyboardShortcutManager::kDefaultModifiers))));
 
     auto *recorderRow = new QWidget;
     auto *rowLayout = new QHBoxLayout(recorderRow);
@@ -137,7 +142,7 @@ ShortcutsSettingsPane::ShortcutsSettingsPane(const SettingsServices &services, Q
         auto *keysLayout = new QHBoxLayout(row);
         keysLayout->setContentsMargins(0, 0, 0, 0);
         auto *caps = new QWidget(row);
-        caps->setFixedWidth(96);
+        caps->setFixedWidth(128);
         auto *capsLayout = new QHBoxLayout(caps);
         capsLayout->setContentsMargins(0, 0, 0, 0);
         capsLayout->setSpacing(4);

@@ -8,7 +8,6 @@
 #include "platform/core/PreferenceStore.h"
 
 #include "Vellumcraft/JsonCoding.h"
-#include "Vellumcraft/TextUtils.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -28,7 +27,7 @@ namespace {
 // --- Fallbacks the table names ----------------------------------------------------------------------
 
 const QString kCorrespondence = QStringLiteral("Correspondence");
-constexpr int kShortcutModifiers = 11; // Control, Option, Command
+constexpr int kShortcutModifiers = 11; // Ctrl, Alt, Super
 
 QSet<NewFileType> allFileTypes()
 {
@@ -756,24 +755,6 @@ DocumentSettingsSnapshot AppSettings::documentSettingsSnapshot() const
     return DocumentSettingsSnapshot(m_v->pageSize, m_v->pageMargins, m_v->logoImageData, m_v->dateFormatStyle, labels,
                                     m_v->timeFormat, attendeesLabel(), callWithLabel(), m_v->logoMaxHeight,
                                     m_v->letterheadDetail);
-}
-
-QString AppSettings::shortcutDisplayString() const
-{
-    assertMainThread();
-    int modifiers = m_v->keyboardShortcutModifiers & 0xF;
-    if (modifiers == 0)
-        modifiers = kShortcutModifiers;
-    QString out;
-    if (modifiers & 1)
-        out += QChar(0x2303); // Control
-    if (modifiers & 2)
-        out += QChar(0x2325); // Option (Alt)
-    if (modifiers & 4)
-        out += QChar(0x21E7); // Shift
-    if (modifiers & 8)
-        out += QChar(0x2318); // Command (Super)
-    return out + text::upperCased(m_v->keyboardShortcutKey);
 }
 
 // --- Industry profiles ------------------------------------------------------------------------------------

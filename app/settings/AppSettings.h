@@ -57,7 +57,7 @@ class PreferenceStore;
       none)                                                                                                                        \
     X(bool, enableMatterParsing, setEnableMatterParsing, "enableMatterParsing", Flag, true, none, none)                           \
     X(QString, keyboardShortcutKey, setKeyboardShortcutKey, "keyboardShortcutKey", Text, QStringLiteral("n"), none, none)         \
-    /* Bit mask: 1 Control, 2 Option (Alt), 4 Shift, 8 Command (Super). */                                                        \
+    /* Bit mask: 1 Ctrl, 2 Alt, 4 Shift, 8 Super. */                                                        \
     X(int, keyboardShortcutModifiers, setKeyboardShortcutModifiers, "keyboardShortcutModifiers", Whole, kShortcutModifiers, none, \
       none)                                                                                                                        \
     X(bool, globalShortcutEnabled, setGlobalShortcutEnabled, "globalShortcutEnabled", Flag, true, none, none)                     \
@@ -208,8 +208,6 @@ public:
     QString callWithLabel() const;
     QString label(PDFField field) const;
     DocumentSettingsSnapshot documentSettingsSnapshot() const;
-    // The global shortcut as symbols and the upper-case key, e.g. "⌃⌥⌘N".
-    QString shortcutDisplayString() const;
 
     // --- Industry profiles --------------------------------------------------------------------------
     // Makes the profile active and resets the filing settings and note types to its defaults.

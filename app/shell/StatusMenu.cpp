@@ -3,6 +3,7 @@
 #include "Vellumcraft/Localization.h"
 #include "app/shell/StatusMenuActions.h"
 #include "app/desktop/UpdateManager.h"
+#include "app/shell/TrayMenuStyle.h"
 #include "app/storage/MatterFolderSearch.h"
 
 #include <QAction>
@@ -25,6 +26,9 @@ StatusMenu::StatusMenu(StatusMenuActions &actions, QObject *parent)
 {
     m_menu->setToolTipsVisible(true);
     m_menu->setAccessibleName(QStringLiteral("Quillane"));
+    auto *style = new TrayMenuStyle;
+    style->setParent(m_menu);
+    m_menu->setStyle(style);
 
     m_newFileNote = m_menu->addAction(translate("New File Note", "Tray menu item"));
     connect(m_newFileNote, &QAction::triggered, this, [this] { m_actions.newFileNote(); });

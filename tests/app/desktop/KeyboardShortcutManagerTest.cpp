@@ -70,12 +70,31 @@ TEST(ShortcutRules, ReservedShortcuts)
         EXPECT_EQ(KSM::isReservedShortcut(c.name, c.flags), c.reserved) << c.name.toStdString() << int(c.flags);
 }
 
-TEST(ShortcutRules, DisplayString)
+TEST(ShortcutRules, DisplayStringWritesTheModifiersAsTheDesktopNamesThem)
 {
-    EXPECT_EQ(KSM::displayString("n", KSM::modifierFlags(11)), QString::fromUtf8("⌃⌥⌘N"));
-    EXPECT_EQ(KSM::displayString("N", Ctrl | Alt | Shift | Cmd), QString::fromUtf8("⌃⌥⇧⌘N"));
-    EXPECT_EQ(KSM::displayString(" ", Cmd), QString::fromUtf8("⌘Space"));
-    EXPECT_EQ(KSM::displayString("space", Cmd), QString::fromUtf8("⌘SPACE"));
+    EXPECT_EQ(KSM::displayString("n", KSM::modifierFlags(11)), "Ctrl+Alt+Super+N");
+    EXPECT_EQ(KSM::displayString("N", Ctrl | Alt | Shift | Cmd), "Ctrl+Alt+Shift+Super+N");
+    EXPECT_EQ(KSM::displayString(" ", Cmd), "Super+Space");
+    EXPECT_EQ(KSM::displayString("space", Cmd), "Super+SPACE");
+    EXPECT_EQ(KSM::displayString(",", Cmd | Shift), "Shift+Super+,");
+    EXPECT_EQ(KSM::displayString("1", Ctrl), "Ctrl+1");
+
+    // The settings' stored form: a mask without a known modifier bit reads as the default's.
+    FakePreferenceStore store;
+    AppSettings settings{store, nullptr};
+    struct Case
+    {
+        int modifiers;
+        const char *key;
+        const char *text;
+    };
+    for (const Case &c : {Case{11, "n", "Ctrl+Alt+Super+N"}, Case{12, "k", "Shift+Super+K"}, Case{1, "1", "Ctrl+1"},
+                          Case{0, "n", "Ctrl+Alt+Super+N"}, Case{16, "n", "Ctrl+Alt+Super+N"},
+                          Case{15, "ß", "Ctrl+Alt+Shift+Super+SS"}}) {
+        settings.setKeyboardShortcutModifiers(c.modifiers);
+        settings.setKeyboardShortcutKey(QString::fromUtf8(c.key));
+        EXPECT_EQ(KSM::displayString(settings), QString::fromUtf8(c.text)) << c.modifiers;
+    }
 }
 
 TEST(ShortcutRules, HotKeyFormUsesControlAltShiftSuper)

@@ -90,15 +90,15 @@ TEST_F(OnboardingReadyPageTest, TheChooserNamesTheProfilesFolders)
 TEST_F(OnboardingReadyPageTest, TheShortcutRowFollowsTheShortcutSetting)
 {
     makePage();
-    EXPECT_EQ(page->howToTitles(),
-              QStringList({QStringLiteral("Right-click a folder in the file manager"),
-                           QStringLiteral("Press ⌃⌥⌘N in any app"), QStringLiteral("Click the tray icon")}));
+    EXPECT_EQ(page->howToTitles(), QStringList({QStringLiteral("Right-click a folder in the file manager"),
+                                                QStringLiteral("Press Ctrl+Alt+Super+N in any app"),
+                                                QStringLiteral("Click the tray icon")}));
     h.settings.setGlobalShortcutEnabled(false);
     EXPECT_EQ(page->howToTitles().size(), 2);
     EXPECT_FALSE(page->howToTitles().join(QLatin1Char('|')).contains(QStringLiteral("Press")));
     h.settings.setKeyboardShortcutKey(QStringLiteral("k"));
     h.settings.setGlobalShortcutEnabled(true);
-    EXPECT_EQ(page->howToTitles().value(1), QStringLiteral("Press ⌃⌥⌘K in any app"));
+    EXPECT_EQ(page->howToTitles().value(1), QStringLiteral("Press Ctrl+Alt+Super+K in any app"));
 }
 
 TEST_F(OnboardingReadyPageTest, TheLaunchSwitchShowsWhatTheLoginItemReallyIs)

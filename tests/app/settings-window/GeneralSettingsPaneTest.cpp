@@ -38,10 +38,10 @@ TEST_F(GeneralPaneTest, ShortcutRowAndConflictWarning)
         const char *text;
         bool warning;
     } cases[] = {
-        {"registered default", true, 11, false, "⌃⌥⌘N", false},
-        {"modifiers stored as 0 read as the default", true, 0, false, "⌃⌥⌘N", false},
+        {"registered default", true, 11, false, "Ctrl+Alt+Super+N", false},
+        {"modifiers stored as 0 read as the default", true, 0, false, "Ctrl+Alt+Super+N", false},
         {"turned off", false, 11, false, "None", false},
-        {"held by another program", true, 11, true, "⌃⌥⌘N", true},
+        {"held by another program", true, 11, true, "Ctrl+Alt+Super+N", true},
         {"held by another program but turned off", false, 11, true, "None", false},
     };
     for (const auto &c : cases) {

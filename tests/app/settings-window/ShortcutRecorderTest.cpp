@@ -38,12 +38,13 @@ TEST_F(ShortcutRecorderTest, RefusedKeysExplainWhyAndStoreNothing)
         Qt::KeyboardModifiers modifiers;
         const char *hint;
     } cases[] = {
-        {"N alone", Qt::Key_N, {}, "Shortcut must include ⌘, ⌃ or ⌥."},
-        {"Shift+N", Qt::Key_N, kShift, "Shortcut must include ⌘, ⌃ or ⌥."},
-        {"Super+Q", Qt::Key_Q, kCmd, "⌘Q is reserved by the desktop — choose another shortcut."},
-        {"Shift+Super+Q", Qt::Key_Q, kShift | kCmd, "⇧⌘Q is reserved by the desktop — choose another shortcut."},
-        {"Super+comma", Qt::Key_Comma, kCmd, "⌘, is reserved by the desktop — choose another shortcut."},
-        {"Super+Space", Qt::Key_Space, kCmd, "⌘Space is reserved by the desktop — choose another shortcut."},
+        {"N alone", Qt::Key_N, {}, "Shortcut must include Ctrl, Alt or Super."},
+        {"Shift+N", Qt::Key_N, kShift, "Shortcut must include Ctrl, Alt or Super."},
+        {"Super+Q", Qt::Key_Q, kCmd, "Super+Q is reserved by the desktop — choose another shortcut."},
+        {"Shift+Super+Q", Qt::Key_Q, kShift | kCmd,
+         "Shift+Super+Q is reserved by the desktop — choose another shortcut."},
+        {"Super+comma", Qt::Key_Comma, kCmd, "Super+, is reserved by the desktop — choose another shortcut."},
+        {"Super+Space", Qt::Key_Space, kCmd, "Super+Space is reserved by the desktop — choose another shortcut."},
         {"Ctrl+Alt+F5", Qt::Key_F5, kCtrl | kAlt, "Use a letter (A–Z) or number key."},
         {"Super+Up", Qt::Key_Up, kCmd, "Use a letter (A–Z) or number key."},
         {"Alt+Super+/", Qt::Key_Slash, kAlt | kCmd, "Use a letter (A–Z) or number key."},
@@ -105,7 +106,7 @@ TEST_F(ShortcutRecorderTest, EscapeAndLoneModifiers)
     EXPECT_TRUE(recorder.isRecording());
     recorder.handleKey(Qt::Key_Escape, kCtrl | kCmd);
     EXPECT_FALSE(recorder.isRecording());
-    EXPECT_EQ(recorder.hint().value_or(""), "Shortcut must include ⌘, ⌃ or ⌥."); // survives Escape
+    EXPECT_EQ(recorder.hint().value_or(""), "Shortcut must include Ctrl, Alt or Super."); // survives Escape
     EXPECT_TRUE(harness.hotKeys.liveRegistrations().contains(kDefault));
     recorder.startRecording();
     EXPECT_FALSE(recorder.hint().has_value());
@@ -166,14 +167,14 @@ TEST(ShortcutsPaneTest, TheButtonHintsAndWarningsFollowTheRecorder)
     harness.configureShortcut();
     ShortcutsSettingsPane pane(harness.services());
     pane.appear();
-    EXPECT_EQ(pane.shortcutButton()->text(), "⌃⌥⌘N");
-    EXPECT_EQ(pane.shortcutButton()->accessibleName(), "Keyboard shortcut: ⌃⌥⌘N");
+    EXPECT_EQ(pane.shortcutButton()->text(), "Ctrl+Alt+Super+N");
+    EXPECT_EQ(pane.shortcutButton()->accessibleName(), "Keyboard shortcut: Ctrl+Alt+Super+N");
     pane.shortcutButton()->click();
     EXPECT_TRUE(pane.shortcutButton()->isHidden());
     EXPECT_FALSE(pane.recordingGroup()->isHidden());
     pane.recorder().handleKey(Qt::Key_N, {});
     EXPECT_FALSE(pane.hintLine()->isHidden());
-    EXPECT_EQ(pane.hintLine()->accessibleName(), "Shortcut not accepted: Shortcut must include ⌘, ⌃ or ⌥.");
+    EXPECT_EQ(pane.hintLine()->accessibleName(), "Shortcut not accepted: Shortcut must include Ctrl, Alt or Super.");
     pane.recorder().handleKey(Qt::Key_K, kCtrl | kCmd); // held by another program
     EXPECT_EQ(harness.shortcuts.status(), KeyboardShortcutManager::Status::unavailable);
     EXPECT_FALSE(pane.conflictWarning()->isHidden());

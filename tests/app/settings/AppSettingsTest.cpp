@@ -574,19 +574,6 @@ TEST_F(AppSettingsTest, LabelsSnapshotAndShortcutText)
     EXPECT_EQ(snap.label(PDFField::date), QStringLiteral("Date"));
     s->setPageSize(LayoutConstants::PageSize::usLetter);
     EXPECT_EQ(snap.pageSize(), LayoutConstants::PageSize::a4);
-
-    struct Case
-    {
-        int modifiers;
-        const char *key;
-        const char *text;
-    };
-    for (const Case &c : {Case{11, "n", "⌃⌥⌘N"}, Case{12, "k", "⇧⌘K"}, Case{1, "1", "⌃1"}, Case{0, "n", "⌃⌥⌘N"},
-                          Case{16, "n", "⌃⌥⌘N"}, Case{15, "ß", "⌃⌥⇧⌘SS"}}) {
-        s->setKeyboardShortcutModifiers(c.modifiers);
-        s->setKeyboardShortcutKey(QString::fromUtf8(c.key));
-        EXPECT_EQ(s->shortcutDisplayString(), QString::fromUtf8(c.text)) << c.modifiers;
-    }
 }
 
 TEST_F(AppSettingsTest, ApplyingProfilesAndComparingTheirDefaults)
