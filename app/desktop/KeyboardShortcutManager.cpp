@@ -14,8 +14,9 @@ constexpr int kShiftBit = 4;
 constexpr int kSuperBit = 8;
 } // namespace
 
-KeyboardShortcutManager::KeyboardShortcutManager(AppSettings &settings, HotKeyFacility &facility, QObject *parent)
-    : QObject(parent), m_settings(settings), m_facility(facility)
+KeyboardShortcutManager::KeyboardShortcutManager(AppSettings &settings, HotKeyFacility &facility,
+                                                 const DesktopShortcuts *desktop, QObject *parent)
+    : QObject(parent), m_settings(settings), m_facility(facility), m_desktop(desktop)
 {
 }
 
@@ -24,7 +25,8 @@ KeyboardShortcutManager::~KeyboardShortcutManager() = default;
 KeyboardShortcutManager &KeyboardShortcutManager::shared()
 {
     static X11HotKeyFacility *facility = new X11HotKeyFacility;
-    static KeyboardShortcutManager *instance = new KeyboardShortcutManager(AppSettings::shared(), *facility);
+    static const DesktopShortcuts *desktop = DesktopShortcuts::forSession().release();
+    static KeyboardShortcutManager *instance = new KeyboardShortcutManager(AppSettings::shared(), *facility, desktop);
     return *instance;
 }
 
@@ -75,18 +77,14 @@ bool KeyboardShortcutManager::isValidCombination(const std::optional<Key> &key, 
     return key.has_value() && (flags & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
-bool KeyboardShortcutManager::isReservedShortcut(const QString &name, Qt::KeyboardModifiers flags)
+bool KeyboardShortcutManager::isReservedShortcut(const QString &name, Qt::KeyboardModifiers flags) const
 {
+    // Named as the recorder names keys, so a comma or a space is checked as well as a letter.
     const QString lower = name.toLower();
-    const Qt::KeyboardModifiers withoutShift = flags & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    const Qt::KeyboardModifiers all = withoutShift | (flags & Qt::ShiftModifier);
-    if (lower == QLatin1String("q"))
-        return withoutShift == Qt::MetaModifier;
-    static const QStringList commandOnly{QStringLiteral("w"), QStringLiteral("h"), QStringLiteral("m"),
-                                         QStringLiteral(","), QStringLiteral(" ")};
-    if (commandOnly.contains(lower))
-        return all == Qt::MetaModifier;
-    return false;
+    if (lower.size() != 1)
+        return false;
+    const std::optional<Key> key = keyNamed(lower);
+    return desktopHolds(hotKeyCombination(key.value_or(Key{lower.front(), lower.front().unicode()}), flags));
 }
 
 QString KeyboardShortcutManager::displayString(const QString &name, Qt::KeyboardModifiers flags)
@@ -165,9 +163,9 @@ void KeyboardShortcutManager::updateShortcut(const QString &keyName, int modifie
 void KeyboardShortcutManager::registerCombination(const Combination &combination, const std::function<void()> &action)
 {
     const HotKeyCombination hotKey = hotKeyCombination(combination.key, combination.flags);
-    // The desktop's own shortcuts are grabbed by its shortcut daemon, so a refused test grab is the
-    // clash with a system shortcut as well as with any other program's.
-    if (m_facility.testRegistration(hotKey)) {
+    // GNOME and Plasma often hold their shortcuts without an X grab, so they are asked first;
+    // elsewhere a refused test grab is the clash with the desktop as well as with any other program.
+    if (!desktopHolds(hotKey) && m_facility.testRegistration(hotKey)) {
         m_registration = m_facility.registerHotKey(hotKey, action);
         if (m_registration) {
             setStatus(Status::active);
@@ -182,6 +180,11 @@ void KeyboardShortcutManager::tearDown()
 {
     m_registration.reset();
     m_onShortcutTriggered = nullptr;
+}
+
+bool KeyboardShortcutManager::desktopHolds(const HotKeyCombination &combination) const
+{
+    return m_desktop && m_desktop->heldCombinations().contains(combination);
 }
 
 void KeyboardShortcutManager::setStatus(Status status)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/desktop/DesktopShortcuts.h"
 #include "platform/desktop/HotKeyFacility.h"
 
 #include <QChar>
@@ -38,10 +39,14 @@ public:
     static constexpr const char *kDefaultKey = "n";
     static constexpr int kDefaultModifiers = 11; // Ctrl, Alt and Super
 
-    KeyboardShortcutManager(AppSettings &settings, HotKeyFacility &facility, QObject *parent = nullptr);
+    // `desktop` reads the shortcuts the desktop keeps for itself; without it only the X grab test
+    // finds a clash.
+    KeyboardShortcutManager(AppSettings &settings, HotKeyFacility &facility, const DesktopShortcuts *desktop = nullptr,
+                            QObject *parent = nullptr);
     ~KeyboardShortcutManager() override;
 
-    // Made on first use with the shared settings and the X11 hot-key facility.
+    // Made on first use with the shared settings, the X11 hot-key facility and the reader of this
+    // session's desktop.
     static KeyboardShortcutManager &shared();
 
     // --- Key rules shared with the recorder -----------------------------------------------------
@@ -52,9 +57,8 @@ public:
     static Qt::KeyboardModifiers modifierFlags(int bitmask);
     // At least one of Ctrl, Alt and Super, and a key that exists.
     static bool isValidCombination(const std::optional<Key> &key, Qt::KeyboardModifiers flags);
-    // Combinations that ordinary applications use for themselves (Super+Q, Shift+Super+Q, Super+W,
-    // Super+H, Super+M, Super+, and Super+Space).
-    static bool isReservedShortcut(const QString &name, Qt::KeyboardModifiers flags);
+    // A combination the desktop has bound for itself, which the recorder refuses.
+    bool isReservedShortcut(const QString &name, Qt::KeyboardModifiers flags) const;
     // The one way a shortcut is written on screen, as the desktop writes it: "Ctrl+Alt+Shift+Super+N";
     // "Space" for a single space, otherwise the name upper-cased.
     static QString displayString(const QString &name, Qt::KeyboardModifiers flags);
@@ -92,9 +96,11 @@ private:
     Combination validatedOrRepaired(const QString &keyName, int bitmask);
     void registerCombination(const Combination &combination, const std::function<void()> &action);
     void setStatus(Status status);
+    bool desktopHolds(const HotKeyCombination &combination) const;
 
     AppSettings &m_settings;
     HotKeyFacility &m_facility;
+    const DesktopShortcuts *m_desktop;
     Status m_status = Status::disabled;
     std::unique_ptr<HotKeyRegistration> m_registration;
     std::function<void()> m_onShortcutTriggered;

@@ -100,7 +100,7 @@ void ShortcutRecorder::handleKey(int key, Qt::KeyboardModifiers modifiers)
         setHint(tr("Shortcut must include Ctrl, Alt or Super."));
         return;
     }
-    if (KeyboardShortcutManager::isReservedShortcut(name, flags)) {
+    if (m_manager.isReservedShortcut(name, flags)) {
         setHint(tr("%1 is reserved by the desktop — choose another shortcut.")
                     .arg(KeyboardShortcutManager::displayString(name, flags)));
         return;

@@ -1,6 +1,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/desktop/KeyboardShortcutManager.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
+#include "tests/support/fakes/FakeDesktopShortcuts.h"
 #include "tests/support/fakes/FakeHotKeyFacility.h"
 
 #include <QSignalSpy>
@@ -53,8 +54,17 @@ TEST(ShortcutRules, ValidityNeedsAKeyAndControlOptionOrCommand)
     EXPECT_FALSE(KSM::isValidCombination(KSM::keyNamed("space"), Cmd));
 }
 
-TEST(ShortcutRules, ReservedShortcuts)
+TEST(ShortcutRules, ReservedShortcutsAreTheOnesTheDesktopHolds)
 {
+    FakePreferenceStore store;
+    AppSettings settings{store, nullptr};
+    FakeHotKeyFacility facility;
+    FakeDesktopShortcuts desktop;
+    desktop.held = {{'q', HotKeyModifier::Super},
+                    {',', HotKeyModifier::Super | HotKeyModifier::Shift},
+                    {' ', HotKeyModifier::Super},
+                    {'l', HotKeyModifier::Control | HotKeyModifier::Alt}};
+    const KSM manager{settings, facility, &desktop};
     struct Case
     {
         QString name;
@@ -62,12 +72,16 @@ TEST(ShortcutRules, ReservedShortcuts)
         bool reserved;
     };
     const Case cases[] = {
-        {"q", Cmd, true},          {"Q", Cmd | Shift, true}, {"q", Ctrl | Cmd, false}, {"w", Cmd, true},
-        {"w", Cmd | Shift, false}, {"h", Cmd, true},         {"m", Cmd, true},         {",", Cmd, true},
-        {" ", Cmd, true},          {" ", Cmd | Alt, false},  {"n", Cmd, false},        {"w", Ctrl, false},
+        {"q", Cmd, true},         {"Q", Cmd, true},  {"q", Cmd | Shift, false}, {"q", Ctrl | Cmd, false},
+        {",", Cmd | Shift, true}, {",", Cmd, false}, {" ", Cmd, true},          {"l", Ctrl | Alt, true},
+        {"l", Ctrl, false},       {"w", Cmd, false}, {"space", Cmd, false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(KSM::isReservedShortcut(c.name, c.flags), c.reserved) << c.name.toStdString() << int(c.flags);
+        EXPECT_EQ(manager.isReservedShortcut(c.name, c.flags), c.reserved) << c.name.toStdString() << int(c.flags);
+
+    // Without a reader of the desktop (neither GNOME nor Plasma) nothing is reserved up front.
+    const KSM elsewhere{settings, facility};
+    EXPECT_FALSE(elsewhere.isReservedShortcut("q", Cmd));
 }
 
 TEST(ShortcutRules, DisplayStringWritesTheModifiersAsTheDesktopNamesThem)
@@ -169,6 +183,31 @@ TEST_F(ShortcutManagerTest, RefusedCombinationIsUnavailableAndSettingsStay)
     EXPECT_FALSE(manager.hasRegistration());
     EXPECT_EQ(settings.keyboardShortcutKey(), "j");
     EXPECT_EQ(settings.keyboardShortcutModifiers(), 9);
+}
+
+TEST_F(ShortcutManagerTest, ACombinationTheDesktopHoldsIsUnavailableWithoutATestGrab)
+{
+    // GNOME's and Plasma's daemons often take their shortcuts without an X grab: the test grab
+    // would succeed and the shortcut would never fire.
+    FakeDesktopShortcuts desktop;
+    desktop.held = {combo("n", 11)};
+    KSM onGnome{settings, facility, &desktop};
+    QSignalSpy changes(&onGnome, &KSM::statusChanged);
+    onGnome.configure(action);
+    EXPECT_EQ(onGnome.status(), KSM::Status::unavailable);
+    EXPECT_FALSE(onGnome.hasRegistration());
+    EXPECT_EQ(facility.testRegistrationCount(), 0);
+    EXPECT_EQ(changes.count(), 1);
+
+    // A combination the desktop left free is registered as before, and read afresh each time.
+    onGnome.updateShortcut("k", 11);
+    EXPECT_EQ(onGnome.status(), KSM::Status::active);
+    EXPECT_EQ(facility.liveRegistrations(), QList<HotKeyCombination>{combo("k", 11)});
+    desktop.held.append(combo("k", 11));
+    onGnome.updateShortcut("k", 11);
+    EXPECT_EQ(onGnome.status(), KSM::Status::unavailable);
+    EXPECT_TRUE(facility.liveRegistrations().isEmpty());
+    EXPECT_EQ(desktop.reads(), 3);
 }
 
 TEST_F(ShortcutManagerTest, TurnedOffMakesNoTestRegistration)

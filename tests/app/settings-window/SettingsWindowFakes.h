@@ -11,6 +11,7 @@
 #include "app/storage/BookmarkStore.h"
 #include "tests/support/fakes/FakeClock.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
+#include "tests/support/fakes/FakeDesktopShortcuts.h"
 #include "tests/support/fakes/FakeHotKeyFacility.h"
 #include "tests/support/fakes/FakeLoginItemService.h"
 #include "tests/support/fakes/FakeSoftwareUpdater.h"
@@ -113,7 +114,7 @@ class SettingsHarness
 public:
     SettingsHarness()
         : settings(defaults, nullptr)
-        , shortcuts(settings, hotKeys)
+        , shortcuts(settings, hotKeys, &desktop)
         , loginItems(login)
         , updates(nullptr, UpdateManager::WindowSystem{[] {}, [] { return QList<QWidget *>(); }, [](QWidget *) {}},
                   clock)
@@ -156,6 +157,7 @@ public:
     FakePreferenceStore defaults;
     AppSettings settings;
     FakeHotKeyFacility hotKeys;
+    FakeDesktopShortcuts desktop; // holds nothing until a test says so
     KeyboardShortcutManager shortcuts;
     FakeLoginItemService login;
     LoginItemManager loginItems;

@@ -31,6 +31,12 @@ protected:
 
 TEST_F(ShortcutRecorderTest, RefusedKeysExplainWhyAndStoreNothing)
 {
+    // What this desktop keeps for itself.
+    harness.desktop.held = {{'q', HotKeyModifier::Super},
+                            {'q', HotKeyModifier::Shift | HotKeyModifier::Super},
+                            {',', HotKeyModifier::Super},
+                            {' ', HotKeyModifier::Super},
+                            {'t', HotKeyModifier::Control | HotKeyModifier::Alt}};
     const struct
     {
         const char *name;
@@ -45,6 +51,7 @@ TEST_F(ShortcutRecorderTest, RefusedKeysExplainWhyAndStoreNothing)
          "Shift+Super+Q is reserved by the desktop — choose another shortcut."},
         {"Super+comma", Qt::Key_Comma, kCmd, "Super+, is reserved by the desktop — choose another shortcut."},
         {"Super+Space", Qt::Key_Space, kCmd, "Super+Space is reserved by the desktop — choose another shortcut."},
+        {"Ctrl+Alt+T", Qt::Key_T, kCtrl | kAlt, "Ctrl+Alt+T is reserved by the desktop — choose another shortcut."},
         {"Ctrl+Alt+F5", Qt::Key_F5, kCtrl | kAlt, "Use a letter (A–Z) or number key."},
         {"Super+Up", Qt::Key_Up, kCmd, "Use a letter (A–Z) or number key."},
         {"Alt+Super+/", Qt::Key_Slash, kAlt | kCmd, "Use a letter (A–Z) or number key."},
