@@ -60,10 +60,12 @@ QString xmlEscaped(const QString &text)
 
 } // namespace
 
-DesktopIntegration::DesktopIntegration(Locations locations, QString applicationPath, QString helperPath)
+DesktopIntegration::DesktopIntegration(Locations locations, QString applicationPath, QString helperPath,
+                                       QString ctlPath)
     : m_locations(std::move(locations))
     , m_applicationPath(std::move(applicationPath))
     , m_helperPath(std::move(helperPath))
+    , m_ctlPath(std::move(ctlPath))
 {
 }
 
@@ -73,7 +75,19 @@ DesktopIntegration DesktopIntegration::forUser()
                               QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)};
     const QString dir = QCoreApplication::applicationDirPath();
     return DesktopIntegration(locations, QCoreApplication::applicationFilePath(),
-                              dir + QLatin1Char('/') + QLatin1String(kHelperName));
+                              dir + QLatin1Char('/') + QLatin1String(kHelperName), ctlPath(dir));
+}
+
+QString DesktopIntegration::ctlPath(const QString &programDirectory)
+{
+    const QString beside = programDirectory + QLatin1Char('/') + QLatin1String(kCtlName);
+    // A program started from its build folder (scripts/run) finds it where it was built.
+    const QString built = beside + QLatin1Char('/') + QLatin1String(kCtlName);
+    const QFileInfo besideInfo(beside);
+    if (!(besideInfo.isFile() && besideInfo.isExecutable()) && QFileInfo(built).isFile()
+        && QFileInfo(built).isExecutable())
+        return built;
+    return beside;
 }
 
 DesktopIntegration::Templates DesktopIntegration::loadTemplates(const QString &directory)
@@ -174,6 +188,9 @@ Result<bool, QString> DesktopIntegration::installDesktopEntries(const Templates 
         return QStringLiteral("The template of %1 is missing").arg(name);
     QString text = QString::fromUtf8(templ);
     text.replace(QStringLiteral("@EXEC@"), DesktopEntry::quoteExecArgument(m_applicationPath));
+    // By its path, as the program itself: a program that was built and not installed has no
+    // quillanectl on the PATH.
+    text.replace(QStringLiteral("@CTL@"), DesktopEntry::quoteExecArgument(m_ctlPath));
     const auto written = writeIfChanged(applicationsPath() + QLatin1Char('/') + name, text.toUtf8(), Mode::regular);
     if (!written.ok())
         return written.error();

@@ -27,6 +27,7 @@ class DesktopIntegration
 {
 public:
     static constexpr const char *kHelperName = "quillane-filemanager-helper";
+    static constexpr const char *kCtlName = "quillanectl";
     static constexpr const char *kAppEntry = "com.quillane.Quillane.desktop";
     // Declared folders in earlier versions; removed at start.
     static constexpr const char *kRetiredFolderEntry = "com.quillane.Quillane.Folder.desktop";
@@ -53,9 +54,12 @@ public:
     // Templates keyed by their path under data/ ("nemo/action.nemo_action", ...).
     using Templates = QMap<QString, QByteArray>;
 
-    DesktopIntegration(Locations locations, QString applicationPath, QString helperPath);
-    // The user's XDG folders, this program and the helper next to it.
+    DesktopIntegration(Locations locations, QString applicationPath, QString helperPath, QString ctlPath);
+    // The user's XDG folders, this program, and the helper and quillanectl next to it.
     static DesktopIntegration forUser();
+    // quillanectl as found from the folder of this program: beside it once installed, in a folder of
+    // its own where the build tree has it; beside it when neither is there yet.
+    static QString ctlPath(const QString &programDirectory);
     // Every template file under `directory` (the resource folder, or data/ of the source tree).
     static Templates loadTemplates(const QString &directory);
 
@@ -98,6 +102,7 @@ private:
     Locations m_locations;
     QString m_applicationPath;
     QString m_helperPath;
+    QString m_ctlPath;
 };
 
 } // namespace quillane

@@ -65,7 +65,7 @@ protected:
     DesktopIntegration integration() const
     {
         return DesktopIntegration({home.filePath("data"), home.filePath("config")}, "/opt/Quillane App/quillane",
-                                  helper);
+                                  helper, "/opt/Quillane App/quillanectl");
     }
 
     // Runs a shell command line and gives the arguments the helper received.
@@ -270,6 +270,27 @@ TEST_F(DesktopIntegrationTest, DesktopEntriesStartThisProgram)
     ASSERT_TRUE(app);
     EXPECT_EQ(DesktopEntry::splitExec(app->value("Exec")), (QStringList{"/opt/Quillane App/quillane", "%u"}));
     EXPECT_EQ(app->value("MimeType"), "x-scheme-handler/quillane;");
+    const auto newNote = DesktopEntry::readGroup(
+        readText(di.applicationsPath() + "/com.quillane.Quillane.desktop").toUtf8(), "Desktop Action new-file-note");
+    ASSERT_TRUE(newNote);
+    EXPECT_EQ(DesktopEntry::splitExec(newNote->value("Exec")), (QStringList{"/opt/Quillane App/quillanectl", "new"}));
+}
+
+TEST_F(DesktopIntegrationTest, FindsQuillanectlInstalledBesideTheProgramOrInItsBuildFolder)
+{
+    const auto executable = [this](const QString &relative) {
+        const QString path = home.writeFile(relative, "#!/bin/sh\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    // Installed: beside the program.
+    executable("usr/bin/quillanectl");
+    EXPECT_EQ(DesktopIntegration::ctlPath(home.filePath("usr/bin")), home.filePath("usr/bin/quillanectl"));
+    // Built and started from the build folder: in a folder of its own beside the program.
+    executable("build/app/quillanectl/quillanectl");
+    EXPECT_EQ(DesktopIntegration::ctlPath(home.filePath("build/app")),
+              home.filePath("build/app/quillanectl/quillanectl"));
+    // Neither yet: where the install puts it, never a bare name that the PATH would have to find.
+    EXPECT_EQ(DesktopIntegration::ctlPath(home.filePath("opt")), home.filePath("opt/quillanectl"));
 }
 
 // The tools that pick the program for a folder take any entry in the user's applications folder that
