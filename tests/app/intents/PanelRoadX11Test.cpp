@@ -113,7 +113,7 @@ TEST(PanelRoadX11, ANoteOpenForEditingIsNeitherAppendedToNorSilentlyReplaced)
     AppSettings::shared().setGrantedMattersFolderPath(matters);
     RecentNotesManager::shared().clear();
 
-    ApplicationShell shell({NotePanelContent::factory(), false, {}, {}});
+    ApplicationShell shell({NotePanelContent::factory({}), false, {}, {}});
     IntentEnvironment::setLivePresenter(&shell.delegate());
     IntentsService service(IntentEnvironment::live());
     QDBusConnection bus = QDBusConnection::sessionBus();
