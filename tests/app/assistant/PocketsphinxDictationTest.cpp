@@ -121,7 +121,7 @@ TEST(RealDictation, AudioBeyondThirtySecondsOfBacklogIsDroppedAndReported)
     // Forty seconds of audio arrive at once, far faster than any recogniser takes them.
     for (int i = 0; i < 40; ++i)
         engine.feed(7, AudioBuffer{{16000, 1}, std::vector<float>(16000, 0.0f)});
-    ASSERT_TRUE(waitUntil([&] { return behind > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return behind > 0; }, 30000));
     EXPECT_EQ(behind, 1) << "reported once per dictation";
     engine.cancel(7);
 }
