@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 using namespace quillane;
 using testsupport::waitUntil;
@@ -118,9 +119,16 @@ TEST(RealDictation, AudioBeyondThirtySecondsOfBacklogIsDroppedAndReported)
     int behind = 0;
     QObject::connect(&engine, &SpeechEngine::fellBehind, [&](quint64) { ++behind; });
     engine.begin(7);
-    // Forty seconds of audio arrive at once, far faster than any recogniser takes them.
-    for (int i = 0; i < 40; ++i)
-        engine.feed(7, AudioBuffer{{16000, 1}, std::vector<float>(16000, 0.0f)});
+    // Two minutes of noise arrive at once. Silence would not do: the recogniser skips it almost for free, and on
+    // a fast machine it kept pace with the feeding; noise it has to decode, slower than it can possibly arrive.
+    std::minstd_rand noise(42);
+    std::uniform_real_distribution<float> amplitude(-0.5f, 0.5f);
+    for (int i = 0; i < 120; ++i) {
+        std::vector<float> second(16000);
+        for (float &sample : second)
+            sample = amplitude(noise);
+        engine.feed(7, AudioBuffer{{16000, 1}, std::move(second)});
+    }
     ASSERT_TRUE(waitUntil([&] { return behind > 0; }, 30000));
     EXPECT_EQ(behind, 1) << "reported once per dictation";
     engine.cancel(7);
