@@ -11,36 +11,40 @@ namespace quillane {
 class DocumentSettingsSnapshot final : public DocumentSettingsProviding
 {
 public:
-    DocumentSettingsSnapshot(LayoutConstants::PageSize pageSize, LayoutConstants::PageMargins pageMargins,
-                             std::optional<QByteArray> logoImageData, LayoutConstants::DateFormatStyle dateFormatStyle,
-                             QHash<PDFField, QString> labels, LayoutConstants::TimeFormat timeFormat,
-                             QString attendeesLabel, QString callWithLabel, double logoMaxHeight,
-                             QString letterheadDetail);
+    // What the snapshot holds. Built with designated initialisers; a value left out is the
+    // settings' own default, and a label left out is printed as none.
+    struct Values
+    {
+        LayoutConstants::PageSize pageSize = LayoutConstants::PageSize::a4;
+        LayoutConstants::PageMargins pageMargins = LayoutConstants::PageMargins::standard;
+        std::optional<QByteArray> logoImageData = std::nullopt;
+        LayoutConstants::DateFormatStyle dateFormatStyle = LayoutConstants::DateFormatStyle::medium;
+        QHash<PDFField, QString> labels = {};
+        LayoutConstants::TimeFormat timeFormat = LayoutConstants::TimeFormat::system;
+        QString attendeesLabel = defaultAttendeesLabel();
+        QString callWithLabel = defaultCallWithLabel();
+        double logoMaxHeight = 30.0;
+        QString letterheadDetail = {};
+    };
 
-    LayoutConstants::PageSize pageSize() const override { return m_pageSize; }
-    LayoutConstants::PageMargins pageMargins() const override { return m_pageMargins; }
-    std::optional<QByteArray> logoImageData() const override { return m_logoImageData; }
-    LayoutConstants::DateFormatStyle dateFormatStyle() const override { return m_dateFormatStyle; }
-    QString label(PDFField field) const override { return m_labels.value(field); }
-    LayoutConstants::TimeFormat timeFormat() const override { return m_timeFormat; }
-    QString attendeesLabel() const override { return m_attendeesLabel; }
-    QString callWithLabel() const override { return m_callWithLabel; }
-    double logoMaxHeight() const override { return m_logoMaxHeight; }
-    QString letterheadDetail() const override { return m_letterheadDetail; }
+    DocumentSettingsSnapshot() = default;
+    explicit DocumentSettingsSnapshot(Values values) : m_values(std::move(values)) {}
 
-    const QHash<PDFField, QString> &labels() const { return m_labels; }
+    LayoutConstants::PageSize pageSize() const override { return m_values.pageSize; }
+    LayoutConstants::PageMargins pageMargins() const override { return m_values.pageMargins; }
+    std::optional<QByteArray> logoImageData() const override { return m_values.logoImageData; }
+    LayoutConstants::DateFormatStyle dateFormatStyle() const override { return m_values.dateFormatStyle; }
+    QString label(PDFField field) const override { return m_values.labels.value(field); }
+    LayoutConstants::TimeFormat timeFormat() const override { return m_values.timeFormat; }
+    QString attendeesLabel() const override { return m_values.attendeesLabel; }
+    QString callWithLabel() const override { return m_values.callWithLabel; }
+    double logoMaxHeight() const override { return m_values.logoMaxHeight; }
+    QString letterheadDetail() const override { return m_values.letterheadDetail; }
+
+    const QHash<PDFField, QString> &labels() const { return m_values.labels; }
 
 private:
-    LayoutConstants::PageSize m_pageSize;
-    LayoutConstants::PageMargins m_pageMargins;
-    std::optional<QByteArray> m_logoImageData;
-    LayoutConstants::DateFormatStyle m_dateFormatStyle;
-    QHash<PDFField, QString> m_labels;
-    LayoutConstants::TimeFormat m_timeFormat;
-    QString m_attendeesLabel;
-    QString m_callWithLabel;
-    double m_logoMaxHeight;
-    QString m_letterheadDetail;
+    Values m_values;
 };
 
 } // namespace quillane

@@ -16,28 +16,27 @@
 
 namespace quillane {
 
-// A note exactly as it will be written. Made with aggregate initialisation, fields in this order:
-//   FileNote{context, noteType, customTypeName, noteDescription, telephoneNumber, durationMinutes,
-//            bodyText, createdAt, author, firmName, amendedAt, amendedBy, attendees, counterparty,
-//            callDirection}
+// A note exactly as it will be written. Built with designated initialisers, naming each field that
+// differs from its default, so that two adjacent optional texts can't trade places unnoticed:
+//   FileNote{.context = context, .noteType = type, .noteDescription = description, .bodyText = body}
 // Texts are kept untrimmed; trimming happens where a value is used.
 struct FileNote
 {
-    MatterContext context;
-    NoteType noteType;
-    std::optional<QString> customTypeName;
-    std::optional<QString> noteDescription;
-    std::optional<QString> telephoneNumber;
-    std::optional<int> durationMinutes;
-    QString bodyText;
-    QDateTime createdAt;
-    std::optional<QString> author;
-    std::optional<QString> firmName;
-    std::optional<QDateTime> amendedAt;
-    std::optional<QString> amendedBy;
-    QStringList attendees;
-    std::optional<QString> counterparty;
-    std::optional<CallDirection> callDirection;
+    MatterContext context = {};
+    NoteType noteType = {};
+    std::optional<QString> customTypeName = std::nullopt;
+    std::optional<QString> noteDescription = std::nullopt;
+    std::optional<QString> telephoneNumber = std::nullopt;
+    std::optional<int> durationMinutes = std::nullopt;
+    QString bodyText = {};
+    QDateTime createdAt = {};
+    std::optional<QString> author = std::nullopt;
+    std::optional<QString> firmName = std::nullopt;
+    std::optional<QDateTime> amendedAt = std::nullopt;
+    std::optional<QString> amendedBy = std::nullopt;
+    QStringList attendees = {};
+    std::optional<QString> counterparty = std::nullopt;
+    std::optional<CallDirection> callDirection = std::nullopt;
 
     // --- Derived values ---------------------------------------------------------------------------
     // customTypeName when present and not empty (untrimmed), else the type's name.

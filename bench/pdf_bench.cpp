@@ -37,30 +37,30 @@ std::shared_ptr<DocumentSettingsSnapshot> settings()
                                           {PDFField::telephone, QStringLiteral("Telephone")},
                                           {PDFField::duration, QStringLiteral("Duration")}};
     return std::make_shared<DocumentSettingsSnapshot>(
-        LayoutConstants::PageSize::a4, LayoutConstants::PageMargins::standard, std::nullopt,
-        LayoutConstants::DateFormatStyle::medium, labels, LayoutConstants::TimeFormat::twelveHour,
-        QStringLiteral("Attendees"), QStringLiteral("Call with"), 48, QStringLiteral("1 Example Street, Sydney"));
+        DocumentSettingsSnapshot::Values{.pageSize = LayoutConstants::PageSize::a4,
+                                         .pageMargins = LayoutConstants::PageMargins::standard,
+                                         .dateFormatStyle = LayoutConstants::DateFormatStyle::medium,
+                                         .labels = labels,
+                                         .timeFormat = LayoutConstants::TimeFormat::twelveHour,
+                                         .attendeesLabel = QStringLiteral("Attendees"),
+                                         .callWithLabel = QStringLiteral("Call with"),
+                                         .logoMaxHeight = 48,
+                                         .letterheadDetail = QStringLiteral("1 Example Street, Sydney")});
 }
 
 FileNote note(int sections, const std::optional<QString> &bodyText = std::nullopt)
 {
     const QUrl folder = QUrl::fromLocalFile(QStringLiteral("/matters/013456 - SMITH John - Estate of"));
-    return FileNote{MatterContext(folder, folder, QStringLiteral("013456"), QStringLiteral("SMITH John"),
-                                  QStringLiteral("Estate of")),
-                    NoteType::telephoneAttendance(),
-                    std::nullopt,
-                    QStringLiteral("Call with agent"),
-                    QStringLiteral("0400 000 000"),
-                    12,
-                    bodyText.value_or(sectionednote::body(sections)),
-                    QDateTime::currentDateTime(),
-                    QStringLiteral("Sam Lawyer"),
-                    QStringLiteral("Citizen & Co"),
-                    std::nullopt,
-                    std::nullopt,
-                    {},
-                    std::nullopt,
-                    std::nullopt};
+    return FileNote{.context = MatterContext(folder, folder, QStringLiteral("013456"), QStringLiteral("SMITH John"),
+                                             QStringLiteral("Estate of")),
+                    .noteType = NoteType::telephoneAttendance(),
+                    .noteDescription = QStringLiteral("Call with agent"),
+                    .telephoneNumber = QStringLiteral("0400 000 000"),
+                    .durationMinutes = 12,
+                    .bodyText = bodyText.value_or(sectionednote::body(sections)),
+                    .createdAt = QDateTime::currentDateTime(),
+                    .author = QStringLiteral("Sam Lawyer"),
+                    .firmName = QStringLiteral("Citizen & Co")};
 }
 
 using sectionednote::kFiftyPages;

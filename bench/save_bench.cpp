@@ -45,31 +45,33 @@ struct NoRoles : BookmarkStoring, RecentNotesRecording, NoteSpotlightIndexing
 
 DocumentSettingsSnapshot documentSettings()
 {
-    return DocumentSettingsSnapshot(LayoutConstants::PageSize::a4, LayoutConstants::PageMargins::standard, std::nullopt,
-                                    LayoutConstants::DateFormatStyle::long_, {},
-                                    LayoutConstants::TimeFormat::twentyFourHour, QString(), QString(), 60.0, QString());
+    return DocumentSettingsSnapshot({.pageSize = LayoutConstants::PageSize::a4,
+                                     .pageMargins = LayoutConstants::PageMargins::standard,
+                                     .dateFormatStyle = LayoutConstants::DateFormatStyle::long_,
+                                     .timeFormat = LayoutConstants::TimeFormat::twentyFourHour,
+                                     .attendeesLabel = QString(),
+                                     .callWithLabel = QString(),
+                                     .logoMaxHeight = 60.0});
 }
 
 FileNote oneNote(const QString &folder)
 {
     const QUrl url = QUrl::fromLocalFile(folder);
-    FileNote note;
-    note.context = MatterContext(url, url, QStringLiteral("013456"), QStringLiteral("SMITH John"),
-                                 QStringLiteral("Estate of"));
-    note.noteType = NoteType::telephoneAttendance();
-    note.noteDescription = QStringLiteral("Call with agent");
-    note.telephoneNumber = QStringLiteral("0400 000 000");
-    note.durationMinutes = 12;
     QString body;
     for (int i = 0; i < 6; ++i)
         body += QStringLiteral("The client called about the sale of the property. We discussed the settlement date, "
                                "the deposit and the **special conditions** of the contract.\n\n");
     body += QStringLiteral("- Confirm the settlement date\n- Send the contract\n- Call the agent\n");
-    note.bodyText = body;
-    note.createdAt = QDateTime(QDate(2026, 1, 8), QTime(14, 30));
-    note.author = QStringLiteral("Sam Lawyer");
-    note.firmName = QStringLiteral("Lawyer & Co");
-    return note;
+    return FileNote{.context = MatterContext(url, url, QStringLiteral("013456"), QStringLiteral("SMITH John"),
+                                             QStringLiteral("Estate of")),
+                    .noteType = NoteType::telephoneAttendance(),
+                    .noteDescription = QStringLiteral("Call with agent"),
+                    .telephoneNumber = QStringLiteral("0400 000 000"),
+                    .durationMinutes = 12,
+                    .bodyText = body,
+                    .createdAt = QDateTime(QDate(2026, 1, 8), QTime(14, 30)),
+                    .author = QStringLiteral("Sam Lawyer"),
+                    .firmName = QStringLiteral("Lawyer & Co")};
 }
 
 void touch(const QString &path)
@@ -105,8 +107,10 @@ void BM_SaveOnePageNoteAsBoth(benchmark::State &state)
     const DocumentSettingsSnapshot settings = documentSettings();
     for (auto _ : state) {
         FileNoteManager manager(roles, roles, roles);
-        const SaveResult r = manager.save(OutputFormat::both, settings, note, QUrl::fromLocalFile(dir.path()),
-                                          QString(), std::nullopt, false);
+        const SaveResult r = manager.save({.note = note,
+                                           .outputFormat = OutputFormat::both,
+                                           .documentSettings = settings,
+                                           .saveFolder = QUrl::fromLocalFile(dir.path())});
         if (!r.ok()) {
             state.SkipWithError("save failed");
             break;

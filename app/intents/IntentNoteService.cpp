@@ -10,7 +10,9 @@
 #include "app/storage/FileNoteManager.h"
 #include "app/storage/MatterFolderSearch.h"
 #include "app/storage/NoteFilesStamp.h"
+#include "app/storage/NoteSaveRequest.h"
 #include "app/storage/RecentNotesManager.h"
+#include "app/storage/SaveSettingsSnapshot.h"
 #include "platform/core/Bookmark.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/Logging.h"
@@ -31,39 +33,15 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcIntents, "com.quillane.IntentNoteService", QtInfoMsg)
 
-std::optional<QString> nonEmpty(const QString &s)
+// The settings of one save, read on the main thread.
+SaveSettingsSnapshot takeSaveSettings(const IntentEnvironment &environment)
 {
-    return s.isEmpty() ? std::nullopt : std::optional<QString>(s);
+    return onMainThread<SaveSettingsSnapshot>([&] { return SaveSettingsSnapshot::take(*environment.settings); });
 }
 
-// Everything the save needs of the live settings, read on the main thread.
-struct SaveInputs
+std::unique_ptr<FileNoteManager> makeSaver(const IntentEnvironment &environment)
 {
-    std::unique_ptr<FileNoteManager> saver;
-    OutputFormat outputFormat;
-    QString grantedMattersFolderPath;
-    std::optional<DocumentSettingsSnapshot> documentSettings;
-    bool spotlight = false;
-    std::optional<QString> author;
-    std::optional<QString> firmName;
-    QDateTime now;
-};
-
-SaveInputs readSaveInputs(const IntentEnvironment &environment)
-{
-    SaveInputs in;
-    runOnMainThread([&] {
-        const AppSettings &settings = *environment.settings;
-        in.saver = environment.makeFileNoteManager();
-        in.author = nonEmpty(settings.authorName());
-        in.firmName = nonEmpty(settings.firmName());
-        in.now = QDateTime::currentDateTime();
-        in.outputFormat = settings.outputFormat();
-        in.grantedMattersFolderPath = settings.grantedMattersFolderPath();
-        in.documentSettings = settings.documentSettingsSnapshot();
-        in.spotlight = settings.spotlightIndexingEnabled();
-    });
-    return in;
+    return onMainThread<std::unique_ptr<FileNoteManager>>([&] { return environment.makeFileNoteManager(); });
 }
 
 IntentSettingsSnapshot takeSnapshot(const IntentEnvironment &environment)
@@ -246,17 +224,17 @@ IntentNoteService::createNote(const NewNote &newNote, const IntentEnvironment &e
     if (!context)
         return QuillaneIntentError::of(QuillaneIntentError::Kind::unresolvableFolder);
 
-    SaveInputs in = readSaveInputs(environment);
-    const FileNote note{*context,      noteType,
-                        std::nullopt,  description && !description->isEmpty() ? description : std::nullopt,
-                        std::nullopt,  minutes.value(),
-                        text,          in.now,
-                        in.author,     in.firmName,
-                        std::nullopt,  std::nullopt,
-                        QStringList(), std::nullopt,
-                        std::nullopt};
-    const SaveResult saved = in.saver->save(in.outputFormat, *in.documentSettings, note, context->saveURL,
-                                            in.grantedMattersFolderPath, std::nullopt, in.spotlight);
+    const SaveSettingsSnapshot settings = takeSaveSettings(environment);
+    const QDateTime now = QDateTime::currentDateTime();
+    const FileNote note{.context = *context,
+                        .noteType = noteType,
+                        .noteDescription = description && !description->isEmpty() ? description : std::nullopt,
+                        .durationMinutes = minutes.value(),
+                        .bodyText = text,
+                        .createdAt = now};
+    const SaveResult saved = makeSaver(environment)
+                                 ->save(NoteSaveRequest::make(note, settings.outputFormat, context->saveURL, settings,
+                                                              now));
     if (!saved)
         return saveFailure(saved.error());
 
@@ -373,27 +351,23 @@ Result<RecentNote, QuillaneIntentError> IntentNoteService::appendText(const QStr
                              ? text
                              : trimmedTrailingWhitespace(record.bodyText) + QStringLiteral("\n\n") + text;
 
-    SaveInputs in = readSaveInputs(environment);
+    const SaveSettingsSnapshot settings = takeSaveSettings(environment);
     const std::optional<OutputFormat> recordedFormat = OutputFormat::fromStoredValue(record.outputFormat);
-    const OutputFormat format = recordedFormat.value_or(in.outputFormat);
+    const OutputFormat format = recordedFormat.value_or(settings.outputFormat);
     const ExistingNoteReplacement replacement{record.fileURL, filesFormat, recordedFiles.value_or(filesNow)};
-    const FileNote note{*context,
-                        type,
-                        std::nullopt,
-                        record.noteDescription,
-                        record.telephoneNumber,
-                        record.durationMinutes,
-                        body,
-                        record.createdAt,
-                        in.author,
-                        in.firmName,
-                        in.now,
-                        in.author,
-                        record.attendees.value_or(QStringList()),
-                        record.counterparty,
-                        record.callDirection};
-    const SaveResult saved = in.saver->save(format, *in.documentSettings, note, folder, in.grantedMattersFolderPath,
-                                            replacement, in.spotlight);
+    const FileNote note{.context = *context,
+                        .noteType = type,
+                        .noteDescription = record.noteDescription,
+                        .telephoneNumber = record.telephoneNumber,
+                        .durationMinutes = record.durationMinutes,
+                        .bodyText = body,
+                        .createdAt = record.createdAt,
+                        .attendees = record.attendees.value_or(QStringList()),
+                        .counterparty = record.counterparty,
+                        .callDirection = record.callDirection};
+    const SaveResult saved = makeSaver(environment)
+                                 ->save(NoteSaveRequest::make(note, format, folder, settings,
+                                                              QDateTime::currentDateTime(), replacement));
     if (!saved && saved.error().kind() == SaveError::Kind::noteChanged) {
         qCInfo(lcIntents, "Not appending to %s: changed while the note was being added to",
                qUtf8Printable(logging::privatePath(file.filePath())));

@@ -17,8 +17,7 @@ SaveResult FileNoteSaver::save(const NoteSaveRequest &request)
 {
     // The settings object stays on the main thread: everything the save needs is in the request.
     FileNoteManager manager(BookmarkStore::shared(), RecentNotesManager::shared(), SpotlightIndexer::shared());
-    return manager.save(request.outputFormat, request.documentSettings, request.note, request.saveFolder,
-                        request.grantedMattersFolderPath, request.replacement, request.indexInSpotlight);
+    return manager.save(request);
 }
 
 void FileNoteSaver::forgetReplacedNote(const QUrl &oldFileURL)

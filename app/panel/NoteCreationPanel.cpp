@@ -562,21 +562,10 @@ bool NoteCreationPanel::isDateChanged() const
 QString NoteCreationPanel::previewFileName() const
 {
     const QString trimmed = text::trimmedBlanksAndTabs(m_noteDescription);
-    const FileNote note{m_session.context(),
-                        m_selectedNoteType,
-                        std::nullopt,
-                        trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed),
-                        std::nullopt,
-                        std::nullopt,
-                        QString(),
-                        m_customDate,
-                        std::nullopt,
-                        std::nullopt,
-                        std::nullopt,
-                        std::nullopt,
-                        {},
-                        std::nullopt,
-                        std::nullopt};
+    const FileNote note{.context = m_session.context(),
+                        .noteType = m_selectedNoteType,
+                        .noteDescription = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed),
+                        .createdAt = m_customDate};
     const QString extension = m_noteOutputFormat.includesPDF() ? QStringLiteral("pdf") : QStringLiteral("md");
     if (m_previewIncrement)
         return note.fileName(*m_previewIncrement, extension);

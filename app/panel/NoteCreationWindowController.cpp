@@ -7,13 +7,12 @@
 #include "app/panel/NotePanelSession.h"
 #include "app/panel/NotePanelSizeStore.h"
 #include "app/panel/NotePanelWindow.h"
-#include "app/panel/NoteSaveRequest.h"
 #include "app/panel/NoteSaving.h"
 #include "app/panel/PanelDialogs.h"
 #include "app/panel/QtPanelDialogs.h"
 #include "app/panel/RunningSaves.h"
 #include "app/panel/SaveFailureAlert.h"
-#include "app/panel/SaveSettingsSnapshot.h"
+#include "app/storage/SaveSettingsSnapshot.h"
 #include "app/settings/AppSettings.h"
 #include "app/storage/DraftStore.h"
 #include "app/storage/ExistingNoteReplacement.h"
@@ -386,8 +385,8 @@ void NoteCreationWindowController::performSave(const MatterContext &context, con
 
     const SaveSettingsSnapshot settings = SaveSettingsSnapshot::take(*m_services.settings);
     const bool amends = m_editingNote && m_amendment != Amendment::asNewNote;
-    NoteSaveRequest request = NoteSaveRequest::make(submission, context, amends ? m_editingNote : std::nullopt,
-                                                    settings, m_services.clock->now());
+    NoteSaveRequest request = submission.saveRequest(context, amends ? m_editingNote : std::nullopt, settings,
+                                                     m_services.clock->now());
     if (request.replacement && m_amendment == Amendment::whileUnchanged)
         request.replacement->expectedFiles = m_editingFiles;
 

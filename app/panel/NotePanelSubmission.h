@@ -3,6 +3,10 @@
 #include "Vellumcraft/NoteType.h"
 #include "app/settings/FilingChoices.h"
 #include "app/storage/NoteParticipants.h"
+#include "app/storage/NoteSaveRequest.h"
+#include "app/storage/RecentNote.h"
+#include "app/storage/SaveSettingsSnapshot.h"
+#include "Vellumcraft/MatterContext.h"
 
 #include <QDateTime>
 #include <QString>
@@ -23,6 +27,11 @@ struct NotePanelSubmission
     QDateTime createdAt;                // the date and time the note is for
     OutputFormat outputFormat;
     NoteParticipants participants;
+
+    // The save of this note for the context, with the settings; for an amended note (`editingNote`),
+    // stamped `now` and replacing the amended note's files.
+    NoteSaveRequest saveRequest(const MatterContext &context, const std::optional<RecentNote> &editingNote,
+                                const SaveSettingsSnapshot &settings, const QDateTime &now) const;
 };
 
 } // namespace quillane

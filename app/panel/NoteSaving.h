@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/panel/NoteSaveRequest.h"
+#include "app/storage/NoteSaveRequest.h"
 #include "app/storage/SaveResult.h"
 
 #include <QUrl>

@@ -752,9 +752,16 @@ DocumentSettingsSnapshot AppSettings::documentSettingsSnapshot() const
     QHash<PDFField, QString> labels;
     for (const PDFField &field : PDFField::allCases())
         labels.insert(field, label(field));
-    return DocumentSettingsSnapshot(m_v->pageSize, m_v->pageMargins, m_v->logoImageData, m_v->dateFormatStyle, labels,
-                                    m_v->timeFormat, attendeesLabel(), callWithLabel(), m_v->logoMaxHeight,
-                                    m_v->letterheadDetail);
+    return DocumentSettingsSnapshot({.pageSize = m_v->pageSize,
+                                     .pageMargins = m_v->pageMargins,
+                                     .logoImageData = m_v->logoImageData,
+                                     .dateFormatStyle = m_v->dateFormatStyle,
+                                     .labels = labels,
+                                     .timeFormat = m_v->timeFormat,
+                                     .attendeesLabel = attendeesLabel(),
+                                     .callWithLabel = callWithLabel(),
+                                     .logoMaxHeight = m_v->logoMaxHeight,
+                                     .letterheadDetail = m_v->letterheadDetail});
 }
 
 // --- Industry profiles ------------------------------------------------------------------------------------

@@ -100,20 +100,22 @@ FileNoteManager::FileNoteManager(BookmarkStoring &bookmarkStore, RecentNotesReco
 {
 }
 
-SaveResult FileNoteManager::save(OutputFormat outputFormat, const DocumentSettingsSnapshot &documentSettings,
-                                 const FileNote &note, const QUrl &saveFolder, const QString &grantedMattersFolderPath,
-                                 const std::optional<ExistingNoteReplacement> &existingNote, bool indexInSpotlight)
+SaveResult FileNoteManager::save(const NoteSaveRequest &request)
 {
+    const FileNote &note = request.note;
+    const OutputFormat outputFormat = request.outputFormat;
+    const QUrl &saveFolder = request.saveFolder;
+    const std::optional<ExistingNoteReplacement> &existingNote = request.replacement;
     std::optional<QByteArray> pdfData;
     if (outputFormat.includesPDF()) {
-        auto made = m_pdfWriter(documentSettings, note);
+        auto made = m_pdfWriter(request.documentSettings, note);
         if (!made)
             return made.error();
         pdfData = made.value();
     }
     std::optional<QString> markdownText;
     if (outputFormat.includesMarkdown()) {
-        MarkdownNoteGenerator generator(std::make_shared<DocumentSettingsSnapshot>(documentSettings));
+        MarkdownNoteGenerator generator(std::make_shared<DocumentSettingsSnapshot>(request.documentSettings));
         markdownText = generator.generate(note);
     }
 
@@ -126,9 +128,10 @@ SaveResult FileNoteManager::save(OutputFormat outputFormat, const DocumentSettin
         amended = AmendedNote{standardizedPath(existingNote->primaryFileURL), existingNote->outputFormat,
                               existingNote->expectedFiles};
 
-    const std::optional<QUrl> access = m_bookmarkStore.startAccessing(saveFolder, grantedMattersFolderPath);
+    const std::optional<QUrl> access = m_bookmarkStore.startAccessing(saveFolder, request.grantedMattersFolderPath);
 
-    SaveResult result = writeNote(pdfData, markdownText, note, folderPath, outputFormat, amended, indexInSpotlight);
+    SaveResult result = writeNote(pdfData, markdownText, note, folderPath, outputFormat, amended,
+                                  request.indexInSpotlight);
     if (!result) {
         const SaveError &error = result.error();
         if (error.kind() == SaveError::Kind::fileWriteFailed) {

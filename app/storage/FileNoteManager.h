@@ -2,6 +2,7 @@
 
 #include "app/storage/ExistingNoteReplacement.h"
 #include "app/storage/NoteFilesStamp.h"
+#include "app/storage/NoteSaveRequest.h"
 #include "app/storage/NoteSaveRoles.h"
 #include "app/storage/RecentNote.h"
 #include "app/storage/SavePdfWriter.h"
@@ -47,9 +48,7 @@ public:
 
     // Makes the outputs, checks the folder, opens access to the matters folder around the write
     // and classifies a failure against the folder.
-    SaveResult save(OutputFormat outputFormat, const DocumentSettingsSnapshot &documentSettings, const FileNote &note,
-                    const QUrl &saveFolder, const QString &grantedMattersFolderPath,
-                    const std::optional<ExistingNoteReplacement> &existingNote, bool indexInSpotlight);
+    SaveResult save(const NoteSaveRequest &request);
 
     // The files an amended note consists of: its primary file, or for a note saved as both its
     // PDF and its Markdown file.

@@ -30,11 +30,7 @@ inline quillane::MatterContext smithContext()
 inline quillane::FileNote note(const quillane::NoteType &type = quillane::NoteType::fileNote(),
                                const QDateTime &createdAt = sydney1430())
 {
-    quillane::FileNote n;
-    n.context = smithContext();
-    n.noteType = type;
-    n.createdAt = createdAt;
-    return n;
+    return quillane::FileNote{.context = smithContext(), .noteType = type, .createdAt = createdAt};
 }
 
 // The legal profile's labels.
@@ -58,8 +54,14 @@ snapshot(QHash<quillane::PDFField, QString> labels = legalLabels(),
 {
     using namespace quillane;
     return std::make_shared<DocumentSettingsSnapshot>(
-        LayoutConstants::PageSize::a4, LayoutConstants::PageMargins::standard, std::nullopt, style, std::move(labels),
-        timeFormat, defaultAttendeesLabel(), defaultCallWithLabel(), 60.0, QString());
+        DocumentSettingsSnapshot::Values{.pageSize = LayoutConstants::PageSize::a4,
+                                         .pageMargins = LayoutConstants::PageMargins::standard,
+                                         .dateFormatStyle = style,
+                                         .labels = std::move(labels),
+                                         .timeFormat = timeFormat,
+                                         .attendeesLabel = defaultAttendeesLabel(),
+                                         .callWithLabel = defaultCallWithLabel(),
+                                         .logoMaxHeight = 60.0});
 }
 
 } // namespace fixtures

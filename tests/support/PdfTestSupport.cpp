@@ -30,31 +30,29 @@ QHash<PDFField, QString> SettingsBuilder::legalLabels()
 
 std::shared_ptr<DocumentSettingsSnapshot> SettingsBuilder::build() const
 {
-    return std::make_shared<DocumentSettingsSnapshot>(pageSize, margins, logo, dateStyle, labels,
-                                                      LayoutConstants::TimeFormat::twelveHour, attendeesLabel,
-                                                      callWithLabel, logoMaxHeight, letterheadDetail);
+    return std::make_shared<DocumentSettingsSnapshot>(
+        DocumentSettingsSnapshot::Values{.pageSize = pageSize,
+                                         .pageMargins = margins,
+                                         .logoImageData = logo,
+                                         .dateFormatStyle = dateStyle,
+                                         .labels = labels,
+                                         .timeFormat = LayoutConstants::TimeFormat::twelveHour,
+                                         .attendeesLabel = attendeesLabel,
+                                         .callWithLabel = callWithLabel,
+                                         .logoMaxHeight = logoMaxHeight,
+                                         .letterheadDetail = letterheadDetail});
 }
 
 FileNote sampleNote(const QString &body)
 {
     const QUrl folder = QUrl::fromLocalFile(QStringLiteral("/matters/013456 - SMITH John - Estate of"));
-    FileNote note{MatterContext(folder, folder, QStringLiteral("013456"), QStringLiteral("SMITH John"),
-                                QStringLiteral("Estate of")),
-                  NoteType::telephoneAttendance(),
-                  std::nullopt,
-                  QStringLiteral("Call with agent"),
-                  std::nullopt,
-                  std::nullopt,
-                  body,
-                  QDateTime(QDate(2026, 1, 8), QTime(14, 30), Qt::UTC),
-                  QStringLiteral("Sam Lawyer"),
-                  std::nullopt,
-                  std::nullopt,
-                  std::nullopt,
-                  {},
-                  std::nullopt,
-                  std::nullopt};
-    return note;
+    return FileNote{.context = MatterContext(folder, folder, QStringLiteral("013456"), QStringLiteral("SMITH John"),
+                                             QStringLiteral("Estate of")),
+                    .noteType = NoteType::telephoneAttendance(),
+                    .noteDescription = QStringLiteral("Call with agent"),
+                    .bodyText = body,
+                    .createdAt = QDateTime(QDate(2026, 1, 8), QTime(14, 30), Qt::UTC),
+                    .author = QStringLiteral("Sam Lawyer")};
 }
 
 QByteArray runTool(const QString &program, const QStringList &arguments)

@@ -30,7 +30,13 @@ protected:
                     const std::optional<ExistingNoteReplacement> &existing = std::nullopt, bool index = true)
     {
         FileNoteManager manager = makeManager(roles, fs);
-        return manager.save(format, documentSettings(), note, QUrl::fromLocalFile(folder), tmp.path(), existing, index);
+        return manager.save({.note = note,
+                             .outputFormat = format,
+                             .documentSettings = documentSettings(),
+                             .saveFolder = QUrl::fromLocalFile(folder),
+                             .grantedMattersFolderPath = tmp.path(),
+                             .replacement = existing,
+                             .indexInSpotlight = index});
     }
 
     // Saves a note and returns what the amending save needs to know about it.
@@ -215,8 +221,11 @@ TEST_F(FileNoteManagerTest, PdfFailureWritesNothingEvenForBoth)
     for (const std::optional<QString> &reason :
          {std::optional<QString>(), std::optional<QString>(QStringLiteral("Too long."))}) {
         FileNoteManager manager(roles, roles, roles, fs, failingPdfWriter(reason));
-        const SaveResult r = manager.save(OutputFormat::both, documentSettings(), makeNote(folder),
-                                          QUrl::fromLocalFile(folder), QString(), std::nullopt, true);
+        const SaveResult r = manager.save({.note = makeNote(folder),
+                                           .outputFormat = OutputFormat::both,
+                                           .documentSettings = documentSettings(),
+                                           .saveFolder = QUrl::fromLocalFile(folder),
+                                           .indexInSpotlight = true});
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error(), SaveError::pdfGenerationFailed(reason));
         EXPECT_EQ(r.error().errorDescription(), reason.value_or(QStringLiteral("The PDF couldn't be created.")));
@@ -608,8 +617,10 @@ TEST_F(FileNoteManagerTest, AFolderHeldTooLongFailsTheSaveAsBusy)
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
     FileNoteManager manager = makeManager(roles, fs);
     manager.setFolderLockTimeout(std::chrono::milliseconds(30));
-    const SaveResult r = manager.save(OutputFormat::both, documentSettings(), makeNote(folder),
-                                      QUrl::fromLocalFile(folder), QString(), std::nullopt, false);
+    const SaveResult r = manager.save({.note = makeNote(folder),
+                                       .outputFormat = OutputFormat::both,
+                                       .documentSettings = documentSettings(),
+                                       .saveFolder = QUrl::fromLocalFile(folder)});
     ::close(held);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().kind(), SaveError::Kind::folderBusy);
@@ -620,8 +631,10 @@ TEST_F(FileNoteManagerTest, AFolderHeldTooLongFailsTheSaveAsBusy)
 
     manager.setFolderLockTimeout(std::chrono::milliseconds(0));
     EXPECT_TRUE(manager
-                    .save(OutputFormat::pdf, documentSettings(), makeNote(folder), QUrl::fromLocalFile(folder),
-                          QString(), std::nullopt, false)
+                    .save({.note = makeNote(folder),
+                           .outputFormat = OutputFormat::pdf,
+                           .documentSettings = documentSettings(),
+                           .saveFolder = QUrl::fromLocalFile(folder)})
                     .ok())
         << "free again";
 }
@@ -652,8 +665,11 @@ TEST_F(FileNoteManagerTest, AmendedIntoAnotherFolderTheNumberIsKeptOnlyWhereFree
             tmp.writeFile(QFileInfo(destination).fileName() + QLatin1Char('/') + n, "x");
         const ExistingNoteReplacement existing = saved(makeNote(folder), OutputFormat::pdf);
         FileNoteManager manager = makeManager(roles, fs);
-        const SaveResult r = manager.save(OutputFormat::pdf, documentSettings(), makeNote(destination),
-                                          QUrl::fromLocalFile(destination), QString(), existing, false);
+        const SaveResult r = manager.save({.note = makeNote(destination),
+                                           .outputFormat = OutputFormat::pdf,
+                                           .documentSettings = documentSettings(),
+                                           .saveFolder = QUrl::fromLocalFile(destination),
+                                           .replacement = existing});
         ASSERT_TRUE(r.ok()) << r.error().errorDescription().toStdString();
         EXPECT_EQ(r.value().fileName(), c.expected);
         EXPECT_TRUE(names().isEmpty()) << "the old file leaves its folder";

@@ -171,8 +171,10 @@ protected:
     SaveResult save()
     {
         FileNoteManager manager = makeManager(roles, fs);
-        return manager.save(OutputFormat::both, documentSettings(), makeNote(folder), QUrl::fromLocalFile(folder),
-                            QString(), std::nullopt, false);
+        return manager.save({.note = makeNote(folder),
+                             .outputFormat = OutputFormat::both,
+                             .documentSettings = documentSettings(),
+                             .saveFolder = QUrl::fromLocalFile(folder)});
     }
 };
 
@@ -257,9 +259,10 @@ TEST_F(SaveIntoBadFolder, EachFolderProblemGetsItsError)
 TEST_F(SaveIntoBadFolder, AURLThatIsNotAFileIsNoFolder)
 {
     FileNoteManager manager = makeManager(roles, fs);
-    const SaveResult r = manager.save(OutputFormat::pdf, documentSettings(), makeNote(folder),
-                                      QUrl(QStringLiteral("https://example.com") + folder), QString(), std::nullopt,
-                                      false);
+    const SaveResult r = manager.save({.note = makeNote(folder),
+                                       .outputFormat = OutputFormat::pdf,
+                                       .documentSettings = documentSettings(),
+                                       .saveFolder = QUrl(QStringLiteral("https://example.com") + folder)});
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().kind(), SaveError::Kind::folderMissing);
     EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));

@@ -85,9 +85,11 @@ SaveResult saveOnce(FileNoteManager &manager, const QString &folder, QRandomGene
     }
     const QString description = random.bounded(2) ? QStringLiteral("Note %1").arg(saved.id)
                                                   : QStringLiteral("Note %1 v%2").arg(saved.id).arg(saved.version);
-    return manager.save(OutputFormat::both, documentSettings(),
-                        makeNote(folder, description, body(saved.id, saved.version)), QUrl::fromLocalFile(folder),
-                        QString(), existing, false);
+    return manager.save({.note = makeNote(folder, description, body(saved.id, saved.version)),
+                         .outputFormat = OutputFormat::both,
+                         .documentSettings = documentSettings(),
+                         .saveFolder = QUrl::fromLocalFile(folder),
+                         .replacement = existing});
 }
 
 // The child: saves until killed, reporting each save on the pipe once it returned success. Its PDF
@@ -233,8 +235,10 @@ TEST_F(SaverCrash, KilledAtRandomMomentsLosesNoNote)
         RecordingRoles roles;
         FileNoteManager manager(roles, roles, roles);
         ASSERT_TRUE(manager
-                        .save(OutputFormat::markdown, documentSettings(), makeNote(scratch.path()),
-                              QUrl::fromLocalFile(scratch.path()), QString(), std::nullopt, false)
+                        .save({.note = makeNote(scratch.path()),
+                               .outputFormat = OutputFormat::markdown,
+                               .documentSettings = documentSettings(),
+                               .saveFolder = QUrl::fromLocalFile(scratch.path())})
                         .ok());
     }
     const int window = int(std::clamp<qint64>(3 * oneSave.elapsed(), 10, 200));
@@ -295,9 +299,10 @@ TEST_F(SaverCrash, KilledAtEachStepOfAnAmendmentTheFolderShowsTheNote)
             QDir().mkpath(folder);
             RecordingRoles roles;
             FileNoteManager first(roles, roles, roles, FileSystem::real(), fakePdfWriter());
-            const SaveResult original = first.save(OutputFormat::both, documentSettings(),
-                                                   makeNote(folder, QStringLiteral("Note 1"), body(1, 1)),
-                                                   QUrl::fromLocalFile(folder), QString(), std::nullopt, false);
+            const SaveResult original = first.save({.note = makeNote(folder, QStringLiteral("Note 1"), body(1, 1)),
+                                                    .outputFormat = OutputFormat::both,
+                                                    .documentSettings = documentSettings(),
+                                                    .saveFolder = QUrl::fromLocalFile(folder)});
             ASSERT_TRUE(original.ok());
             reported = {{1, 1}};
 
@@ -313,10 +318,12 @@ TEST_F(SaverCrash, KilledAtEachStepOfAnAmendmentTheFolderShowsTheNote)
                 RecordingRoles childRoles;
                 FileNoteManager manager(childRoles, childRoles, childRoles, fs, fakePdfWriter());
                 const bool ok = manager
-                                    .save(OutputFormat::both, documentSettings(),
-                                          makeNote(folder, sc.newDescription, body(1, 2)), QUrl::fromLocalFile(folder),
-                                          QString(), ExistingNoteReplacement{original.value(), OutputFormat::both},
-                                          false)
+                                    .save(
+                                        {.note = makeNote(folder, sc.newDescription, body(1, 2)),
+                                         .outputFormat = OutputFormat::both,
+                                         .documentSettings = documentSettings(),
+                                         .saveFolder = QUrl::fromLocalFile(folder),
+                                         .replacement = ExistingNoteReplacement{original.value(), OutputFormat::both}})
                                     .ok();
                 ::_exit(ok ? 0 : 1);
             }

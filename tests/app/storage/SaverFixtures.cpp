@@ -7,28 +7,29 @@ namespace saverfixtures {
 
 DocumentSettingsSnapshot documentSettings()
 {
-    return DocumentSettingsSnapshot(LayoutConstants::PageSize::a4, LayoutConstants::PageMargins::standard, std::nullopt,
-                                    LayoutConstants::DateFormatStyle::long_, {},
-                                    LayoutConstants::TimeFormat::twentyFourHour, QString(), QString(), 60.0, QString());
+    return DocumentSettingsSnapshot({.pageSize = LayoutConstants::PageSize::a4,
+                                     .pageMargins = LayoutConstants::PageMargins::standard,
+                                     .dateFormatStyle = LayoutConstants::DateFormatStyle::long_,
+                                     .timeFormat = LayoutConstants::TimeFormat::twentyFourHour,
+                                     .attendeesLabel = QString(),
+                                     .callWithLabel = QString(),
+                                     .logoMaxHeight = 60.0});
 }
 
 FileNote makeNote(const QString &folder, const QString &description, const QString &body, const NoteType &type)
 {
     const QUrl root = QUrl::fromLocalFile(folder);
-    FileNote note;
-    note.context = MatterContext(root, root, QStringLiteral("013456"), QStringLiteral("SMITH John"),
-                                 QStringLiteral("Estate of"));
-    note.noteType = type;
-    if (!description.isEmpty())
-        note.noteDescription = description;
-    note.bodyText = body;
-    note.createdAt = QDateTime(QDate(2026, 1, 8), QTime(14, 30));
-    note.author = QStringLiteral("Sam Lawyer");
-    note.firmName = QStringLiteral("Lawyer & Co");
-    note.attendees = {QStringLiteral(" Ann "), QString(), QStringLiteral("Bob")};
-    note.counterparty = QStringLiteral(" Jane Citizen ");
-    note.callDirection = CallDirection::incoming;
-    return note;
+    return FileNote{.context = MatterContext(root, root, QStringLiteral("013456"), QStringLiteral("SMITH John"),
+                                             QStringLiteral("Estate of")),
+                    .noteType = type,
+                    .noteDescription = description.isEmpty() ? std::nullopt : std::optional<QString>(description),
+                    .bodyText = body,
+                    .createdAt = QDateTime(QDate(2026, 1, 8), QTime(14, 30)),
+                    .author = QStringLiteral("Sam Lawyer"),
+                    .firmName = QStringLiteral("Lawyer & Co"),
+                    .attendees = {QStringLiteral(" Ann "), QString(), QStringLiteral("Bob")},
+                    .counterparty = QStringLiteral(" Jane Citizen "),
+                    .callDirection = CallDirection::incoming};
 }
 
 namespace {

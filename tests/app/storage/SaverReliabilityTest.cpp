@@ -45,8 +45,10 @@ TEST(SaverReliability, EveryStepFailingOnceLosesNothing)
             const QString folder = tmp.mkdir(QStringLiteral("Matter"));
             RecordingRoles roles;
             FileNoteManager plain = makeManager(roles);
-            const SaveResult first = plain.save(sc.before, documentSettings(), makeNote(folder),
-                                                QUrl::fromLocalFile(folder), QString(), std::nullopt, false);
+            const SaveResult first = plain.save({.note = makeNote(folder),
+                                                 .outputFormat = sc.before,
+                                                 .documentSettings = documentSettings(),
+                                                 .saveFolder = QUrl::fromLocalFile(folder)});
             ASSERT_TRUE(first.ok());
             tmp.writeFile(QStringLiteral("Matter/2026-01-08 02 Unrelated.pdf"), "unrelated");
             const auto before = folderContents(folder);
@@ -59,9 +61,12 @@ TEST(SaverReliability, EveryStepFailingOnceLosesNothing)
             if (failing >= 0)
                 fs.failCall(failing, FileError::posix(EIO));
             FileNoteManager manager = makeManager(roles, fs);
-            const SaveResult r = manager.save(sc.after, documentSettings(),
-                                              makeNote(folder, sc.newDescription, QString::fromLatin1(newBody)),
-                                              QUrl::fromLocalFile(folder), QString(), existing, false);
+            const SaveResult r = manager.save(
+                {.note = makeNote(folder, sc.newDescription, QString::fromLatin1(newBody)),
+                 .outputFormat = sc.after,
+                 .documentSettings = documentSettings(),
+                 .saveFolder = QUrl::fromLocalFile(folder),
+                 .replacement = existing});
             if (failing < 0) {
                 ASSERT_TRUE(r.ok()) << "the reference save must succeed";
                 steps = fs.callCount();
@@ -115,8 +120,10 @@ TEST(SaverReliability, EightConcurrentSavesGetDistinctNumbers)
             const FileNote note = makeNote(folder, QStringLiteral("Same description"),
                                            QStringLiteral("Body of note %1").arg(i));
             start.arrive_and_wait();
-            results[i] = manager.save(OutputFormat::both, documentSettings(), note, QUrl::fromLocalFile(folder),
-                                      QString(), std::nullopt, false);
+            results[i] = manager.save({.note = note,
+                                       .outputFormat = OutputFormat::both,
+                                       .documentSettings = documentSettings(),
+                                       .saveFolder = QUrl::fromLocalFile(folder)});
         });
     }
     for (auto &w : workers)

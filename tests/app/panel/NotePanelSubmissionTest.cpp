@@ -1,4 +1,4 @@
-#include "app/panel/NoteSaveRequest.h"
+#include "app/panel/NotePanelSubmission.h"
 
 #include "tests/support/fakes/FakePreferenceStore.h"
 #include "app/settings/AppSettings.h"
@@ -9,7 +9,7 @@ using namespace quillane;
 
 namespace {
 
-class NoteSaveRequestTest : public ::testing::Test
+class NotePanelSubmissionTest : public ::testing::Test
 {
 protected:
     NotePanelSubmission submission() const
@@ -34,14 +34,13 @@ protected:
     QDateTime now{QDate(2026, 1, 9), QTime(9, 0)};
 };
 
-TEST_F(NoteSaveRequestTest, carriesEverySubmittedFieldIntoTheNote)
+TEST_F(NotePanelSubmissionTest, carriesEverySubmittedFieldIntoTheNote)
 {
     settings.setAuthorName(QStringLiteral("Jane Citizen"));
     settings.setFirmName(QStringLiteral("Citizen Legal"));
     settings.setGrantedMattersFolderPath(QStringLiteral("/m"));
     settings.setSpotlightIndexingEnabled(true);
-    const auto r = NoteSaveRequest::make(submission(), context, std::nullopt, SaveSettingsSnapshot::take(settings),
-                                         now);
+    const auto r = submission().saveRequest(context, std::nullopt, SaveSettingsSnapshot::take(settings), now);
     const FileNote &n = r.note;
     EXPECT_EQ(n.context.saveURL, context.saveURL);
     EXPECT_EQ(n.noteType, NoteType::telephoneAttendance());
@@ -65,7 +64,7 @@ TEST_F(NoteSaveRequestTest, carriesEverySubmittedFieldIntoTheNote)
     EXPECT_FALSE(r.replacement.has_value());
 }
 
-TEST_F(NoteSaveRequestTest, anAmendedNoteIsStampedAndReplaced)
+TEST_F(NotePanelSubmissionTest, anAmendedNoteIsStampedAndReplaced)
 {
     RecentNote note;
     note.fileURL = QUrl::fromLocalFile(QStringLiteral("/m/Correspondence/2026-01-08 01 Telephone Attendance.md"));
@@ -74,7 +73,7 @@ TEST_F(NoteSaveRequestTest, anAmendedNoteIsStampedAndReplaced)
           std::pair{QStringLiteral("both"), OutputFormat::both}, std::pair{QStringLiteral("pdf"), OutputFormat::pdf},
           std::pair{QStringLiteral("Markdown"), OutputFormat::pdf}, std::pair{QString(), OutputFormat::pdf}}) {
         note.outputFormat = stored;
-        const auto r = NoteSaveRequest::make(submission(), context, note, SaveSettingsSnapshot::take(settings), now);
+        const auto r = submission().saveRequest(context, note, SaveSettingsSnapshot::take(settings), now);
         ASSERT_TRUE(r.replacement.has_value());
         EXPECT_EQ(r.replacement->primaryFileURL, note.fileURL);
         EXPECT_EQ(r.replacement->outputFormat, format) << stored.toStdString();
@@ -84,7 +83,7 @@ TEST_F(NoteSaveRequestTest, anAmendedNoteIsStampedAndReplaced)
         EXPECT_EQ(r.note.author, std::nullopt);
     }
     settings.setAuthorName(QStringLiteral("Jane Citizen"));
-    const auto r = NoteSaveRequest::make(submission(), context, note, SaveSettingsSnapshot::take(settings), now);
+    const auto r = submission().saveRequest(context, note, SaveSettingsSnapshot::take(settings), now);
     EXPECT_EQ(r.note.amendedBy, QStringLiteral("Jane Citizen"));
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "app/settings/FilingChoices.h"
 #include "Vellumcraft/DocumentSettingsSnapshot.h"
 
 #include <QString>
+
+#include <optional>
 
 namespace quillane {
 
@@ -12,11 +15,13 @@ class AppSettings;
 // change made while the note is written can't reach it.
 struct SaveSettingsSnapshot
 {
-    DocumentSettingsSnapshot documentSettings;
-    QString authorName;
-    QString firmName;
-    QString grantedMattersFolderPath;
+    DocumentSettingsSnapshot documentSettings = {};
+    QString authorName = {};
+    QString firmName = {};
+    QString grantedMattersFolderPath = {};
     bool spotlightIndexingEnabled = false;
+    // The format of a note whose way in doesn't choose one.
+    OutputFormat outputFormat = OutputFormat::pdf;
 
     // Main thread only.
     static SaveSettingsSnapshot take(const AppSettings &settings);

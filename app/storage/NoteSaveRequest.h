@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/settings/FilingChoices.h"
+#include "app/storage/ExistingNoteReplacement.h"
+#include "app/storage/SaveSettingsSnapshot.h"
+#include "Vellumcraft/DocumentSettingsSnapshot.h"
+#include "Vellumcraft/FileNote.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace quillane {
+
+// Everything one save needs, copied on the main thread so the worker touches nothing shared.
+// The panel and the intents build it alike; the saver takes it whole.
+struct NoteSaveRequest
+{
+    FileNote note = {};
+    OutputFormat outputFormat = OutputFormat::pdf;
+    DocumentSettingsSnapshot documentSettings = {};
+    QUrl saveFolder = {};
+    QString grantedMattersFolderPath = {};
+    // The saved note this one amends, whose files it replaces.
+    std::optional<ExistingNoteReplacement> replacement = std::nullopt;
+    bool indexInSpotlight = false;
+
+    // The request to save `note` as `outputFormat` into `saveFolder` with the settings: signed with
+    // their author and firm (absent when empty), and, when it replaces a saved note, stamped
+    // amended `now` by that author.
+    static NoteSaveRequest make(FileNote note, OutputFormat outputFormat, const QUrl &saveFolder,
+                                const SaveSettingsSnapshot &settings, const QDateTime &now,
+                                std::optional<ExistingNoteReplacement> replacement = std::nullopt);
+};
+
+} // namespace quillane
