@@ -284,11 +284,12 @@ int main(int argc, char **argv)
     };
     OnboardingPresenter onboarding(guideServices);
 
-    ApplicationShell::Options options;
-    options.panelFactory = NotePanelContent::factory(&SettingsWindowController::showNotePanelSettings);
-    options.openSettings = [] { SettingsWindowController::shared().show(); };
-    options.showWelcomeGuide = [&onboarding] { onboarding.showOnboarding(); };
-    ApplicationShell shell(options);
+    ApplicationShell shell(
+        {.panelFactory = NotePanelContent::factory(&SettingsWindowController::showNotePanelSettings)});
+    QObject::connect(&shell, &ApplicationShell::settingsWindowRequested, &shell,
+                     [] { SettingsWindowController::shared().show(); });
+    QObject::connect(&shell, &ApplicationShell::welcomeGuideRequested, &shell,
+                     [&onboarding] { onboarding.showOnboarding(); });
     instance.setHandlers(instanceHandlers(shell));
 
     // Scripts and launchers reach the intents on the instance's name; the delegate presents the

@@ -94,7 +94,7 @@ void AppDelegate::bringForward(const QString &activationToken)
 
 void AppDelegate::showSettingsWindow()
 {
-    openSettings();
+    emit settingsWindowRequested();
 }
 
 std::optional<QUrl> AppDelegate::folderNamedBy(const FinderTarget &target)
@@ -426,31 +426,6 @@ void AppDelegate::openDraft(const NoteDraft &draft)
     // The folder is gone: the panel still opens so that no typed text is lost, and the save then
     // meets the missing folder.
     presentNotePanel(MatterContext(folder, folder), note, {});
-}
-
-void AppDelegate::openSettings()
-{
-    if (m_environment.openSettings)
-        m_environment.openSettings();
-}
-
-void AppDelegate::showWelcomeGuide()
-{
-    if (m_environment.showWelcomeGuide)
-        m_environment.showWelcomeGuide();
-}
-
-void AppDelegate::showAbout()
-{
-    m_environment.activate();
-    if (m_environment.showAbout)
-        m_environment.showAbout();
-}
-
-void AppDelegate::checkForUpdates()
-{
-    if (m_environment.checkForUpdates)
-        m_environment.checkForUpdates();
 }
 
 QUrl AppDelegate::feedbackMailURL(const QString &version, const QString &build, const QString &system)

@@ -9,7 +9,6 @@
 #include "app/desktop/FinderTarget.h"
 #include "app/shell/FolderPickerWindowController.h"
 #include "app/shell/NotePanelHandle.h"
-#include "app/shell/StatusMenuActions.h"
 #include "app/storage/RecentNote.h"
 #include "app/storage/SaveResult.h"
 #include "app/toast/NotificationAction.h"
@@ -35,8 +34,8 @@ struct NoteDraft;
 
 // The one object that lives from launch to quit: it gathers every way of starting a note into one
 // funnel that opens at most one note panel (or the folder picker when no folder is known), shows
-// the toasts of the shell, and answers the tray menu. Main thread only.
-class AppDelegate : public QObject, public NotePanelFunnel, public StatusMenuActions, public NotePanelPresenting
+// the toasts of the shell, and does what the tray menu's note items ask. Main thread only.
+class AppDelegate : public QObject, public NotePanelFunnel, public NotePanelPresenting
 {
     Q_OBJECT
 
@@ -74,11 +73,6 @@ public:
         std::function<void()> activate;
         // Asks the application to quit.
         std::function<void()> quit;
-        // The settings window, the welcome guide and the about box, when the application has them.
-        std::function<void()> openSettings;
-        std::function<void()> showWelcomeGuide;
-        std::function<void()> showAbout;
-        std::function<void()> checkForUpdates;
     };
 
     explicit AppDelegate(Environment environment, QObject *parent = nullptr);
@@ -121,20 +115,17 @@ public:
     void revealInFileManager(const QUrl &file) override;
     void showFailureToast(const QString &message, const QString &detail) override;
 
-    // --- The tray menu ----------------------------------------------------------------------------
-    void newFileNote() override;
-    void openRecentNoteFile(const RecentNote &note) override;
-    void openRecentNote(const RecentNote &note) override;
-    void revealRecentNote(const RecentNote &note) override;
-    void newNoteInRecentMatter(const RecentNote &note) override;
-    void clearRecentNotes() override;
-    void openDraft(const NoteDraft &draft) override;
-    void openSettings() override;
-    void showWelcomeGuide() override;
-    void showAbout() override;
-    void checkForUpdates() override;
-    void sendFeedback() override;
-    void quit() override;
+    // --- The tray menu's note items ---------------------------------------------------------------
+    void newFileNote();
+    void openRecentNoteFile(const RecentNote &note);
+    void openRecentNote(const RecentNote &note);
+    void revealRecentNote(const RecentNote &note);
+    void newNoteInRecentMatter(const RecentNote &note);
+    void clearRecentNotes();
+    void openDraft(const NoteDraft &draft);
+    void sendFeedback();
+    // Writes the open panel's draft, then asks the application to quit.
+    void quit();
 
     // The note with a file that exists, following a moved file by its bookmark; nothing (after a
     // toast) when it can't be found.
@@ -155,6 +146,10 @@ public:
     FolderPickerWindowController *folderPicker() const { return m_folderPicker; }
 
     static constexpr const char *supportAddress = "support@quillane.app";
+
+signals:
+    // The intents asked for the settings window; the application shell passes it on.
+    void settingsWindowRequested();
 
 private:
     void showToast(const QString &message, const std::optional<QString> &detail = {}, bool isSuccess = false,

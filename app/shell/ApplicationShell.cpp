@@ -32,6 +32,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QMetaMethod>
 #include <QWidget>
 
 namespace quillane {
@@ -43,6 +44,18 @@ Q_LOGGING_CATEGORY(lcShell, "com.quillane.Quillane", QtInfoMsg)
 AppSettings &settings()
 {
     return AppSettings::shared();
+}
+
+void activateWindows()
+{
+    // Qt activates a window, not an application: the newest visible window comes forward.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->isVisible() && !window->isMinimized() && window->windowType() != Qt::ToolTip) {
+            window->raise();
+            window->activateWindow();
+        }
+    }
 }
 
 } // namespace
@@ -73,25 +86,8 @@ ApplicationShell::ApplicationShell(Options options, QObject *parent) : QObject(p
         [] { return settings().grantedMattersFolderPath(); },
         [] { return settings().industryProfile().parsingPattern.patternType; }, settings().defaults());
     environment.folderChooser = FolderPickerView::standardFolderChooser();
-    environment.activate = [] {
-        // Qt activates a window, not an application: the newest visible window comes forward.
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        for (QWidget *window : windows) {
-            if (window->isVisible() && !window->isMinimized() && window->windowType() != Qt::ToolTip) {
-                window->raise();
-                window->activateWindow();
-            }
-        }
-    };
+    environment.activate = activateWindows;
     environment.quit = [] { QCoreApplication::quit(); };
-    environment.openSettings = m_options.openSettings;
-    environment.showWelcomeGuide = m_options.showWelcomeGuide;
-    environment.showAbout = [] {
-        QMessageBox::about(nullptr, QStringLiteral("About Quillane"),
-                           QStringLiteral("<b>Quillane</b> %1<br>File notes for client folders.")
-                               .arg(QCoreApplication::applicationVersion().toHtmlEscaped()));
-    };
-    environment.checkForUpdates = [] { UpdateManager::shared().checkForUpdates(); };
     NotePanelFactory factory = m_options.panelFactory;
     environment.makeNotePanel = [factory](const MatterContext &context, const std::optional<RecentNote> &note,
                                           const NotePanelPrefill &prefill, AppDelegate::SaveCompletion completion) {
@@ -102,6 +98,7 @@ ApplicationShell::ApplicationShell(Options options, QObject *parent) : QObject(p
         return std::make_unique<WindowControllerPanelHandle>(std::move(controller));
     };
     m_delegate = std::make_unique<AppDelegate>(std::move(environment));
+    connect(m_delegate.get(), &AppDelegate::settingsWindowRequested, this, &ApplicationShell::settingsWindowRequested);
 
     // Links and the file-manager channel share one de-duplicator, so a request that arrives by both
     // is served once.
@@ -123,10 +120,13 @@ ApplicationShell::~ApplicationShell() = default;
 void ApplicationShell::launch()
 {
     // 1. The tray and its menu.
-    m_menu = std::make_unique<StatusMenu>(*m_delegate);
-    m_menu->setSettingsAvailable(bool(m_options.openSettings));
-    m_menu->setWelcomeGuideAvailable(bool(m_options.showWelcomeGuide));
+    m_menu = std::make_unique<StatusMenu>();
+    m_menu->setSettingsAvailable(
+        isSignalConnected(QMetaMethod::fromSignal(&ApplicationShell::settingsWindowRequested)));
+    m_menu->setWelcomeGuideAvailable(
+        isSignalConnected(QMetaMethod::fromSignal(&ApplicationShell::welcomeGuideRequested)));
     connect(m_menu.get(), &StatusMenu::aboutToOpen, this, &ApplicationShell::rebuildStatusMenu);
+    connectStatusMenu();
     m_statusItem = std::make_unique<StatusItem>(*m_menu,
                                                 m_options.trayAvailable.value_or(StatusItem::systemTrayAvailable()));
 
@@ -180,8 +180,32 @@ void ApplicationShell::launch()
     m_search->registerOn(QDBusConnection::sessionBus());
 
     // 9. The welcome guide at the first launch.
-    if (!settings().hasCompletedOnboarding() && m_options.showWelcomeGuide)
-        m_options.showWelcomeGuide();
+    if (!settings().hasCompletedOnboarding())
+        emit welcomeGuideRequested();
+}
+
+void ApplicationShell::connectStatusMenu()
+{
+    StatusMenu *menu = m_menu.get();
+    AppDelegate *delegate = m_delegate.get();
+    connect(menu, &StatusMenu::newFileNoteRequested, delegate, &AppDelegate::newFileNote);
+    connect(menu, &StatusMenu::openRecentNoteFileRequested, delegate, &AppDelegate::openRecentNoteFile);
+    connect(menu, &StatusMenu::editRecentNoteRequested, delegate, &AppDelegate::openRecentNote);
+    connect(menu, &StatusMenu::revealRecentNoteRequested, delegate, &AppDelegate::revealRecentNote);
+    connect(menu, &StatusMenu::newNoteInRecentMatterRequested, delegate, &AppDelegate::newNoteInRecentMatter);
+    connect(menu, &StatusMenu::clearRecentNotesRequested, delegate, &AppDelegate::clearRecentNotes);
+    connect(menu, &StatusMenu::openDraftRequested, delegate, &AppDelegate::openDraft);
+    connect(menu, &StatusMenu::settingsRequested, this, &ApplicationShell::settingsWindowRequested);
+    connect(menu, &StatusMenu::welcomeGuideRequested, this, &ApplicationShell::welcomeGuideRequested);
+    connect(menu, &StatusMenu::aboutRequested, this, [] {
+        activateWindows();
+        QMessageBox::about(nullptr, QStringLiteral("About Quillane"),
+                           QStringLiteral("<b>Quillane</b> %1<br>File notes for client folders.")
+                               .arg(QCoreApplication::applicationVersion().toHtmlEscaped()));
+    });
+    connect(menu, &StatusMenu::updateCheckRequested, this, [] { UpdateManager::shared().checkForUpdates(); });
+    connect(menu, &StatusMenu::feedbackRequested, delegate, &AppDelegate::sendFeedback);
+    connect(menu, &StatusMenu::quitRequested, delegate, &AppDelegate::quit);
 }
 
 void ApplicationShell::rebuildStatusMenu()

@@ -20,8 +20,9 @@ class StatusItem;
 class StatusMenu;
 
 // The running application put together: the delegate and its funnel over the shared services, the
-// tray, the listeners of every way a note is asked for, and the steps of launch and quit in their
-// order. One is made by the program's entry, after this launch became the running instance.
+// tray and what its items do, the listeners of every way a note is asked for, and the steps of
+// launch and quit in their order. One is made by the program's entry, after this launch became the
+// running instance; the windows the shell doesn't have (settings, welcome guide) answer its signals.
 class ApplicationShell : public QObject
 {
     Q_OBJECT
@@ -30,18 +31,16 @@ public:
     struct Options
     {
         // Makes the panel content for a note panel window.
-        NotePanelFactory panelFactory;
+        NotePanelFactory panelFactory = {};
         // Whether a tray host runs; the desktop's answer when absent.
-        std::optional<bool> trayAvailable;
-        // The welcome guide and the settings window, once the application has them.
-        std::function<void()> openSettings;
-        std::function<void()> showWelcomeGuide;
+        std::optional<bool> trayAvailable = std::nullopt;
     };
 
     explicit ApplicationShell(Options options, QObject *parent = nullptr);
     ~ApplicationShell() override;
 
-    // Builds the tray, starts every listener and serves what waited for the application.
+    // Builds the tray, starts every listener and serves what waited for the application. The tray
+    // offers the settings window and the welcome guide only when their signals are connected by then.
     void launch();
     // A link handed over by the desktop or a later launch.
     void handleURL(const QString &url);
@@ -59,8 +58,15 @@ public:
     StatusMenu &statusMenu() const { return *m_menu; }
     StatusItem &statusItem() const { return *m_statusItem; }
 
+signals:
+    // The tray's Settings… and the intents; the tray's Welcome Guide… and the first launch.
+    void settingsWindowRequested();
+    void welcomeGuideRequested();
+
 private:
     void rebuildStatusMenu();
+    // What each tray item does.
+    void connectStatusMenu();
 
     Options m_options;
     std::unique_ptr<AppDelegate> m_delegate;

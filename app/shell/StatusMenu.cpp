@@ -1,7 +1,6 @@
 #include "app/shell/StatusMenu.h"
 
 #include "Vellumcraft/Localization.h"
-#include "app/shell/StatusMenuActions.h"
 #include "app/desktop/UpdateManager.h"
 #include "app/shell/TrayMenuStyle.h"
 #include "app/storage/MatterFolderSearch.h"
@@ -21,8 +20,7 @@ QString fileManagerHint()
 
 } // namespace
 
-StatusMenu::StatusMenu(StatusMenuActions &actions, QObject *parent)
-    : QObject(parent), m_actions(actions), m_menu(new QMenu)
+StatusMenu::StatusMenu(QObject *parent) : QObject(parent), m_menu(new QMenu)
 {
     m_menu->setToolTipsVisible(true);
     m_menu->setAccessibleName(QStringLiteral("Quillane"));
@@ -31,7 +29,7 @@ StatusMenu::StatusMenu(StatusMenuActions &actions, QObject *parent)
     m_menu->setStyle(style);
 
     m_newFileNote = m_menu->addAction(translate("New File Note", "Tray menu item"));
-    connect(m_newFileNote, &QAction::triggered, this, [this] { m_actions.newFileNote(); });
+    connect(m_newFileNote, &QAction::triggered, this, &StatusMenu::newFileNoteRequested);
 
     m_recentNotes = new QMenu(translate("Recent Notes", "Tray menu item"), m_menu);
     m_menu->addMenu(m_recentNotes);
@@ -45,22 +43,22 @@ StatusMenu::StatusMenu(StatusMenuActions &actions, QObject *parent)
 
     m_settings = m_menu->addAction(translate("Settings…", "Tray menu item"));
     m_settings->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Comma));
-    connect(m_settings, &QAction::triggered, this, [this] { m_actions.openSettings(); });
+    connect(m_settings, &QAction::triggered, this, &StatusMenu::settingsRequested);
     m_menu->addSeparator();
 
     m_welcomeGuide = m_menu->addAction(translate("Welcome Guide…", "Tray menu item"));
-    connect(m_welcomeGuide, &QAction::triggered, this, [this] { m_actions.showWelcomeGuide(); });
+    connect(m_welcomeGuide, &QAction::triggered, this, &StatusMenu::welcomeGuideRequested);
     QAction *about = m_menu->addAction(translate("About Quillane", "Tray menu item"));
-    connect(about, &QAction::triggered, this, [this] { m_actions.showAbout(); });
+    connect(about, &QAction::triggered, this, &StatusMenu::aboutRequested);
     QAction *updates = m_menu->addAction(translate("Check for Updates…", "Tray menu item"));
-    connect(updates, &QAction::triggered, this, [this] { m_actions.checkForUpdates(); });
+    connect(updates, &QAction::triggered, this, &StatusMenu::updateCheckRequested);
     QAction *feedback = m_menu->addAction(translate("Send Feedback…", "Tray menu item"));
-    connect(feedback, &QAction::triggered, this, [this] { m_actions.sendFeedback(); });
+    connect(feedback, &QAction::triggered, this, &StatusMenu::feedbackRequested);
     m_menu->addSeparator();
 
     QAction *quit = m_menu->addAction(translate("Quit Quillane", "Tray menu item"));
     quit->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Q));
-    connect(quit, &QAction::triggered, this, [this] { m_actions.quit(); });
+    connect(quit, &QAction::triggered, this, &StatusMenu::quitRequested);
 
     // Only the menu's own opening rebuilds it; its submenus opening do nothing.
     connect(m_menu, &QMenu::aboutToShow, this, &StatusMenu::aboutToOpen);
@@ -114,7 +112,7 @@ void StatusMenu::rebuildRecentNotes(const Contents &contents)
     for (const RecentNote &note : contents.recentNotes) {
         QAction *edit = m_editNote->addAction(note.menuTitle(contents.timeFormat));
         edit->setToolTip(note.dateText(contents.timeFormat));
-        connect(edit, &QAction::triggered, this, [this, note] { m_actions.openRecentNote(note); });
+        connect(edit, &QAction::triggered, this, [this, note] { emit editRecentNoteRequested(note); });
     }
 
     if (contents.recentNotes.isEmpty()) {
@@ -133,11 +131,11 @@ void StatusMenu::rebuildRecentNotes(const Contents &contents)
         item->setToolTip(note.dateText(contents.timeFormat) + fileManagerHint());
 
         QAction *open = noteMenu->addAction(translate("Open", "Recent note action"));
-        connect(open, &QAction::triggered, this, [this, note] { m_actions.openRecentNoteFile(note); });
+        connect(open, &QAction::triggered, this, [this, note] { emit openRecentNoteFileRequested(note); });
         QAction *edit = noteMenu->addAction(translate("Edit: ", "Recent note action") + title);
-        connect(edit, &QAction::triggered, this, [this, note] { m_actions.openRecentNote(note); });
+        connect(edit, &QAction::triggered, this, [this, note] { emit editRecentNoteRequested(note); });
         QAction *reveal = noteMenu->addAction(translate("Reveal in File Manager: ", "Recent note action") + title);
-        connect(reveal, &QAction::triggered, this, [this, note] { m_actions.revealRecentNote(note); });
+        connect(reveal, &QAction::triggered, this, [this, note] { emit revealRecentNoteRequested(note); });
     }
 
     m_recentNotes->addSeparator();
@@ -145,12 +143,12 @@ void StatusMenu::rebuildRecentNotes(const Contents &contents)
     m_recentNotes->addMenu(newNoteIn);
     for (const RecentNote &note : recentMatters(contents.recentNotes)) {
         QAction *matter = newNoteIn->addAction(note.matterLabel());
-        connect(matter, &QAction::triggered, this, [this, note] { m_actions.newNoteInRecentMatter(note); });
+        connect(matter, &QAction::triggered, this, [this, note] { emit newNoteInRecentMatterRequested(note); });
     }
 
     m_recentNotes->addSeparator();
     QAction *clear = m_recentNotes->addAction(translate("Clear Recent Notes", "Tray menu item"));
-    connect(clear, &QAction::triggered, this, [this] { m_actions.clearRecentNotes(); });
+    connect(clear, &QAction::triggered, this, &StatusMenu::clearRecentNotesRequested);
 }
 
 void StatusMenu::rebuildDrafts(const Contents &contents)
@@ -167,7 +165,7 @@ void StatusMenu::rebuildDrafts(const Contents &contents)
     for (const NoteDraft &draft : contents.drafts) {
         QAction *item = m_drafts->addAction(draftTitle(draft, contents.patternType, contents.now));
         item->setToolTip(draftToolTip(draft));
-        connect(item, &QAction::triggered, this, [this, draft] { m_actions.openDraft(draft); });
+        connect(item, &QAction::triggered, this, [this, draft] { emit openDraftRequested(draft); });
     }
 }
 

@@ -20,11 +20,10 @@ class QMenu;
 
 namespace quillane {
 
-class StatusMenuActions;
-
 // The menu under the tray icon. Its fixed items are made once; the recent notes, the drafts and the
 // shortcut shown on "New File Note" are rebuilt each time it opens, from what the application reads
-// then, so the menu always reflects saves, drafts and settings changed since.
+// then, so the menu always reflects saves, drafts and settings changed since. Each item says what
+// it asks for with a signal; the application shell connects them.
 class StatusMenu : public QObject
 {
     Q_OBJECT
@@ -41,7 +40,7 @@ public:
         std::optional<QKeySequence> newNoteShortcut;
     };
 
-    explicit StatusMenu(StatusMenuActions &actions, QObject *parent = nullptr);
+    explicit StatusMenu(QObject *parent = nullptr);
     ~StatusMenu() override;
 
     QMenu *menu() const { return m_menu; }
@@ -72,12 +71,26 @@ signals:
     // Emitted as the menu opens, before it is shown: the application answers with `rebuild`.
     void aboutToOpen();
 
+    // The items.
+    void newFileNoteRequested();
+    void openRecentNoteFileRequested(const quillane::RecentNote &note);
+    void editRecentNoteRequested(const quillane::RecentNote &note);
+    void revealRecentNoteRequested(const quillane::RecentNote &note);
+    void newNoteInRecentMatterRequested(const quillane::RecentNote &note);
+    void clearRecentNotesRequested();
+    void openDraftRequested(const quillane::NoteDraft &draft);
+    void settingsRequested();
+    void welcomeGuideRequested();
+    void aboutRequested();
+    void updateCheckRequested();
+    void feedbackRequested();
+    void quitRequested();
+
 private:
     void rebuildRecentNotes(const Contents &contents);
     void rebuildDrafts(const Contents &contents);
     void updateNewFileNoteText();
 
-    StatusMenuActions &m_actions;
     QPointer<QMenu> m_menu;
     QAction *m_newFileNote = nullptr;
     QMenu *m_recentNotes = nullptr;

@@ -49,7 +49,7 @@ TEST(PanelRoadX11, NewOpensThePrefilledPanelAndThenRefusesASecond)
     ASSERT_TRUE(QDir().mkpath(smith + QStringLiteral("/Correspondence")));
     AppSettings::shared().setGrantedMattersFolderPath(matters);
 
-    ApplicationShell shell({NotePanelContent::factory({}), false, {}, {}});
+    ApplicationShell shell({.panelFactory = NotePanelContent::factory({}), .trayAvailable = false});
     IntentEnvironment::setLivePresenter(&shell.delegate());
     IntentsService service(IntentEnvironment::live());
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -113,7 +113,7 @@ TEST(PanelRoadX11, ANoteOpenForEditingIsNeitherAppendedToNorSilentlyReplaced)
     AppSettings::shared().setGrantedMattersFolderPath(matters);
     RecentNotesManager::shared().clear();
 
-    ApplicationShell shell({NotePanelContent::factory({}), false, {}, {}});
+    ApplicationShell shell({.panelFactory = NotePanelContent::factory({}), .trayAvailable = false});
     IntentEnvironment::setLivePresenter(&shell.delegate());
     IntentsService service(IntentEnvironment::live());
     QDBusConnection bus = QDBusConnection::sessionBus();

@@ -114,7 +114,8 @@ TEST_F(OnboardingShellRoadX11Test, AFreshHomeGoesThroughTheGuideToAFirstNote)
 
     {
         OnboardingPresenter guide(shellServices());
-        ApplicationShell shell({NotePanelContent::factory({}), false, {}, [&guide] { guide.showOnboarding(); }});
+        ApplicationShell shell({.panelFactory = NotePanelContent::factory({}), .trayAvailable = false});
+        QObject::connect(&shell, &ApplicationShell::welcomeGuideRequested, [&guide] { guide.showOnboarding(); });
         shell.launch();
         ASSERT_NE(guide.controller(), nullptr);
         OnboardingWindowController &controller = *guide.controller();
@@ -164,10 +165,11 @@ TEST_F(OnboardingShellRoadX11Test, AFreshHomeGoesThroughTheGuideToAFirstNote)
     // The next launch goes straight to work.
     OnboardingPresenter guide(shellServices());
     int requests = 0;
-    ApplicationShell shell({NotePanelContent::factory({}), false, {}, [&] {
-                                ++requests;
-                                guide.showOnboarding();
-                            }});
+    ApplicationShell shell({.panelFactory = NotePanelContent::factory({}), .trayAvailable = false});
+    QObject::connect(&shell, &ApplicationShell::welcomeGuideRequested, [&] {
+        ++requests;
+        guide.showOnboarding();
+    });
     shell.launch();
     EXPECT_EQ(requests, 0);
     EXPECT_EQ(guide.controller(), nullptr);

@@ -1,6 +1,5 @@
 #include "app/shell/StatusItem.h"
 #include "app/shell/StatusMenu.h"
-#include "app/shell/StatusMenuActions.h"
 
 #include <QImage>
 #include <QPushButton>
@@ -10,30 +9,11 @@
 
 using namespace quillane;
 
-namespace {
-struct NoActions final : StatusMenuActions
-{
-    int newNotes = 0;
-    void newFileNote() override { ++newNotes; }
-    void openRecentNoteFile(const RecentNote &) override {}
-    void openRecentNote(const RecentNote &) override {}
-    void revealRecentNote(const RecentNote &) override {}
-    void newNoteInRecentMatter(const RecentNote &) override {}
-    void clearRecentNotes() override {}
-    void openDraft(const NoteDraft &) override {}
-    void openSettings() override {}
-    void showWelcomeGuide() override {}
-    void showAbout() override {}
-    void checkForUpdates() override {}
-    void sendFeedback() override {}
-    void quit() override {}
-};
-} // namespace
-
 TEST(StatusItem, WithoutATrayTheMenuStaysReachableInASmallWindow)
 {
-    NoActions actions;
-    StatusMenu menu(actions);
+    StatusMenu menu;
+    int newNotes = 0;
+    QObject::connect(&menu, &StatusMenu::newFileNoteRequested, [&newNotes] { ++newNotes; });
     StatusItem item(menu, /*trayAvailable=*/false);
     ASSERT_NE(item.window(), nullptr);
     EXPECT_TRUE(item.window()->isVisible());
@@ -42,7 +22,7 @@ TEST(StatusItem, WithoutATrayTheMenuStaysReachableInASmallWindow)
     ASSERT_NE(more, nullptr);
     EXPECT_EQ(more->menu(), menu.menu());
     item.window()->findChild<QPushButton *>()->click();
-    EXPECT_EQ(actions.newNotes, 1);
+    EXPECT_EQ(newNotes, 1);
     // Leaving the taskbar never hides the only way in.
     item.setShowsInTaskbar(false);
     EXPECT_TRUE(item.window()->isVisible());
@@ -50,8 +30,7 @@ TEST(StatusItem, WithoutATrayTheMenuStaysReachableInASmallWindow)
 
 TEST(StatusItem, TheTaskbarSwitchShowsAndHidesTheWindowBesideTheTray)
 {
-    NoActions actions;
-    StatusMenu menu(actions);
+    StatusMenu menu;
     StatusItem item(menu, /*trayAvailable=*/true);
     EXPECT_TRUE(item.window() == nullptr || !item.window()->isVisible());
     item.setShowsInTaskbar(true);
@@ -63,8 +42,7 @@ TEST(StatusItem, TheTaskbarSwitchShowsAndHidesTheWindowBesideTheTray)
 
 TEST(StatusItem, TheUpdateBadgeChangesIconTooltipAndSpokenName)
 {
-    NoActions actions;
-    StatusMenu menu(actions);
+    StatusMenu menu;
     StatusItem item(menu, false);
     EXPECT_EQ(item.toolTip(), "Quillane — Create file notes");
     EXPECT_EQ(item.accessibleName(), "Quillane");

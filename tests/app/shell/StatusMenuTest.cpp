@@ -1,5 +1,4 @@
 #include "app/shell/StatusMenu.h"
-#include "app/shell/StatusMenuActions.h"
 
 #include <QAction>
 #include <QMenu>
@@ -11,22 +10,32 @@ using Status = KeyboardShortcutManager::Status;
 
 namespace {
 
-struct RecordingActions final : StatusMenuActions
+// What the menu's items asked for, in order.
+struct RecordingActions
 {
+    explicit RecordingActions(StatusMenu &menu)
+    {
+        const auto record = [this](const QString &call) { return [this, call] { calls << call; }; };
+        QObject::connect(&menu, &StatusMenu::newFileNoteRequested, record("newFileNote"));
+        QObject::connect(&menu, &StatusMenu::openRecentNoteFileRequested,
+                         [this](const RecentNote &n) { calls << "open " + n.noteTypeName; });
+        QObject::connect(&menu, &StatusMenu::editRecentNoteRequested,
+                         [this](const RecentNote &n) { calls << "edit " + n.noteTypeName; });
+        QObject::connect(&menu, &StatusMenu::revealRecentNoteRequested,
+                         [this](const RecentNote &n) { calls << "reveal " + n.noteTypeName; });
+        QObject::connect(&menu, &StatusMenu::newNoteInRecentMatterRequested,
+                         [this](const RecentNote &n) { calls << "newIn " + n.matterLabel(); });
+        QObject::connect(&menu, &StatusMenu::clearRecentNotesRequested, record("clear"));
+        QObject::connect(&menu, &StatusMenu::openDraftRequested,
+                         [this](const NoteDraft &d) { calls << "draft " + d.contextSavePath; });
+        QObject::connect(&menu, &StatusMenu::settingsRequested, record("settings"));
+        QObject::connect(&menu, &StatusMenu::welcomeGuideRequested, record("guide"));
+        QObject::connect(&menu, &StatusMenu::aboutRequested, record("about"));
+        QObject::connect(&menu, &StatusMenu::updateCheckRequested, record("updates"));
+        QObject::connect(&menu, &StatusMenu::feedbackRequested, record("feedback"));
+        QObject::connect(&menu, &StatusMenu::quitRequested, record("quit"));
+    }
     QStringList calls;
-    void newFileNote() override { calls << "newFileNote"; }
-    void openRecentNoteFile(const RecentNote &n) override { calls << "open " + n.noteTypeName; }
-    void openRecentNote(const RecentNote &n) override { calls << "edit " + n.noteTypeName; }
-    void revealRecentNote(const RecentNote &n) override { calls << "reveal " + n.noteTypeName; }
-    void newNoteInRecentMatter(const RecentNote &n) override { calls << "newIn " + n.matterLabel(); }
-    void clearRecentNotes() override { calls << "clear"; }
-    void openDraft(const NoteDraft &d) override { calls << "draft " + d.contextSavePath; }
-    void openSettings() override { calls << "settings"; }
-    void showWelcomeGuide() override { calls << "guide"; }
-    void showAbout() override { calls << "about"; }
-    void checkForUpdates() override { calls << "updates"; }
-    void sendFeedback() override { calls << "feedback"; }
-    void quit() override { calls << "quit"; }
 };
 
 RecentNote note(const QString &number, const QString &client, const QString &type)
@@ -65,8 +74,8 @@ QAction *named(const QMenu *menu, const QString &prefix)
 
 TEST(StatusMenu, ItemsInOrderWithNothingSaved)
 {
-    RecordingActions actions;
-    StatusMenu menu(actions);
+    StatusMenu menu;
+    RecordingActions actions(menu);
     menu.rebuild({});
     EXPECT_EQ(texts(menu.menu()),
               (QStringList{"New File Note", "Recent Notes", "---", "Settings…", "---", "Welcome Guide…",
@@ -85,8 +94,8 @@ TEST(StatusMenu, ItemsInOrderWithNothingSaved)
 
 TEST(StatusMenu, RecentNotesDraftsAndMattersFollowWhatIsStored)
 {
-    RecordingActions actions;
-    StatusMenu menu(actions);
+    StatusMenu menu;
+    RecordingActions actions(menu);
     StatusMenu::Contents contents;
     contents.recentNotes = {note("013456", "SMITH John", "Telephone Attendance"),
                             note("020001", "JONES Ann", "File Note"), note("013456", "SMITH John", "Advice Note")};
@@ -155,8 +164,8 @@ TEST(StatusMenu, NewFileNoteShowsTheLiveGlobalShortcutAndTheFileManagersFolder)
     for (const Case &c : cases)
         EXPECT_EQ(StatusMenu::newNoteKeySequence(c.key, c.mask, c.status), c.expected) << c.key << c.mask;
 
-    RecordingActions actions;
-    StatusMenu menu(actions);
+    StatusMenu menu;
+    RecordingActions actions(menu);
     StatusMenu::Contents contents;
     contents.newNoteShortcut = cases[0].expected;
     menu.rebuild(contents);

@@ -1,7 +1,6 @@
 #include "app/shell/TrayMenuStyle.h"
 
 #include "app/shell/StatusMenu.h"
-#include "app/shell/StatusMenuActions.h"
 
 #include <QAction>
 #include <QMenu>
@@ -49,23 +48,7 @@ TEST(TrayMenuStyleTest, TheShortcutQtAppendsIsWrittenAsTheRestOfTheApplicationWr
 
 TEST(TrayMenuStyleTest, TheTrayMenuDrawsWithIt)
 {
-    struct NoActions final : StatusMenuActions
-    {
-        void newFileNote() override {}
-        void openRecentNoteFile(const RecentNote &) override {}
-        void openRecentNote(const RecentNote &) override {}
-        void revealRecentNote(const RecentNote &) override {}
-        void newNoteInRecentMatter(const RecentNote &) override {}
-        void clearRecentNotes() override {}
-        void openDraft(const NoteDraft &) override {}
-        void openSettings() override {}
-        void showWelcomeGuide() override {}
-        void showAbout() override {}
-        void checkForUpdates() override {}
-        void sendFeedback() override {}
-        void quit() override {}
-    } actions;
-    StatusMenu menu(actions);
+    StatusMenu menu;
     EXPECT_NE(dynamic_cast<TrayMenuStyle *>(menu.menu()->style()), nullptr);
 }
 

@@ -1,0 +1,196 @@
+#include "app/shell/ApplicationShell.h"
+
+#include "app/panel/NoteCreationWindowController.h"
+#include "app/panel/NotePanelContent.h"
+#include "app/settings/AppSettings.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/FolderPickerWindowController.h"
+#include "app/shell/StatusItem.h"
+#include "app/shell/StatusMenu.h"
+#include "app/shell/WindowControllerPanelHandle.h"
+#include "app/storage/DraftStore.h"
+#include "app/storage/RecentNotesManager.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace quillane;
+
+namespace {
+
+// Takes the files, folders and mail links the application hands to the desktop, instead of the
+// desktop's own programs.
+class DesktopLinks : public QObject
+{
+    Q_OBJECT
+
+public:
+    DesktopLinks()
+    {
+        for (const QString &scheme : schemes)
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~DesktopLinks() override
+    {
+        for (const QString &scheme : schemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &link) { opened << link; }
+
+private:
+    const QStringList schemes{QStringLiteral("file"), QStringLiteral("mailto")};
+};
+
+QAction *item(const QMenu *menu, const QString &prefix)
+{
+    for (QAction *action : menu->actions())
+        if (action->text().startsWith(prefix))
+            return action;
+    ADD_FAILURE() << "no item " << prefix.toStdString();
+    return nullptr;
+}
+
+// The program's shell on the test's home and bus, its tray menu triggered item by item: each item
+// must reach what it names through the shell's own wiring.
+TEST(ApplicationShell, EveryTrayItemReachesWhatItNames)
+{
+    const QString matters = QDir::homePath() + QStringLiteral("/Matters");
+    const QString smith = matters + QStringLiteral("/013456 - SMITH John - Estate of");
+    const QString correspondence = smith + QStringLiteral("/Correspondence");
+    QDir(matters).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(correspondence));
+    AppSettings::shared().setGrantedMattersFolderPath(matters);
+    AppSettings::shared().setHasCompletedOnboarding(true);
+
+    const QString notePath = correspondence + QStringLiteral("/2026-01-08 01 File Note - Call.md");
+    QFile file(notePath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Rang Jane.\n");
+    file.close();
+    RecentNote note;
+    note.id = QUuid::createUuid();
+    note.fileURL = QUrl::fromLocalFile(notePath);
+    note.matterNumber = QStringLiteral("013456");
+    note.clientName = QStringLiteral("SMITH John");
+    note.noteTypeName = QStringLiteral("File Note");
+    note.noteDescription = QStringLiteral("Call");
+    note.bodyText = QStringLiteral("Rang Jane.");
+    note.outputFormat = QStringLiteral("markdown");
+    note.createdAt = QDateTime::currentDateTime();
+    RecentNotesManager::shared().clear();
+    RecentNotesManager::shared().record(note);
+    NoteDraft draft;
+    draft.contextSavePath = smith;
+    draft.bodyText = QStringLiteral("Half a thought");
+    draft.updatedAt = QDateTime::currentDateTime();
+    ASSERT_TRUE(DraftStore::shared().saveDraftNow(draft));
+
+    DesktopLinks links;
+    ApplicationShell shell({.panelFactory = NotePanelContent::factory({}), .trayAvailable = false});
+    int settingsRequests = 0;
+    int guideRequests = 0;
+    QObject::connect(&shell, &ApplicationShell::settingsWindowRequested, [&] { ++settingsRequests; });
+    QObject::connect(&shell, &ApplicationShell::welcomeGuideRequested, [&] { ++guideRequests; });
+    shell.launch();
+    AppDelegate &delegate = shell.delegate();
+    QMenu *menu = shell.statusMenu().menu();
+    emit menu->aboutToShow();
+
+    const auto closePanel = [&] {
+        ASSERT_TRUE(testsupport::waitUntil([&] { return delegate.isNotePanelVisible(); }, 10000));
+        static_cast<WindowControllerPanelHandle *>(delegate.notePanel())->controller().cancel();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !delegate.isNotePanelVisible(); }));
+    };
+
+    // A recent note: open its file, show it in its folder, edit it.
+    QMenu *noteMenu = shell.statusMenu().recentNotesMenu()->actions().first()->menu();
+    ASSERT_NE(noteMenu, nullptr);
+    item(noteMenu, QStringLiteral("Open"))->trigger();
+    EXPECT_EQ(links.opened.value(0), note.fileURL);
+    item(noteMenu, QStringLiteral("Reveal"))->trigger();
+    // No file manager answers on the test's bus: the folder is opened instead.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return links.opened.size() == 2; }, 15000));
+    EXPECT_EQ(links.opened.value(1), QUrl::fromLocalFile(correspondence));
+    item(noteMenu, QStringLiteral("Edit"))->trigger();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return delegate.isNotePanelVisible(); }, 10000));
+    EXPECT_EQ(delegate.editingNoteID(), note.id);
+    closePanel();
+
+    // A new note in a recent matter, and the unsaved draft.
+    item(item(shell.statusMenu().recentNotesMenu(), QStringLiteral("New Note In"))->menu(), QStringLiteral("013456"))
+        ->trigger();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return delegate.isNotePanelVisible(); }, 10000));
+    EXPECT_EQ(delegate.editingNoteID(), std::nullopt);
+    EXPECT_EQ(delegate.notePanel()->saveFolder(), QUrl::fromLocalFile(correspondence));
+    closePanel();
+    shell.statusMenu().draftsMenu()->actions().first()->trigger();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return delegate.isNotePanelVisible(); }, 10000));
+    EXPECT_EQ(delegate.notePanel()->saveFolder(), QUrl::fromLocalFile(smith));
+    closePanel();
+
+    item(shell.statusMenu().recentNotesMenu(), QStringLiteral("Clear Recent Notes"))->trigger();
+    EXPECT_TRUE(RecentNotesManager::shared().load().isEmpty());
+
+    // No file manager shows a folder: New File Note asks for the matter.
+    item(menu, QStringLiteral("New File Note"))->trigger();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return delegate.isFolderPickerVisible(); }, 15000));
+    delegate.folderPicker()->window()->reject();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !delegate.isFolderPickerVisible(); }));
+
+    // The windows the shell doesn't have are asked for, and offered because something answers.
+    EXPECT_TRUE(item(menu, QStringLiteral("Settings"))->isEnabled());
+    item(menu, QStringLiteral("Settings"))->trigger();
+    EXPECT_EQ(settingsRequests, 1);
+    EXPECT_TRUE(item(menu, QStringLiteral("Welcome Guide"))->isEnabled());
+    item(menu, QStringLiteral("Welcome Guide"))->trigger();
+    EXPECT_EQ(guideRequests, 1);
+
+    // The about box is modal: it is read and closed from inside its own loop.
+    QString aboutTitle;
+    QTimer::singleShot(0, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            aboutTitle = box->windowTitle();
+            box->accept();
+        }
+    });
+    item(menu, QStringLiteral("About Quillane"))->trigger();
+    EXPECT_EQ(aboutTitle, QStringLiteral("About Quillane"));
+
+    // Updates come from the distribution: the check only brings the application forward.
+    QApplication::setActiveWindow(nullptr);
+    item(menu, QStringLiteral("Check for Updates"))->trigger();
+    EXPECT_TRUE(
+        testsupport::waitUntil([&] { return QApplication::activeWindow() == shell.statusItem().window(); }, 10000));
+
+    item(menu, QStringLiteral("Send Feedback"))->trigger();
+    ASSERT_EQ(links.opened.size(), 3);
+    EXPECT_EQ(links.opened.last().scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(links.opened.last().path(), QString::fromLatin1(AppDelegate::supportAddress));
+
+    // Quit ends the event loop it is chosen in.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    giveUp.start(10000);
+    QTimer::singleShot(0, item(menu, QStringLiteral("Quit")), &QAction::trigger);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+
+    shell.terminate();
+}
+
+} // namespace
+
+#include "ApplicationShellTest.moc"
