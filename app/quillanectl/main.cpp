@@ -2,6 +2,8 @@
 // and prints what it says. Exit status: 0 done, 1 refused or failed, 2 bad usage or a value that
 // could not be asked for.
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -65,54 +67,57 @@ int usageError(const QString &message)
     return usage;
 }
 
-// The options of one command: "--name value", "--name=value" or a flag; the rest are operands.
+// The options of one command; the rest are operands. `--json` is taken wherever it appears.
 struct Arguments
 {
     QMap<QString, QString> values;
     QSet<QString> flags;
     QStringList operands;
+    bool json = false;
 };
 
-std::optional<Arguments> parseOptions(const QStringList &args, const QSet<QString> &valued, const QSet<QString> &flags,
-                                      QString *problem)
+// Reads "--name value", "--name=value" and flags the way QCommandLineParser does, so that the value of
+// an option is never taken for an option ("--text --json" is the text "--json"). With
+// `stopAtOperand`, everything from the first operand on is left to the command it names.
+std::optional<Arguments> parseOptions(const QStringList &args, const QStringList &valued, const QStringList &flags,
+                                      QString *problem, bool stopAtOperand = false)
 {
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(stopAtOperand ? QCommandLineParser::ParseAsPositionalArguments
+                                                                : QCommandLineParser::ParseAsOptions);
+    for (const QString &name : valued)
+        parser.addOption(QCommandLineOption(name, QString(), QStringLiteral("value")));
+    for (const QString &name : flags)
+        parser.addOption(QCommandLineOption(name));
+    parser.addOption(QCommandLineOption(QStringLiteral("json")));
+    if (!parser.parse(QStringList{QStringLiteral("quillanectl")} + args)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        const QString &last = args.isEmpty() ? QString() : args.last();
+        if (!unknown.isEmpty())
+            *problem = QStringLiteral("unknown option %1%2")
+                           .arg(unknown.first().size() == 1 ? QStringLiteral("-") : QStringLiteral("--"),
+                                unknown.first());
+        else if (last.startsWith(QStringLiteral("--")) && valued.contains(last.mid(2)))
+            *problem = QStringLiteral("%1 needs a value").arg(last);
+        else
+            *problem = parser.errorText();
+        return std::nullopt;
+    }
     Arguments parsed;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        if (!a.startsWith(QStringLiteral("--")) || a == QStringLiteral("--")) {
-            if (a == QStringLiteral("--")) {
-                parsed.operands += args.mid(i + 1);
-                break;
-            }
-            parsed.operands.append(a);
-            continue;
-        }
-        QString name = a.mid(2);
-        std::optional<QString> value;
-        if (const qsizetype eq = name.indexOf(u'='); eq >= 0) {
-            value = name.mid(eq + 1);
-            name = name.left(eq);
-        }
-        if (flags.contains(name) && !value) {
-            parsed.flags.insert(name);
-        } else if (valued.contains(name)) {
-            if (!value) {
-                if (i + 1 >= args.size()) {
-                    *problem = QStringLiteral("--%1 needs a value").arg(name);
-                    return std::nullopt;
-                }
-                value = args.at(++i);
-            }
-            if (parsed.values.contains(name)) {
-                *problem = QStringLiteral("--%1 given twice").arg(name);
-                return std::nullopt;
-            }
-            parsed.values.insert(name, *value);
-        } else {
-            *problem = QStringLiteral("unknown option %1").arg(a);
+    for (const QString &name : valued) {
+        const QStringList given = parser.values(name);
+        if (given.size() > 1) {
+            *problem = QStringLiteral("--%1 given twice").arg(name);
             return std::nullopt;
         }
+        if (!given.isEmpty())
+            parsed.values.insert(name, given.first());
     }
+    for (const QString &name : flags)
+        if (parser.isSet(name))
+            parsed.flags.insert(name);
+    parsed.json = parser.isSet(QStringLiteral("json"));
+    parsed.operands = parser.positionalArguments();
     return parsed;
 }
 
@@ -251,6 +256,7 @@ int newNote(const QStringList &args, bool json)
                                 {QStringLiteral("no-panel")}, &problem);
     if (!a)
         return usageError(problem);
+    json = json || a->json;
     if (!a->operands.isEmpty())
         return usageError(QStringLiteral("unexpected %1").arg(a->operands.first()));
     QVariantMap parameters;
@@ -277,16 +283,22 @@ int newNote(const QStringList &args, bool json)
     return finish(call(QStringLiteral("CreateFileNote"), {parameters}), json, retry);
 }
 
-int notes(const QStringList &args, bool json)
+int notes(const QStringList &given, bool json)
 {
+    QString problem;
+    const auto sub = parseOptions(given, {}, {}, &problem, true);
+    if (!sub)
+        return usageError(problem);
+    json = json || sub->json;
+    const QStringList &args = sub->operands;
     if (args.isEmpty())
         return usageError(QStringLiteral("notes needs create or append"));
-    QString problem;
     if (args.first() == QStringLiteral("create")) {
         const auto a = parseOptions(
             args.mid(1), {QStringLiteral("name"), QStringLiteral("content"), QStringLiteral("folder")}, {}, &problem);
         if (!a)
             return usageError(problem);
+        json = json || a->json;
         if (!a->operands.isEmpty() || !a->values.contains(QStringLiteral("name")))
             return usageError(QStringLiteral("notes create needs --name"));
         QVariantMap parameters{{QStringLiteral("name"), a->values.value(QStringLiteral("name"))}};
@@ -304,6 +316,7 @@ int notes(const QStringList &args, bool json)
         const auto a = parseOptions(args.mid(1), {QStringLiteral("content")}, {}, &problem);
         if (!a)
             return usageError(problem);
+        json = json || a->json;
         if (a->operands.size() != 1 || !a->values.contains(QStringLiteral("content")))
             return usageError(QStringLiteral("notes append needs NOTE and --content"));
         return finish(call(QStringLiteral("NotesAppendText"),
@@ -313,23 +326,31 @@ int notes(const QStringList &args, bool json)
     return usageError(QStringLiteral("notes needs create or append"));
 }
 
-int run(QStringList args)
+int run(const QStringList &given)
 {
-    bool json = false;
-    if (const qsizetype at = args.indexOf(QStringLiteral("--json")); at >= 0) {
-        json = true;
-        args.removeAll(QStringLiteral("--json"));
-    }
-    if (args.isEmpty())
-        return usageError(QStringLiteral("no command"));
-    if (args.first() == QStringLiteral("--help") || args.first() == QStringLiteral("-h")) {
+    QString problem;
+    // Options before the command: --json and the help; everything from the command on is its own.
+    const auto global = parseOptions(given, {}, {QStringLiteral("h"), QStringLiteral("help")}, &problem, true);
+    if (!global)
+        return usageError(problem);
+    if (global->flags.contains(QStringLiteral("h")) || global->flags.contains(QStringLiteral("help"))) {
         out() << kUsage;
         return done;
     }
+    QStringList args = global->operands;
+    if (args.isEmpty())
+        return usageError(QStringLiteral("no command"));
+    bool json = global->json;
     const QString command = args.takeFirst();
-    QString problem;
+    // A command's options and operands; --json among them counts as given before the command.
+    const auto parse = [&](const QStringList &valued) {
+        auto a = parseOptions(args, valued, {}, &problem);
+        if (a)
+            json = json || a->json;
+        return a;
+    };
     const auto one = [&](const QString &method, const QString &what) -> int {
-        const auto a = parseOptions(args, {}, {}, &problem);
+        const auto a = parse({});
         if (!a)
             return usageError(problem);
         if (a->operands.size() != 1)
@@ -337,7 +358,10 @@ int run(QStringList args)
         return finish(call(method, {absolutePath(a->operands.first())}), json);
     };
     const auto none = [&](const QString &method, const QVariantList &arguments) -> int {
-        if (!args.isEmpty())
+        const auto a = parse({});
+        if (!a)
+            return usageError(problem);
+        if (!a->operands.isEmpty())
             return usageError(QStringLiteral("%1 takes no arguments").arg(command));
         return finish(call(method, arguments), json);
     };
@@ -345,7 +369,7 @@ int run(QStringList args)
     if (command == QStringLiteral("new"))
         return newNote(args, json);
     if (command == QStringLiteral("append")) {
-        const auto a = parseOptions(args, {QStringLiteral("text")}, {}, &problem);
+        const auto a = parse({QStringLiteral("text")});
         if (!a)
             return usageError(problem);
         if (a->operands.size() != 1 || !a->values.contains(QStringLiteral("text")))
@@ -363,7 +387,7 @@ int run(QStringList args)
     if (command == QStringLiteral("settings"))
         return none(QStringLiteral("OpenSettings"), {activationToken()});
     if (command == QStringLiteral("open-matter")) {
-        const auto a = parseOptions(args, {}, {}, &problem);
+        const auto a = parse({});
         if (!a)
             return usageError(problem);
         if (a->operands.size() != 1)
@@ -371,7 +395,7 @@ int run(QStringList args)
         return finish(call(QStringLiteral("OpenMatter"), {absolutePath(a->operands.first()), activationToken()}), json);
     }
     if (command == QStringLiteral("search")) {
-        const auto a = parseOptions(args, {}, {}, &problem);
+        const auto a = parse({});
         if (!a)
             return usageError(problem);
         QString query = a->operands.join(u' ');

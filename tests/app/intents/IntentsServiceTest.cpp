@@ -234,6 +234,47 @@ TEST_F(IntentsServiceTest, BadOptionsAndUnansweredQuestionsExitWithTwo)
     EXPECT_TRUE(f.recent.load().isEmpty());
 }
 
+// An option's value is the user's text even when it reads like an option: "--json" there is
+// neither taken for the output switch nor lets the next option become the value.
+TEST_F(IntentsServiceTest, AnOptionsValueIsNeverTakenForAnOption)
+{
+    const CtlRun saved = CtlRun::ctl({QStringLiteral("new"), QStringLiteral("--matter"), smith,
+                                      QStringLiteral("--text"), QStringLiteral("--json"),
+                                      QStringLiteral("--no-panel")});
+    ASSERT_EQ(saved.exitCode, 0) << saved.err.toStdString();
+    EXPECT_TRUE(saved.out.startsWith(QStringLiteral("Saved "))) << saved.out.toStdString();
+    EXPECT_TRUE(f.presenter.openings.isEmpty());
+    ASSERT_EQ(f.recent.load().size(), 1);
+    EXPECT_EQ(f.recent.load().first().bodyText, QStringLiteral("--json"));
+    const QString note = f.recent.load().first().fileURL.toLocalFile();
+
+    struct Case
+    {
+        QStringList arguments;
+        QString body; // the note's text afterwards
+        bool json;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("append"), note, QStringLiteral("--text"), QStringLiteral("--no-panel")},
+         QStringLiteral("--json\n\n--no-panel"),
+         false},
+        {{QStringLiteral("notes"), QStringLiteral("append"), note, QStringLiteral("--content"),
+          QStringLiteral("--json")},
+         QStringLiteral("--json\n\n--no-panel\n\n--json"),
+         false},
+        {{QStringLiteral("append"), QStringLiteral("--text"), QStringLiteral("--"), note, QStringLiteral("--json")},
+         QStringLiteral("--json\n\n--no-panel\n\n--json\n\n--"),
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const CtlRun run = CtlRun::ctl(c.arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(f.recent.load().first().bodyText, c.body);
+        EXPECT_EQ(run.out.contains(QStringLiteral("\"file\"")), c.json) << run.out.toStdString();
+    }
+}
+
 TEST_F(IntentsServiceTest, AQuestionOnATerminalTakesANumberedChoice)
 {
     RecentMatterFolders::remember(QUrl::fromLocalFile(smith), f.store);
