@@ -118,16 +118,25 @@ std::optional<QString> optionalString(const QVariantMap &map, const QString &key
 
 } // namespace
 
-IntentsService::IntentsService(IntentEnvironment environment, QObject *parent)
-    : QObject(parent), m_environment(std::move(environment)), m_bus(QStringLiteral("unset"))
+IntentsService::IntentsService(IntentEnvironment environment)
+    : m_environment(std::move(environment)), m_bus(QStringLiteral("unset"))
 {
     m_pool.setMaxThreadCount(4);
+    m_door.setObjectName(QStringLiteral("Intents calls"));
 }
 
 IntentsService::~IntentsService()
 {
     if (m_bus.isConnected())
         m_bus.unregisterObject(QString::fromLatin1(kObjectPath));
+    if (m_door.isRunning()) {
+        // Calls that arrived before the object left the bus are handed to the workers first.
+        QThread *here = QThread::currentThread();
+        QMetaObject::invokeMethod(
+            this, [this, here] { moveToThread(here); }, Qt::BlockingQueuedConnection);
+        m_door.quit();
+        m_door.wait();
+    }
     // The workers may be waiting for the main thread; keep serving it until they are done.
     while (!m_pool.waitForDone(5))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -136,6 +145,10 @@ IntentsService::~IntentsService()
 bool IntentsService::registerOn(QDBusConnection bus)
 {
     m_bus = bus;
+    if (!m_door.isRunning()) {
+        m_door.start();
+        moveToThread(&m_door);
+    }
     const bool ok = m_bus.registerObject(QString::fromLatin1(kObjectPath), this,
                                          QDBusConnection::ExportScriptableSlots);
     if (!ok)
@@ -400,6 +413,11 @@ QString IntentsService::FileNoteEntities(const QStringList &ids)
 {
     if (ids.size() > kMaxIds)
         return refuse(QStringLiteral("Too many ids."));
+    Checker check;
+    for (const QString &id : ids)
+        check.text(QStringLiteral("id"), id, kMaxShortText);
+    if (check.problem)
+        return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
     serveQuery([environment, ids] { return fileNotesJson(FileNoteQuery(environment).entitiesFor(ids)); });
     return QString();

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <QThreadPool>
 #include <QVariantMap>
 
@@ -26,8 +27,10 @@ namespace quillane {
 // Any program of the user can call, so every argument is checked as outside input: matter and
 // note ids go through their queries first (a matter must lie in the matters folder or be a
 // recent one; a note must be a recent note), paths must be absolute without "..", texts are at
-// most 1 MiB. Work runs on workers and each reply is sent when it is done, so the main thread
-// never waits for a save.
+// most 1 MiB, paths, ids, searches and the other short values at most 4 KiB. Once on a bus, calls
+// arrive on a thread of the service's own, where they are read and checked: an oversized or bad
+// argument is refused there and never costs the main thread anything. Work runs on workers and each
+// reply is sent when it is done, so the main thread never waits for a save.
 class IntentsService : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -39,7 +42,8 @@ public:
     static constexpr qsizetype kMaxShortText = 4096;
     static constexpr int kMaxIds = 256;
 
-    explicit IntentsService(IntentEnvironment environment, QObject *parent = nullptr);
+    // Without a parent: the service moves to a thread of its own when it is offered on a bus.
+    explicit IntentsService(IntentEnvironment environment);
     // Waits for the calls in progress, serving their hops to the main thread meanwhile.
     ~IntentsService() override;
 
@@ -80,6 +84,8 @@ private:
     QString refuse(const QString &message);
 
     IntentEnvironment m_environment;
+    // Where the calls arrive once the service is on a bus.
+    QThread m_door;
     QThreadPool m_pool;
     QDBusConnection m_bus;
 };

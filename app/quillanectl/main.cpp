@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
@@ -132,8 +133,59 @@ QString activationToken()
     return token.isEmpty() ? qEnvironmentVariable("DESKTOP_STARTUP_ID") : token;
 }
 
+// The most the intents take of an argument, in UTF-8 bytes: the texts of a note 1 MiB, everything
+// else (paths, searches, names of types, durations, tokens) 4 KiB. Larger is refused here as the
+// application would refuse it, without sending it.
+constexpr qsizetype kMaxText = 1024 * 1024;
+constexpr qsizetype kMaxShort = 4096;
+
+qsizetype sizeLimit(const QString &method, const QString &argument)
+{
+    static const QSet<QString> texts{QStringLiteral("text"), QStringLiteral("description"), QStringLiteral("content"),
+                                     QStringLiteral("name")};
+    return method != QStringLiteral("MatchingNoteTypes") && texts.contains(argument) ? kMaxText : kMaxShort;
+}
+
+// The name of a method's argument at a position, as the application reports it.
+QString argumentName(const QString &method, qsizetype position)
+{
+    static const QMap<QString, QStringList> names{
+        {QStringLiteral("AppendToFileNote"), {QStringLiteral("note"), QStringLiteral("text")}},
+        {QStringLiteral("OpenFileNote"), {QStringLiteral("note")}},
+        {QStringLiteral("RevealFileNote"), {QStringLiteral("note")}},
+        {QStringLiteral("OpenMatter"), {QStringLiteral("matter"), QStringLiteral("activationToken")}},
+        {QStringLiteral("OpenSettings"), {QStringLiteral("activationToken")}},
+        {QStringLiteral("SearchMatters"), {QStringLiteral("query")}},
+        {QStringLiteral("NotesAppendText"), {QStringLiteral("note"), QStringLiteral("content")}},
+        {QStringLiteral("MatchingNoteTypes"), {QStringLiteral("text")}},
+    };
+    return names.value(method).value(position, QStringLiteral("argument"));
+}
+
+std::optional<QString> oversized(const QString &method, const QVariantList &arguments)
+{
+    const auto tooLong = [&](const QString &name, const QVariant &value) {
+        return value.metaType() == QMetaType::fromType<QString>()
+               && value.toString().toUtf8().size() > sizeLimit(method, name);
+    };
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QVariant &argument = arguments.at(i);
+        if (argument.metaType() == QMetaType::fromType<QVariantMap>()) {
+            const QVariantMap map = argument.toMap();
+            for (auto it = map.cbegin(); it != map.cend(); ++it)
+                if (tooLong(it.key(), it.value()))
+                    return it.key();
+        } else if (tooLong(argumentName(method, i), argument)) {
+            return argumentName(method, i);
+        }
+    }
+    return std::nullopt;
+}
+
 QDBusMessage call(const QString &method, const QVariantList &arguments)
 {
+    if (const auto name = oversized(method, arguments))
+        return QDBusMessage::createError(QDBusError::InvalidArgs, *name + QStringLiteral(" is too long."));
     QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
     message.setArguments(arguments);
     return QDBusConnection::sessionBus().call(message, QDBus::Block, kCallTimeoutMs);

@@ -200,6 +200,50 @@ TEST_F(IntentsServiceTest, BadInputIsRefusedAndNothingIsWritten)
     EXPECT_FALSE(gdbus.err.isEmpty());
 }
 
+// An argument over its size is refused where the call arrives, with nothing of it on the main
+// thread: the refusals come while the main thread is stuck in a call of its own.
+TEST_F(IntentsServiceTest, OversizedArgumentsAreRefusedWithoutTheMainThread)
+{
+    const QString text(IntentsService::kMaxTextBytes + 1, u'a');
+    const QString path = QStringLiteral("/") + QString(IntentsService::kMaxShortText, u'a');
+    struct Case
+    {
+        QString method;
+        QVariantList arguments;
+        QString message;
+    };
+    const Case cases[] = {
+        {QStringLiteral("CreateFileNote"),
+         {QVariantMap{{QStringLiteral("matter"), smith}, {QStringLiteral("text"), text}}},
+         QStringLiteral("text is too long.")},
+        {QStringLiteral("NotesCreateNote"),
+         {QVariantMap{{QStringLiteral("name"), text}}},
+         QStringLiteral("name is too long.")},
+        {QStringLiteral("AppendToFileNote"), {path, QStringLiteral("x")}, QStringLiteral("note is too long.")},
+        {QStringLiteral("SearchMatters"), {path}, QStringLiteral("query is too long.")},
+        {QStringLiteral("FileNoteEntities"), {QStringList{path}}, QStringLiteral("id is too long.")},
+    };
+    QDBusConnection caller = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("caller"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.method.toStdString());
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            kService, QString::fromLatin1(IntentsService::kObjectPath), QString::fromLatin1(IntentsService::kInterface),
+            c.method);
+        message.setArguments(c.arguments);
+        // Blocks this thread without running its event loop.
+        const QDBusMessage reply = caller.call(message, QDBus::Block, 15000);
+        EXPECT_EQ(reply.errorName().toStdString(), "org.freedesktop.DBus.Error.InvalidArgs");
+        EXPECT_EQ(reply.errorMessage().toStdString(), c.message.toStdString());
+    }
+
+    // quillanectl refuses such a value itself, as the application would, without a call.
+    QDBusConnection::sessionBus().unregisterService(kService);
+    const CtlRun search = CtlRun::ctl({QStringLiteral("search"), path});
+    EXPECT_EQ(search.exitCode, 2);
+    EXPECT_EQ(search.err.toStdString(), "query is too long.\n");
+    EXPECT_TRUE(f.recent.load().isEmpty());
+}
+
 TEST_F(IntentsServiceTest, BadOptionsAndUnansweredQuestionsExitWithTwo)
 {
     struct Case
