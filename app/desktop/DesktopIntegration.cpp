@@ -146,6 +146,12 @@ QString DesktopIntegration::applicationsPath() const
     return m_locations.dataHome + QStringLiteral("/applications");
 }
 
+QString DesktopIntegration::busServicePath() const
+{
+    return m_locations.dataHome + QStringLiteral("/dbus-1/services/") + QLatin1String(kBusName)
+           + QStringLiteral(".service");
+}
+
 QString DesktopIntegration::nautilusScriptPath(const Action &action) const
 {
     // Nautilus shows a script under its file name.
@@ -194,8 +200,14 @@ Result<bool, QString> DesktopIntegration::installDesktopEntries(const Templates 
     const auto written = writeIfChanged(applicationsPath() + QLatin1Char('/') + name, text.toUtf8(), Mode::regular);
     if (!written.ok())
         return written.error();
+    // The bus reads Exec as a shell would, without expanding anything.
+    const QString service = QStringLiteral("[D-BUS Service]\nName=") + QLatin1String(kBusName)
+                            + QStringLiteral("\nExec=") + shellQuote(m_applicationPath) + QLatin1Char('\n');
+    const auto activation = writeIfChanged(busServicePath(), service.toUtf8(), Mode::regular);
+    if (!activation.ok())
+        return activation.error();
     const bool retired = removeRetiredFolderEntry();
-    return written.value() || retired;
+    return written.value() || activation.value() || retired;
 }
 
 bool DesktopIntegration::removeRetiredFolderEntry() const

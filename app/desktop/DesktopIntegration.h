@@ -14,7 +14,8 @@
 
 namespace quillane {
 
-// Puts the application into the user's desktop: the desktop entry (the "quillane" link handler) and
+// Puts the application into the user's desktop: the desktop entry (the "quillane" link handler), the
+// session bus's activation file (so that quillanectl starts the application when it isn't running) and
 // the file-manager actions that call the helper program ("New File Note" and the new-file commands
 // in Nautilus, Nemo, Thunar and Dolphin). Everything goes into the user's own folders; files are
 // rewritten only when their contents change.
@@ -29,6 +30,7 @@ public:
     static constexpr const char *kHelperName = "quillane-filemanager-helper";
     static constexpr const char *kCtlName = "quillanectl";
     static constexpr const char *kAppEntry = "com.quillane.Quillane.desktop";
+    static constexpr const char *kBusName = "com.quillane.Quillane";
     // Declared folders in earlier versions; removed at start.
     static constexpr const char *kRetiredFolderEntry = "com.quillane.Quillane.Folder.desktop";
     static constexpr const char *kThunarIdPrefix = "quillane-";
@@ -66,8 +68,9 @@ public:
     // "New File Note", then a new-file command for each enabled kind when the New File menu is on.
     static QList<Action> actions(bool newFileMenu, const QSet<NewFileType> &kinds);
 
-    // Writes the desktop entry and takes away the retired folder entry (rebuilding the user's
-    // applications index when it still names that entry); true when something changed.
+    // Writes the desktop entry and the bus's activation file, and takes away the retired folder entry
+    // (rebuilding the user's applications index when it still names that entry); true when something
+    // changed.
     Result<bool, QString> installDesktopEntries(const Templates &templates) const;
     // Makes the application the handler of "quillane" links unless the user's list says so already;
     // runs xdg-mime in the background.
@@ -92,6 +95,8 @@ public:
     // True when the file at `path` is absent or is a Nautilus script that we wrote.
     static bool isOurNautilusScript(const QString &path);
     QString applicationsPath() const;
+    // The user's activation file of the bus name, read by the session bus.
+    QString busServicePath() const;
 
     static QString shellQuote(const QString &argument);
 

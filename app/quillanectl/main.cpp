@@ -191,6 +191,19 @@ QDBusMessage call(const QString &method, const QVariantList &arguments)
     return QDBusConnection::sessionBus().call(message, QDBus::Block, kCallTimeoutMs);
 }
 
+// What a failed call says to the user. When nothing owns the name and the bus could not start the
+// application (it has never run here, or its program is gone), the bus's own words mean nothing
+// to a user.
+QString failureText(const QDBusMessage &reply)
+{
+    const QString name = reply.errorName();
+    if (name == QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown")
+        || name == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner")
+        || name.startsWith(QStringLiteral("org.freedesktop.DBus.Error.Spawn.")))
+        return QStringLiteral("Quillane isn't running. Start it first.");
+    return reply.errorMessage();
+}
+
 bool interactive()
 {
     return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
@@ -269,19 +282,20 @@ int finish(const QDBusMessage &reply, bool json, const std::function<int(const Q
         askForValue(request);
         return usage;
     }
-    err() << reply.errorMessage() << "\n";
+    err() << failureText(reply) << "\n";
     err().flush();
     if (reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"))
         return usage;
     return failed;
 }
 
-// A note type named by the user, as its id.
-std::optional<QString> noteTypeId(const QString &name)
+// A note type named by the user, as its id; otherwise the exit status goes to `status`.
+std::optional<QString> noteTypeId(const QString &name, int *status)
 {
+    *status = usage;
     const QDBusMessage reply = call(QStringLiteral("MatchingNoteTypes"), {name});
     if (reply.type() != QDBusMessage::ReplyMessage) {
-        err() << reply.errorMessage() << "\n";
+        *status = finish(reply, false);
         return std::nullopt;
     }
     const QJsonArray types = QJsonDocument::fromJson(reply.arguments().value(0).toString().toUtf8()).array();
@@ -315,9 +329,10 @@ int newNote(const QStringList &args, bool json)
     if (a->values.contains(QStringLiteral("matter")))
         parameters.insert(QStringLiteral("matter"), absolutePath(a->values.value(QStringLiteral("matter"))));
     if (a->values.contains(QStringLiteral("type"))) {
-        const auto id = noteTypeId(a->values.value(QStringLiteral("type")));
+        int status = usage;
+        const auto id = noteTypeId(a->values.value(QStringLiteral("type")), &status);
         if (!id)
-            return usage;
+            return status;
         parameters.insert(QStringLiteral("noteType"), *id);
     }
     for (const auto &[option, key] : {std::pair{QStringLiteral("text"), QStringLiteral("text")},

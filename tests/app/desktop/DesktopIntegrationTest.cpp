@@ -274,6 +274,10 @@ TEST_F(DesktopIntegrationTest, DesktopEntriesStartThisProgram)
         readText(di.applicationsPath() + "/com.quillane.Quillane.desktop").toUtf8(), "Desktop Action new-file-note");
     ASSERT_TRUE(newNote);
     EXPECT_EQ(DesktopEntry::splitExec(newNote->value("Exec")), (QStringList{"/opt/Quillane App/quillanectl", "new"}));
+
+    // The session bus starts this program for quillanectl.
+    EXPECT_EQ(readText(home.filePath("data/dbus-1/services/com.quillane.Quillane.service")).toStdString(),
+              "[D-BUS Service]\nName=com.quillane.Quillane\nExec='/opt/Quillane App/quillane'\n");
 }
 
 TEST_F(DesktopIntegrationTest, FindsQuillanectlInstalledBesideTheProgramOrInItsBuildFolder)

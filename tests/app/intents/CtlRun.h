@@ -3,6 +3,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 #include <memory>
@@ -17,9 +18,11 @@ struct CtlRun
     QString err;
 
     // Runs the program without blocking the event loop, so a service in this process can answer it.
-    static CtlRun run(const QString &program, const QStringList &arguments, int timeoutMs = 60000)
+    static CtlRun run(const QString &program, const QStringList &arguments, int timeoutMs = 60000,
+                      const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
         QProcess process;
+        process.setProcessEnvironment(environment);
         process.setProgram(program);
         process.setArguments(arguments);
         process.start();

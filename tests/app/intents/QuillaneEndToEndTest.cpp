@@ -161,6 +161,96 @@ bool holdsFolderOpen(pid_t pid, const QString &folder)
     return false;
 }
 
+// A session bus of its own, started with nothing on it, that reads its activation files from
+// `dataHome`; the programs given its environment talk to it.
+class PrivateBus
+{
+public:
+    explicit PrivateBus(const QString &dataHome)
+    {
+        QDir().mkpath(dataHome + QStringLiteral("/dbus-1/services"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+        // What the bus starts must find this bus, not the one this test runs on.
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        m_daemon.setProcessEnvironment(environment);
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        if (m_daemon.waitForStarted(10000) && testsupport::waitUntil([&] { return m_daemon.canReadLine(); }, 10000))
+            address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    }
+    ~PrivateBus()
+    {
+        // The application the bus started, ended by its own process id.
+        if (!address.isEmpty()) {
+            QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("private bus"));
+            const auto pid = bus.interface()->servicePid(kService);
+            if (pid.isValid() && pid.value() > 0) {
+                ::kill(pid_t(pid.value()), SIGTERM);
+                testsupport::waitUntil([&] { return !bus.interface()->isServiceRegistered(kService).value(); }, 10000);
+            }
+            QDBusConnection::disconnectFromBus(QStringLiteral("private bus"));
+        }
+        m_daemon.terminate();
+        m_daemon.waitForFinished(5000);
+    }
+    PrivateBus(const PrivateBus &) = delete;
+    PrivateBus &operator=(const PrivateBus &) = delete;
+
+    bool owned() const
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("private bus"));
+        return bus.interface()->isServiceRegistered(kService).value();
+    }
+    CtlRun ctl(const QStringList &arguments) const
+    {
+        return CtlRun::run(QStringLiteral(QUILLANECTL_PATH), arguments, 60000, environment);
+    }
+
+    QString address;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+
+private:
+    QProcess m_daemon;
+};
+
+// With no Quillane on the bus and none the bus knows how to start, quillanectl says so in the
+// user's words; once Quillane has run, the bus starts it for the next call.
+TEST_F(QuillaneEndToEnd, QuillanectlSaysQuillaneIsNotRunningOrHasTheBusStartIt)
+{
+    testsupport::TempDir dataHome;
+    PrivateBus bus(dataHome.path());
+    ASSERT_FALSE(bus.address.isEmpty());
+
+    const CtlRun absent = bus.ctl({QStringLiteral("recent")});
+    EXPECT_EQ(absent.exitCode, 1);
+    EXPECT_EQ(absent.err.toStdString(), "Quillane isn't running. Start it first.\n");
+    const CtlRun typed = bus.ctl({QStringLiteral("new"), QStringLiteral("--type"), QStringLiteral("Meeting")});
+    EXPECT_EQ(typed.exitCode, 1);
+    EXPECT_EQ(typed.err.toStdString(), "Quillane isn't running. Start it first.\n");
+
+    QProcess app;
+    app.setProcessEnvironment(bus.environment);
+    app.start(QStringLiteral(QUILLANE_APP_PATH));
+    // It puts its activation file in place as it puts in its desktop entry, at start.
+    const QString activationFile = dataHome.filePath(QStringLiteral("dbus-1/services/com.quillane.Quillane.service"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bus.owned() && QFileInfo::exists(activationFile); }, 30000));
+    app.kill();
+    ASSERT_TRUE(app.waitForFinished(30000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !bus.owned(); }, 10000));
+    // The bus notices the activation file the application left in a moment; until then it knows none.
+    CtlRun started;
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            started = bus.ctl({QStringLiteral("recent"), QStringLiteral("--json")});
+            return started.exitCode == 0;
+        },
+        30000))
+        << started.err.toStdString();
+    EXPECT_TRUE(QJsonDocument::fromJson(started.out.toUtf8()).isArray()) << started.out.toStdString();
+    EXPECT_TRUE(bus.owned());
+}
+
 TEST_F(QuillaneEndToEnd, SavesAppendsAndListsThroughTheRunningApplication)
 {
     const CtlRun saved = CtlRun::ctl({QStringLiteral("new"), QStringLiteral("--matter"), smith,
