@@ -466,10 +466,20 @@ int run(const QStringList &given)
         if (!a)
             return usageError(problem);
         QString query = a->operands.join(u' ');
-        std::function<int(const QString &)> retry = [&](const QString &answer) {
-            return finish(call(QStringLiteral("SearchMatters"), {answer}), json);
+        // A search that finds nothing says so, and fails as grep does, so that a script can tell.
+        const auto searched = [&](const QDBusMessage &reply, const std::function<int(const QString &)> &retry) {
+            const int status = finish(reply, json, retry);
+            if (status != done || reply.type() != QDBusMessage::ReplyMessage
+                || !QJsonDocument::fromJson(reply.arguments().value(0).toString().toUtf8()).array().isEmpty())
+                return status;
+            err() << "No matches\n";
+            err().flush();
+            return int(failed);
         };
-        return finish(call(QStringLiteral("SearchMatters"), {query}), json, retry);
+        std::function<int(const QString &)> retry = [&](const QString &answer) {
+            return searched(call(QStringLiteral("SearchMatters"), {answer}), {});
+        };
+        return searched(call(QStringLiteral("SearchMatters"), {query}), retry);
     }
     if (command == QStringLiteral("notes"))
         return notes(args, json);

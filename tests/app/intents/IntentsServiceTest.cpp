@@ -268,6 +268,10 @@ TEST_F(IntentsServiceTest, BadOptionsAndUnansweredQuestionsExitWithTwo)
         {{QStringLiteral("new"), QStringLiteral("--type"), QStringLiteral("No Such Type")},
          2,
          QStringLiteral("No note type")},
+        {{QStringLiteral("search"), QStringLiteral("nobody")}, 1, QStringLiteral("No matches\n")},
+        {{QStringLiteral("--json"), QStringLiteral("search"), QStringLiteral("nobody")},
+         1,
+         QStringLiteral("No matches\n")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
