@@ -84,6 +84,8 @@ void integrateWithDesktop()
         integration.registerSchemeHandler();
     else
         qCWarning(lcMain, "Could not install the desktop entries: %s", qUtf8Printable(entries.error()));
+    if (const auto linked = integration.linkCtl(); !linked.ok())
+        qCWarning(lcMain, "Could not put quillanectl on the PATH: %s", qUtf8Printable(linked.error()));
     const AppSettings &settings = AppSettings::shared();
     integration.installFileManagerActions(templates, settings.enableNewFileMenu(), settings.enabledFileTypes());
 }

@@ -72,7 +72,8 @@ DesktopIntegration::DesktopIntegration(Locations locations, QString applicationP
 DesktopIntegration DesktopIntegration::forUser()
 {
     const Locations locations{QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
-                              QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)};
+                              QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+                              QDir::homePath() + QStringLiteral("/.local/bin")};
     const QString dir = QCoreApplication::applicationDirPath();
     return DesktopIntegration(locations, QCoreApplication::applicationFilePath(),
                               dir + QLatin1Char('/') + QLatin1String(kHelperName), ctlPath(dir));
@@ -208,6 +209,32 @@ Result<bool, QString> DesktopIntegration::installDesktopEntries(const Templates 
         return activation.error();
     const bool retired = removeRetiredFolderEntry();
     return written.value() || activation.value() || retired;
+}
+
+QString DesktopIntegration::ctlLinkPath() const
+{
+    return m_locations.binHome.isEmpty() ? QString() : m_locations.binHome + QLatin1Char('/') + QLatin1String(kCtlName);
+}
+
+Result<bool, QString> DesktopIntegration::linkCtl() const
+{
+    const QString link = ctlLinkPath();
+    const QFileInfo ctl(m_ctlPath);
+    if (link.isEmpty() || !ctl.isFile() || !ctl.isExecutable() || ctl.absoluteFilePath() == link)
+        return false;
+    const QFileInfo current(link);
+    if (current.isSymLink()) {
+        if (current.symLinkTarget() == ctl.absoluteFilePath())
+            return false;
+        if (!QFile::remove(link))
+            return QStringLiteral("Could not replace the link %1").arg(link);
+    } else if (current.exists()) {
+        qCInfo(lcIntegration, "%s is not Quillane's link; leaving it alone", qUtf8Printable(link));
+        return false;
+    }
+    if (!QDir().mkpath(m_locations.binHome) || !QFile::link(ctl.absoluteFilePath(), link))
+        return QStringLiteral("Could not link %1").arg(link);
+    return true;
 }
 
 bool DesktopIntegration::removeRetiredFolderEntry() const

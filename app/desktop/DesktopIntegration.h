@@ -42,6 +42,7 @@ public:
     {
         QString dataHome;   // $XDG_DATA_HOME
         QString configHome; // $XDG_CONFIG_HOME
+        QString binHome;    // ~/.local/bin, the user's own programs; none when empty
     };
 
     // One file-manager command: its identifier, the helper's arguments and its menu label.
@@ -72,6 +73,11 @@ public:
     // (rebuilding the user's applications index when it still names that entry); true when something
     // changed.
     Result<bool, QString> installDesktopEntries(const Templates &templates) const;
+    // Puts quillanectl on the user's PATH as a link in their own programs' folder (a program that
+    // was built and not installed has it nowhere else). A link from an earlier start is pointed here;
+    // a file of the user's own by that name is left alone. True when the link changed.
+    Result<bool, QString> linkCtl() const;
+    QString ctlLinkPath() const;
     // Makes the application the handler of "quillane" links unless the user's list says so already;
     // runs xdg-mime in the background.
     void registerSchemeHandler() const;

@@ -64,7 +64,7 @@ protected:
 
     DesktopIntegration integration() const
     {
-        return DesktopIntegration({home.filePath("data"), home.filePath("config")}, "/opt/Quillane App/quillane",
+        return DesktopIntegration({home.filePath("data"), home.filePath("config"), {}}, "/opt/Quillane App/quillane",
                                   helper, "/opt/Quillane App/quillanectl");
     }
 
@@ -278,6 +278,53 @@ TEST_F(DesktopIntegrationTest, DesktopEntriesStartThisProgram)
     // The session bus starts this program for quillanectl.
     EXPECT_EQ(readText(home.filePath("data/dbus-1/services/com.quillane.Quillane.service")).toStdString(),
               "[D-BUS Service]\nName=com.quillane.Quillane\nExec='/opt/Quillane App/quillane'\n");
+}
+
+// quillanectl goes on the PATH through a link in the user's own programs' folder, which only ever
+// replaces a link of its own.
+TEST_F(DesktopIntegrationTest, LinksQuillanectlIntoTheUsersProgramsFolder)
+{
+    const QString ctl = home.writeFile("build/app/quillanectl/quillanectl", "#!/bin/sh\n");
+    QFile::setPermissions(ctl, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString older = home.writeFile("old build/quillanectl", "#!/bin/sh\n");
+    const DesktopIntegration di({home.filePath("data"), home.filePath("config"), home.filePath("bin")},
+                                home.filePath("build/app/quillane"), helper, ctl);
+    const QString link = home.filePath("bin/quillanectl");
+    ASSERT_EQ(di.ctlLinkPath(), link);
+
+    struct Case
+    {
+        const char *name;
+        std::function<void()> before;
+        bool changed;
+        QString target; // empty: not a link
+    };
+    const Case cases[] = {
+        {"nothing there", [] {}, true, ctl},
+        {"already linked", [] {}, false, ctl},
+        {"a link from an earlier build",
+         [&] {
+             QFile::remove(link);
+             QFile::link(older, link);
+         },
+         true, ctl},
+        {"the user's own program",
+         [&] {
+             QFile::remove(link);
+             home.writeFile("bin/quillanectl", "#!/bin/sh\necho mine\n");
+         },
+         false,
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        const auto linked = di.linkCtl();
+        ASSERT_TRUE(linked.ok()) << linked.error().toStdString();
+        EXPECT_EQ(linked.value(), c.changed);
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), c.target);
+    }
+    EXPECT_EQ(readText(link), "#!/bin/sh\necho mine\n");
 }
 
 TEST_F(DesktopIntegrationTest, FindsQuillanectlInstalledBesideTheProgramOrInItsBuildFolder)

@@ -235,6 +235,11 @@ TEST_F(QuillaneEndToEnd, QuillanectlSaysQuillaneIsNotRunningOrHasTheBusStartIt)
     // It puts its activation file in place as it puts in its desktop entry, at start.
     const QString activationFile = dataHome.filePath(QStringLiteral("dbus-1/services/com.quillane.Quillane.service"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return bus.owned() && QFileInfo::exists(activationFile); }, 30000));
+    // And quillanectl on the PATH, linked into the user's own programs' folder.
+    const QFileInfo onPath(QDir::homePath() + QStringLiteral("/.local/bin/quillanectl"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return QFileInfo(onPath.filePath()).isSymLink(); }, 10000));
+    EXPECT_EQ(QFileInfo(onPath.filePath()).symLinkTarget(),
+              QFileInfo(QStringLiteral(QUILLANECTL_PATH)).absoluteFilePath());
     app.kill();
     ASSERT_TRUE(app.waitForFinished(30000));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !bus.owned(); }, 10000));
