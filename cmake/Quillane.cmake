@@ -37,7 +37,8 @@ set(QUILLANE_PCH_HEADERS
 # header per target would cost more than it saves. The headers are Qt Core and the standard library
 # only, so targets that differ in which Qt modules they link can still share them.
 if(QUILLANE_PCH)
-  file(WRITE ${CMAKE_BINARY_DIR}/quillane_pch_empty.cpp "// Carries the shared precompiled header.\n")
+  # Written only when it changes: a new timestamp on every configure rebuilt what uses it.
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/quillane_pch_empty.cpp CONTENT "// Carries the shared precompiled header.\n")
   add_library(QuillanePch STATIC ${CMAKE_BINARY_DIR}/quillane_pch_empty.cpp)
   target_link_libraries(QuillanePch PRIVATE Qt6::Core)
   target_precompile_headers(QuillanePch PRIVATE ${QUILLANE_PCH_HEADERS})
@@ -50,7 +51,8 @@ function(quillane_precompile NAME)
   endif()
   if(ARGV1 STREQUAL "TEST")
     if(NOT TARGET QuillaneTestPch)
-      file(WRITE ${CMAKE_BINARY_DIR}/quillane_test_pch_empty.cpp "// Carries the tests' precompiled header.\n")
+      file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/quillane_test_pch_empty.cpp
+           CONTENT "// Carries the tests' precompiled header.\n")
       add_library(QuillaneTestPch STATIC ${CMAKE_BINARY_DIR}/quillane_test_pch_empty.cpp)
       target_link_libraries(QuillaneTestPch PRIVATE Qt6::Core GTest::gtest GTest::gmock)
       target_precompile_headers(QuillaneTestPch PRIVATE ${QUILLANE_PCH_HEADERS} <gtest/gtest.h>)
@@ -87,7 +89,7 @@ function(quillane_module NAME)
   endforeach()
   if(NOT _has_cpp)
     set(_stub ${CMAKE_CURRENT_BINARY_DIR}/${NAME}_empty.cpp)
-    file(WRITE ${_stub} "// ${NAME} has no sources yet.\n")
+    file(CONFIGURE OUTPUT ${_stub} CONTENT "// ${NAME} has no sources yet.\n")
     list(APPEND _src ${_stub})
   endif()
   add_library(${NAME} STATIC ${_src})
