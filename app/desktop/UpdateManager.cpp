@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QMessageBox>
+#include <QPointer>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -41,6 +43,19 @@ UpdateManager::WindowSystem UpdateManager::applicationWindowSystem()
         window->show();
         window->raise();
     };
+    system.tell = [](const QString &text) {
+        // One window however often the user asks.
+        static QPointer<QMessageBox> box;
+        if (!box) {
+            box = new QMessageBox(QMessageBox::Information, translate("Check for Updates", "Window title"), text,
+                                  QMessageBox::Ok);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setModal(false);
+        }
+        box->show();
+        box->raise();
+        box->activateWindow();
+    };
     return system;
 }
 
@@ -68,12 +83,20 @@ UpdateManager &UpdateManager::shared()
     return *instance;
 }
 
+QString UpdateManager::noUpdaterText()
+{
+    return translate("Quillane doesn't update itself: your distribution's packages bring its new versions.",
+                     "Check for Updates without an updater");
+}
+
 void UpdateManager::checkForUpdates()
 {
     if (m_windowSystem.activateApplication)
         m_windowSystem.activateApplication();
     if (m_updater)
         m_updater->checkForUpdates();
+    else if (m_windowSystem.tell)
+        m_windowSystem.tell(noUpdaterText());
 }
 
 QString UpdateManager::relativeDescription(const QDateTime &date, const QDateTime &now)

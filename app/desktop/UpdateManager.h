@@ -16,8 +16,9 @@ class Clock;
 
 // Connects the application to an updater and turns its reports into one observable flag,
 // `updateAvailable`, from which the tray icon draws its update badge. The application runs on Linux
-// without an updater (its packages are updated by the distribution): checking then only activates
-// the application, the last check reads "Never" and automatic checks are off. Main thread only.
+// without an updater (its packages are updated by the distribution): checking then activates the
+// application and says so in a window of its own, the last check reads "Never" and automatic checks
+// are off. Main thread only.
 class UpdateManager : public QObject, public SoftwareUpdaterDelegate
 {
     Q_OBJECT
@@ -30,10 +31,15 @@ public:
         std::function<QList<QWidget *>()> windows;
         // Puts the window in front without activating this application.
         std::function<void(QWidget *)> orderFrontRegardless;
+        // Brings forward a window that says `text`: a check the user asked for with no updater to
+        // ask must still answer.
+        std::function<void(const QString &text)> tell;
     };
     static WindowSystem applicationWindowSystem();
 
     static constexpr int kFrontingDelayMs = 300;
+    // What a check without an updater says.
+    static QString noUpdaterText();
 
     // `updater` absent: no updater.
     UpdateManager(std::unique_ptr<SoftwareUpdater> updater, WindowSystem windowSystem, const Clock &clock,

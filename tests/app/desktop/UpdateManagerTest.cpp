@@ -22,6 +22,7 @@ protected:
         system.activateApplication = [this] { ++activations; };
         system.windows = [this] { return windows; };
         system.orderFrontRegardless = [this](QWidget *w) { fronted.append(w); };
+        system.tell = [this](const QString &text) { told.append(text); };
         return system;
     }
 
@@ -29,6 +30,7 @@ protected:
     int activations = 0;
     QList<QWidget *> windows;
     QList<QWidget *> fronted;
+    QStringList told;
 };
 
 TEST_F(UpdateManagerTest, BadgeFollowsTheUpdatersReportsAfterTheyReturn)
@@ -70,6 +72,8 @@ TEST_F(UpdateManagerTest, ScheduledUpdateWindowIsFrontedWithoutActivatingAUserCh
     fake->showUpdate(true);
     ASSERT_TRUE(testsupport::waitUntil([&] { return activations == 1; }));
     EXPECT_EQ(fronted.size(), 1);
+    manager.checkForUpdates(); // the updater answers for itself
+    EXPECT_TRUE(told.isEmpty());
 }
 
 TEST_F(UpdateManagerTest, WithoutAnUpdaterThereIsNothingToCheck)
@@ -82,6 +86,9 @@ TEST_F(UpdateManagerTest, WithoutAnUpdaterThereIsNothingToCheck)
     manager.checkForUpdates();
     EXPECT_EQ(activations, 1);
     EXPECT_FALSE(manager.updateAvailable());
+    // The user asked; a window says why nothing was checked.
+    EXPECT_EQ(told, QStringList{UpdateManager::noUpdaterText()});
+    EXPECT_TRUE(told.first().contains("doesn't update itself"));
 }
 
 TEST_F(UpdateManagerTest, LastCheckIsToldRelativeToNow)
