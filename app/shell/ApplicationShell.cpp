@@ -156,21 +156,25 @@ void ApplicationShell::launch()
 
     // The desktop's own search reaches saved notes through the note index.
     DesktopSearchService::Environment search;
-    search.search = [](const QString &text) { return SpotlightIndexer::shared().search(text); };
-    search.activate = [delegate](const QString &identifier) {
+    search.search = [](const QString &text, int limit, DesktopSearchService::Answer<FileNoteEntity> done) {
+        SpotlightIndexer::shared().searchLater(text, limit, std::move(done));
+    };
+    search.activate = [this, delegate](const QString &identifier) {
         if (!delegate)
-            return false;
+            return;
         NoteSearchContinuation::Environment opening;
-        opening.isIndexedNote = [](const QString &path) {
-            return SpotlightIndexer::shared().isIndexedNote(QUrl::fromLocalFile(path));
-        };
         opening.openFile = [](const QUrl &file) { return Workspace::system().open(file); };
         opening.revealFile = [](const QUrl &file) { Workspace::system().reveal(file); };
         opening.revealFolder = [](const QUrl &folder) { Workspace::system().open(folder); };
         opening.showFailureToast = [](const QString &message) {
             NotificationWindowController::shared().show(message, std::nullopt, false, {}, std::nullopt);
         };
-        return NoteSearchContinuation::continueSearchResult(identifier, opening);
+        NoteSearchContinuation::continueSearchResultLater(
+            identifier, opening,
+            [](const QString &path, std::function<void(bool)> done) {
+                SpotlightIndexer::shared().isIndexedNoteLater(QUrl::fromLocalFile(path), std::move(done));
+            },
+            this);
     };
     search.launchSearch = [delegate](const QStringList &) {
         if (delegate)

@@ -2,10 +2,16 @@
 
 #include "app/storage/RecentNote.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QLocale>
+#include <QPointer>
+#include <QSet>
+
+#include <algorithm>
+#include <memory>
 
 namespace quillane {
 
@@ -108,6 +114,60 @@ QString iconFor(const FileNoteEntity &note)
                                                                                    : QStringLiteral("application-pdf");
 }
 
+DesktopSearchService::Result resultFor(const FileNoteEntity &note)
+{
+    return {note.id, note.title, subtitle(note), iconFor(note)};
+}
+
+// At most `length` characters from the start, never half a surrogate pair.
+QStringView cut(QStringView text, qsizetype length)
+{
+    if (text.size() <= length)
+        return text;
+    if (text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.first(length);
+}
+
+// Collects the words of requests up to the limit, each once.
+class Words
+{
+public:
+    bool full() const { return m_words.size() >= DesktopSearchService::maxWords; }
+
+    void add(QStringView text)
+    {
+        qsizetype i = 0;
+        while (i < text.size() && !full()) {
+            while (i < text.size() && text.at(i).isSpace())
+                ++i;
+            const qsizetype start = i;
+            while (i < text.size() && !text.at(i).isSpace())
+                ++i;
+            if (i > start)
+                addWord(cut(text.sliced(start, i - start), DesktopSearchService::maxWordLength));
+        }
+    }
+
+    QStringList take() { return std::move(m_words); }
+
+private:
+    void addWord(QStringView word)
+    {
+        // A word of punctuation alone matches nothing in the index.
+        if (std::none_of(word.begin(), word.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+            return;
+        const QString folded = word.toString().toCaseFolded();
+        if (m_seen.contains(folded))
+            return;
+        m_seen.insert(folded);
+        m_words.append(word.toString());
+    }
+
+    QStringList m_words;
+    QSet<QString> m_seen;
+};
+
 // The arguments must be exactly the method's: anything else is refused with a D-Bus error, never
 // read as something it is not.
 bool hasSignature(const QDBusMessage &message, const QString &signature)
@@ -128,26 +188,54 @@ bool DesktopSearchService::registerOn(QDBusConnection connection)
     return connection.registerVirtualObject(QString::fromLatin1(objectPath), this);
 }
 
-QStringList DesktopSearchService::resultIdentifiers(const QStringList &terms)
+QStringList DesktopSearchService::searchWords(const QStringList &terms)
 {
-    QStringList words;
-    for (const QString &term : terms) {
-        const QString trimmed = term.trimmed();
-        if (!trimmed.isEmpty())
-            words.append(trimmed);
+    Words words;
+    for (qsizetype i = 0; i < terms.size() && i < maxWords && !words.full(); ++i)
+        words.add(cut(terms.at(i), maxWordLength));
+    return words.take();
+}
+
+QStringList DesktopSearchService::searchWords(const QString &query)
+{
+    Words words;
+    // Enough for every word at its longest with a blank before it.
+    words.add(cut(query, maxWords * (maxWordLength + 1)));
+    return words.take();
+}
+
+void DesktopSearchService::findThenReply(const QDBusMessage &message, const QDBusConnection &connection,
+                                         const QStringList &words, int limit,
+                                         std::function<QList<QVariant>(const QList<Result> &)> send)
+{
+    if (words.isEmpty()) {
+        connection.send(message.createReply(send({})));
+        return;
     }
-    QStringList identifiers;
-    if (words.isEmpty())
-        return identifiers;
-    // What was reported last is what the desktop may ask to describe next.
+    message.setDelayedReply(true);
+    QPointer<DesktopSearchService> self(this);
+    auto deliver = [self, message, connection, send = std::move(send)](const QList<Result> &results) {
+        if (!self)
+            return;
+        self->remember(results);
+        connection.send(message.createReply(send(results)));
+    };
+    m_environment.search(
+        words.join(QLatin1Char(' ')), limit, [deliver = std::move(deliver)](const QList<FileNoteEntity> &notes) {
+            QList<Result> results;
+            for (const FileNoteEntity &note : notes)
+                results.append(resultFor(note));
+            // The answer comes on the index's thread; the service lives on the main one.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [deliver, results] { deliver(results); }, Qt::QueuedConnection);
+        });
+}
+
+void DesktopSearchService::remember(const QList<Result> &results)
+{
     m_reported.clear();
-    for (const FileNoteEntity &note : m_environment.search(words.join(QLatin1Char(' ')))) {
-        identifiers.append(note.id);
-        m_reported.insert(note.id, note);
-        if (identifiers.size() == maxResults)
-            break;
-    }
-    return identifiers;
+    for (const Result &result : results)
+        m_reported.insert(result.identifier, result);
 }
 
 QString DesktopSearchService::introspect(const QString &) const
@@ -181,47 +269,77 @@ bool DesktopSearchService::handleMessage(const QDBusMessage &message, const QDBu
             message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("Wrong arguments for %1").arg(member)));
         return true;
     };
+    auto identifiers = [](const QList<Result> &results) {
+        QStringList ids;
+        for (const Result &result : results)
+            ids.append(result.identifier);
+        return QList<QVariant>{ids};
+    };
+    // The desktop waits for nothing once it has its answer: what a choice sets off comes after.
+    auto activateLater = [this](const QString &identifier) {
+        QPointer<DesktopSearchService> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self, identifier] {
+                if (self)
+                    self->m_environment.activate(identifier);
+            },
+            Qt::QueuedConnection);
+    };
 
     // A call without an interface is matched by member name alone; the two interfaces share none.
     if (interface == QLatin1String(gnomeInterface) || interface.isEmpty()) {
         if (member == QLatin1String("GetInitialResultSet")) {
             if (!hasSignature(message, QStringLiteral("as")))
                 return refuse();
-            return reply({resultIdentifiers(args.at(0).toStringList())});
+            findThenReply(message, connection, searchWords(args.at(0).toStringList()), gnomeShellResults, identifiers);
+            return true;
         }
         if (member == QLatin1String("GetSubsearchResultSet")) {
             if (!hasSignature(message, QStringLiteral("asas")))
                 return refuse();
-            return reply({resultIdentifiers(args.at(1).toStringList())});
+            findThenReply(message, connection, searchWords(args.at(1).toStringList()), gnomeShellResults, identifiers);
+            return true;
         }
         if (member == QLatin1String("GetResultMetas")) {
             if (!hasSignature(message, QStringLiteral("as")))
                 return refuse();
-            // Only notes this provider itself reported are described; anything else is unknown here.
+            // Only results this provider itself reported are described; anything else is unknown here.
             QList<QVariantMap> metas;
             for (const QString &identifier : args.at(0).toStringList()) {
                 const auto known = m_reported.constFind(identifier);
                 if (known == m_reported.constEnd())
                     continue;
-                metas.append(QVariantMap{{QStringLiteral("id"), known->id},
-                                         {QStringLiteral("name"), known->title},
-                                         {QStringLiteral("description"), subtitle(*known)},
-                                         {QStringLiteral("gicon"), iconFor(*known)}});
+                metas.append(QVariantMap{{QStringLiteral("id"), known->identifier},
+                                         {QStringLiteral("name"), known->name},
+                                         {QStringLiteral("description"), known->description},
+                                         {QStringLiteral("gicon"), known->iconName}});
             }
             return reply({QVariant::fromValue(metas)});
         }
         if (member == QLatin1String("ActivateResult")) {
             if (!hasSignature(message, QStringLiteral("sasu")))
                 return refuse();
-            m_environment.activate(args.at(0).toString());
-            return reply({});
+            reply({});
+            activateLater(args.at(0).toString());
+            return true;
         }
         if (member == QLatin1String("LaunchSearch")) {
             if (!hasSignature(message, QStringLiteral("asu")))
                 return refuse();
-            if (m_environment.launchSearch)
-                m_environment.launchSearch(args.at(0).toStringList());
-            return reply({});
+            reply({});
+            if (m_environment.launchSearch) {
+                QPointer<DesktopSearchService> self(this);
+                const QStringList terms = searchWords(args.at(0).toStringList());
+                QMetaObject::invokeMethod(
+                    this,
+                    [self, terms] {
+                        if (self)
+                            self->m_environment.launchSearch(terms);
+                    },
+                    Qt::QueuedConnection);
+            }
+            return true;
         }
     }
     if (interface == QLatin1String(runnerInterface) || interface.isEmpty()) {
@@ -231,22 +349,27 @@ bool DesktopSearchService::handleMessage(const QDBusMessage &message, const QDBu
         if (member == QLatin1String("Match")) {
             if (!hasSignature(message, QStringLiteral("s")))
                 return refuse();
-            QList<RunnerMatch> matches;
-            double relevance = 1.0;
-            for (const QString &identifier : resultIdentifiers(args.at(0).toString().split(QLatin1Char(' ')))) {
-                const FileNoteEntity &note = m_reported[identifier];
-                // 70 is KRunner's "possible match" category; later results rank a little lower.
-                matches.append({note.id, note.title, iconFor(note), 70, relevance,
-                                QVariantMap{{QStringLiteral("subtext"), subtitle(note)}}});
-                relevance = std::max(0.1, relevance - 0.02);
-            }
-            return reply({QVariant::fromValue(matches)});
+            findThenReply(message, connection, searchWords(args.at(0).toString()), runnerResults,
+                          [](const QList<Result> &results) {
+                              QList<RunnerMatch> matches;
+                              double relevance = 1.0;
+                              for (const Result &result : results) {
+                                  // 70 is KRunner's "possible match" category; later results rank a
+                                  // little lower.
+                                  matches.append({result.identifier, result.name, result.iconName, 70, relevance,
+                                                  QVariantMap{{QStringLiteral("subtext"), result.description}}});
+                                  relevance = std::max(0.1, relevance - 0.02);
+                              }
+                              return QList<QVariant>{QVariant::fromValue(matches)};
+                          });
+            return true;
         }
         if (member == QLatin1String("Run")) {
             if (!hasSignature(message, QStringLiteral("ss")))
                 return refuse();
-            m_environment.activate(args.at(0).toString());
-            return reply({});
+            reply({});
+            activateLater(args.at(0).toString());
+            return true;
         }
     }
     return false;

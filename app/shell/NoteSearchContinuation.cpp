@@ -3,9 +3,11 @@
 #include "Vellumcraft/Localization.h"
 #include "platform/core/Logging.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
 
 namespace quillane {
 
@@ -17,11 +19,16 @@ bool isNoteFileName(const QString &path)
     const QString suffix = QFileInfo(path).suffix().toLower();
     return suffix == QLatin1String("pdf") || suffix == QLatin1String("md");
 }
+
+bool isNotePath(const QString &identifier)
+{
+    return identifier.startsWith(QLatin1Char('/')) && !identifier.contains(QChar(u'\0'));
+}
 } // namespace
 
 bool NoteSearchContinuation::continueSearchResult(const QString &identifier, const Environment &environment)
 {
-    if (!identifier.startsWith(QLatin1Char('/')) || identifier.contains(QChar(u'\0')))
+    if (!isNotePath(identifier))
         return false;
     const QString path = QDir::cleanPath(identifier);
     if (!isNoteFileName(path) || !environment.isIndexedNote(path)) {
@@ -53,6 +60,26 @@ bool NoteSearchContinuation::continueSearchResult(const QString &identifier, con
             translate("Can't find this note's file — it may have been renamed or moved.", "Search result gone"));
     }
     return true;
+}
+
+void NoteSearchContinuation::continueSearchResultLater(
+    const QString &identifier, Environment environment,
+    const std::function<void(const QString &path, std::function<void(bool)> done)> &isIndexedNoteLater,
+    QObject *context)
+{
+    if (!isNotePath(identifier))
+        return;
+    QPointer<QObject> guard(context);
+    isIndexedNoteLater(QDir::cleanPath(identifier), [guard, identifier, environment](bool indexed) mutable {
+        environment.isIndexedNote = [indexed](const QString &) { return indexed; };
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, identifier, environment] {
+                if (guard)
+                    continueSearchResult(identifier, environment);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 } // namespace quillane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QUrl>
 
@@ -27,6 +28,14 @@ public:
     // Whether the result was handled. A note whose file is gone reveals the folder it was saved in
     // with a toast, or says it can't be found.
     static bool continueSearchResult(const QString &identifier, const Environment &environment);
+
+    // The same without waiting for the index, which may be busy for a while: `isIndexedNoteLater`
+    // answers on any thread, and the rest continues on `context`'s thread while `context` lives
+    // (the environment's own `isIndexedNote` is not asked).
+    static void continueSearchResultLater(
+        const QString &identifier, Environment environment,
+        const std::function<void(const QString &path, std::function<void(bool)> done)> &isIndexedNoteLater,
+        QObject *context);
 };
 
 } // namespace quillane

@@ -165,19 +165,45 @@ void SpotlightIndexer::removeAll()
     m_index->deleteAllItems(logFailure("Spotlight purge failed:"));
 }
 
-QList<FileNoteEntity> SpotlightIndexer::search(const QString &text, int limit) const
+namespace {
+
+QList<FileNoteEntity> entities(const QList<SearchableItem> &items)
 {
     QList<FileNoteEntity> out;
-    for (const SearchableItem &item : m_index->search(domainIdentifier, text, limit))
-        if (auto e = entity(item))
+    for (const SearchableItem &item : items)
+        if (auto e = SpotlightIndexer::entity(item))
             out.append(std::move(*e));
     return out;
 }
 
+bool isNote(const std::optional<SearchableItem> &item)
+{
+    return item && item->domainIdentifier == SpotlightIndexer::domainIdentifier;
+}
+
+} // namespace
+
+QList<FileNoteEntity> SpotlightIndexer::search(const QString &text, int limit) const
+{
+    return entities(m_index->search(domainIdentifier, text, limit));
+}
+
 bool SpotlightIndexer::isIndexedNote(const QUrl &fileURL) const
 {
-    const std::optional<SearchableItem> item = m_index->item(fileURL.toLocalFile());
-    return item && item->domainIdentifier == domainIdentifier;
+    return isNote(m_index->item(fileURL.toLocalFile()));
+}
+
+void SpotlightIndexer::searchLater(const QString &text, int limit,
+                                   std::function<void(const QList<FileNoteEntity> &)> done) const
+{
+    m_index->searchLater(domainIdentifier, text, limit,
+                         [done = std::move(done)](const QList<SearchableItem> &items) { done(entities(items)); });
+}
+
+void SpotlightIndexer::isIndexedNoteLater(const QUrl &fileURL, std::function<void(bool)> done) const
+{
+    m_index->itemLater(fileURL.toLocalFile(),
+                       [done = std::move(done)](const std::optional<SearchableItem> &item) { done(isNote(item)); });
 }
 
 } // namespace quillane

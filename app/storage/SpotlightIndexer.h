@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -48,6 +49,9 @@ public:
     QList<FileNoteEntity> search(const QString &text, int limit = 50) const;
     // Whether the note file at that location is in the index. Blocks like search().
     bool isIndexedNote(const QUrl &fileURL) const;
+    // search() and isIndexedNote() without waiting: `done` runs later on the index's thread.
+    void searchLater(const QString &text, int limit, std::function<void(const QList<FileNoteEntity> &)> done) const;
+    void isIndexedNoteLater(const QUrl &fileURL, std::function<void(bool)> done) const;
 
     // "Telephone Attendance – 013456 SMITH John"; the trimmed fallback stands in for the matter.
     static QString makeTitle(const QString &noteTypeName, const std::optional<QString> &matterNumber,

@@ -18,6 +18,8 @@ class SearchIndex
 {
 public:
     using Completion = std::function<void(const std::optional<QString> &error)>;
+    using SearchCompletion = std::function<void(const QList<SearchableItem> &items)>;
+    using ItemCompletion = std::function<void(const std::optional<SearchableItem> &item)>;
 
     virtual ~SearchIndex() = default;
 
@@ -34,6 +36,12 @@ public:
 
     // The item stored under an identifier; blocks like search().
     virtual std::optional<SearchableItem> item(const QString &identifier) = 0;
+
+    // search() and item() without waiting: they return at once and hand the answer to `done`
+    // later, on a thread of the index's choosing, like the completions of changes.
+    virtual void searchLater(const QString &domainIdentifier, const QString &text, int limit,
+                             SearchCompletion done) = 0;
+    virtual void itemLater(const QString &identifier, ItemCompletion done) = 0;
 };
 
 } // namespace quillane

@@ -443,6 +443,25 @@ std::optional<SearchableItem> SqliteSearchIndex::item(const QString &identifier)
     return runBlocking<std::optional<SearchableItem>>([&] { return m_db->item(identifier); });
 }
 
+void SqliteSearchIndex::searchLater(const QString &domainIdentifier, const QString &text, int limit,
+                                    SearchCompletion done)
+{
+    submit([this, domainIdentifier, text, limit, done = std::move(done)] {
+        const QList<SearchableItem> found = m_db->search(domainIdentifier, text, limit);
+        if (done)
+            done(found);
+    });
+}
+
+void SqliteSearchIndex::itemLater(const QString &identifier, ItemCompletion done)
+{
+    submit([this, identifier, done = std::move(done)] {
+        const std::optional<SearchableItem> found = m_db->item(identifier);
+        if (done)
+            done(found);
+    });
+}
+
 QString SqliteSearchIndex::ftsQuery(const QString &text)
 {
     static const QRegularExpression space(QStringLiteral("\\s+"));

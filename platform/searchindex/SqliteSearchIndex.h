@@ -35,6 +35,8 @@ public:
     void deleteAllItems(Completion done) override;
     QList<SearchableItem> search(const QString &domainIdentifier, const QString &text, int limit) override;
     std::optional<SearchableItem> item(const QString &identifier) override;
+    void searchLater(const QString &domainIdentifier, const QString &text, int limit, SearchCompletion done) override;
+    void itemLater(const QString &identifier, ItemCompletion done) override;
 
     // Turns user text into an FTS5 query of quoted words (public for its tests).
     static QString ftsQuery(const QString &text);

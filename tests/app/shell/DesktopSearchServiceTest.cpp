@@ -5,11 +5,18 @@
 #include "platform/searchindex/SqliteSearchIndex.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QTimer>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace quillane;
 
@@ -49,11 +56,10 @@ protected:
                        QDateTime(QDate(2026, 1, 8), QTime(14, 30)));
 
         DesktopSearchService::Environment environment;
-        environment.search = [this](const QString &text) { return indexer->search(text); };
-        environment.activate = [this](const QString &identifier) {
-            activated.append(identifier);
-            return true;
+        environment.search = [this](const QString &text, int limit, DesktopSearchService::Answer<FileNoteEntity> done) {
+            indexer->searchLater(text, limit, std::move(done));
         };
+        environment.activate = [this](const QString &identifier) { activated.append(identifier); };
         service = std::make_unique<DesktopSearchService>(environment);
         ASSERT_TRUE(service->registerOn(QDBusConnection::sessionBus()));
     }
@@ -89,6 +95,7 @@ TEST_F(DesktopSearchServiceTest, GnomeShellFindsDescribesAndActivatesTheSavedNot
     EXPECT_FALSE(metas.contains("passwd")) << metas.toStdString();
 
     gdbusCall("org.gnome.Shell.SearchProvider2.ActivateResult", {notePath, "['smith']", "0"});
+    testsupport::waitUntil([&] { return !activated.isEmpty(); });
     EXPECT_EQ(activated, QStringList{notePath});
 
     // What activation may open: the notes the index holds, nothing else.
@@ -104,6 +111,7 @@ TEST_F(DesktopSearchServiceTest, KRunnerMatchesAndRunsTheSavedNote)
                              "1.0, {'subtext': <'8 Jan 2026'>})],)");
     EXPECT_EQ(gdbusCall("org.kde.krunner1.Actions", {}), "(@a(sss) [],)");
     gdbusCall("org.kde.krunner1.Run", {notePath, ""});
+    testsupport::waitUntil([&] { return !activated.isEmpty(); });
     EXPECT_EQ(activated, QStringList{notePath});
 }
 
@@ -127,6 +135,123 @@ TEST_F(DesktopSearchServiceTest, WrongArgumentTypesAreRefused)
         EXPECT_TRUE(answer.contains("InvalidArgs")) << answer.toStdString();
     }
     EXPECT_TRUE(activated.isEmpty());
+}
+
+TEST_F(DesktopSearchServiceTest, AnswersNoMoreThanTheDesktopShows)
+{
+    for (int i = 0; i < 12; ++i)
+        indexer->index(QUrl::fromLocalFile(dir.filePath(QString("other/2026-01-09 %1 File Note.pdf").arg(i + 1))),
+                       "File Note", QStringLiteral("013456"), QStringLiteral("SMITH John"), "013456 SMITH John",
+                       std::nullopt, "Smith again.", std::nullopt, std::nullopt, QDateTime(QDate(2026, 1, 9), {}));
+    const QString gnome = gdbusCall("org.gnome.Shell.SearchProvider2.GetInitialResultSet", {"['smith']"});
+    EXPECT_EQ(gnome.count(".pdf"), DesktopSearchService::gnomeShellResults) << gnome.toStdString();
+    const QString runner = gdbusCall("org.kde.krunner1.Match", {"smith"});
+    EXPECT_EQ(runner.count("'application-pdf'"), DesktopSearchService::runnerResults) << runner.toStdString();
+}
+
+// Requests far beyond what a desktop sends, from another connection, all at once: each is
+// answered, and meanwhile the main thread's event loop keeps turning.
+TEST_F(DesktopSearchServiceTest, HostileRequestsAreAnsweredWhileTheMainThreadKeepsTurning)
+{
+    QStringList manyTerms{"smith"};
+    for (int i = 1; i < 10000; ++i)
+        manyTerms << QString("word%1").arg(i);
+    const QString fourMegabytesOfSmith = QString("smith ").repeated(4 * 1024 * 1024 / 6);
+    const QString fourMegabyteWord(4 * 1024 * 1024, QChar('a'));
+    const QString found = "['" + notePath + "']";
+
+    struct Case
+    {
+        QString member;
+        QVariant argument;
+        QString expected; // the identifiers answered, or the matches' ids for KRunner
+    } cases[] = {
+        {"GetInitialResultSet", manyTerms, "[]"},
+        {"GetInitialResultSet", QStringList(10000, "smith"), found},
+        {"GetInitialResultSet", QStringList{fourMegabytesOfSmith}, found},
+        {"GetInitialResultSet", QStringList{fourMegabyteWord}, "[]"},
+        {"Match", fourMegabytesOfSmith, found},
+        {"Match", manyTerms.join(' '), "[]"},
+    };
+
+    QDBusConnection caller = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "desktop-search-caller");
+    ASSERT_TRUE(caller.isConnected());
+    QList<QDBusPendingCall> pending;
+    for (const Case &c : cases) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QDBusConnection::sessionBus().baseService(), DesktopSearchService::objectPath,
+            c.member == "Match" ? "org.kde.krunner1" : "org.gnome.Shell.SearchProvider2", c.member);
+        call << c.argument;
+        pending.append(caller.asyncCall(call, 120000));
+    }
+
+    // The longest time between two turns of the event loop while the answers are on their way.
+    QElapsedTimer sinceLastTurn;
+    qint64 longestGap = 0;
+    QTimer turns;
+    QObject::connect(&turns, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceLastTurn.restart()); });
+    sinceLastTurn.start();
+    turns.start(5);
+    const bool answered = testsupport::waitUntil(
+        [&] { return std::all_of(pending.begin(), pending.end(), [](const auto &p) { return p.isFinished(); }); },
+        120000);
+    turns.stop();
+    QDBusConnection::disconnectFromBus("desktop-search-caller");
+
+    ASSERT_TRUE(answered);
+    // Generous for a loaded machine: a request that waited for the index took many seconds.
+    EXPECT_LT(longestGap, 1000);
+    for (int i = 0; i < std::ssize(cases); ++i) {
+        const QDBusMessage reply = pending[i].reply();
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << cases[i].member.toStdString();
+        QStringList ids;
+        if (cases[i].member == "Match") {
+            const QDBusArgument matches = reply.arguments().at(0).value<QDBusArgument>();
+            matches.beginArray();
+            while (!matches.atEnd()) {
+                QString id, text, icon;
+                int type = 0;
+                double relevance = 0;
+                QVariantMap properties;
+                matches.beginStructure();
+                matches >> id >> text >> icon >> type >> relevance >> properties;
+                matches.endStructure();
+                ids << id;
+            }
+            matches.endArray();
+        } else {
+            ids = reply.arguments().at(0).toStringList();
+        }
+        EXPECT_EQ("[" + (ids.isEmpty() ? QString() : "'" + ids.join("', '") + "'") + "]", cases[i].expected) << i;
+    }
+}
+
+TEST(DesktopSearchWords, OnlyTheFirstWordsAreReadEachOnceAndCut)
+{
+    const QString longWord = QString(300, QChar('x'));
+    const QString emoji = QString(255, QChar('y')) + QString::fromUtf8("\xF0\x9F\x98\x80");
+    QStringList seventeen;
+    for (int i = 0; i < 17; ++i)
+        seventeen << QString("w%1").arg(i);
+
+    struct Case
+    {
+        QStringList terms;
+        QStringList expected;
+    } cases[] = {
+        {{"Smith", "smith", "SMITH", "jones"}, {"Smith", "jones"}},
+        {{"  smith   jones ", "", "--", "!"}, {"smith", "jones"}},
+        {{longWord}, {QString(256, QChar('x'))}},
+        // Cut before an emoji's second half, never through it.
+        {{emoji}, {QString(255, QChar('y'))}},
+        {seventeen, seventeen.mid(0, 16)},
+        {{"a b c d e f g h i j k l m n o p q r"}, QString("a b c d e f g h i j k l m n o p").split(' ')},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(DesktopSearchService::searchWords(c.terms), c.expected) << c.terms.join('|').left(80).toStdString();
+        EXPECT_EQ(DesktopSearchService::searchWords(c.terms.join(' ')), c.expected)
+            << c.terms.join('|').left(80).toStdString();
+    }
 }
 
 TEST(NoteSearchContinuation, OpensOnlyIndexedRegularNoteFiles)

@@ -76,6 +76,21 @@ std::optional<SearchableItem> FakeSearchIndex::item(const QString &identifier)
     return *it;
 }
 
+void FakeSearchIndex::searchLater(const QString &domainIdentifier, const QString &text, int limit,
+                                  SearchCompletion done)
+{
+    const QList<SearchableItem> found = search(domainIdentifier, text, limit);
+    if (done)
+        done(found);
+}
+
+void FakeSearchIndex::itemLater(const QString &identifier, ItemCompletion done)
+{
+    const std::optional<SearchableItem> found = item(identifier);
+    if (done)
+        done(found);
+}
+
 QMap<QString, SearchableItem> FakeSearchIndex::items() const
 {
     std::lock_guard lock(m_mutex);

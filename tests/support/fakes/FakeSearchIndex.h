@@ -18,6 +18,8 @@ public:
     void deleteAllItems(Completion done) override;
     QList<SearchableItem> search(const QString &domainIdentifier, const QString &text, int limit) override;
     std::optional<SearchableItem> item(const QString &identifier) override;
+    void searchLater(const QString &domainIdentifier, const QString &text, int limit, SearchCompletion done) override;
+    void itemLater(const QString &identifier, ItemCompletion done) override;
 
     QMap<QString, SearchableItem> items() const;
     int submittedBatches() const;

@@ -1,0 +1,202 @@
+// The desktop's search as GNOME Shell and KRunner see it: requests over 100,000 indexed notes,
+// answered on the bus by the service in this process, ordinary ones and ones far beyond what a
+// desktop sends. `main_thread_gap_ms` is the longest the main thread's event loop stood still while
+// a request was served.
+#include "app/shell/DesktopSearchService.h"
+#include "app/storage/SpotlightIndexer.h"
+#include "platform/searchindex/SqliteSearchIndex.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <future>
+#include <unistd.h>
+
+using namespace quillane;
+
+namespace {
+
+constexpr int noteCount = 100000;
+const QStringList clients = {QStringLiteral("SMITH John"), QStringLiteral("NGUYEN Thi"), QStringLiteral("O'BRIEN Kate"),
+                             QStringLiteral("MÜLLER Jörg"), QStringLiteral("PAPADOPOULOS Nick")};
+const QStringList types = {QStringLiteral("Telephone Attendance"), QStringLiteral("Meeting"),
+                           QStringLiteral("File Note"), QStringLiteral("Research")};
+
+// 2,000 made-up words, a few of them common, like the words of real notes.
+QStringList vocabulary()
+{
+    QStringList words{QStringLiteral("settlement"), QStringLiteral("agent"), QStringLiteral("estate"),
+                      QStringLiteral("contract"),   QStringLiteral("call"),  QStringLiteral("advice")};
+    QRandomGenerator random(7);
+    while (words.size() < 2000) {
+        QString word;
+        const int length = 3 + int(random.bounded(8));
+        for (int i = 0; i < length; ++i)
+            word.append(QChar(u'a' + random.bounded(26)));
+        words.append(word);
+    }
+    return words;
+}
+
+// The notes' index, filled once.
+struct World
+{
+    QTemporaryDir root;
+    std::shared_ptr<SqliteSearchIndex> index = std::make_shared<SqliteSearchIndex>(root.path() + "/index.sqlite");
+    SpotlightIndexer indexer{index};
+
+    World()
+    {
+        const QStringList words = vocabulary();
+        QRandomGenerator random(11);
+        QList<SearchableItem> batch;
+        const QDateTime created(QDate(2026, 1, 8), QTime(9, 0));
+        for (int i = 0; i < noteCount; ++i) {
+            QStringList body;
+            for (int w = 0; w < 80; ++w)
+                // Squared: the first words of the vocabulary are far the most frequent.
+                body.append(words[int(std::pow(random.generateDouble(), 2) * words.size())]);
+            const QString number = QString::number(100000 + i / 10);
+            const QString client = clients[i % clients.size()];
+            const QUrl file = QUrl::fromLocalFile(
+                QStringLiteral("%1/Matters/%2 - %3/2026-01-08 %4 Note.pdf").arg(root.path(), number, client).arg(i));
+            batch.append(SpotlightIndexer::makeItem(file, types[i % types.size()], number, client,
+                                                    number + QLatin1Char(' ') + client, std::nullopt, body.join(' '),
+                                                    std::nullopt, std::nullopt, created, created));
+            if (batch.size() == 5000 || i == noteCount - 1) {
+                std::promise<void> stored;
+                index->indexItems(batch, [&stored](const std::optional<QString> &) { stored.set_value(); });
+                stored.get_future().wait();
+                batch.clear();
+            }
+        }
+    }
+};
+
+// The service in this process on the bus; the calls come from a connection of their own.
+struct Served
+{
+    World world;
+    std::unique_ptr<DesktopSearchService> service;
+    QDBusConnection caller = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                                           QStringLiteral("bench-search-caller"));
+    bool ok = false;
+
+    Served()
+    {
+        DesktopSearchService::Environment environment;
+        environment.search = [this](const QString &text, int limit, DesktopSearchService::Answer<FileNoteEntity> done) {
+            world.indexer.searchLater(text, limit, std::move(done));
+        };
+        environment.activate = [](const QString &) {};
+        service = std::make_unique<DesktopSearchService>(environment);
+        ok = caller.isConnected() && service->registerOn(QDBusConnection::sessionBus());
+    }
+};
+
+Served &served()
+{
+    static Served s;
+    return s;
+}
+
+void call(benchmark::State &state, const QString &interface, const QString &member, const QVariant &argument)
+{
+    Served &s = served();
+    if (!s.ok) {
+        state.SkipWithError("no session bus");
+        return;
+    }
+    QDBusMessage message = QDBusMessage::createMethodCall(QDBusConnection::sessionBus().baseService(),
+                                                          QString::fromLatin1(DesktopSearchService::objectPath),
+                                                          interface, member);
+    message << argument;
+    qint64 longestGap = 0;
+    for (auto _ : state) {
+        QDBusPendingCall pending = s.caller.asyncCall(message, 600000);
+        QElapsedTimer sinceLastTurn;
+        QTimer turns;
+        QObject::connect(&turns, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceLastTurn.restart()); });
+        sinceLastTurn.start();
+        turns.start(1);
+        while (!pending.isFinished())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        longestGap = std::max(longestGap, sinceLastTurn.elapsed());
+        if (pending.isError())
+            state.SkipWithError("the call failed");
+    }
+    state.counters["main_thread_gap_ms"] = double(longestGap);
+}
+
+const QString gnome = QStringLiteral("org.gnome.Shell.SearchProvider2");
+const QString runner = QStringLiteral("org.kde.krunner1");
+
+void BM_GnomeCommonWords(benchmark::State &state)
+{
+    call(state, gnome, QStringLiteral("GetInitialResultSet"),
+         QStringList{QStringLiteral("smith"), QStringLiteral("settlement"), QStringLiteral("ag")});
+}
+BENCHMARK(BM_GnomeCommonWords)->Unit(benchmark::kMillisecond);
+
+void BM_GnomeRareWord(benchmark::State &state)
+{
+    call(state, gnome, QStringLiteral("GetInitialResultSet"), QStringList{QStringLiteral("104567")});
+}
+BENCHMARK(BM_GnomeRareWord)->Unit(benchmark::kMillisecond);
+
+void BM_KRunnerCommonWords(benchmark::State &state)
+{
+    call(state, runner, QStringLiteral("Match"), QStringLiteral("smith settlement ag"));
+}
+BENCHMARK(BM_KRunnerCommonWords)->Unit(benchmark::kMillisecond);
+
+void BM_GnomeTenThousandTerms(benchmark::State &state)
+{
+    QStringList terms;
+    for (int i = 0; i < 10000; ++i)
+        terms << QStringLiteral("word%1").arg(i);
+    call(state, gnome, QStringLiteral("GetInitialResultSet"), terms);
+}
+BENCHMARK(BM_GnomeTenThousandTerms)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_GnomeOneTermTenThousandTimes(benchmark::State &state)
+{
+    call(state, gnome, QStringLiteral("GetInitialResultSet"), QStringList(10000, QStringLiteral("settlement")));
+}
+BENCHMARK(BM_GnomeOneTermTenThousandTimes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_GnomeFourMegabyteTerm(benchmark::State &state)
+{
+    call(state, gnome, QStringLiteral("GetInitialResultSet"),
+         QStringList{QStringLiteral("settlement ").repeated(4 * 1024 * 1024 / 11)});
+}
+BENCHMARK(BM_GnomeFourMegabyteTerm)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The service needs a session bus of its own.
+    if (qEnvironmentVariableIsEmpty("QUILLANE_BENCH_OWN_BUS")) {
+        qputenv("QUILLANE_BENCH_OWN_BUS", "1");
+        std::vector<char *> args{const_cast<char *>("dbus-run-session"), const_cast<char *>("--")};
+        for (int i = 0; i < argc; ++i)
+            args.push_back(argv[i]);
+        args.push_back(nullptr);
+        ::execvp("dbus-run-session", args.data());
+    }
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
