@@ -91,25 +91,29 @@ bool MatterQuery::indexingEnabled() const
     return onMainThread<bool>([&] { return m_environment.settings->spotlightIndexingEnabled(); });
 }
 
+SearchableItem MatterQuery::makeItem(const MatterEntity &entity, const QDateTime &now)
+{
+    SearchableItem item;
+    item.uniqueIdentifier = entity.id;
+    item.domainIdentifier = domainIdentifier;
+    item.contentType = QStringLiteral("inode/directory");
+    item.title = entity.title();
+    item.displayName = entity.title();
+    item.keywords = entity.keywords();
+    item.contentURL = entity.folderURL.toString();
+    item.metadataModificationDate = now;
+    item.associatedEntity = QJsonDocument(entity.toJson()).toJson(QJsonDocument::Compact);
+    return item;
+}
+
 void MatterQuery::index(const QList<MatterEntity> &entities) const
 {
     if (!m_environment.matterIndex)
         return;
     QList<SearchableItem> items;
     const QDateTime now = QDateTime::currentDateTime();
-    for (const MatterEntity &entity : entities) {
-        SearchableItem item;
-        item.uniqueIdentifier = entity.id;
-        item.domainIdentifier = domainIdentifier;
-        item.contentType = QStringLiteral("inode/directory");
-        item.title = entity.title();
-        item.displayName = entity.title();
-        item.keywords = entity.keywords();
-        item.contentURL = entity.folderURL.toString();
-        item.metadataModificationDate = now;
-        item.associatedEntity = QJsonDocument(entity.toJson()).toJson(QJsonDocument::Compact);
-        items.append(item);
-    }
+    for (const MatterEntity &entity : entities)
+        items.append(makeItem(entity, now));
     m_environment.matterIndex->indexItems(items, [](const std::optional<QString> &) {});
 }
 

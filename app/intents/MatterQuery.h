@@ -2,7 +2,9 @@
 
 #include "app/intents/IntentEnvironment.h"
 #include "app/intents/MatterEntity.h"
+#include "platform/searchindex/SearchableItem.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -34,6 +36,9 @@ public:
     void reindexAllEntities() const;
     // At start-up: the suggested matters, when there are any.
     void reindexAll() const;
+
+    // The index item of a matter, made at `now`.
+    static SearchableItem makeItem(const MatterEntity &entity, const QDateTime &now);
 
 private:
     struct Prepared;

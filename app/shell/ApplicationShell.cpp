@@ -1,5 +1,7 @@
 #include "app/shell/ApplicationShell.h"
 
+#include "app/intents/IntentEnvironment.h"
+#include "app/intents/MatterIndexReader.h"
 #include "app/panel/NoteCreationWindowController.h"
 #include "app/requests/ExtensionCommunicator.h"
 #include "app/requests/RequestDeduplicator.h"
@@ -154,7 +156,7 @@ void ApplicationShell::launch()
     settings().setSearchIndexMaintainer(m_effects.get());
     m_statusItem->setShowsInTaskbar(settings().showDockIcon());
 
-    // The desktop's own search reaches saved notes through the note index.
+    // The desktop's own search reaches saved notes and the indexed matters.
     DesktopSearchService::Environment search;
     search.search = [](const QString &text, int limit, DesktopSearchService::Answer<FileNoteEntity> done) {
         SpotlightIndexer::shared().searchLater(text, limit, std::move(done));
@@ -175,6 +177,18 @@ void ApplicationShell::launch()
                 SpotlightIndexer::shared().isIndexedNoteLater(QUrl::fromLocalFile(path), std::move(done));
             },
             this);
+    };
+    auto matters = std::make_shared<MatterIndexReader>(IntentEnvironment::live().matterIndex);
+    search.searchMatters = [matters](const QString &text, int limit, DesktopSearchService::Answer<MatterEntity> done) {
+        matters->searchLater(text, limit, std::move(done));
+    };
+    search.findMatter = [matters](const QString &identifier,
+                                  std::function<void(const std::optional<MatterEntity> &)> done) {
+        matters->matterLater(identifier, std::move(done));
+    };
+    search.openMatter = [delegate](const QUrl &folder) {
+        if (delegate)
+            delegate->openNotePanelForFolder(folder);
     };
     search.launchSearch = [delegate](const QStringList &) {
         if (delegate)

@@ -119,6 +119,34 @@ DesktopSearchService::Result resultFor(const FileNoteEntity &note)
     return {note.id, note.title, subtitle(note), iconFor(note)};
 }
 
+// "013456 SMITH John — Estate of", as the notes name their matter; the folder's name when its name
+// says nothing.
+DesktopSearchService::Result resultFor(const MatterEntity &matter)
+{
+    QString name = joinedMatterNumberAndClient(matter.matterNumber, matter.clientName);
+    const QString type = matter.matterType ? matter.matterType->trimmed() : QString();
+    if (!type.isEmpty())
+        name = name.isEmpty() ? type : name + QStringLiteral(" \u2014 ") + type;
+    if (name.isEmpty())
+        name = matter.title();
+    return {matter.id, name, matter.subtitle(), QStringLiteral("folder")};
+}
+
+template <typename T>
+QList<DesktopSearchService::Result> resultsFor(const QList<T> &found)
+{
+    QList<DesktopSearchService::Result> results;
+    for (const T &one : found)
+        results.append(resultFor(one));
+    return results;
+}
+
+// Runs on the main thread, where the service lives; the index answers on a thread of its own.
+void onMainThread(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+}
+
 // At most `length` characters from the start, never half a surrogate pair.
 QStringView cut(QStringView text, qsizetype length)
 {
@@ -213,22 +241,39 @@ void DesktopSearchService::findThenReply(const QDBusMessage &message, const QDBu
         return;
     }
     message.setDelayedReply(true);
+    // Both answers are gathered on the main thread; the reply goes once the second is in.
+    struct Gathered
+    {
+        std::optional<QList<Result>> matters;
+        std::optional<QList<Result>> notes;
+    };
+    auto gathered = std::make_shared<Gathered>();
     QPointer<DesktopSearchService> self(this);
-    auto deliver = [self, message, connection, send = std::move(send)](const QList<Result> &results) {
-        if (!self)
+    auto replyWhenComplete = [self, message, connection, limit, gathered, send = std::move(send)] {
+        if (!self || !gathered->matters || !gathered->notes)
             return;
+        QList<Result> results = *gathered->matters + *gathered->notes;
+        if (results.size() > limit)
+            results.resize(limit);
         self->remember(results);
         connection.send(message.createReply(send(results)));
     };
-    m_environment.search(
-        words.join(QLatin1Char(' ')), limit, [deliver = std::move(deliver)](const QList<FileNoteEntity> &notes) {
-            QList<Result> results;
-            for (const FileNoteEntity &note : notes)
-                results.append(resultFor(note));
-            // The answer comes on the index's thread; the service lives on the main one.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [deliver, results] { deliver(results); }, Qt::QueuedConnection);
+    const QString text = words.join(QLatin1Char(' '));
+    if (m_environment.searchMatters)
+        m_environment.searchMatters(text, limit, [gathered, replyWhenComplete](const QList<MatterEntity> &matters) {
+            onMainThread([gathered, replyWhenComplete, results = resultsFor(matters)] {
+                gathered->matters = results;
+                replyWhenComplete();
+            });
         });
+    else
+        gathered->matters.emplace();
+    m_environment.search(text, limit, [gathered, replyWhenComplete](const QList<FileNoteEntity> &notes) {
+        onMainThread([gathered, replyWhenComplete, results = resultsFor(notes)] {
+            gathered->notes = results;
+            replyWhenComplete();
+        });
+    });
 }
 
 void DesktopSearchService::remember(const QList<Result> &results)
@@ -278,13 +323,21 @@ bool DesktopSearchService::handleMessage(const QDBusMessage &message, const QDBu
     // The desktop waits for nothing once it has its answer: what a choice sets off comes after.
     auto activateLater = [this](const QString &identifier) {
         QPointer<DesktopSearchService> self(this);
-        QMetaObject::invokeMethod(
-            this,
-            [self, identifier] {
-                if (self)
-                    self->m_environment.activate(identifier);
-            },
-            Qt::QueuedConnection);
+        auto open = [self, identifier](const std::optional<MatterEntity> &matter) {
+            if (!self)
+                return;
+            if (matter && self->m_environment.openMatter)
+                self->m_environment.openMatter(matter->folderURL);
+            else
+                self->m_environment.activate(identifier);
+        };
+        if (!m_environment.findMatter) {
+            onMainThread([open] { open(std::nullopt); });
+            return;
+        }
+        m_environment.findMatter(identifier, [open](const std::optional<MatterEntity> &matter) {
+            onMainThread([open, matter] { open(matter); });
+        });
     };
 
     // A call without an interface is matched by member name alone; the two interfaces share none.

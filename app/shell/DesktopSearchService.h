@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Vellumcraft/FileNoteEntity.h"
+#include "app/intents/MatterEntity.h"
 
 #include <QDBusConnection>
 #include <QDBusVirtualObject>
@@ -8,15 +9,17 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
+#include <optional>
 
 namespace quillane {
 
-// Lets the desktop's own search find saved notes: a GNOME Shell search provider
-// (org.gnome.Shell.SearchProvider2) and a KRunner runner (org.kde.krunner1), both answered from
-// the application's note index on the application's bus name. Choosing a result continues in the
-// application, which opens the note.
+// Lets the desktop's own search find saved notes and the user's matters: a GNOME Shell search
+// provider (org.gnome.Shell.SearchProvider2) and a KRunner runner (org.kde.krunner1), both answered
+// from the application's index on the application's bus name, matters first. Choosing a result
+// continues in the application, which opens the note, or the note panel for the matter.
 //
 // Anything on the session bus may call, with anything: only the first few words of a request are
 // read, the index is asked off the main thread and the answer goes back when it comes, so no
@@ -45,6 +48,15 @@ public:
         std::function<void(const QString &text, int limit, Answer<FileNoteEntity> done)> search;
         // Opens the note with that identifier (its path), when it is one. Returns at once.
         std::function<void(const QString &identifier)> activate;
+        // The indexed matters whose name holds every word, like `search`; without it only notes are
+        // offered.
+        std::function<void(const QString &text, int limit, Answer<MatterEntity> done)> searchMatters;
+        // The indexed matter stored under an identifier, or nothing. Returns at once; `done` may
+        // run on any thread.
+        std::function<void(const QString &identifier, std::function<void(const std::optional<MatterEntity> &)> done)>
+            findMatter;
+        // Opens the note panel for a matter's folder, by the road every new note takes.
+        std::function<void(const QUrl &folder)> openMatter;
         // The user asked for more results than the desktop shows.
         std::function<void(const QStringList &terms)> launchSearch;
     };

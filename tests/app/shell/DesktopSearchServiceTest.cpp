@@ -1,7 +1,18 @@
 #include "app/shell/DesktopSearchService.h"
 #include "app/shell/NoteSearchContinuation.h"
 
+#include "app/intents/MatterEntity.h"
+#include "app/intents/MatterIndexReader.h"
+#include "app/intents/MatterQuery.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/MatterContextResolver.h"
+#include "app/shell/AppDelegate.h"
+#include "app/storage/DraftStore.h"
+#include "app/storage/RecentNotesManager.h"
 #include "app/storage/SpotlightIndexer.h"
+#include "tests/support/fakes/FakeClock.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
+#include "tests/support/fakes/FakeWorkspace.h"
 #include "platform/searchindex/SqliteSearchIndex.h"
 #include "tests/support/TestSupport.h"
 
@@ -9,6 +20,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTimer>
@@ -49,7 +61,9 @@ protected:
             GTEST_SKIP() << "gdbus is not installed";
         notePath = dir.writeFile(
             "013456 - SMITH John - Estate of/2026-01-08 01 Telephone Attendance - Call with agent.pdf", "%PDF-1.7\n");
-        indexer = std::make_unique<SpotlightIndexer>(std::make_shared<SqliteSearchIndex>(dir.filePath("index.sqlite")));
+        index = std::make_shared<SqliteSearchIndex>(dir.filePath("index.sqlite"));
+        indexer = std::make_unique<SpotlightIndexer>(index);
+        matters = std::make_unique<MatterIndexReader>(index);
         indexer->index(QUrl::fromLocalFile(notePath), "Telephone Attendance", QStringLiteral("013456"),
                        QStringLiteral("SMITH John"), "013456 SMITH John", QStringLiteral("Call with agent"),
                        "Rang the agent about the settlement date.", std::nullopt, std::nullopt,
@@ -60,6 +74,15 @@ protected:
             indexer->searchLater(text, limit, std::move(done));
         };
         environment.activate = [this](const QString &identifier) { activated.append(identifier); };
+        environment.searchMatters = [this](const QString &text, int limit,
+                                           DesktopSearchService::Answer<MatterEntity> done) {
+            matters->searchLater(text, limit, std::move(done));
+        };
+        environment.findMatter = [this](const QString &identifier,
+                                        std::function<void(const std::optional<MatterEntity> &)> done) {
+            matters->matterLater(identifier, std::move(done));
+        };
+        environment.openMatter = [this](const QUrl &folder) { openMatter(folder); };
         service = std::make_unique<DesktopSearchService>(environment);
         ASSERT_TRUE(service->registerOn(QDBusConnection::sessionBus()));
     }
@@ -69,9 +92,27 @@ protected:
             QDBusConnection::sessionBus().unregisterObject(DesktopSearchService::objectPath);
     }
 
+    // A matter folder in the index, as the application indexes it at start.
+    QString indexMatter(const QString &relative)
+    {
+        const QString folder = dir.mkdir(relative);
+        std::optional<QString> failed = QString("not stored");
+        index->indexItems(
+            {MatterQuery::makeItem(MatterEntity::make(QUrl::fromLocalFile(folder), ParsingPattern::PatternType::legal),
+                                   QDateTime::currentDateTime())},
+            [&](const std::optional<QString> &error) { failed = error; });
+        // The completion comes on the index's thread; a search sees every change before it.
+        index->search(MatterQuery::domainIdentifier, "x", 1);
+        EXPECT_FALSE(failed) << failed->toStdString();
+        return folder;
+    }
+
     testsupport::TempDir dir;
     QString notePath;
+    std::shared_ptr<SqliteSearchIndex> index;
     std::unique_ptr<SpotlightIndexer> indexer;
+    std::unique_ptr<MatterIndexReader> matters;
+    std::function<void(const QUrl &)> openMatter = [](const QUrl &) {};
     std::unique_ptr<DesktopSearchService> service;
     QStringList activated;
 };
@@ -224,6 +265,91 @@ TEST_F(DesktopSearchServiceTest, HostileRequestsAreAnsweredWhileTheMainThreadKee
         }
         EXPECT_EQ("[" + (ids.isEmpty() ? QString() : "'" + ids.join("', '") + "'") + "]", cases[i].expected) << i;
     }
+}
+
+// The note panel as the delegate sees it; only its making is of interest here.
+class FakePanel final : public NotePanelHandle
+{
+public:
+    bool isVisible() const override { return true; }
+    void bringToFront() override {}
+    std::optional<QUrl> saveFolder() const override { return std::nullopt; }
+    std::optional<QUuid> editingNoteID() const override { return std::nullopt; }
+    void flushDraft() override {}
+};
+
+TEST_F(DesktopSearchServiceTest, MattersAreOfferedBesideNotesAndOpenThePanelOnlyWhileTheirFolderResolves)
+{
+    const QString smith = indexMatter("013456 - SMITH John - Estate of");
+    const QString lease = indexMatter("Matters/020001 - NGUYEN Thi - Lease");
+    const QString renamed = indexMatter("Matters/020002 - NGUYEN Thi - Estate of");
+    const QString deleted = indexMatter("Matters/020003 - NGUYEN Thi - Conveyancing");
+
+    EXPECT_EQ(gdbusCall("org.gnome.Shell.SearchProvider2.GetInitialResultSet", {"['smith']"}),
+              "(['" + smith + "', '" + notePath + "'],)");
+    EXPECT_EQ(gdbusCall("org.gnome.Shell.SearchProvider2.GetInitialResultSet", {"['nguyen', 'lea']"}),
+              "(['" + lease + "'],)");
+    const QString metas = gdbusCall("org.gnome.Shell.SearchProvider2.GetResultMetas", {"['" + lease + "']"});
+    EXPECT_TRUE(metas.contains("'name': <'020001 NGUYEN Thi — Lease'>")) << metas.toStdString();
+    EXPECT_TRUE(metas.contains("'description': <'Matters'>")) << metas.toStdString();
+    EXPECT_TRUE(metas.contains("'gicon': <'folder'>")) << metas.toStdString();
+    EXPECT_EQ(gdbusCall("org.kde.krunner1.Match", {"nguyen conveyancing"}),
+              "([('" + deleted
+                  + "', '020003 NGUYEN Thi — Conveyancing', 'folder', 70, 1.0, {'subtext': <'Matters'>})],)");
+
+    // Choosing a matter takes the funnel of every new note, over a real resolution of its folder.
+    FakePreferenceStore defaults;
+    AppSettings settings(defaults, nullptr);
+    RecentNotesManager recent(defaults);
+    DraftStore drafts;
+    FakeWorkspace workspace;
+    FakeClock clock;
+    QStringList funnel;
+    AppDelegate::Environment environment;
+    environment.settings = &settings;
+    environment.recentNotes = &recent;
+    environment.drafts = &drafts;
+    environment.indexer = indexer.get();
+    environment.workspace = &workspace;
+    environment.clock = &clock;
+    environment.activate = [] {};
+    environment.showToast = [&](const QString &message, const std::optional<QString> &, bool,
+                                const QList<NotificationAction> &,
+                                const std::optional<QRect> &) { funnel << "toast " + message; };
+    environment.resolveFolder = MatterContextResolver::resolveAsync;
+    environment.makeNotePanel = [&](const MatterContext &context, const std::optional<RecentNote> &,
+                                    const NotePanelPrefill &, AppDelegate::SaveCompletion) {
+        funnel << "panel " + context.matterRootURL.toLocalFile();
+        return std::make_unique<FakePanel>();
+    };
+    AppDelegate delegate(environment);
+    openMatter = [&](const QUrl &folder) { delegate.openNotePanelForFolder(folder); };
+
+    QDir().rename(renamed, renamed + " (closed)");
+    QDir(deleted).removeRecursively();
+    const QString gone = "toast Quillane couldn't find that folder, so it can't tell which matter the note is for. "
+                         "It may have been moved, renamed or disconnected — choose the folder again.";
+    struct Case
+    {
+        QString method;
+        QStringList arguments;
+        QString expected;
+    } cases[] = {
+        {"org.gnome.Shell.SearchProvider2.ActivateResult", {renamed, "['nguyen']", "0"}, gone},
+        {"org.kde.krunner1.Run", {deleted, ""}, gone},
+        {"org.gnome.Shell.SearchProvider2.ActivateResult", {lease, "['nguyen']", "0"}, "panel " + lease},
+    };
+    for (const Case &c : cases) {
+        funnel.clear();
+        gdbusCall(c.method, c.arguments);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !funnel.isEmpty(); })) << c.arguments[0].toStdString();
+        EXPECT_EQ(funnel, QStringList{c.expected});
+    }
+    // What is not an indexed matter goes on as a note, which is checked there.
+    EXPECT_TRUE(activated.isEmpty());
+    gdbusCall("org.kde.krunner1.Run", {dir.path(), ""});
+    testsupport::waitUntil([&] { return !activated.isEmpty(); });
+    EXPECT_EQ(activated, QStringList{dir.path()});
 }
 
 TEST(DesktopSearchWords, OnlyTheFirstWordsAreReadEachOnceAndCut)
