@@ -1,7 +1,9 @@
-// The desktop's search as GNOME Shell and KRunner see it: requests over 100,000 indexed notes,
-// answered on the bus by the service in this process, ordinary ones and ones far beyond what a
-// desktop sends. `main_thread_gap_ms` is the longest the main thread's event loop stood still while
-// a request was served.
+// The desktop's search as GNOME Shell and KRunner see it: requests over 100,000 indexed notes and
+// the matters of the recent folders, answered on the bus by the service in this process, ordinary
+// ones and ones far beyond what a desktop sends. `main_thread_gap_ms` is the longest the main
+// thread's event loop stood still while a request was served.
+#include "app/intents/MatterIndexReader.h"
+#include "app/intents/MatterQuery.h"
 #include "app/shell/DesktopSearchService.h"
 #include "app/storage/SpotlightIndexer.h"
 #include "platform/searchindex/SqliteSearchIndex.h"
@@ -11,6 +13,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -53,6 +56,9 @@ struct World
     QTemporaryDir root;
     std::shared_ptr<SqliteSearchIndex> index = std::make_shared<SqliteSearchIndex>(root.path() + "/index.sqlite");
     SpotlightIndexer indexer{index};
+    // The matters have an index object of their own over the same file, as in the application.
+    std::shared_ptr<SqliteSearchIndex> matterIndex = std::make_shared<SqliteSearchIndex>(root.path() + "/index.sqlite");
+    MatterIndexReader matters{matterIndex};
 
     World()
     {
@@ -72,7 +78,12 @@ struct World
             batch.append(SpotlightIndexer::makeItem(file, types[i % types.size()], number, client,
                                                     number + QLatin1Char(' ') + client, std::nullopt, body.join(' '),
                                                     std::nullopt, std::nullopt, created, created));
-            if (batch.size() == 5000 || i == noteCount - 1) {
+            if (i % 2000 == 0)
+                batch.append(MatterQuery::makeItem(
+                    MatterEntity::make(QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).absolutePath()),
+                                       ParsingPattern::PatternType::legal),
+                    created));
+            if (batch.size() >= 5000 || i == noteCount - 1) {
                 std::promise<void> stored;
                 index->indexItems(batch, [&stored](const std::optional<QString> &) { stored.set_value(); });
                 stored.get_future().wait();
@@ -98,6 +109,10 @@ struct Served
             world.indexer.searchLater(text, limit, std::move(done));
         };
         environment.activate = [](const QString &) {};
+        environment.searchMatters = [this](const QString &text, int limit,
+                                           DesktopSearchService::Answer<MatterEntity> done) {
+            world.matters.searchLater(text, limit, std::move(done));
+        };
         service = std::make_unique<DesktopSearchService>(environment);
         ok = caller.isConnected() && service->registerOn(QDBusConnection::sessionBus());
     }
