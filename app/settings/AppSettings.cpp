@@ -547,9 +547,9 @@ void AppSettings::runEffect(Effect effect, bool changed)
     switch (effect) {
     case Effect::none:
         break;
-    case Effect::dockIcon:
-        if (m_activationPolicy)
-            m_activationPolicy->setShowsDockIcon(m_v->showDockIcon);
+    case Effect::taskbar:
+        if (m_taskbarPresence)
+            m_taskbarPresence->setShowsInTaskbar(m_v->showDockIcon);
         break;
     case Effect::searchIndex:
         if (!changed || !m_searchIndex)

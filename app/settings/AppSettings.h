@@ -64,7 +64,7 @@ class PreferenceStore;
     X(bool, hasCompletedOnboarding, setHasCompletedOnboarding, "hasCompletedOnboarding", Flag, false, none, none)                 \
     X(QString, grantedMattersFolderPath, setGrantedMattersFolderPath, "grantedMattersFolderPath", Text, QString(), mattersFolder,  \
       none)                                                                                                                        \
-    X(bool, showDockIcon, setShowDockIcon, "showDockIcon", Flag, false, none, dockIcon)                                           \
+    X(bool, showDockIcon, setShowDockIcon, "showDockIcon", Flag, false, none, taskbar)                                           \
     X(IndustryProfile, industryProfile, setIndustryProfile, "industryProfileID", Json, IndustryProfile::defaultProfile(), none,   \
       none)                                                                                                                        \
     X(FolderDetectionMethod, folderDetectionMethod, setFolderDetectionMethod, "folderDetectionMethod", Case,                       \
@@ -149,9 +149,9 @@ public:
     static QString storedKey(Key key);
 
     // The shell hands these in once it exists; until then the two effects do nothing.
-    void setActivationPolicyController(ActivationPolicyControlling *controller)
+    void setTaskbarPresenceController(TaskbarPresenceControlling *controller)
     {
-        m_activationPolicy = controller;
+        m_taskbarPresence = controller;
     }
     void setSearchIndexMaintainer(SearchIndexMaintaining *maintainer)
     {
@@ -233,7 +233,7 @@ public:
 
 private:
     enum class Mirror { none, mattersFolder, newFileMenu };
-    enum class Effect { none, dockIcon, searchIndex };
+    enum class Effect { none, taskbar, searchIndex };
 
     void assertMainThread() const;
     void loadAll();
@@ -245,7 +245,7 @@ private:
 
     PreferenceStore &m_defaults;
     PreferenceStore *m_sharedDefaults;
-    ActivationPolicyControlling *m_activationPolicy = nullptr;
+    TaskbarPresenceControlling *m_taskbarPresence = nullptr;
     SearchIndexMaintaining *m_searchIndex = nullptr;
     std::unique_ptr<Values> m_v;
 };

@@ -7,12 +7,12 @@
 namespace quillane {
 
 // What a change of `showDockIcon` does to the running application; the shell provides it.
-class ActivationPolicyControlling
+class TaskbarPresenceControlling
 {
 public:
-    virtual ~ActivationPolicyControlling() = default;
-    // True: a regular application with a taskbar/dock presence; false: tray only.
-    virtual void setShowsDockIcon(bool show) = 0;
+    virtual ~TaskbarPresenceControlling() = default;
+    // True: the application keeps a window in the taskbar; false: tray only.
+    virtual void setShowsInTaskbar(bool show) = 0;
 };
 
 // What a change of `spotlightIndexingEnabled` does to the saved notes' search index; the shell

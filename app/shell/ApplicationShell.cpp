@@ -152,7 +152,7 @@ void ApplicationShell::launch()
     // 8. The taskbar presence and the search index follow their settings from now on.
     m_effects = std::make_unique<ShellSettingsEffects>(*m_statusItem, SpotlightIndexer::shared(),
                                                        RecentNotesManager::shared());
-    settings().setActivationPolicyController(m_effects.get());
+    settings().setTaskbarPresenceController(m_effects.get());
     settings().setSearchIndexMaintainer(m_effects.get());
     m_statusItem->setShowsInTaskbar(settings().showDockIcon());
 

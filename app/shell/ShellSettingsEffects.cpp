@@ -12,7 +12,7 @@ ShellSettingsEffects::ShellSettingsEffects(StatusItem &statusItem, SpotlightInde
 {
 }
 
-void ShellSettingsEffects::setShowsDockIcon(bool show)
+void ShellSettingsEffects::setShowsInTaskbar(bool show)
 {
     m_statusItem.setShowsInTaskbar(show);
 }

@@ -11,12 +11,12 @@ class StatusItem;
 // What two settings do to the running application: "show in taskbar" keeps the application's small
 // window in the taskbar, and turning the search index off empties it (on again, the recent notes
 // are indexed anew).
-class ShellSettingsEffects final : public ActivationPolicyControlling, public SearchIndexMaintaining
+class ShellSettingsEffects final : public TaskbarPresenceControlling, public SearchIndexMaintaining
 {
 public:
     ShellSettingsEffects(StatusItem &statusItem, SpotlightIndexer &indexer, RecentNotesManager &recentNotes);
 
-    void setShowsDockIcon(bool show) override;
+    void setShowsInTaskbar(bool show) override;
     void removeAllItems() override;
     void reindexRecentNotes(const std::optional<QString> &authorName, const std::optional<QString> &firmName) override;
 

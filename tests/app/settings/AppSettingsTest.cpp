@@ -37,16 +37,16 @@ QByteArray uuidJSON(const QUuid &id)
     return "\"" + id.toString(QUuid::WithoutBraces).toUpper().toLatin1() + "\"";
 }
 
-class FakeEffects : public ActivationPolicyControlling, public SearchIndexMaintaining
+class FakeEffects : public TaskbarPresenceControlling, public SearchIndexMaintaining
 {
 public:
-    void setShowsDockIcon(bool show) override { dockIcon.append(show); }
+    void setShowsInTaskbar(bool show) override { taskbar.append(show); }
     void removeAllItems() override { ++removals; }
     void reindexRecentNotes(const std::optional<QString> &author, const std::optional<QString> &firm) override
     {
         reindexes.append({author, firm});
     }
-    QList<bool> dockIcon;
+    QList<bool> taskbar;
     int removals = 0;
     QList<std::pair<std::optional<QString>, std::optional<QString>>> reindexes;
 };
@@ -392,15 +392,15 @@ TEST_F(AppSettingsTest, WithoutTheAppGroupNothingIsMirrored)
     EXPECT_TRUE(s->enableNewFileMenu());
 }
 
-TEST_F(AppSettingsTest, DockIconAndSearchIndexEffects)
+TEST_F(AppSettingsTest, TaskbarAndSearchIndexEffects)
 {
     auto s = launch();
     FakeEffects effects;
-    s->setActivationPolicyController(&effects);
+    s->setTaskbarPresenceController(&effects);
     s->setSearchIndexMaintainer(&effects);
 
     s->setShowDockIcon(false);
-    EXPECT_EQ(effects.dockIcon, QList<bool>{false});
+    EXPECT_EQ(effects.taskbar, QList<bool>{false});
 
     s->setSpotlightIndexingEnabled(true); // already on: stored, nothing else
     EXPECT_TRUE(defaults.contains(QStringLiteral("spotlightIndexingEnabled")));
