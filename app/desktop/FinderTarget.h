@@ -34,9 +34,9 @@ struct FinderTarget
     bool operator==(const FinderTarget &) const = default;
 };
 
-// Whether the file manager can be asked what it shows. On Linux no prompt exists: `granted` when a
-// source answers, `unavailable` when none does; `denied` and `notDetermined` are kept for callers
-// that tell the states apart.
-enum class FinderAutomationStatus { granted, denied, notDetermined, unavailable };
+// Whether the file manager can be asked what it shows. No prompt exists on Linux, so nothing is ever
+// refused: `granted` when a source answers, `unavailable` when none does, `notDetermined` until the
+// first check.
+enum class FinderAutomationStatus { granted, notDetermined, unavailable };
 
 } // namespace quillane

@@ -532,7 +532,6 @@ void FilingSettingsPane::refresh()
     case FinderAutomationStatus::notDetermined:
         SettingsForm::setStatus(m_folderAccessStatus, tr("Not asked yet"), StatusLabel::Kind::neutral);
         break;
-    case FinderAutomationStatus::denied:
     case FinderAutomationStatus::unavailable:
         SettingsForm::setStatus(m_folderAccessStatus,
                                 tr("Can't check — the file manager doesn't say which folder it shows"),

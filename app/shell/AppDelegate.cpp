@@ -137,20 +137,7 @@ void AppDelegate::newNoteFromFinder()
 
 void AppDelegate::handleFinderTarget(const std::optional<FinderTarget> &target)
 {
-    const auto showAutomationGuidanceIfNeeded = [this] {
-        // Linux asks no permission to read the file manager's folder, so the guidance toast of a
-        // refused permission has nothing to point at; it is shown only if a source says "denied".
-        if (!m_environment.automationStatus || m_environment.automationStatus() != FinderAutomationStatus::denied)
-            return;
-        if (std::exchange(m_hasShownAutomationGuidance, true))
-            return;
-        showToast(translate("Quillane can't see your file manager's window, so it can't file notes into the "
-                            "current folder.",
-                            "Toast when the file manager can't be read"));
-    };
-
     if (!target) {
-        showAutomationGuidanceIfNeeded();
         showFolderPicker(std::nullopt, {});
         return;
     }
@@ -162,7 +149,6 @@ void AppDelegate::handleFinderTarget(const std::optional<FinderTarget> &target)
         resolveThenPresent(target->window.folder, std::nullopt, std::nullopt, {});
         return;
     }
-    showAutomationGuidanceIfNeeded();
     showFolderPicker(target->window.folder, {});
 }
 

@@ -66,7 +66,6 @@ public:
         // What the file manager shows; the completion runs on the main thread.
         std::function<void(bool allowPrompt, QObject *context, std::function<void(std::optional<FinderTarget>)>)>
             currentFinderTarget;
-        std::function<FinderAutomationStatus()> automationStatus;
         FolderPickerModel::Environment pickerEnvironment;
         FolderPickerView::FolderChooser folderChooser;
         // Brings the application's windows forward.
@@ -161,7 +160,6 @@ private:
     std::unique_ptr<NotePanelHandle> m_notePanel;
     QPointer<FolderPickerWindowController> m_folderPicker;
     std::optional<std::pair<FinderTarget, qint64>> m_menuFinderTarget; // with its monotonic arrival
-    bool m_hasShownAutomationGuidance = false;
 };
 
 } // namespace quillane

@@ -83,7 +83,6 @@ ApplicationShell::ApplicationShell(Options options, QObject *parent) : QObject(p
                                          std::function<void(std::optional<FinderTarget>)> completion) {
         FinderIntegration::shared().currentTarget(allowPrompt, context, std::move(completion));
     };
-    environment.automationStatus = [] { return FinderIntegration::shared().automationStatus(); };
     environment.pickerEnvironment = FolderPickerModel::Environment::standard(
         [] { return settings().grantedMattersFolderPath(); },
         [] { return settings().industryProfile().parsingPattern.patternType; }, settings().defaults());
