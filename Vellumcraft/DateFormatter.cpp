@@ -82,11 +82,6 @@ QByteArray DateFormatter::currentTimeZoneId()
     return hostTimeZoneId();
 }
 
-void DateFormatter::setTimeZoneOverride(const std::optional<QByteArray> &ianaId)
-{
-    g_zoneOverride.exchange(ianaId);
-}
-
 DateFormatter::ScopedTimeZone::ScopedTimeZone(const QByteArray &ianaId) : m_previous(g_zoneOverride.exchange(ianaId)) {}
 
 DateFormatter::ScopedTimeZone::~ScopedTimeZone()

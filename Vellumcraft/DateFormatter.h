@@ -29,9 +29,6 @@ public:
     // The IANA id of the zone every formatter writes in: the override when set, else the
     // system's zone.
     static QByteArray currentTimeZoneId();
-    // Sets (or with nullopt clears) a process-wide zone, e.g. "Australia/Sydney" or "UTC". Tests
-    // use it so that results never depend on the machine's zone.
-    static void setTimeZoneOverride(const std::optional<QByteArray> &ianaId);
 
     // Holds a zone override for a scope (a test), restoring the previous one after.
     class ScopedTimeZone

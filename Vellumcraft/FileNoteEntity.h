@@ -30,10 +30,6 @@ struct FileNoteEntity
     std::optional<Matter> matter;
     QUrl fileURL;
     QString bodyText; // the Markdown body, for full-text search; not shown as a property
-
-    // The titles under which the five properties after id are shown: "Title", "Note Type", "Date",
-    // "Matter", "File".
-    static QStringList propertyTitles();
 };
 
 } // namespace quillane

@@ -215,13 +215,6 @@ Decoded<bool> boolFromJson(const QJsonValue &value)
     return value.toBool();
 }
 
-Decoded<double> doubleFromJson(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return kindMismatch("Double");
-    return value.toDouble();
-}
-
 Decoded<qint64> int64FromJson(const QJsonValue &value)
 {
     if (!value.isDouble())
@@ -248,13 +241,6 @@ Decoded<QJsonObject> objectFromJson(const QJsonValue &value)
     if (!value.isObject())
         return kindMismatch("Dictionary");
     return value.toObject();
-}
-
-Decoded<QJsonArray> arrayFromJson(const QJsonValue &value)
-{
-    if (!value.isArray())
-        return kindMismatch("Array");
-    return value.toArray();
 }
 
 Decoded<QStringList> stringListFromJson(const QJsonValue &value)

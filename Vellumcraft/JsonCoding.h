@@ -70,12 +70,10 @@ Decoded<QUrl> urlFromJson(const QJsonValue &value);
 // --- Plain values --------------------------------------------------------------------------------
 Decoded<QString> stringFromJson(const QJsonValue &value);
 Decoded<bool> boolFromJson(const QJsonValue &value);
-Decoded<double> doubleFromJson(const QJsonValue &value);
 // Whole numbers only (3.0 reads as 3, 3.5 fails), within the range of int.
 Decoded<int> intFromJson(const QJsonValue &value);
 Decoded<qint64> int64FromJson(const QJsonValue &value);
 Decoded<QJsonObject> objectFromJson(const QJsonValue &value);
-Decoded<QJsonArray> arrayFromJson(const QJsonValue &value);
 Decoded<QStringList> stringListFromJson(const QJsonValue &value);
 
 // A list read as a whole: one bad element fails the list.

@@ -132,11 +132,6 @@ QString LayoutConstants::currentRegionLocale()
     return fromEnvironment.isEmpty() ? QLocale::system().name() : fromEnvironment;
 }
 
-void LayoutConstants::setRegionLocaleOverride(const std::optional<QString> &localeId)
-{
-    g_regionOverride.exchange(localeId);
-}
-
 LayoutConstants::ScopedRegionLocale::ScopedRegionLocale(const QString &localeId)
     : m_previous(g_regionOverride.exchange(localeId))
 {
@@ -256,11 +251,6 @@ bool LayoutConstants::uses24HourClock(const QString &localeId, TimeFormat timeFo
         break;
     }
     return patternHas24HourField(bestHourPattern(localeId));
-}
-
-std::unique_ptr<DateFormatter> LayoutConstants::makeDateFormatter(const QString &pattern)
-{
-    return std::make_unique<DateFormatter>(pattern);
 }
 
 QString LayoutConstants::formatDateTime(const QDateTime &date, TimeFormat timeFormat, DateFormatStyle style)

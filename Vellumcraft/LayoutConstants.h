@@ -119,8 +119,6 @@ public:
     // The locale whose hour cycle `system` follows (ICU id such as "en_AU"): the override when set,
     // else the system locale at the moment of the call.
     static QString currentRegionLocale();
-    // Sets (or with nullopt clears) the region locale process-wide; tests use "en_GB", "en_US".
-    static void setRegionLocaleOverride(const std::optional<QString> &localeId);
 
     // Holds a region-locale override for a scope (a test), restoring the previous one after.
     class ScopedRegionLocale
@@ -139,8 +137,6 @@ public:
     // twelveHour: false; twentyFourHour: true; system: whether the locale's best pattern for the
     // skeleton "j" writes hours 0-23 ("H") or 1-24 ("k").
     static bool uses24HourClock(const QString &localeId, TimeFormat timeFormat);
-    // A new formatter for the pattern (POSIX English, Gregorian, "am"/"pm", local time zone).
-    static std::unique_ptr<DateFormatter> makeDateFormatter(const QString &pattern);
 
     // "8 Jan 2026 at 2:30 pm", "8 January 2026 at 14:30", "2026-01-08T14:30:00".
     static QString formatDateTime(const QDateTime &date, TimeFormat timeFormat, DateFormatStyle style);

@@ -241,12 +241,9 @@ void FormattingTextView::focusOutEvent(QFocusEvent *e)
 
 void FormattingTextView::inputMethodEvent(QInputMethodEvent *e)
 {
-    const bool had = m_hasMarkedText;
     // Known before the base class applies the event, so the restyle it causes already sees it.
     m_hasMarkedText = !e->preeditString().isEmpty();
     QTextEdit::inputMethodEvent(e);
-    if (had != m_hasMarkedText)
-        emit markedTextChanged(m_hasMarkedText);
 }
 
 } // namespace quillane

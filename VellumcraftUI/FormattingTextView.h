@@ -62,10 +62,6 @@ public:
     // Adds to the context menu before it opens; told the body position the menu is for.
     std::function<void(QMenu *, qsizetype)> onContextMenu;
 
-signals:
-    // The composition started or ended.
-    void markedTextChanged(bool hasMarkedText);
-
 protected:
     bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;

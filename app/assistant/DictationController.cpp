@@ -93,10 +93,6 @@ void DictationController::start()
         return;
     const quint64 token = ++m_token;
     setErrorMessage(std::nullopt);
-    if (m_needsMicrophonePermission) {
-        m_needsMicrophonePermission = false;
-        emit needsMicrophonePermissionChanged();
-    }
     clearLastDictation();
     setState(State::preparing);
     // Access to the microphone needs no permission on Linux: a device that exists can be opened.

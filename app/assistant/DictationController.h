@@ -58,7 +58,6 @@ public:
     const State &state() const { return m_state; }
     float level() const { return m_level; }
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
-    bool needsMicrophonePermission() const { return m_needsMicrophonePermission; }
     const std::optional<Dictation> &lastDictation() const { return m_lastDictation; }
     void clearLastDictation();
     // The alert that showed the error was closed.
@@ -80,7 +79,6 @@ signals:
     void stateChanged();
     void levelChanged();
     void errorMessageChanged();
-    void needsMicrophonePermissionChanged();
     void lastDictationChanged();
 
 private:
@@ -107,7 +105,6 @@ private:
     State m_state;
     float m_level = 0;
     std::optional<QString> m_errorMessage;
-    bool m_needsMicrophonePermission = false;
     std::optional<Dictation> m_lastDictation;
 
     QPointer<FormattingTextView> m_textView;

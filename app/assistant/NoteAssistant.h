@@ -50,7 +50,6 @@ public:
 
     // The combined availability: whether the assistant can be offered at all.
     const AssistantAvailability &availability() const { return m_availability; }
-    const AssistantAvailability &onDeviceStatus() const { return m_onDeviceStatus; }
     const std::optional<AssistantAvailability> &privateCloudStatus() const { return m_privateCloudStatus; }
     bool privateCloudFailed() const { return m_privateCloudFailed; }
 

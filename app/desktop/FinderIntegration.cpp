@@ -278,39 +278,11 @@ void FinderIntegration::currentTarget(bool allowPrompt, QObject *context,
         m_lookupQueue, context, [this, allowPrompt] { return currentTargetNow(allowPrompt); }, std::move(completion));
 }
 
-void FinderIntegration::getFinderSelectionAsync(bool allowPrompt, QObject *context,
-                                                std::function<void(std::optional<QList<QUrl>>)> completion)
-{
-    runOnQueue<std::optional<QList<QUrl>>>(
-        m_lookupQueue, context, [this, allowPrompt] { return finderSelectionNow(allowPrompt); }, std::move(completion));
-}
-
-void FinderIntegration::getCurrentFinderFolderAsync(bool allowPrompt, QObject *context,
-                                                    std::function<void(std::optional<FinderFolderLookup>)> completion)
-{
-    runOnQueue<std::optional<FinderFolderLookup>>(
-        m_lookupQueue, context, [this, allowPrompt] { return currentFinderFolderNow(allowPrompt); },
-        std::move(completion));
-}
-
 void FinderIntegration::refreshAutomationStatus(QObject *context,
                                                 std::function<void(FinderAutomationStatus)> completion)
 {
     runOnQueue<FinderAutomationStatus>(
         m_utilityQueue, context, [this] { return checkAutomationPermission(false); }, std::move(completion));
-}
-
-void FinderIntegration::requestAutomationPermission(QObject *context,
-                                                    std::function<void(FinderAutomationStatus)> completion)
-{
-    runOnQueue<FinderAutomationStatus>(
-        m_lookupQueue, context,
-        [this] {
-            const FinderAutomationStatus status = checkAutomationPermission(true);
-            m_deps.standardDefaults->setBool(QString::fromLatin1(kDidRequestAutomationKey), true);
-            return status;
-        },
-        std::move(completion));
 }
 
 void FinderIntegration::checkExtensionEnabled(QObject *context, std::function<void(bool)> completion)

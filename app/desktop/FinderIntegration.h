@@ -67,16 +67,10 @@ public:
     // The folder a file-manager window shows, out of the locations it publishes: its one tab, or
     // the tab whose folder name is the window's title; absent for no local folder or an ambiguous one.
     static std::optional<QUrl> folderOfWindow(const DesktopWindow &window, const QStringList &locationUris);
-    // Linux has no settings page for this permission.
-    static QUrl automationSettingsURL() { return {}; }
 
     // Asynchronous lookups: the work runs on the serial lookup queue and the completion on the
     // thread of `context`, and only while `context` lives.
     void currentTarget(bool allowPrompt, QObject *context, std::function<void(std::optional<FinderTarget>)> completion);
-    void getFinderSelectionAsync(bool allowPrompt, QObject *context,
-                                 std::function<void(std::optional<QList<QUrl>>)> completion);
-    void getCurrentFinderFolderAsync(bool allowPrompt, QObject *context,
-                                     std::function<void(std::optional<FinderFolderLookup>)> completion);
 
     // The same lookups, blocking; they run on the lookup queue's thread.
     std::optional<FinderTarget> currentTargetNow(bool allowPrompt);
@@ -93,7 +87,6 @@ public:
     bool automationAllowed(bool allowPrompt);
     // Completions run on the thread of `context` (the main thread), only while it lives.
     void refreshAutomationStatus(QObject *context, std::function<void(FinderAutomationStatus)> completion);
-    void requestAutomationPermission(QObject *context, std::function<void(FinderAutomationStatus)> completion);
     void checkExtensionEnabled(QObject *context, std::function<void(bool)> completion);
 
     std::optional<QUrl> folderPublishedByExtension() const;

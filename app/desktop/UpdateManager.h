@@ -72,10 +72,6 @@ public:
     // Relative text for a moment against now, in the user's language ("2 hours ago", "in 3 days").
     static QString relativeDescription(const QDateTime &date, const QDateTime &now);
 
-public slots:
-    // The tray menu's "Check for Updates…".
-    void checkForUpdatesAction() { checkForUpdates(); }
-
 signals:
     void updateAvailableChanged(bool available);
 

@@ -32,7 +32,6 @@ public:
     OnboardingView &view() const;
     QWidget *pageBody() const { return m_body; }
     QLabel *titleLabel() const { return m_title; }
-    QLabel *subtitleLabel() const { return m_subtitle; }
     QPushButton *skipButton() const { return m_skip; }
     QPushButton *backButton() const { return m_back; }
     QPushButton *nextButton() const { return m_next; }

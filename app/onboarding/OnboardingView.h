@@ -57,7 +57,6 @@ public:
     const QList<OnboardingPage> &pages() const { return m_pages; }
     const OnboardingPage &page() const { return m_pages.at(m_currentPage); }
     bool isLastPage() const { return m_currentPage == m_pages.size() - 1; }
-    bool isCompleted() const { return m_completed; }
 
     // --- Navigation ---------------------------------------------------------------------------------
     int currentPage() const { return m_currentPage; }

@@ -18,7 +18,6 @@ public:
 
     explicit OnboardingWindow(bool translucent, QWidget *parent = nullptr);
 
-    bool isTranslucent() const { return m_translucent; }
     // The margin around the card that the shadow takes (0 without a compositor).
     int margin() const { return m_translucent ? kShadowMargin : 0; }
     void setCard(QWidget *card);

@@ -375,7 +375,6 @@ void NoteCreationPanel::setAppliedTemplate(const QString &text)
     if (m_appliedTemplate == text)
         return;
     m_appliedTemplate = text;
-    emit appliedTemplateChanged();
 }
 
 void NoteCreationPanel::setWordCount(int count)
@@ -407,7 +406,6 @@ void NoteCreationPanel::setMatterSubfolders(const QList<QUrl> &folders)
     if (m_matterSubfolders == folders)
         return;
     m_matterSubfolders = folders;
-    emit matterSubfoldersChanged();
 }
 
 void NoteCreationPanel::setDiscardConfirmShown(bool shown)
@@ -716,7 +714,6 @@ void NoteCreationPanel::recalculateHeight()
     if (std::abs(height - m_calculatedHeight) <= 10)
         return;
     m_calculatedHeight = height;
-    emit calculatedHeightChanged();
     if (m_callbacks.onHeightChange)
         m_callbacks.onHeightChange(height);
 }

@@ -141,7 +141,6 @@ public:
     QString appliedTemplate() const { return m_appliedTemplate; }
     int wordCount() const { return m_wordCount; }
     std::optional<int> previewIncrement() const { return m_previewIncrement; }
-    QUuid previewScanToken() const { return m_previewScanToken; }
     bool isDraftRestored() const { return m_isDraftRestored; }
     double calculatedHeight() const { return m_calculatedHeight; }
     bool isDiscardConfirmShown() const { return m_isDiscardConfirmShown; }
@@ -270,12 +269,9 @@ signals:
     void bodyTextChanged();
     void customDateChanged();
     void noteOutputFormatChanged();
-    void matterSubfoldersChanged();
-    void appliedTemplateChanged();
     void wordCountChanged();
     void previewIncrementChanged();
     void isDraftRestoredChanged();
-    void calculatedHeightChanged();
     void isDiscardConfirmShownChanged();
     void isDraftDiscardConfirmShownChanged();
     void formattingStateChanged();

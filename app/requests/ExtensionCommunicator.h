@@ -34,7 +34,6 @@ public:
     // Replaces any earlier listener, then serves a request left while the application was not running.
     void startListening(std::function<void(const NoteRequest &)> action);
     void stopListening();
-    bool isListening() const { return m_observer != 0; }
 
     // Hands a fresh pending request to the listener's action.
     void checkForPendingRequest();

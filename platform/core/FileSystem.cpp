@@ -52,19 +52,6 @@ FileError FileError::permission(int fileCode, const QString &description, std::o
     return e;
 }
 
-QString FileError::domainName() const
-{
-    switch (domain) {
-    case Domain::Posix:
-        return QStringLiteral("POSIX");
-    case Domain::File:
-        return QStringLiteral("File");
-    case Domain::Internal:
-        return QStringLiteral("Quillane.FileNoteManager");
-    }
-    return {};
-}
-
 bool FileError::operator==(const FileError &other) const
 {
     if (domain != other.domain || code != other.code || description != other.description)
@@ -72,45 +59,6 @@ bool FileError::operator==(const FileError &other) const
     if (!underlying || !other.underlying)
         return !underlying && !other.underlying;
     return *underlying == *other.underlying;
-}
-
-QString fileOpName(FileOp op)
-{
-    switch (op) {
-    case FileOp::Stat:
-        return QStringLiteral("stat");
-    case FileOp::List:
-        return QStringLiteral("list");
-    case FileOp::MakePrivateDirectory:
-        return QStringLiteral("mkdtemp");
-    case FileOp::WriteFile:
-        return QStringLiteral("write");
-    case FileOp::Move:
-        return QStringLiteral("move");
-    case FileOp::Remove:
-        return QStringLiteral("remove");
-    case FileOp::RemoveTree:
-        return QStringLiteral("removeTree");
-    case FileOp::CanonicalPath:
-        return QStringLiteral("realpath");
-    case FileOp::AccessWritable:
-        return QStringLiteral("access");
-    case FileOp::VolumeReadOnly:
-        return QStringLiteral("statvfs");
-    case FileOp::SyncDirectory:
-        return QStringLiteral("syncDirectory");
-    case FileOp::LockDirectory:
-        return QStringLiteral("lockDirectory");
-    case FileOp::Exchange:
-        return QStringLiteral("exchange");
-    case FileOp::RenameNoReplace:
-        return QStringLiteral("renameNoReplace");
-    case FileOp::HardLink:
-        return QStringLiteral("link");
-    case FileOp::Rename:
-        return QStringLiteral("rename");
-    }
-    return {};
 }
 
 DirectoryLock::~DirectoryLock()

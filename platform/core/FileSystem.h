@@ -42,7 +42,6 @@ struct FileError
     static FileError permission(int fileCode, const QString &description,
                                 std::optional<FileError> underlying = std::nullopt);
 
-    QString domainName() const;
     bool operator==(const FileError &other) const;
 };
 
@@ -65,7 +64,6 @@ enum class FileOp {
     HardLink,
     Rename,
 };
-QString fileOpName(FileOp op);
 
 struct FileInfo
 {
