@@ -2,6 +2,7 @@
 
 #include "Vellumcraft/StoredEnum.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace quillane {
@@ -9,6 +10,8 @@ namespace quillane {
 // The direction of a telephone call.
 class CallDirection : public StoredEnum<CallDirection>
 {
+    Q_DECLARE_TR_FUNCTIONS(CallDirection)
+
 public:
     enum Value : quint8 { incoming, outgoing };
     static constexpr EnumCase<Value> cases[] = {{incoming, "incoming"}, {outgoing, "outgoing"}};

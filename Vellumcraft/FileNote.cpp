@@ -1,6 +1,5 @@
 #include "Vellumcraft/FileNote.h"
 
-#include "Vellumcraft/Localization.h"
 #include "Vellumcraft/TextUtils.h"
 
 namespace quillane {
@@ -44,25 +43,23 @@ std::optional<QString> FileNote::counterpartyWithDirection() const
 QString FileNote::footerPageText(int pageNumber, int pageCount)
 {
     if (pageCount < 2)
-        return translate("Page 1", "PDF footer single page");
-    return formatLocalized(translate("Page %d of %d", "PDF footer page number"),
-                           {QString::number(pageNumber), QString::number(pageCount)});
+        return tr("Page 1", "PDF footer single page");
+    return tr("Page %1 of %2", "PDF footer page number").arg(pageNumber).arg(pageCount);
 }
 
 QString FileNote::amendmentStamp(const QString &dateText, const std::optional<QString> &amendedBy)
 {
     const QString name = amendedBy ? text::trimmedWhitespaceAndNewlines(*amendedBy) : QString();
     if (!name.isEmpty())
-        return formatLocalized(translate("Amended %@ by %@", "Amendment stamp: date, then who amended"),
-                               {dateText, name});
-    return formatLocalized(translate("Amended %@", "Amendment stamp: date only"), {dateText});
+        return tr("Amended %1 by %2", "Amendment stamp: date, then who amended").arg(dateText, name);
+    return tr("Amended %1", "Amendment stamp: date only").arg(dateText);
 }
 
 QString FileNote::durationText(int minutes)
 {
     if (minutes == 1)
-        return translate("1 minute", "Duration of exactly one minute");
-    return formatLocalized(translate("%d minutes", "Duration in minutes"), {QString::number(minutes)});
+        return tr("1 minute", "Duration of exactly one minute");
+    return tr("%1 minutes", "Duration in minutes").arg(minutes);
 }
 
 } // namespace quillane

@@ -6,6 +6,7 @@
 #include "Vellumcraft/NoteType.h"
 #include "platform/core/Result.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QSet>
 #include <QString>
@@ -76,6 +77,8 @@ struct FileNote
                                                           const NoteFolderLister &lister = NoteFolderLister::system());
     // One part of a file name cleaned of characters file systems and people trip over; never empty.
     static QString sanitizeFileNameComponent(const QString &part);
+
+    Q_DECLARE_TR_FUNCTIONS(FileNote)
 };
 
 } // namespace quillane

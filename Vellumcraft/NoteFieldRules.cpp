@@ -1,10 +1,10 @@
 #include "Vellumcraft/NoteFieldRules.h"
 
 #include "Vellumcraft/AttendeeList.h"
-#include "Vellumcraft/Localization.h"
 #include "Vellumcraft/NoteType.h"
 #include "Vellumcraft/TextUtils.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -144,18 +144,22 @@ std::optional<QString> durationCaption(const QString &text, int unitMinutes)
     const QString trimmed = text::trimmedWhitespaceAndNewlines(text);
     const bool plainNumber = std::all_of(trimmed.cbegin(), trimmed.cend(), isAsciiDigit);
     if (!plainNumber)
-        pieces << formatLocalized(translate("%d min", "Duration caption: the minutes a typed duration reads as"),
-                                  {QString::number(minutes)});
+        pieces << QCoreApplication::translate("NoteFieldRules", "%1 min",
+                                              "Duration caption: the minutes a typed duration reads as")
+                      .arg(minutes);
     if (unitMinutes > 0) {
         const int billed = roundedUp(minutes, unitMinutes);
         if (billed != minutes)
-            pieces << formatLocalized(translate("bills as %d min", "Duration caption: the minutes after rounding up"),
-                                      {QString::number(billed)});
+            pieces << QCoreApplication::translate("NoteFieldRules", "bills as %1 min",
+                                                  "Duration caption: the minutes after rounding up")
+                          .arg(billed);
         // Rounded up, as a capped bill may end inside a unit.
         const qint64 units = (qint64(billed) + unitMinutes - 1) / unitMinutes;
-        pieces << (units == 1 ? translate("1 unit", "Duration caption: one billing unit")
-                              : formatLocalized(translate("%d units", "Duration caption: number of billing units"),
-                                                {QString::number(units)}));
+        pieces << (units == 1
+                       ? QCoreApplication::translate("NoteFieldRules", "1 unit", "Duration caption: one billing unit")
+                       : QCoreApplication::translate("NoteFieldRules", "%1 units",
+                                                     "Duration caption: number of billing units")
+                             .arg(units));
     }
     if (pieces.isEmpty())
         return std::nullopt;

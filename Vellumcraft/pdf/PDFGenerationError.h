@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QHashFunctions>
 #include <QString>
 
@@ -8,6 +9,8 @@ namespace quillane {
 // Why a PDF note could not be made.
 class PDFGenerationError
 {
+    Q_DECLARE_TR_FUNCTIONS(PDFGenerationError)
+
 public:
     enum Value : quint8 { contextCreationFailed };
 

@@ -4,7 +4,6 @@
 
 #include "Vellumcraft/FileNote.h"
 #include "Vellumcraft/LayoutConstants.h"
-#include "Vellumcraft/Localization.h"
 #include "platform/core/Logging.h"
 #include "Vellumcraft/MarkdownBodyParser.h"
 #include "Vellumcraft/TextUtils.h"
@@ -150,8 +149,7 @@ QList<PDFGenerator::HeaderRow> PDFGenerator::headerRows(const FileNote &note) co
         }
     }
     if (!s.callWithLabel().isEmpty() && !callWithShown && note.callDirection && !hasTelephone)
-        rows.append(
-            {translate("Call", "Header label for a call with no named party"), note.callDirection->displayText()});
+        rows.append({tr("Call", "Header label for a call with no named party"), note.callDirection->displayText()});
     if (note.durationMinutes && *note.durationMinutes > 0 && !s.label(PDFField::duration).isEmpty())
         rows.append({s.label(PDFField::duration), FileNote::durationText(*note.durationMinutes)});
     return rows;

@@ -6,6 +6,7 @@
 #include "Vellumcraft/pdf/PDFMetadata.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 
@@ -28,6 +29,8 @@ struct DocumentInfo;
 // touches no file.
 class PDFGenerator
 {
+    Q_DECLARE_TR_FUNCTIONS(PDFGenerator)
+
 public:
     // Makes the document a page is drawn into; nothing when it cannot be made.
     using ContextFactory = std::function<std::unique_ptr<pdf::DrawingContext>(const pdf::DocumentInfo &)>;

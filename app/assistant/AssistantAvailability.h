@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace quillane {
@@ -7,6 +8,8 @@ namespace quillane {
 // Whether a model can serve the assistant, and if not, why, in words the panel can show.
 class AssistantAvailability
 {
+    Q_DECLARE_TR_FUNCTIONS(AssistantAvailability)
+
 public:
     enum Kind { unavailable, available, deviceNotEligible, modelServerNotRunning, modelNotReady };
 

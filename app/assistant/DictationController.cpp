@@ -1,6 +1,5 @@
 #include "app/assistant/DictationController.h"
 
-#include "Vellumcraft/Localization.h"
 #include "Vellumcraft/TextUtils.h"
 #include "VellumcraftUI/FormattingTextView.h"
 
@@ -211,7 +210,7 @@ void DictationController::failSetup(const QString &error, bool noInput)
     m_span.reset();
     if (noInput) {
         setState(State::idle);
-        setErrorMessage(translate("No microphone is available.", "Dictation error"));
+        setErrorMessage(tr("No microphone is available.", "Dictation error"));
     } else {
         setState(State::idle);
         systemDictationFallback();
@@ -275,8 +274,8 @@ void DictationController::onFellBehind(quint64 session)
 {
     if (session != m_session || m_state.kind != State::recording)
         return;
-    setErrorMessage(translate("Dictation stopped because speech recognition fell behind. What was recognised is kept.",
-                              "Dictation error"));
+    setErrorMessage(tr("Dictation stopped because speech recognition fell behind. What was recognised is kept.",
+                       "Dictation error"));
     stop();
 }
 

@@ -1,7 +1,5 @@
 #include "app/assistant/HttpLanguageModelClient.h"
 
-#include "Vellumcraft/Localization.h"
-
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QJsonArray>
@@ -24,7 +22,8 @@ const char *kComment = "Assistant error";
 
 NoteAssistantError unreadable()
 {
-    return NoteAssistantError::failedWith(translate("The model server's answer couldn't be read.", kComment));
+    return NoteAssistantError::failedWith(
+        HttpLanguageModelClient::tr("The model server's answer couldn't be read.", kComment));
 }
 
 bool mentionsAny(const QByteArray &body, std::initializer_list<const char *> words)
@@ -142,7 +141,7 @@ private:
         }
         if (m_tooLarge) {
             qCWarning(lcHttpLanguageModelClient) << "Answer refused: over" << maxAnswerBytes << "bytes";
-            complete(NoteAssistantError::failedWith(translate("The model server's answer was too large.", kComment)));
+            complete(NoteAssistantError::failedWith(tr("The model server's answer was too large.", kComment)));
             return;
         }
         if (status == 0) {
@@ -307,7 +306,7 @@ AssistantAvailability HttpLanguageModelClient::onDeviceAvailability()
     const QUrl base(c.serverURL.trimmed());
     if (!isSafeEndpoint(base))
         return AssistantAvailability::unavailableBecause(
-            translate("The model server must be on this computer or use HTTPS", "Assistant availability"));
+            tr("The model server must be on this computer or use HTTPS", "Assistant availability"));
     return askProbe(m_local, base, c.model, false);
 }
 
@@ -319,7 +318,7 @@ std::optional<AssistantAvailability> HttpLanguageModelClient::privateCloudAvaila
     const QUrl base(c.remoteServerURL.trimmed());
     if (!base.isValid() || base.scheme().toLower() != QLatin1String("https") || base.host().isEmpty())
         return AssistantAvailability::unavailableBecause(
-            translate("The remote model server must use HTTPS", "Assistant availability"));
+            tr("The remote model server must use HTTPS", "Assistant availability"));
     if (!m_remoteKeyRequested)
         reloadRemoteKey();
     if (!m_remoteKeyLoaded)
@@ -368,7 +367,7 @@ AssistantAvailability HttpLanguageModelClient::askProbe(Probe &probe, const QUrl
         AssistantAvailability next;
         if (status == 0)
             next = remote ? AssistantAvailability::unavailableBecause(
-                       translate("The remote model server isn't available", "Assistant availability"))
+                       tr("The remote model server isn't available", "Assistant availability"))
                           : AssistantAvailability(AssistantAvailability::modelServerNotRunning);
         else
             next = availabilityFromModels(status, body, model);
@@ -390,23 +389,21 @@ AssistantAvailability HttpLanguageModelClient::availabilityFromModels(int status
     if (status == 503)
         return AssistantAvailability::modelNotReady;
     if (status < 200 || status > 299)
-        return AssistantAvailability::unavailableBecause(
-            translate("The assistant isn't available", "Assistant availability"));
+        return AssistantAvailability::unavailableBecause(tr("The assistant isn't available", "Assistant availability"));
     const QJsonValue data = QJsonDocument::fromJson(body).object().value(QStringLiteral("data"));
     if (!data.isArray())
-        return AssistantAvailability::unavailableBecause(
-            translate("The assistant isn't available", "Assistant availability"));
+        return AssistantAvailability::unavailableBecause(tr("The assistant isn't available", "Assistant availability"));
     const QJsonArray models = data.toArray();
     if (models.isEmpty())
         return AssistantAvailability::unavailableBecause(
-            translate("The model server has no model loaded", "Assistant availability"));
+            tr("The model server has no model loaded", "Assistant availability"));
     if (model.isEmpty())
         return AssistantAvailability::available;
     for (const QJsonValue &m : models)
         if (m.toObject().value(QStringLiteral("id")).toString() == model)
             return AssistantAvailability::available;
-    return AssistantAvailability::unavailableBecause(formatLocalized(
-        translate("The model server doesn't have the model \u201C%@\u201D", "Assistant availability"), {model}));
+    return AssistantAvailability::unavailableBecause(
+        tr("The model server doesn't have the model \u201C%1\u201D", "Assistant availability").arg(model));
 }
 
 // --- Requests ------------------------------------------------------------------------------------------
@@ -490,9 +487,9 @@ NoteAssistantError HttpLanguageModelClient::errorForStatus(int status, const QBy
     if (status == 503)
         return NoteAssistantError::unavailableBecause(AssistantAvailability::modelNotReady);
     if (status == 401 || status == 403)
-        return NoteAssistantError::failedWith(translate("The model server refused the key.", kComment));
-    return NoteAssistantError::failedWith(formatLocalized(
-        translate("The model server couldn't complete the request (HTTP %@).", kComment), {QString::number(status)}));
+        return NoteAssistantError::failedWith(tr("The model server refused the key.", kComment));
+    return NoteAssistantError::failedWith(
+        tr("The model server couldn't complete the request (HTTP %1).", kComment).arg(status));
 }
 
 NoteAssistantError HttpLanguageModelClient::errorForNetworkFailure(QNetworkReply::NetworkError error,
@@ -513,7 +510,7 @@ NoteAssistantError HttpLanguageModelClient::errorForNetworkFailure(QNetworkReply
     case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::ProxyConnectionClosedError:
         return NoteAssistantError::failedWith(
-            translate("The model server ended the connection without a usable answer.", kComment));
+            tr("The model server ended the connection without a usable answer.", kComment));
     case QNetworkReply::TimeoutError:
     case QNetworkReply::ProxyTimeoutError:
     case QNetworkReply::OperationCanceledError:
@@ -524,14 +521,13 @@ NoteAssistantError HttpLanguageModelClient::errorForNetworkFailure(QNetworkReply
     case QNetworkReply::UnknownContentError:
     case QNetworkReply::UnknownServerError:
         return NoteAssistantError::failedWith(
-            translate("The model server answered with something that isn't a suggestion.", kComment));
+            tr("The model server answered with something that isn't a suggestion.", kComment));
     case QNetworkReply::SslHandshakeFailedError:
-        return NoteAssistantError::failedWith(
-            translate("The remote model server's identity couldn't be verified.", kComment));
+        return NoteAssistantError::failedWith(tr("The remote model server's identity couldn't be verified.", kComment));
     case QNetworkReply::TooManyRedirectsError:
     case QNetworkReply::InsecureRedirectError:
-        return NoteAssistantError::failedWith(translate(
-            "The model server sent the request elsewhere, and the assistant doesn't follow it there.", kComment));
+        return NoteAssistantError::failedWith(
+            tr("The model server sent the request elsewhere, and the assistant doesn't follow it there.", kComment));
     default:
         return NoteAssistantError::failedWith(QString());
     }
@@ -659,16 +655,15 @@ HttpLanguageModelClient::post(AssistantRoute route, const QString &instructions,
     const QUrl base(baseText);
     if (baseText.isEmpty()) {
         request->failLater(this, NoteAssistantError::unavailableBecause(AssistantAvailability::unavailableBecause(
-                                     translate("The remote model server isn't set up", "Assistant availability"))));
+                                     tr("The remote model server isn't set up", "Assistant availability"))));
         return request;
     }
     if (!isSafeEndpoint(base) || (remote && base.scheme().toLower() != QLatin1String("https"))) {
         qCWarning(lcHttpLanguageModelClient) << "Refused to send note text to a server without HTTPS";
-        request->failLater(this,
-                           NoteAssistantError::unavailableBecause(AssistantAvailability::unavailableBecause(
-                               remote ? translate("The remote model server must use HTTPS", "Assistant availability")
-                                      : translate("The model server must be on this computer or use HTTPS",
-                                                  "Assistant availability"))));
+        request->failLater(this, NoteAssistantError::unavailableBecause(AssistantAvailability::unavailableBecause(
+                                     remote ? tr("The remote model server must use HTTPS", "Assistant availability")
+                                            : tr("The model server must be on this computer or use HTTPS",
+                                                 "Assistant availability"))));
         return request;
     }
     const Probe &probe = remote ? m_remote : m_local;

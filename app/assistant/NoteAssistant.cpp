@@ -6,7 +6,6 @@
 #include "app/settings/AppSettings.h"
 #include "app/assistant/RawMetadataSuggestion.h"
 
-#include "Vellumcraft/Localization.h"
 #include "Vellumcraft/TextUtils.h"
 
 #include <QLoggingCategory>
@@ -116,7 +115,7 @@ void NoteAssistant::refreshAvailability()
     auto remote = m_client.privateCloudAvailability();
     if (remote && m_privateCloudFailed)
         remote = AssistantAvailability::unavailableBecause(
-            translate("The remote model server isn't available to Quillane", "Assistant availability"));
+            tr("The remote model server isn't available to Quillane", "Assistant availability"));
     m_privateCloudStatus = remote;
     emit privateCloudStatusChanged();
 

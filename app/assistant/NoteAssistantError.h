@@ -2,6 +2,7 @@
 
 #include "app/assistant/AssistantAvailability.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QString>
 
@@ -10,6 +11,8 @@ namespace quillane {
 // Why an assistant operation gave nothing; its description is what the user is shown.
 class NoteAssistantError
 {
+    Q_DECLARE_TR_FUNCTIONS(NoteAssistantError)
+
 public:
     enum Kind {
         unavailable,

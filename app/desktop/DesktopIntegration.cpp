@@ -1,6 +1,5 @@
 #include "app/desktop/DesktopIntegration.h"
 
-#include "Vellumcraft/Localization.h"
 #include "platform/core/Logging.h"
 #include "platform/desktop/DesktopEntry.h"
 
@@ -108,8 +107,8 @@ QList<DesktopIntegration::Action> DesktopIntegration::actions(bool newFileMenu, 
 {
     QList<Action> list{{QStringLiteral("note"),
                         {QStringLiteral("note")},
-                        translate("New File Note", "File-manager command"),
-                        translate("Start a file note for this folder in Quillane", "File-manager command tooltip")}};
+                        tr("New File Note", "File-manager command"),
+                        tr("Start a file note for this folder in Quillane", "File-manager command tooltip")}};
     if (!newFileMenu)
         return list;
     for (NewFileType kind : NewFileType::allCases()) {
@@ -118,19 +117,19 @@ QList<DesktopIntegration::Action> DesktopIntegration::actions(bool newFileMenu, 
         QString name;
         switch (NewFileType::Value(kind)) {
         case NewFileType::textFile:
-            name = translate("New Text File", "File-manager command");
+            name = tr("New Text File", "File-manager command");
             break;
         case NewFileType::markdownFile:
-            name = translate("New Markdown File", "File-manager command");
+            name = tr("New Markdown File", "File-manager command");
             break;
         case NewFileType::richTextFile:
-            name = translate("New Rich Text File", "File-manager command");
+            name = tr("New Rich Text File", "File-manager command");
             break;
         }
         list.append({QStringLiteral("new-") + kind.storedValue(),
                      {QStringLiteral("new-file"), kind.storedValue()},
                      name,
-                     translate("Create an empty file in this folder", "File-manager command tooltip")});
+                     tr("Create an empty file in this folder", "File-manager command tooltip")});
     }
     return list;
 }

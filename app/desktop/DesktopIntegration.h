@@ -4,6 +4,7 @@
 #include "platform/core/Result.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -26,6 +27,8 @@ namespace quillane {
 // offered through each file manager's own actions instead.
 class DesktopIntegration
 {
+    Q_DECLARE_TR_FUNCTIONS(DesktopIntegration)
+
 public:
     static constexpr const char *kHelperName = "quillane-filemanager-helper";
     static constexpr const char *kCtlName = "quillanectl";

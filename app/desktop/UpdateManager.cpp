@@ -1,6 +1,5 @@
 #include "app/desktop/UpdateManager.h"
 
-#include "Vellumcraft/Localization.h"
 #include "platform/core/Clock.h"
 
 #include <QApplication>
@@ -47,8 +46,8 @@ UpdateManager::WindowSystem UpdateManager::applicationWindowSystem()
         // One window however often the user asks.
         static QPointer<QMessageBox> box;
         if (!box) {
-            box = new QMessageBox(QMessageBox::Information, translate("Check for Updates", "Window title"), text,
-                                  QMessageBox::Ok);
+            box = new QMessageBox(QMessageBox::Information, UpdateManager::tr("Check for Updates", "Window title"),
+                                  text, QMessageBox::Ok);
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->setModal(false);
         }
@@ -85,8 +84,8 @@ UpdateManager &UpdateManager::shared()
 
 QString UpdateManager::noUpdaterText()
 {
-    return translate("Quillane doesn't update itself: your distribution's packages bring its new versions.",
-                     "Check for Updates without an updater");
+    return tr("Quillane doesn't update itself: your distribution's packages bring its new versions.",
+              "Check for Updates without an updater");
 }
 
 void UpdateManager::checkForUpdates()
@@ -135,7 +134,7 @@ QString UpdateManager::lastCheckDescription() const
 {
     const auto last = m_updater ? m_updater->lastUpdateCheckDate() : std::nullopt;
     if (!last)
-        return translate("Never", "Last checked for updates");
+        return tr("Never", "Last checked for updates");
     return relativeDescription(*last, m_clock.now());
 }
 

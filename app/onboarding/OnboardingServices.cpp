@@ -16,14 +16,13 @@ namespace quillane {
 
 QString OnboardingServices::profileSwitchTitle()
 {
-    return QCoreApplication::translate("OnboardingServices", "Switch Industry Profile?");
+    return tr("Switch Industry Profile?");
 }
 
 QString OnboardingServices::profileSwitchMessage(const IndustryProfile &profile)
 {
-    return QCoreApplication::translate("OnboardingServices",
-                                       "Switching to %1 replaces your folder detection, save location and subfolder "
-                                       "settings with the profile's defaults.")
+    return tr("Switching to %1 replaces your folder detection, save location and subfolder "
+              "settings with the profile's defaults.")
         .arg(profile.name);
 }
 
@@ -60,8 +59,7 @@ OnboardingServices OnboardingServices::standard()
                         QMessageBox::NoButton, parent);
         box.setText(profileSwitchTitle());
         box.setInformativeText(profileSwitchMessage(profile));
-        QPushButton *switchButton = box.addButton(QCoreApplication::translate("OnboardingServices", "Switch"),
-                                                  QMessageBox::AcceptRole);
+        QPushButton *switchButton = box.addButton(tr("Switch"), QMessageBox::AcceptRole);
         box.addButton(QMessageBox::Cancel);
         box.setDefaultButton(switchButton);
         box.exec();

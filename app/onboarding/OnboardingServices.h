@@ -3,6 +3,7 @@
 #include "app/settings/IndustryProfile.h"
 #include "platform/desktop/LoginItemService.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QUrl>
 
@@ -69,6 +70,8 @@ struct OnboardingServices
     // The text of the profile-switch question.
     static QString profileSwitchTitle();
     static QString profileSwitchMessage(const IndustryProfile &profile);
+
+    Q_DECLARE_TR_FUNCTIONS(OnboardingServices)
 };
 
 } // namespace quillane

@@ -3,7 +3,6 @@
 #include "platform/core/FileSystem.h"
 
 #include "Vellumcraft/FileNote.h"
-#include "Vellumcraft/Localization.h"
 #include "Vellumcraft/NoteFieldRules.h"
 #include "Vellumcraft/TemplateExpander.h"
 #include "Vellumcraft/TextUtils.h"
@@ -35,11 +34,6 @@ namespace quillane {
 Q_LOGGING_CATEGORY(lcPanel, "com.quillane.NoteCreationPanel")
 
 namespace {
-
-QString tr_(const char *english)
-{
-    return translate(english, "Note panel");
-}
 
 bool blankSpaces(const QString &s)
 {
@@ -246,7 +240,7 @@ std::optional<QString> NoteCreationPanel::resolveTemplateText(const NoteType &ty
 
 QString NoteCreationPanel::otherNoteRefusal()
 {
-    return tr_("Finish or cancel the open note first.");
+    return tr("Finish or cancel the open note first.");
 }
 
 bool NoteCreationPanel::isSameNote(const MatterContext &requested, const std::optional<QUuid> &requestedNoteID) const
@@ -519,11 +513,11 @@ bool NoteCreationPanel::hasUnsavedChanges() const
 std::optional<QString> NoteCreationPanel::saveDisabledReason() const
 {
     if (m_session.isSaving() || m_session.isPreparingSave())
-        return tr_("Saving…");
+        return tr("Saving…");
     if (!NoteFieldRules::hasContent(m_bodyText, m_noteDescription))
-        return tr_("Write a note or a description first");
+        return tr("Write a note or a description first");
     if (NoteFieldRules::parseDurationMinutes(m_durationText).isInvalid())
-        return tr_("Fix the duration first");
+        return tr("Fix the duration first");
     return std::nullopt;
 }
 
@@ -586,19 +580,19 @@ QString NoteCreationPanel::folderTerm(ParsingPattern::PatternType pattern)
 {
     switch (pattern) {
     case ParsingPattern::PatternType::legal:
-        return tr_("Matter");
+        return tr("Matter");
     case ParsingPattern::PatternType::medical:
-        return tr_("Patient");
+        return tr("Patient");
     case ParsingPattern::PatternType::realEstate:
-        return tr_("Property");
+        return tr("Property");
     case ParsingPattern::PatternType::accounting:
-        return tr_("Client");
+        return tr("Client");
     case ParsingPattern::PatternType::generic:
-        return tr_("Project");
+        return tr("Project");
     case ParsingPattern::PatternType::simple:
-        return tr_("Folder");
+        return tr("Folder");
     }
-    return tr_("Folder");
+    return tr("Folder");
 }
 
 QString NoteCreationPanel::folderTerm() const
@@ -614,7 +608,7 @@ bool NoteCreationPanel::isUnparsedMatter() const
 QString NoteCreationPanel::destinationText() const
 {
     if (isUnparsedMatter()) {
-        return tr_("No %1 number detected — saving to %2")
+        return tr("No %1 number detected — saving to %2")
             .arg(folderTerm().toLower(), QFileInfo(standardizedPath(m_session.context().saveURL)).fileName());
     }
     return m_session.context().saveLocationText();
@@ -623,15 +617,15 @@ QString NoteCreationPanel::destinationText() const
 QString NoteCreationPanel::destinationAccessibleText() const
 {
     if (isUnparsedMatter()) {
-        return tr_("Warning: no %1 number detected. Saving to %2")
+        return tr("Warning: no %1 number detected. Saving to %2")
             .arg(folderTerm().toLower(), QFileInfo(standardizedPath(m_session.context().saveURL)).fileName());
     }
-    return tr_("Saving to %1").arg(m_session.context().saveLocationText());
+    return tr("Saving to %1").arg(m_session.context().saveLocationText());
 }
 
 QString NoteCreationPanel::matterFolderMenuTitle() const
 {
-    return tr_("%1 (%2 folder)")
+    return tr("%1 (%2 folder)")
         .arg(QFileInfo(standardizedPath(m_session.context().matterRootURL)).fileName(), folderTerm().toLower());
 }
 
@@ -643,12 +637,12 @@ bool NoteCreationPanel::isCurrentSaveFolder(const QUrl &folder) const
 QString NoteCreationPanel::attendeesLabel() const
 {
     const QString label = m_settings->attendeesLabel();
-    return label.isEmpty() ? tr_("Attendees") : label;
+    return label.isEmpty() ? tr("Attendees") : label;
 }
 
 QString NoteCreationPanel::title() const
 {
-    return m_editingNote ? tr_("Edit File Note") : tr_("New File Note");
+    return m_editingNote ? tr("Edit File Note") : tr("New File Note");
 }
 
 int NoteCreationPanel::countWords(const QString &text)

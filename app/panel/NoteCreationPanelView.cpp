@@ -2,7 +2,6 @@
 
 #include "VellumcraftUI/FormattingTextView.h"
 
-#include "Vellumcraft/Localization.h"
 #include "app/panel/NotePanelLogic.h"
 #include "app/panel/NotePanelSession.h"
 #include "app/widgets/FieldChrome.h"
@@ -33,11 +32,6 @@
 namespace quillane {
 
 namespace {
-
-QString tr_(const char *english)
-{
-    return translate(english, "Note panel");
-}
 
 constexpr int labelWidth = 76;
 constexpr int rowSpacing = 10;
@@ -158,7 +152,7 @@ void NoteCreationPanelView::build()
 
     auto *dragStrip = new WindowDragArea(this);
     dragStrip->setFixedHeight(12);
-    dragStrip->setToolTip(tr_("Drag to move. Double-click to reset the panel to automatic sizing."));
+    dragStrip->setToolTip(tr("Drag to move. Double-click to reset the panel to automatic sizing."));
     dragStrip->setOnDoubleClick([this] { m_panel.resetToAutomaticSize(); });
     layout->addWidget(dragStrip);
 
@@ -244,9 +238,9 @@ QWidget *NoteCreationPanelView::buildHeader()
     m_destination->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     destinationRow->addWidget(m_destination, 1);
     m_changeFolder = new QToolButton(header);
-    m_changeFolder->setText(tr_("Change"));
-    m_changeFolder->setToolTip(tr_("Choose where this note is saved"));
-    m_changeFolder->setAccessibleName(tr_("Change destination folder"));
+    m_changeFolder->setText(tr("Change"));
+    m_changeFolder->setToolTip(tr("Choose where this note is saved"));
+    m_changeFolder->setAccessibleName(tr("Change destination folder"));
     m_changeFolder->setPopupMode(QToolButton::InstantPopup);
     m_changeFolder->setFocusPolicy(Qt::StrongFocus);
     m_destinationMenu = new QMenu(m_changeFolder);
@@ -258,9 +252,9 @@ QWidget *NoteCreationPanelView::buildHeader()
 
     m_resetSize = new QToolButton(header);
     m_resetSize->setIcon(style()->standardIcon(QStyle::SP_TitleBarNormalButton));
-    m_resetSize->setToolTip(tr_("Reset the panel to its automatic size"));
-    m_resetSize->setAccessibleName(tr_("Reset panel size"));
-    m_resetSize->setAccessibleDescription(tr_("Returns the panel to its automatic size"));
+    m_resetSize->setToolTip(tr("Reset the panel to its automatic size"));
+    m_resetSize->setAccessibleName(tr("Reset panel size"));
+    m_resetSize->setAccessibleDescription(tr("Returns the panel to its automatic size"));
     m_resetSize->setFocusPolicy(Qt::StrongFocus);
     connect(m_resetSize, &QToolButton::clicked, this, [this] { m_panel.resetToAutomaticSize(); });
     layout->addWidget(m_resetSize);
@@ -280,7 +274,7 @@ QWidget *NoteCreationPanelView::buildForm()
     m_banner->setObjectName(QStringLiteral("restoredDraftBanner"));
     m_banner->setStyleSheet(
         QStringLiteral("#restoredDraftBanner { background: rgba(255,149,0,31); border-radius: 8px; }"));
-    m_banner->setAccessibleName(tr_("Restored unsaved draft"));
+    m_banner->setAccessibleName(tr("Restored unsaved draft"));
     {
         auto *bannerRow = new QHBoxLayout(m_banner);
         bannerRow->setContentsMargins(12, 7, 12, 7);
@@ -288,13 +282,13 @@ QWidget *NoteCreationPanelView::buildForm()
         auto *icon = new QLabel(QStringLiteral("\u21BA"), m_banner);
         icon->setStyleSheet(QStringLiteral("color: #ff9500;"));
         bannerRow->addWidget(icon);
-        auto *text = new QLabel(tr_("Restored unsaved draft"), m_banner);
+        auto *text = new QLabel(tr("Restored unsaved draft"), m_banner);
         text->setFont(scaledFont(font(), 12, QFont::Medium));
         bannerRow->addWidget(text);
         bannerRow->addStretch(1);
-        auto *discard = new QPushButton(tr_("Discard Draft…"), m_banner);
-        discard->setAccessibleName(tr_("Discard Draft…"));
-        discard->setAccessibleDescription(tr_("Remove the restored draft and start fresh"));
+        auto *discard = new QPushButton(tr("Discard Draft…"), m_banner);
+        discard->setAccessibleName(tr("Discard Draft…"));
+        discard->setAccessibleDescription(tr("Remove the restored draft and start fresh"));
         connect(discard, &QPushButton::clicked, this, [this] { m_panel.setDraftDiscardConfirmShown(true); });
         bannerRow->addWidget(discard);
     }
@@ -303,11 +297,11 @@ QWidget *NoteCreationPanelView::buildForm()
     // Type.
     {
         auto *typeRow = row();
-        typeRow->addWidget(fieldLabel(tr_("Type")));
+        typeRow->addWidget(fieldLabel(tr("Type")));
         m_typePicker = new QComboBox(form);
         m_typePicker->setMaximumWidth(180);
-        m_typePicker->setAccessibleName(tr_("Note type"));
-        m_typePicker->setAccessibleDescription(tr_("Select the type of file note to create"));
+        m_typePicker->setAccessibleName(tr("Note type"));
+        m_typePicker->setAccessibleDescription(tr("Select the type of file note to create"));
         connect(m_typePicker, &QComboBox::activated, this, [this](int index) {
             const QList<NoteType> types = m_panel.pickerNoteTypes();
             if (index >= 0 && index < types.size())
@@ -321,15 +315,15 @@ QWidget *NoteCreationPanelView::buildForm()
     // Date.
     {
         auto *dateRow = row();
-        dateRow->addWidget(fieldLabel(tr_("Date")));
+        dateRow->addWidget(fieldLabel(tr("Date")));
         auto *group = new QWidget(form);
         auto *groupRow = row(4);
         groupRow->setContentsMargins(8, 4, 4, 4);
         group->setLayout(groupRow);
         m_dateField = m_controls.dateField(group);
-        m_dateField->widget()->setAccessibleName(tr_("Note date and time"));
+        m_dateField->widget()->setAccessibleName(tr("Note date and time"));
         m_dateField->widget()->setToolTip(
-            tr_("Ctrl+D to edit. While editing: scroll for ±1 minute, Shift-scroll for hours, Ctrl-scroll for days"));
+            tr("Ctrl+D to edit. While editing: scroll for ±1 minute, Shift-scroll for hours, Ctrl-scroll for days"));
         m_dateField->widget()->setMinimumWidth(170);
         m_dateField->onDateChanged = [this](const QDateTime &date) {
             if (!m_syncing)
@@ -341,8 +335,8 @@ QWidget *NoteCreationPanelView::buildForm()
         m_calendarButton->setText(QStringLiteral("\u25A6"));
         m_calendarButton->setFixedSize(24, 22);
         m_calendarButton->setAutoRaise(true);
-        m_calendarButton->setToolTip(tr_("Pick a day from a calendar"));
-        m_calendarButton->setAccessibleDescription(tr_("Open a calendar to pick the date"));
+        m_calendarButton->setToolTip(tr("Pick a day from a calendar"));
+        m_calendarButton->setAccessibleDescription(tr("Open a calendar to pick the date"));
         m_calendarButton->setFocusPolicy(Qt::StrongFocus);
         connect(m_calendarButton, &QToolButton::clicked, this, [this] { m_panel.toggleCalendarPopover(); });
         groupRow->addWidget(m_calendarButton);
@@ -365,7 +359,7 @@ QWidget *NoteCreationPanelView::buildForm()
         auto *popupLayout = new QVBoxLayout(m_calendarPopup);
         popupLayout->setContentsMargins(12, 12, 12, 12);
         auto *calendar = new QCalendarWidget(m_calendarPopup);
-        calendar->setAccessibleName(tr_("Calendar"));
+        calendar->setAccessibleName(tr("Calendar"));
         calendar->setFixedWidth(256);
         popupLayout->addWidget(calendar);
         connect(calendar, &QCalendarWidget::clicked, this, [this](QDate day) {
@@ -381,9 +375,9 @@ QWidget *NoteCreationPanelView::buildForm()
         auto *column = new QVBoxLayout;
         column->setSpacing(4);
         auto *descriptionRow = row();
-        descriptionRow->addWidget(fieldLabel(tr_("Description")));
-        m_description = lineEdit(tr_("e.g. with Client, re Settlement"), tr_("Description"),
-                                 tr_("Optional. Describe who this note is with or about"),
+        descriptionRow->addWidget(fieldLabel(tr("Description")));
+        m_description = lineEdit(tr("e.g. with Client, re Settlement"), tr("Description"),
+                                 tr("Optional. Describe who this note is with or about"),
                                  NoteCreationPanel::FocusField::description);
         connect(m_description, &QLineEdit::textEdited, this,
                 [this](const QString &t) { m_panel.setNoteDescription(t); });
@@ -411,7 +405,7 @@ QWidget *NoteCreationPanelView::buildForm()
         m_attendeesLabel = fieldLabel(QString());
         attendeesRow->addWidget(m_attendeesLabel);
         m_attendees = lineEdit(QStringLiteral("Names, separated by commas"), QString(),
-                               tr_("Optional. Who was present, separated by commas (Ctrl+Shift+A)"),
+                               tr("Optional. Who was present, separated by commas (Ctrl+Shift+A)"),
                                NoteCreationPanel::FocusField::attendees);
         connect(m_attendees, &QLineEdit::textEdited, this, [this](const QString &t) { m_panel.setAttendeesText(t); });
         connect(m_attendees, &QLineEdit::returnPressed, this,
@@ -425,9 +419,9 @@ QWidget *NoteCreationPanelView::buildForm()
     // Telephone, call direction and the other party.
     {
         auto *telephoneRow = row();
-        telephoneRow->addWidget(fieldLabel(tr_("Telephone")));
-        m_telephone = lineEdit(tr_("Phone number"), tr_("Telephone number"),
-                               tr_("Enter the phone number for this call"), NoteCreationPanel::FocusField::telephone);
+        telephoneRow->addWidget(fieldLabel(tr("Telephone")));
+        m_telephone = lineEdit(tr("Phone number"), tr("Telephone number"), tr("Enter the phone number for this call"),
+                               NoteCreationPanel::FocusField::telephone);
         connect(m_telephone, &QLineEdit::textEdited, this, [this](const QString &t) { m_panel.setTelephoneNumber(t); });
         connect(m_telephone, &QLineEdit::returnPressed, this,
                 [this] { m_panel.moveFocus(NoteCreationPanel::FocusField::counterparty); });
@@ -436,17 +430,17 @@ QWidget *NoteCreationPanelView::buildForm()
         // Two plain checkable buttons rather than a button group, so that Tab reaches both
         // segments; the model keeps one direction.
         auto *segments = new QWidget(form);
-        segments->setAccessibleName(tr_("Call direction"));
-        segments->setToolTip(tr_("Whether the call was incoming or outgoing"));
+        segments->setAccessibleName(tr("Call direction"));
+        segments->setToolTip(tr("Whether the call was incoming or outgoing"));
         auto *segmentRow = row(0);
         segments->setLayout(segmentRow);
-        const QList<std::pair<CallDirection, QString>> directions{{CallDirection::incoming, tr_("Incoming")},
-                                                                  {CallDirection::outgoing, tr_("Outgoing")}};
+        const QList<std::pair<CallDirection, QString>> directions{{CallDirection::incoming, tr("Incoming")},
+                                                                  {CallDirection::outgoing, tr("Outgoing")}};
         for (const auto &[direction, label] : directions) {
             auto *button = new QToolButton(segments);
             button->setText(label);
             button->setCheckable(true);
-            button->setAccessibleName(tr_("Call direction: %1").arg(label));
+            button->setAccessibleName(tr("Call direction: %1").arg(label));
             button->setFocusPolicy(Qt::StrongFocus);
             button->setProperty("direction", int(direction));
             m_directionButtons.append(button);
@@ -461,9 +455,9 @@ QWidget *NoteCreationPanelView::buildForm()
         layout->addWidget(m_telephoneRow);
 
         auto *withRow = row();
-        withRow->addWidget(fieldLabel(tr_("With")));
-        m_callWith = lineEdit(QStringLiteral("e.g. Jane Smith (client)"), tr_("Call with"),
-                              tr_("Optional. Who the call was with (Ctrl+Shift+A)"),
+        withRow->addWidget(fieldLabel(tr("With")));
+        m_callWith = lineEdit(QStringLiteral("e.g. Jane Smith (client)"), tr("Call with"),
+                              tr("Optional. Who the call was with (Ctrl+Shift+A)"),
                               NoteCreationPanel::FocusField::counterparty);
         connect(m_callWith, &QLineEdit::textEdited, this, [this](const QString &t) { m_panel.setCounterparty(t); });
         connect(m_callWith, &QLineEdit::returnPressed, this,
@@ -477,16 +471,16 @@ QWidget *NoteCreationPanelView::buildForm()
     // Duration.
     {
         auto *durationRow = row();
-        durationRow->addWidget(fieldLabel(tr_("Duration")));
-        m_duration = lineEdit(tr_("e.g. 12 or 1h15"), tr_("Note duration"),
-                              tr_("Optional. Minutes, or hours and minutes such as 1h15 or 1:15"),
+        durationRow->addWidget(fieldLabel(tr("Duration")));
+        m_duration = lineEdit(tr("e.g. 12 or 1h15"), tr("Note duration"),
+                              tr("Optional. Minutes, or hours and minutes such as 1h15 or 1:15"),
                               NoteCreationPanel::FocusField::duration);
         connect(m_duration, &QLineEdit::textEdited, this, [this](const QString &t) { m_panel.setDurationText(t); });
         connect(m_duration, &QLineEdit::returnPressed, this, [this] { m_panel.focusBodyFromDuration(); });
         m_durationFrame = new FieldChrome(m_duration, 8, form);
         m_durationFrame->setFixedWidth(120);
         durationRow->addWidget(m_durationFrame);
-        m_minSuffix = new QLabel(tr_("min"), form);
+        m_minSuffix = new QLabel(tr("min"), form);
         m_minSuffix->setFont(scaledFont(font(), 12));
         setSecondary(m_minSuffix);
         durationRow->addWidget(m_minSuffix);
@@ -524,7 +518,7 @@ QWidget *NoteCreationPanelView::buildEditorSection()
     column->setSpacing(8);
 
     auto *header = row(8);
-    auto *caption = new QLabel(tr_("Note"), section);
+    auto *caption = new QLabel(tr("Note"), section);
     caption->setFont(scaledFont(font(), 12, QFont::Medium));
     caption->setContentsMargins(2, 0, 0, 0);
     setSecondary(caption);
@@ -539,33 +533,33 @@ QWidget *NoteCreationPanelView::buildEditorSection()
     header->addWidget(m_wordCount);
 
     // Dictation and the assistant arrive with the writing assistance; their places stay, hidden.
-    m_dictation = toolbarButton(QStringLiteral("\U0001F3A4"), tr_("Dictate"), tr_("Dictate"),
-                                tr_("Dictate into the note at the cursor"));
+    m_dictation = toolbarButton(QStringLiteral("\U0001F3A4"), tr("Dictate"), tr("Dictate"),
+                                tr("Dictate into the note at the cursor"));
     m_dictation->hide();
     header->addWidget(m_dictation);
 
     auto *toolbar = row(6);
-    m_bold = toolbarButton(QStringLiteral("B"), tr_("Bold (Ctrl+B)"), tr_("Bold"), tr_("Make the selected text bold"));
+    m_bold = toolbarButton(QStringLiteral("B"), tr("Bold (Ctrl+B)"), tr("Bold"), tr("Make the selected text bold"));
     m_bold->setFont(scaledFont(font(), 12, QFont::Bold));
-    m_italic = toolbarButton(QStringLiteral("I"), tr_("Italic (Ctrl+I)"), tr_("Italic"),
-                             tr_("Make the selected text italic"));
+    m_italic = toolbarButton(QStringLiteral("I"), tr("Italic (Ctrl+I)"), tr("Italic"),
+                             tr("Make the selected text italic"));
     QFont italic = scaledFont(font(), 12, QFont::Medium);
     italic.setItalic(true);
     m_italic->setFont(italic);
-    m_list = toolbarButton(QStringLiteral("\u2022\u2261"), tr_("Bulleted list"), tr_("Bulleted list"),
-                           tr_("Turn the selected lines into a bulleted list"));
-    m_insert = toolbarButton(QStringLiteral("\u2295"), tr_("Insert the current time (Ctrl+Shift+T) or a snippet"),
-                             tr_("Insert"), tr_("Insert the current time or saved text at the cursor"));
+    m_list = toolbarButton(QStringLiteral("\u2022\u2261"), tr("Bulleted list"), tr("Bulleted list"),
+                           tr("Turn the selected lines into a bulleted list"));
+    m_insert = toolbarButton(QStringLiteral("\u2295"), tr("Insert the current time (Ctrl+Shift+T) or a snippet"),
+                             tr("Insert"), tr("Insert the current time or saved text at the cursor"));
     m_insertMenu = new QMenu(m_insert);
     connect(m_insertMenu, &QMenu::aboutToShow, this, &NoteCreationPanelView::rebuildInsertMenu);
     m_insert->setMenu(m_insertMenu);
     m_insert->setPopupMode(QToolButton::InstantPopup);
     m_insert->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
-    m_assistant = toolbarButton(QStringLiteral("\u2728"), QString(), tr_("The assistant"),
-                                tr_("Suggest a description and type, tidy the text, or expand points into a note"));
+    m_assistant = toolbarButton(QStringLiteral("\u2728"), QString(), tr("The assistant"),
+                                tr("Suggest a description and type, tidy the text, or expand points into a note"));
     m_assistant->hide();
-    m_guideButton = toolbarButton(QStringLiteral("?"), tr_("Formatting guide"), tr_("Formatting guide"),
-                                  tr_("Shows the text styles available in saved notes"));
+    m_guideButton = toolbarButton(QStringLiteral("?"), tr("Formatting guide"), tr("Formatting guide"),
+                                  tr("Shows the text styles available in saved notes"));
     for (QToolButton *button : {m_bold, m_italic, m_list, m_insert, m_assistant, m_guideButton})
         toolbar->addWidget(button);
     header->addLayout(toolbar);
@@ -603,33 +597,33 @@ QWidget *NoteCreationPanelView::buildEditorSection()
         auto *guide = new QVBoxLayout(m_guidePopup);
         guide->setContentsMargins(16, 16, 16, 16);
         guide->setSpacing(12);
-        auto *heading = new QLabel(tr_("Formatting"), m_guidePopup);
+        auto *heading = new QLabel(tr("Formatting"), m_guidePopup);
         heading->setFont(scaledFont(font(), 13, QFont::DemiBold));
         guide->addWidget(heading);
-        auto *intro = new QLabel(tr_("Saved notes show these styles:"), m_guidePopup);
+        auto *intro = new QLabel(tr("Saved notes show these styles:"), m_guidePopup);
         setSecondary(intro);
         guide->addWidget(intro);
         auto *grid = new QGridLayout;
         grid->setHorizontalSpacing(16);
         grid->setVerticalSpacing(8);
         const QList<std::tuple<QString, QString, QString>> rows{
-            {QStringLiteral("<b>%1</b>").arg(tr_("Bold")), QStringLiteral("**Bold**"), QStringLiteral("Ctrl+B")},
-            {QStringLiteral("<i>%1</i>").arg(tr_("Italic")), QStringLiteral("*Italic*"), QStringLiteral("Ctrl+I")},
+            {QStringLiteral("<b>%1</b>").arg(tr("Bold")), QStringLiteral("**Bold**"), QStringLiteral("Ctrl+B")},
+            {QStringLiteral("<i>%1</i>").arg(tr("Italic")), QStringLiteral("*Italic*"), QStringLiteral("Ctrl+I")},
             {QStringLiteral("\u2022  First point"), QStringLiteral("- First point"), QString()},
             {QStringLiteral("1. First step"), QStringLiteral("1. First step"), QString()},
-            {QStringLiteral("<b>%1</b>").arg(tr_("Heading")), QStringLiteral("## Heading"), QString()},
+            {QStringLiteral("<b>%1</b>").arg(tr("Heading")), QStringLiteral("## Heading"), QString()},
         };
         int r = 0;
         for (const auto &[look, typed, shortcut] : rows) {
             grid->addWidget(new QLabel(look, m_guidePopup), r, 0);
-            QString hint = tr_("Type") + QStringLiteral(" <tt>%1</tt>").arg(typed.toHtmlEscaped());
+            QString hint = tr("Type") + QStringLiteral(" <tt>%1</tt>").arg(typed.toHtmlEscaped());
             if (!shortcut.isEmpty())
-                hint += QStringLiteral(" ") + tr_("or %1").arg(shortcut);
+                hint += QStringLiteral(" ") + tr("or %1").arg(shortcut);
             grid->addWidget(new QLabel(hint, m_guidePopup), r, 1);
             ++r;
         }
         guide->addLayout(grid);
-        auto *footnote = new QLabel(tr_("Press Return in a list to continue it on the next line."), m_guidePopup);
+        auto *footnote = new QLabel(tr("Press Return in a list to continue it on the next line."), m_guidePopup);
         footnote->setWordWrap(true);
         setSecondary(footnote);
         guide->addWidget(footnote);
@@ -643,29 +637,29 @@ QWidget *NoteCreationPanelView::buildFooter()
     auto *layout = new QHBoxLayout(footer);
     layout->setContentsMargins(20, 14, 20, 14);
     layout->setSpacing(12);
-    auto *formatLabel = new QLabel(tr_("Format"), footer);
+    auto *formatLabel = new QLabel(tr("Format"), footer);
     layout->addWidget(formatLabel);
     m_formatPicker = new QComboBox(footer);
-    m_formatPicker->addItem(tr_("PDF"), int(OutputFormat::pdf));
-    m_formatPicker->addItem(tr_("Markdown"), int(OutputFormat::markdown));
-    m_formatPicker->addItem(tr_("Both"), int(OutputFormat::both));
+    m_formatPicker->addItem(tr("PDF"), int(OutputFormat::pdf));
+    m_formatPicker->addItem(tr("Markdown"), int(OutputFormat::markdown));
+    m_formatPicker->addItem(tr("Both"), int(OutputFormat::both));
     m_formatPicker->setMaximumWidth(110);
-    m_formatPicker->setToolTip(tr_("Format for this note (Ctrl+Alt+F switches)"));
-    m_formatPicker->setAccessibleName(tr_("Output format"));
+    m_formatPicker->setToolTip(tr("Format for this note (Ctrl+Alt+F switches)"));
+    m_formatPicker->setAccessibleName(tr("Output format"));
     connect(m_formatPicker, &QComboBox::activated, this, [this](int index) {
         m_panel.setNoteOutputFormat(OutputFormat(OutputFormat::Value(m_formatPicker->itemData(index).toInt())));
     });
     layout->addWidget(m_formatPicker);
     layout->addStretch(1);
-    m_cancel = new QPushButton(tr_("Cancel"), footer);
-    m_cancel->setToolTip(tr_("Cancel (Esc)"));
-    m_cancel->setAccessibleName(tr_("Cancel"));
-    m_cancel->setAccessibleDescription(tr_("Dismiss this panel without saving"));
+    m_cancel = new QPushButton(tr("Cancel"), footer);
+    m_cancel->setToolTip(tr("Cancel (Esc)"));
+    m_cancel->setAccessibleName(tr("Cancel"));
+    m_cancel->setAccessibleDescription(tr("Dismiss this panel without saving"));
     m_cancel->setAutoDefault(false);
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_panel.cancel(); });
     layout->addWidget(m_cancel);
-    m_save = new QPushButton(tr_("Save"), footer);
-    m_save->setAccessibleName(tr_("Save file note"));
+    m_save = new QPushButton(tr("Save"), footer);
+    m_save->setAccessibleName(tr("Save file note"));
     m_save->setAutoDefault(false);
     // Drawn as the prominent button; outside a dialog this changes only its look, never Return.
     m_save->setDefault(true);
@@ -833,7 +827,7 @@ void NoteCreationPanelView::refreshHeader()
     m_matterNumber->setVisible(context.matterNumber.has_value());
     if (context.matterNumber) {
         m_matterNumber->setText(*context.matterNumber);
-        m_matterNumber->setAccessibleName(tr_("Matter number %1").arg(*context.matterNumber));
+        m_matterNumber->setAccessibleName(tr("Matter number %1").arg(*context.matterNumber));
     }
     const bool unparsed = m_panel.isUnparsedMatter();
     if (unparsed) {
@@ -905,10 +899,10 @@ void NoteCreationPanelView::refreshDate()
     m_syncing = false;
     const QString day = m_controls.dayLabel(m_panel.customDate(), m_panel.currentTime());
     m_dayLabel->setText(day);
-    m_calendarButton->setAccessibleName(tr_("Note date: %1").arg(day));
+    m_calendarButton->setAccessibleName(tr("Note date: %1").arg(day));
     m_resetDate->setVisible(m_panel.isDateChanged());
-    m_resetDate->setToolTip(m_panel.isEditing() ? tr_("Reset to the note's original date") : tr_("Reset to now"));
-    m_resetDate->setAccessibleName(m_panel.isEditing() ? tr_("Reset to original date") : tr_("Reset date to now"));
+    m_resetDate->setToolTip(m_panel.isEditing() ? tr("Reset to the note's original date") : tr("Reset to now"));
+    m_resetDate->setAccessibleName(m_panel.isEditing() ? tr("Reset to original date") : tr("Reset date to now"));
 }
 
 void NoteCreationPanelView::refreshPreview()
@@ -919,38 +913,38 @@ void NoteCreationPanelView::refreshPreview()
     const int width = std::max(120, m_preview->width());
     m_preview->setText(m_preview->fontMetrics().elidedText(shown, Qt::ElideLeft, width));
     m_preview->setToolTip(m_panel.session().context().savePath() + u'/' + name);
-    m_preview->setAccessibleName(tr_("Will be saved as %1").arg(name));
+    m_preview->setAccessibleName(tr("Will be saved as %1").arg(name));
 }
 
 void NoteCreationPanelView::refreshWordCount()
 {
     const int count = m_panel.wordCount();
     m_wordCount->setVisible(count >= 1);
-    m_wordCount->setText(count == 1 ? tr_("1 word") : tr_("%1 words").arg(QLocale().toString(count)));
-    m_wordCount->setAccessibleName(tr_("%1 words").arg(QLocale().toString(count)));
+    m_wordCount->setText(count == 1 ? tr("1 word") : tr("%1 words").arg(QLocale().toString(count)));
+    m_wordCount->setAccessibleName(tr("%1 words").arg(QLocale().toString(count)));
 }
 
 void NoteCreationPanelView::refreshSave()
 {
     const auto reason = m_panel.saveDisabledReason();
     const bool busy = m_panel.session().isSaving() || m_panel.session().isPreparingSave();
-    m_save->setText(busy ? tr_("Saving…") : tr_("Save"));
+    m_save->setText(busy ? tr("Saving…") : tr("Save"));
     m_save->setEnabled(!reason);
-    m_save->setToolTip(reason ? *reason : tr_("Save (Ctrl+Return)"));
+    m_save->setToolTip(reason ? *reason : tr("Save (Ctrl+Return)"));
     QString format;
     switch (m_panel.noteOutputFormat()) {
     case OutputFormat::pdf:
-        format = tr_("PDF");
+        format = tr("PDF");
         break;
     case OutputFormat::markdown:
-        format = tr_("Markdown");
+        format = tr("Markdown");
         break;
     case OutputFormat::both:
-        format = tr_("Both");
+        format = tr("Both");
         break;
     }
-    m_save->setAccessibleDescription(reason ? tr_("unavailable: %1").arg(*reason)
-                                            : tr_("Save this note as %1").arg(format));
+    m_save->setAccessibleDescription(reason ? tr("unavailable: %1").arg(*reason)
+                                            : tr("Save this note as %1").arg(format));
 }
 
 void NoteCreationPanelView::refreshFormattingButtons()
@@ -981,26 +975,26 @@ void NoteCreationPanelView::rebuildDestinationMenu()
             addFolder(QFileInfo(folder.toLocalFile()).fileName(), folder);
     }
     m_destinationMenu->addSeparator();
-    connect(m_destinationMenu->addAction(tr_("Other…")), &QAction::triggered, this,
+    connect(m_destinationMenu->addAction(tr("Other…")), &QAction::triggered, this,
             [this] { m_panel.chooseOtherFolder(); });
 }
 
 void NoteCreationPanelView::rebuildInsertMenu()
 {
     m_insertMenu->clear();
-    connect(m_insertMenu->addAction(tr_("Current Time")), &QAction::triggered, this,
+    connect(m_insertMenu->addAction(tr("Current Time")), &QAction::triggered, this,
             [this] { m_bodyEditor->insertTimestamp(); });
     m_insertMenu->addSeparator();
     const QList<Snippet> snippets = m_panel.settings().snippets();
     if (snippets.isEmpty())
-        m_insertMenu->addAction(tr_("No snippets yet"))->setEnabled(false);
+        m_insertMenu->addAction(tr("No snippets yet"))->setEnabled(false);
     for (int i = 0; i < snippets.size(); ++i) {
-        const QString name = snippets.at(i).name.isEmpty() ? tr_("Untitled Snippet") : snippets.at(i).name;
+        const QString name = snippets.at(i).name.isEmpty() ? tr("Untitled Snippet") : snippets.at(i).name;
         QAction *action = m_insertMenu->addAction(name);
         connect(action, &QAction::triggered, this, [this, i] { insertSnippet(i); });
     }
     m_insertMenu->addSeparator();
-    connect(m_insertMenu->addAction(tr_("Edit Snippets…")), &QAction::triggered, this, [this] {
+    connect(m_insertMenu->addAction(tr("Edit Snippets…")), &QAction::triggered, this, [this] {
         if (onEditSnippets)
             onEditSnippets();
     });
@@ -1053,12 +1047,12 @@ void NoteCreationPanelView::showDiscardConfirmation()
 {
     if (m_confirmation)
         return;
-    auto *box = new QMessageBox(QMessageBox::Warning, tr_("Discard this note?"), tr_("Discard this note?"),
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("Discard this note?"), tr("Discard this note?"),
                                 QMessageBox::NoButton, this);
-    box->setInformativeText(tr_("Your note has unsaved text that will be lost."));
+    box->setInformativeText(tr("Your note has unsaved text that will be lost."));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton *discard = box->addButton(tr_("Discard Note"), QMessageBox::DestructiveRole);
-    QPushButton *keep = box->addButton(tr_("Keep Editing"), QMessageBox::RejectRole);
+    QPushButton *discard = box->addButton(tr("Discard Note"), QMessageBox::DestructiveRole);
+    QPushButton *keep = box->addButton(tr("Keep Editing"), QMessageBox::RejectRole);
     box->setDefaultButton(keep);
     box->setEscapeButton(keep);
     connect(box, &QMessageBox::finished, this, [this, box, discard] {
@@ -1076,12 +1070,12 @@ void NoteCreationPanelView::showDraftDiscardConfirmation()
 {
     if (m_confirmation)
         return;
-    auto *box = new QMessageBox(QMessageBox::Warning, tr_("Discard the restored draft?"),
-                                tr_("Discard the restored draft?"), QMessageBox::NoButton, this);
-    box->setInformativeText(tr_("The recovered text will be removed and cannot be brought back."));
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("Discard the restored draft?"),
+                                tr("Discard the restored draft?"), QMessageBox::NoButton, this);
+    box->setInformativeText(tr("The recovered text will be removed and cannot be brought back."));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton *discard = box->addButton(tr_("Discard Draft"), QMessageBox::DestructiveRole);
-    QPushButton *keep = box->addButton(tr_("Keep Draft"), QMessageBox::RejectRole);
+    QPushButton *discard = box->addButton(tr("Discard Draft"), QMessageBox::DestructiveRole);
+    QPushButton *keep = box->addButton(tr("Keep Draft"), QMessageBox::RejectRole);
     box->setDefaultButton(keep);
     box->setEscapeButton(keep);
     connect(box, &QMessageBox::finished, this, [this, box, discard] {

@@ -2,9 +2,10 @@
 
 #include "platform/core/FileSystem.h"
 
-#include "Vellumcraft/Localization.h"
 #include "Vellumcraft/NoteFieldRules.h"
 #include "Vellumcraft/TextUtils.h"
+
+#include <QCoreApplication>
 
 namespace quillane::NotePanelLogic {
 
@@ -71,8 +72,10 @@ PrefilledTexts mergePrefill(const NotePanelPrefill &prefill, const QString &desc
 
 QString panelTitle(bool isEditing, const MatterContext &context)
 {
-    const QString head = isEditing ? translate("Edit File Note", "Note panel title when amending a saved note")
-                                   : translate("New File Note", "Note panel title for a new note");
+    const QString head = isEditing ? QCoreApplication::translate("NotePanel", "Edit File Note",
+                                                                 "Note panel title when amending a saved note")
+                                   : QCoreApplication::translate("NotePanel", "New File Note",
+                                                                 "Note panel title for a new note");
     QStringList parts;
     for (const std::optional<QString> &part : {context.matterNumber, context.clientName}) {
         if (!part)

@@ -4,7 +4,6 @@
 #include "app/panel/NotePanelSession.h"
 #include "app/settings/AppSettings.h"
 
-#include "Vellumcraft/Localization.h"
 #include "Vellumcraft/TextUtils.h"
 #include "VellumcraftUI/FormattingTextView.h"
 
@@ -48,7 +47,7 @@ PanelAssistantActions::PanelAssistantActions(NoteCreationPanel &panel, NoteAssis
 
 QString PanelAssistantActions::noteChangedMessage()
 {
-    return translate("The note changed while the assistant was working, so nothing was replaced.", kComment);
+    return tr("The note changed while the assistant was working, so nothing was replaced.", kComment);
 }
 
 void PanelAssistantActions::setAIAction(std::optional<AIAction> action)
@@ -99,17 +98,17 @@ bool PanelAssistantActions::showsAIMenu() const
 QString PanelAssistantActions::menuHelpText() const
 {
     if (m_assistant.availability().isAvailable())
-        return translate("The assistant: suggest a description and type (Ctrl+Alt+S), tidy the text, or expand points. "
-                         "Works on the selection, or the whole note.",
-                         kComment);
-    return translate("The assistant: ", kComment) + m_assistant.availability().text();
+        return tr("The assistant: suggest a description and type (Ctrl+Alt+S), tidy the text, or expand points. "
+                  "Works on the selection, or the whole note.",
+                  kComment);
+    return tr("The assistant: ", kComment) + m_assistant.availability().text();
 }
 
 QString PanelAssistantActions::routeText() const
 {
     if (m_assistant.currentRoute() == AssistantRoute::privateCloud)
-        return translate("Runs on the remote model server", kComment);
-    return translate("Runs on this computer", kComment);
+        return tr("Runs on the remote model server", kComment);
+    return tr("Runs on this computer", kComment);
 }
 
 // --- Suggestion ----------------------------------------------------------------------------------------

@@ -4,7 +4,6 @@
 #include "app/panel/NoteCreationPanel.h"
 #include "app/widgets/StatusLabel.h"
 
-#include "Vellumcraft/Localization.h"
 #include "VellumcraftUI/FormattingTextView.h"
 
 #include <QAccessible>
@@ -27,7 +26,6 @@ namespace quillane {
 
 namespace {
 
-const char *kComment = "Note panel assistant";
 const QString kBusy = QStringLiteral("\u2026");
 
 // Drawn rather than taken from a font: the desktop may have no font with these symbols.
@@ -92,11 +90,6 @@ QColor secondaryColor(const QWidget *w)
     return c;
 }
 
-QString tr_(const char *text)
-{
-    return translate(text, kComment);
-}
-
 // Closing the card by clicking outside it, or with Escape, dismisses the suggestion.
 class ReviewCard final : public QFrame
 {
@@ -136,7 +129,7 @@ PanelAssistantControls::PanelAssistantControls(NoteCreationPanel &panel, NoteAss
         m_dictation->textViewProvider = m_textView;
         m_dictation->systemDictationFallback = [this] {
             // No dictation of the desktop's own to hand over to: say so.
-            showDictationAlert(tr_("Speech recognition isn't available for this language."));
+            showDictationAlert(tr("Speech recognition isn't available for this language."));
         };
         connect(m_dictation.get(), &DictationController::stateChanged, this,
                 &PanelAssistantControls::refreshDictationButton);
@@ -154,7 +147,7 @@ PanelAssistantControls::PanelAssistantControls(NoteCreationPanel &panel, NoteAss
 
     if (m_places.assistantButton) {
         m_menu = new QMenu(m_places.assistantButton);
-        m_menu->setAccessibleName(tr_("The assistant"));
+        m_menu->setAccessibleName(tr("The assistant"));
         connect(m_menu, &QMenu::aboutToShow, this, &PanelAssistantControls::rebuildMenu);
         m_places.assistantButton->setMenu(m_menu);
         m_places.assistantButton->setPopupMode(QToolButton::InstantPopup);
@@ -179,13 +172,12 @@ PanelAssistantControls::PanelAssistantControls(NoteCreationPanel &panel, NoteAss
         row->setSpacing(4);
         m_tidyButton = new QToolButton(m_tidyOffer);
         m_tidyButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        m_tidyButton->setToolTip(
-            tr_("Tidy the dictated text with the assistant (punctuation, spelling, filler words)"));
-        m_tidyButton->setAccessibleName(tr_("Tidy dictated text"));
+        m_tidyButton->setToolTip(tr("Tidy the dictated text with the assistant (punctuation, spelling, filler words)"));
+        m_tidyButton->setAccessibleName(tr("Tidy dictated text"));
         m_tidyDismiss = new QToolButton(m_tidyOffer);
         m_tidyDismiss->setText(QStringLiteral("\u2715"));
-        m_tidyDismiss->setToolTip(tr_("Dismiss"));
-        m_tidyDismiss->setAccessibleName(tr_("Dismiss tidy suggestion"));
+        m_tidyDismiss->setToolTip(tr("Dismiss"));
+        m_tidyDismiss->setAccessibleName(tr("Dismiss tidy suggestion"));
         row->addWidget(m_tidyButton);
         row->addWidget(m_tidyDismiss);
         m_places.tidyOfferSlot->addWidget(m_tidyOffer);
@@ -199,7 +191,7 @@ PanelAssistantControls::PanelAssistantControls(NoteCreationPanel &panel, NoteAss
     });
     if (m_places.statusSlot) {
         m_errorStatus = new QWidget;
-        m_errorStatus->setAccessibleName(tr_("The Assistant Couldn't Finish"));
+        m_errorStatus->setAccessibleName(tr("The Assistant Couldn't Finish"));
         auto *row = new QHBoxLayout(m_errorStatus);
         row->setContentsMargins(0, 2, 0, 0);
         row->setSpacing(6);
@@ -208,8 +200,8 @@ PanelAssistantControls::PanelAssistantControls(NoteCreationPanel &panel, NoteAss
         m_errorDismiss = new QToolButton(m_errorStatus);
         m_errorDismiss->setText(QStringLiteral("\u2715"));
         m_errorDismiss->setAutoRaise(true);
-        m_errorDismiss->setToolTip(tr_("Dismiss"));
-        m_errorDismiss->setAccessibleName(tr_("Dismiss the assistant's message"));
+        m_errorDismiss->setToolTip(tr("Dismiss"));
+        m_errorDismiss->setAccessibleName(tr("Dismiss the assistant's message"));
         // A click must not move the keyboard away from the field being typed in either.
         m_errorDismiss->setFocusPolicy(Qt::NoFocus);
         row->addWidget(m_errorDismiss, 0, Qt::AlignTop);
@@ -265,18 +257,18 @@ QString PanelAssistantControls::dictationHelpText(const DictationController::Sta
 {
     switch (state.kind) {
     case DictationController::State::idle:
-        return tr_("Dictate");
+        return tr("Dictate");
     case DictationController::State::preparing:
-        return tr_("Starting dictation\u2026 (click to cancel)");
+        return tr("Starting dictation\u2026 (click to cancel)");
     case DictationController::State::downloading:
-        return tr_("Downloading the speech model\u2026 ") + QString::number(int(std::floor(state.fraction * 100)))
-               + tr_("% (click to cancel)");
+        return tr("Downloading the speech model\u2026 ") + QString::number(int(std::floor(state.fraction * 100)))
+               + tr("% (click to cancel)");
     case DictationController::State::recording:
-        return tr_("Stop dictation");
+        return tr("Stop dictation");
     case DictationController::State::finishing:
-        return tr_("Finishing dictation\u2026");
+        return tr("Finishing dictation\u2026");
     }
-    return tr_("Dictate");
+    return tr("Dictate");
 }
 
 void PanelAssistantControls::refreshDictationButton()
@@ -303,10 +295,10 @@ void PanelAssistantControls::refreshDictationButton()
         break;
     }
     button->setToolTip(dictationHelpText(state));
-    button->setAccessibleName(recording ? tr_("Stop dictation") : tr_("Dictate"));
-    button->setAccessibleDescription(recording ? tr_("Stop recording and finish the dictated text")
-                                               : tr_("Dictate into the note at the cursor"));
-    button->setProperty("accessibleValue", recording ? tr_("Recording") : QString());
+    button->setAccessibleName(recording ? tr("Stop dictation") : tr("Dictate"));
+    button->setAccessibleDescription(recording ? tr("Stop recording and finish the dictated text")
+                                               : tr("Dictate into the note at the cursor"));
+    button->setProperty("accessibleValue", recording ? tr("Recording") : QString());
     button->setEnabled(state.kind != DictationController::State::finishing);
     if (recording) {
         // Red, stronger with the voice.
@@ -340,10 +332,10 @@ void PanelAssistantControls::showDictationAlert(const QString &message)
 {
     if (m_dictationAlert)
         m_dictationAlert->close();
-    auto *box = new QMessageBox(QMessageBox::Warning, tr_("Dictation Stopped"), message, QMessageBox::Ok,
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("Dictation Stopped"), message, QMessageBox::Ok,
                                 m_dialogParent);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setAccessibleName(tr_("Dictation Stopped"));
+    box->setAccessibleName(tr("Dictation Stopped"));
     connect(box, &QMessageBox::finished, this, [this] {
         if (m_dictation)
             m_dictation->clearErrorMessage();
@@ -375,17 +367,17 @@ void PanelAssistantControls::rebuildMenu()
     NoteAssistant &assistant = m_actions->assistant();
     if (assistant.availability().isAvailable()) {
         // The key itself belongs to the panel; the menu only shows it.
-        QString suggestTitle = tr_("Suggest Description & Type");
+        QString suggestTitle = tr("Suggest Description & Type");
         suggestTitle.replace(QLatin1Char('&'), QStringLiteral("&&")); // a literal ampersand, not a mnemonic
         m_menu->addAction(
             suggestTitle + QLatin1Char('\t')
                 + KeyboardShortcutManager::displayString(QStringLiteral("s"), Qt::ControlModifier | Qt::AltModifier),
             this, &PanelAssistantControls::suggest);
-        m_menu->addAction(tr_("Tidy Up Text"), this, [this] {
+        m_menu->addAction(tr("Tidy Up Text"), this, [this] {
             if (!m_actions->startRewrite(PanelAssistantActions::AIAction::tidy))
                 refuse();
         });
-        m_menu->addAction(tr_("Expand Points into Note"), this, [this] {
+        m_menu->addAction(tr("Expand Points into Note"), this, [this] {
             if (!m_actions->startRewrite(PanelAssistantActions::AIAction::expand))
                 refuse();
         });
@@ -394,7 +386,7 @@ void PanelAssistantControls::rebuildMenu()
     } else {
         QString reason = assistant.availability().text();
         m_menu->addAction(reason.replace(QLatin1Char('&'), QStringLiteral("&&")))->setEnabled(false);
-        m_menu->addAction(tr_("Open Note Panel Settings\u2026"), this, [this] {
+        m_menu->addAction(tr("Open Note Panel Settings\u2026"), this, [this] {
             if (openSettings)
                 openSettings();
         });
@@ -415,7 +407,7 @@ void PanelAssistantControls::refreshTidyOffer()
     const auto action = m_actions->aiAction();
     const bool tidying = action == PanelAssistantActions::AIAction::tidyDictation;
     m_tidyButton->setIcon(tidying ? QIcon() : sparklesIcon(m_tidyOffer->palette().color(QPalette::Highlight)));
-    m_tidyButton->setText(tidying ? kBusy + QLatin1Char(' ') + tr_("Tidy") : tr_("Tidy"));
+    m_tidyButton->setText(tidying ? kBusy + QLatin1Char(' ') + tr("Tidy") : tr("Tidy"));
     m_tidyButton->setEnabled(!action);
     m_tidyDismiss->setEnabled(!tidying);
     m_tidyOffer->setVisible(candidate.has_value());
@@ -442,13 +434,13 @@ void PanelAssistantControls::showReviewCard()
         old->deleteLater();
     }
     auto *card = new ReviewCard(m_places.assistantButton, Qt::Popup);
-    card->setAccessibleName(tr_("The assistant suggests"));
+    card->setAccessibleName(tr("The assistant suggests"));
     card->setFrameShape(QFrame::StyledPanel);
     card->setFixedWidth(340);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
-    auto *heading = new QLabel(tr_("The assistant suggests"), card);
+    auto *heading = new QLabel(tr("The assistant suggests"), card);
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
@@ -463,22 +455,22 @@ void PanelAssistantControls::showReviewCard()
         label->setWordWrap(true);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         row->addWidget(label, 1);
-        auto *applyButton = new QPushButton(tr_("Apply"), card);
-        applyButton->setAccessibleName(tr_("Apply") + QLatin1Char(' ') + value);
+        auto *applyButton = new QPushButton(tr("Apply"), card);
+        applyButton->setAccessibleName(tr("Apply") + QLatin1Char(' ') + value);
         connect(applyButton, &QPushButton::clicked, m_actions, apply);
         row->addWidget(applyButton);
         column->addLayout(row);
     };
     if (pending->outcome.pendingDescription)
-        section(tr_("Replace existing description?"), *pending->outcome.pendingDescription,
+        section(tr("Replace existing description?"), *pending->outcome.pendingDescription,
                 &PanelAssistantActions::applyPendingDescription);
     if (pending->outcome.pendingNoteTypeID) {
         if (const auto type = NoteCreationPanel::noteType(*pending->outcome.pendingNoteTypeID, m_panel.settings()))
-            section(tr_("Change the note type?"), type->name(), &PanelAssistantActions::applyPendingNoteType);
+            section(tr("Change the note type?"), type->name(), &PanelAssistantActions::applyPendingNoteType);
     }
     auto *bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    auto *done = new QPushButton(tr_("Done"), card);
+    auto *done = new QPushButton(tr("Done"), card);
     connect(done, &QPushButton::clicked, card, &QWidget::hide);
     bottom->addWidget(done);
     column->addLayout(bottom);

@@ -8,15 +8,15 @@ QString SaveFailureAlert::title(Button button)
 {
     switch (button) {
     case Button::allowAccess:
-        return QCoreApplication::translate("SaveFailureAlert", "Allow Access\u2026");
+        return tr("Allow Access\u2026");
     case Button::saveElsewhere:
-        return QCoreApplication::translate("SaveFailureAlert", "Save to Another Folder\u2026");
+        return tr("Save to Another Folder\u2026");
     case Button::saveAsNewNote:
-        return QCoreApplication::translate("SaveFailureAlert", "Save as New Note");
+        return tr("Save as New Note");
     case Button::replaceNote:
-        return QCoreApplication::translate("SaveFailureAlert", "Replace Changed Note");
+        return tr("Replace Changed Note");
     case Button::cancel:
-        return QCoreApplication::translate("SaveFailureAlert", "Cancel");
+        return tr("Cancel");
     }
     return {};
 }
@@ -40,9 +40,7 @@ std::optional<SaveFailureAlert> SaveFailureAlert::forError(const SaveError &erro
 
     SaveFailureAlert alert;
     const QString description = error.errorDescription();
-    alert.message = description.isEmpty()
-                        ? QCoreApplication::translate("SaveFailureAlert", "The note couldn't be saved.")
-                        : description;
+    alert.message = description.isEmpty() ? tr("The note couldn't be saved.") : description;
     alert.informativeText = error.recoverySuggestion();
     if (error.kind() == SaveError::Kind::noteChanged) {
         // The safe way first: a new note loses nothing on either side.

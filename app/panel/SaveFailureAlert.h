@@ -2,6 +2,7 @@
 
 #include "app/storage/SaveError.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 
@@ -28,6 +29,8 @@ struct SaveFailureAlert
     static std::optional<SaveFailureAlert> forError(const SaveError &error, bool mayOfferAccess, bool canGrantAccess);
 
     friend bool operator==(const SaveFailureAlert &, const SaveFailureAlert &) = default;
+
+    Q_DECLARE_TR_FUNCTIONS(SaveFailureAlert)
 };
 
 } // namespace quillane

@@ -28,16 +28,15 @@ QString SaveToast::shortenedFileName(const QString &fileName)
 QString SaveToast::successMessage(const QUrl &savedURL, const std::optional<MatterContext> &context)
 {
     if (context)
-        return QCoreApplication::translate("SaveToast", "Saved to %1").arg(context->saveLocationText());
+        return tr("Saved to %1").arg(context->saveLocationText());
     const QString name = QFileInfo(savedURL.toLocalFile()).fileName();
-    return QCoreApplication::translate("SaveToast", "Saved %1").arg(shortenedFileName(name));
+    return tr("Saved %1").arg(shortenedFileName(name));
 }
 
 QString SaveToast::failureMessage(const SaveError &error)
 {
     const QString description = error.errorDescription();
-    return description.isEmpty() ? QCoreApplication::translate("SaveToast", "The note couldn't be saved.")
-                                 : description;
+    return description.isEmpty() ? tr("The note couldn't be saved.") : description;
 }
 
 void SaveToast::show(NotificationWindowController &toasts, Workspace &workspace, const SaveResult &result,
@@ -52,8 +51,8 @@ void SaveToast::show(NotificationWindowController &toasts, Workspace &workspace,
     const QUrl saved = result.value();
     Workspace *desktop = &workspace;
     toasts.show(successMessage(saved, feedback.context), std::nullopt, true,
-                {{QCoreApplication::translate("SaveToast", "Open"), [desktop, saved] { desktop->open(saved); }},
-                 {QCoreApplication::translate("SaveToast", "Show"), [desktop, saved] { desktop->reveal(saved); }}},
+                {{tr("Open"), [desktop, saved] { desktop->open(saved); }},
+                 {tr("Show"), [desktop, saved] { desktop->reveal(saved); }}},
                 feedback.panelFrame);
 }
 

@@ -4,6 +4,7 @@
 #include "app/panel/SaveFeedback.h"
 #include "app/storage/SaveResult.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QUrl>
 
@@ -18,6 +19,8 @@ class Workspace;
 // and "Show", on failure the error and its suggestion, staying until closed.
 class SaveToast
 {
+    Q_DECLARE_TR_FUNCTIONS(SaveToast)
+
 public:
     // Longest file name shown whole, and how much of each end a longer one keeps.
     static constexpr int longestWholeName = 44;

@@ -1,6 +1,5 @@
 #include "app/requests/NewFileCreator.h"
 
-#include "Vellumcraft/Localization.h"
 #include "app/requests/FolderURL.h"
 
 #include <cerrno>
@@ -22,13 +21,11 @@ QString NewFileCreator::CreationError::description() const
 {
     switch (kind) {
     case Kind::folderMissing:
-        return formatLocalized(
-            translate("Couldn't create the file: %@ no longer exists.", "New file error; %@ is the folder's name"),
-            {folderName});
+        return tr("Couldn't create the file: %1 no longer exists.", "New file error; %1 is the folder's name")
+            .arg(folderName);
     case Kind::writeFailed:
-        return formatLocalized(translate("Couldn't create a file in %@. %@",
-                                         "New file error; the folder's name, then the system's reason"),
-                               {folderName, reason});
+        return tr("Couldn't create a file in %1. %2", "New file error; the folder's name, then the system's reason")
+            .arg(folderName, reason);
     }
     return {};
 }

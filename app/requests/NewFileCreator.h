@@ -5,6 +5,7 @@
 #include "platform/core/FileSystem.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 #include <QUrl>
 
@@ -14,6 +15,8 @@ namespace quillane {
 // "Untitled 1.md", "Untitled 2.md" and so on, never replacing anything that is there.
 class NewFileCreator
 {
+    Q_DECLARE_TR_FUNCTIONS(NewFileCreator)
+
 public:
     NewFileCreator() = delete;
 

@@ -1,7 +1,6 @@
 #include "app/requests/RequestRouter.h"
 
 #include "Vellumcraft/JsonCoding.h"
-#include "Vellumcraft/Localization.h"
 #include "platform/core/Logging.h"
 #include "app/requests/FolderURL.h"
 #include "app/requests/NewFileCreator.h"
@@ -69,8 +68,8 @@ void RequestRouter::createNewFile(NewFileType kind, const QUrl &folder)
         return;
     }
     m_funnel.showFailureToast(created.error().description(),
-                              translate("Check that the folder is still there and that you can write to it.",
-                                        "Second line of the toast when an empty file could not be created"));
+                              tr("Check that the folder is still there and that you can write to it.",
+                                 "Second line of the toast when an empty file could not be created"));
 }
 
 std::optional<QString> RequestRouter::createFileNoteFromService(const QList<QUrl> &items)
@@ -83,7 +82,7 @@ std::optional<QString> RequestRouter::createFileNoteFromService(const QList<QUrl
         }
     }
     if (!first)
-        return translate("No folder selected", "Error returned to the service entry without a file or folder");
+        return tr("No folder selected", "Error returned to the service entry without a file or folder");
 
     const QUrl resolved = FolderURL::resolvedFolder(*first, m_fs);
     const std::optional<QString> canonical = FolderURL::canonicalExistingFolder(FolderURL::standardizedPath(resolved),

@@ -1,7 +1,6 @@
 #include "app/shell/AppDelegate.h"
 
 #include "Vellumcraft/FileNote.h"
-#include "Vellumcraft/Localization.h"
 #include "Vellumcraft/TextUtils.h"
 #include "app/panel/NoteCreationPanel.h"
 #include "app/panel/NotePanelLogic.h"
@@ -205,9 +204,9 @@ void AppDelegate::matterContextResolved(const std::optional<MatterContext> &cont
                                         const std::optional<RecentNote> &note, const NotePanelPrefill &prefill)
 {
     if (!context) {
-        showToast(translate("Quillane couldn't find that folder, so it can't tell which matter the note is for. It "
-                            "may have been moved, renamed or disconnected — choose the folder again.",
-                            "Toast when a folder is gone"));
+        showToast(tr("Quillane couldn't find that folder, so it can't tell which matter the note is for. It "
+                     "may have been moved, renamed or disconnected — choose the folder again.",
+                     "Toast when a folder is gone"));
         return;
     }
     MatterContext resolved = *context;
@@ -243,8 +242,8 @@ void AppDelegate::handleSaveResult(const SaveResult &result, const SaveFeedback 
         const QUrl saved = result.value();
         Workspace *workspace = m_environment.workspace;
         showToast(SaveToast::successMessage(saved, feedback.context), std::nullopt, true,
-                  {{translate("Open", "Toast button"), [workspace, saved] { workspace->open(saved); }},
-                   {translate("Show", "Toast button"), [workspace, saved] { workspace->reveal(saved); }}},
+                  {{tr("Open", "Toast button"), [workspace, saved] { workspace->open(saved); }},
+                   {tr("Show", "Toast button"), [workspace, saved] { workspace->reveal(saved); }}},
                   feedback.panelFrame);
         return;
     }
@@ -279,14 +278,14 @@ std::optional<RecentNote> AppDelegate::resolveRecentNoteFile(const RecentNote &n
     if (const std::optional<QUrl> moved = m_environment.recentNotes->resolveBookmark(note))
         return relocateRecentNote(note, *moved);
 
-    const QString cantFind = translate("Can't find this note's file — it may have been renamed or moved.",
-                                       "Toast when a note is gone");
+    const QString cantFind = tr("Can't find this note's file — it may have been renamed or moved.",
+                                "Toast when a note is gone");
     if (!note.bookmarkData) {
         showToast(cantFind);
         return std::nullopt;
     }
     if (QFileInfo(QFileInfo(note.fileURL.toLocalFile()).absolutePath()).isDir()) {
-        showToast(translate("This note's file has been moved or deleted", "Toast when a note is gone"));
+        showToast(tr("This note's file has been moved or deleted", "Toast when a note is gone"));
         m_environment.recentNotes->removeNote(note.id);
         m_environment.indexer->remove(note.fileURL);
         return std::nullopt;

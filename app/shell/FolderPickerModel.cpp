@@ -1,6 +1,5 @@
 #include "app/shell/FolderPickerModel.h"
 
-#include "Vellumcraft/Localization.h"
 #include "Vellumcraft/TextUtils.h"
 #include "app/settings/FolderTerm.h"
 #include "app/storage/MatterFolderSearch.h"
@@ -74,33 +73,31 @@ QString FolderPickerModel::windowTitle() const
 
 QString FolderPickerModel::introduction() const
 {
-    return formatLocalized(translate("Choose the %@ for this file note.", "Folder picker introduction"),
-                           {FolderTerm::singular(patternType()).toLower()});
+    return tr("Choose the %1 for this file note.", "Folder picker introduction")
+        .arg(FolderTerm::singular(patternType()).toLower());
 }
 
 QString FolderPickerModel::searchPlaceholder() const
 {
-    return formatLocalized(translate("Search %@ by number or name", "Folder picker search placeholder"),
-                           {FolderTerm::plural(patternType()).toLower()});
+    return tr("Search %1 by number or name", "Folder picker search placeholder")
+        .arg(FolderTerm::plural(patternType()).toLower());
 }
 
 QString FolderPickerModel::searchAccessibleName() const
 {
-    return formatLocalized(translate("Search %@", "Folder picker search field, spoken"),
-                           {FolderTerm::plural(patternType()).toLower()});
+    return tr("Search %1", "Folder picker search field, spoken").arg(FolderTerm::plural(patternType()).toLower());
 }
 
 QString FolderPickerModel::noMattersFolderHint() const
 {
-    return formatLocalized(translate("Set your %@ folder in Settings › Filing to search it here.",
-                                     "Folder picker without a matters folder"),
-                           {FolderTerm::plural(patternType()).toLower()});
+    return tr("Set your %1 folder in Settings › Filing to search it here.", "Folder picker without a matters folder")
+        .arg(FolderTerm::plural(patternType()).toLower());
 }
 
 QString FolderPickerModel::noResultsText() const
 {
-    return formatLocalized(translate("No %@ folders match “%@”.", "Folder picker without results"),
-                           {FolderTerm::singular(patternType()).toLower(), m_query});
+    return tr("No %1 folders match “%2”.", "Folder picker without results")
+        .arg(FolderTerm::singular(patternType()).toLower(), m_query);
 }
 
 QString FolderPickerModel::recentHeading() const

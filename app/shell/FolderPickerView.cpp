@@ -1,6 +1,5 @@
 #include "app/shell/FolderPickerView.h"
 
-#include "Vellumcraft/Localization.h"
 #include "app/shell/FolderPickerModel.h"
 
 #include <QAccessible>
@@ -104,9 +103,9 @@ FolderPickerView::FolderPickerView(FolderPickerModel &model, FolderChooser choos
 
     auto *footer = new QHBoxLayout;
     footer->addStretch(1);
-    m_cancel = new QPushButton(translate("Cancel", "Folder picker button"), this);
+    m_cancel = new QPushButton(tr("Cancel", "Folder picker button"), this);
     m_cancel->setAutoDefault(false);
-    m_choose = new QPushButton(translate("Choose Folder…", "Folder picker button"), this);
+    m_choose = new QPushButton(tr("Choose Folder…", "Folder picker button"), this);
     m_choose->setAutoDefault(false);
     footer->addWidget(m_cancel);
     footer->addWidget(m_choose);
@@ -204,7 +203,7 @@ void FolderPickerView::rebuildMiddle()
             m_middleLayout->addWidget(makeHeading(QStringLiteral("Open in File Manager")));
             const QString title = m_model.folderTitle(*suggested);
             m_fileManagerRow = makeRow(QStringLiteral("window"), title, QStringLiteral("Use This Folder"),
-                                       translate("Use folder from file manager", "Folder picker row, spoken")
+                                       tr("Use folder from file manager", "Folder picker row, spoken")
                                            + QStringLiteral(": ") + title,
                                        *suggested);
             // The window's default action: Return chooses the file manager's folder.
@@ -216,9 +215,9 @@ void FolderPickerView::rebuildMiddle()
             m_middleLayout->addWidget(makeHeading(m_model.recentHeading()));
             for (const QUrl &folder : recent) {
                 const QString title = m_model.folderTitle(folder);
-                m_middleLayout->addWidget(makeRow(
-                    QStringLiteral("folder"), title, QString(),
-                    translate("Recent folder", "Folder picker row, spoken") + QStringLiteral(": ") + title, folder));
+                m_middleLayout->addWidget(
+                    makeRow(QStringLiteral("folder"), title, QString(),
+                            tr("Recent folder", "Folder picker row, spoken") + QStringLiteral(": ") + title, folder));
             }
         }
         break;
@@ -231,7 +230,7 @@ void FolderPickerView::rebuildMiddle()
         spinner->setMaximumWidth(60);
         spinner->setTextVisible(false);
         row->addWidget(spinner);
-        auto *label = new QLabel(translate("Searching…", "Folder picker while listing"), m_middle);
+        auto *label = new QLabel(tr("Searching…", "Folder picker while listing"), m_middle);
         setSecondary(label);
         row->addWidget(label, 1);
         m_middleLayout->addLayout(row);

@@ -1,6 +1,5 @@
 #include "app/shell/NoteSearchContinuation.h"
 
-#include "Vellumcraft/Localization.h"
 #include "platform/core/Logging.h"
 
 #include <QCoreApplication>
@@ -53,11 +52,11 @@ bool NoteSearchContinuation::continueSearchResult(const QString &identifier, con
     const QFileInfo folder(file.absolutePath());
     if (folder.isDir()) {
         environment.revealFolder(QUrl::fromLocalFile(folder.absoluteFilePath()));
-        environment.showFailureToast(translate(
+        environment.showFailureToast(tr(
             "This note's file has been moved or deleted. Showing the folder it was saved in.", "Search result gone"));
     } else {
         environment.showFailureToast(
-            translate("Can't find this note's file — it may have been renamed or moved.", "Search result gone"));
+            tr("Can't find this note's file — it may have been renamed or moved.", "Search result gone"));
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -13,6 +14,8 @@ namespace quillane {
 // only a regular PDF or Markdown file, is ever opened.
 class NoteSearchContinuation
 {
+    Q_DECLARE_TR_FUNCTIONS(NoteSearchContinuation)
+
 public:
     struct Environment
     {

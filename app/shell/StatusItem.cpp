@@ -1,6 +1,5 @@
 #include "app/shell/StatusItem.h"
 
-#include "Vellumcraft/Localization.h"
 #include "app/shell/StatusMenu.h"
 
 #include <QEvent>
@@ -35,12 +34,12 @@ public:
         icon->setPixmap(StatusItem::applicationIcon().pixmap(32, 32));
         icon->setAccessibleName(QStringLiteral("Quillane"));
         row->addWidget(icon);
-        auto *newNote = new QPushButton(translate("New File Note", "Tray menu item"), this);
+        auto *newNote = new QPushButton(StatusItem::tr("New File Note", "Tray menu item"), this);
         connect(newNote, &QPushButton::clicked, menu.newFileNoteAction(), &QAction::trigger);
         row->addWidget(newNote);
         auto *more = new QToolButton(this);
-        more->setText(translate("Menu", "Launcher window menu button"));
-        more->setAccessibleName(translate("Quillane menu", "Launcher window menu button"));
+        more->setText(StatusItem::tr("Menu", "Launcher window menu button"));
+        more->setAccessibleName(StatusItem::tr("Quillane menu", "Launcher window menu button"));
         more->setPopupMode(QToolButton::InstantPopup);
         more->setMenu(menu.menu());
         row->addWidget(more);

@@ -1,6 +1,5 @@
 #include "app/shell/StatusMenu.h"
 
-#include "Vellumcraft/Localization.h"
 #include "app/desktop/UpdateManager.h"
 #include "app/shell/TrayMenuStyle.h"
 #include "app/storage/MatterFolderSearch.h"
@@ -15,7 +14,7 @@ namespace {
 
 QString fileManagerHint()
 {
-    return translate(" — click to open, or choose Edit or Reveal in File Manager", "Recent note tooltip");
+    return StatusMenu::tr(" — click to open, or choose Edit or Reveal in File Manager", "Recent note tooltip");
 }
 
 } // namespace
@@ -28,35 +27,35 @@ StatusMenu::StatusMenu(QObject *parent) : QObject(parent), m_menu(new QMenu)
     style->setParent(m_menu);
     m_menu->setStyle(style);
 
-    m_newFileNote = m_menu->addAction(translate("New File Note", "Tray menu item"));
+    m_newFileNote = m_menu->addAction(tr("New File Note", "Tray menu item"));
     connect(m_newFileNote, &QAction::triggered, this, &StatusMenu::newFileNoteRequested);
 
-    m_recentNotes = new QMenu(translate("Recent Notes", "Tray menu item"), m_menu);
+    m_recentNotes = new QMenu(tr("Recent Notes", "Tray menu item"), m_menu);
     m_menu->addMenu(m_recentNotes);
-    m_editNote = new QMenu(translate("Edit Note", "Tray menu item"), m_menu);
+    m_editNote = new QMenu(tr("Edit Note", "Tray menu item"), m_menu);
     m_editNoteItem = m_menu->addMenu(m_editNote);
     m_editNoteItem->setVisible(false);
-    m_drafts = new QMenu(translate("Unsaved Drafts", "Tray menu item"), m_menu);
+    m_drafts = new QMenu(tr("Unsaved Drafts", "Tray menu item"), m_menu);
     m_draftsItem = m_menu->addMenu(m_drafts);
     m_draftsItem->setVisible(false);
     m_menu->addSeparator();
 
-    m_settings = m_menu->addAction(translate("Settings…", "Tray menu item"));
+    m_settings = m_menu->addAction(tr("Settings…", "Tray menu item"));
     m_settings->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Comma));
     connect(m_settings, &QAction::triggered, this, &StatusMenu::settingsRequested);
     m_menu->addSeparator();
 
-    m_welcomeGuide = m_menu->addAction(translate("Welcome Guide…", "Tray menu item"));
+    m_welcomeGuide = m_menu->addAction(tr("Welcome Guide…", "Tray menu item"));
     connect(m_welcomeGuide, &QAction::triggered, this, &StatusMenu::welcomeGuideRequested);
-    QAction *about = m_menu->addAction(translate("About Quillane", "Tray menu item"));
+    QAction *about = m_menu->addAction(tr("About Quillane", "Tray menu item"));
     connect(about, &QAction::triggered, this, &StatusMenu::aboutRequested);
-    QAction *updates = m_menu->addAction(translate("Check for Updates…", "Tray menu item"));
+    QAction *updates = m_menu->addAction(tr("Check for Updates…", "Tray menu item"));
     connect(updates, &QAction::triggered, this, &StatusMenu::updateCheckRequested);
-    QAction *feedback = m_menu->addAction(translate("Send Feedback…", "Tray menu item"));
+    QAction *feedback = m_menu->addAction(tr("Send Feedback…", "Tray menu item"));
     connect(feedback, &QAction::triggered, this, &StatusMenu::feedbackRequested);
     m_menu->addSeparator();
 
-    QAction *quit = m_menu->addAction(translate("Quit Quillane", "Tray menu item"));
+    QAction *quit = m_menu->addAction(tr("Quit Quillane", "Tray menu item"));
     quit->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Q));
     connect(quit, &QAction::triggered, this, &StatusMenu::quitRequested);
 
@@ -97,9 +96,9 @@ void StatusMenu::setNewNoteFolder(const std::optional<QString> &folderName)
 void StatusMenu::updateNewFileNoteText()
 {
     // Qt menus have no subtitle line: the folder follows the title.
-    QString text = translate("New File Note", "Tray menu item");
+    QString text = tr("New File Note", "Tray menu item");
     if (m_newNoteFolder)
-        text += QStringLiteral(" — ") + translate("in ", "Tray menu, folder of New File Note") + *m_newNoteFolder;
+        text += QStringLiteral(" — ") + tr("in ", "Tray menu, folder of New File Note") + *m_newNoteFolder;
     m_newFileNote->setText(text);
 }
 
@@ -116,7 +115,7 @@ void StatusMenu::rebuildRecentNotes(const Contents &contents)
     }
 
     if (contents.recentNotes.isEmpty()) {
-        QAction *none = m_recentNotes->addAction(translate("No Recent Notes", "Tray menu, empty recent notes"));
+        QAction *none = m_recentNotes->addAction(tr("No Recent Notes", "Tray menu, empty recent notes"));
         none->setEnabled(false);
         return;
     }
@@ -130,16 +129,16 @@ void StatusMenu::rebuildRecentNotes(const Contents &contents)
         QAction *item = m_recentNotes->addMenu(noteMenu);
         item->setToolTip(note.dateText(contents.timeFormat) + fileManagerHint());
 
-        QAction *open = noteMenu->addAction(translate("Open", "Recent note action"));
+        QAction *open = noteMenu->addAction(tr("Open", "Recent note action"));
         connect(open, &QAction::triggered, this, [this, note] { emit openRecentNoteFileRequested(note); });
-        QAction *edit = noteMenu->addAction(translate("Edit: ", "Recent note action") + title);
+        QAction *edit = noteMenu->addAction(tr("Edit: ", "Recent note action") + title);
         connect(edit, &QAction::triggered, this, [this, note] { emit editRecentNoteRequested(note); });
-        QAction *reveal = noteMenu->addAction(translate("Reveal in File Manager: ", "Recent note action") + title);
+        QAction *reveal = noteMenu->addAction(tr("Reveal in File Manager: ", "Recent note action") + title);
         connect(reveal, &QAction::triggered, this, [this, note] { emit revealRecentNoteRequested(note); });
     }
 
     m_recentNotes->addSeparator();
-    auto *newNoteIn = new QMenu(translate("New Note In", "Tray menu, recent matters"), m_recentNotes);
+    auto *newNoteIn = new QMenu(tr("New Note In", "Tray menu, recent matters"), m_recentNotes);
     m_recentNotes->addMenu(newNoteIn);
     for (const RecentNote &note : recentMatters(contents.recentNotes)) {
         QAction *matter = newNoteIn->addAction(note.matterLabel());
@@ -147,7 +146,7 @@ void StatusMenu::rebuildRecentNotes(const Contents &contents)
     }
 
     m_recentNotes->addSeparator();
-    QAction *clear = m_recentNotes->addAction(translate("Clear Recent Notes", "Tray menu item"));
+    QAction *clear = m_recentNotes->addAction(tr("Clear Recent Notes", "Tray menu item"));
     connect(clear, &QAction::triggered, this, &StatusMenu::clearRecentNotesRequested);
 }
 
@@ -157,8 +156,7 @@ void StatusMenu::rebuildDrafts(const Contents &contents)
     m_draftsItem->setVisible(!contents.drafts.isEmpty());
     if (contents.drafts.isEmpty())
         return;
-    const QString title = formatLocalized(translate("Unsaved Drafts (%d)", "Tray menu item with a count"),
-                                          {QString::number(contents.drafts.size())});
+    const QString title = tr("Unsaved Drafts (%1)", "Tray menu item with a count").arg(contents.drafts.size());
     m_draftsItem->setText(title);
     m_drafts->setTitle(title);
     m_drafts->setToolTipsVisible(true);
@@ -213,10 +211,9 @@ QString StatusMenu::draftTitle(const NoteDraft &draft, ParsingPattern::PatternTy
 
 QString StatusMenu::draftToolTip(const NoteDraft &draft)
 {
-    const QString kind = draft.editingNoteID ? translate("Edit", "Draft tooltip")
-                                             : translate("New note", "Draft tooltip");
-    return kind + translate(" in ", "Draft tooltip") + draft.contextSavePath
-           + translate(". Unsaved drafts are kept for 30 days.", "Draft tooltip");
+    const QString kind = draft.editingNoteID ? tr("Edit", "Draft tooltip") : tr("New note", "Draft tooltip");
+    return kind + tr(" in ", "Draft tooltip") + draft.contextSavePath
+           + tr(". Unsaved drafts are kept for 30 days.", "Draft tooltip");
 }
 
 } // namespace quillane

@@ -87,8 +87,7 @@ QByteArray XdgAutostartLoginItem::entryContents(const QString &executable)
     text += QStringLiteral("[Desktop Entry]\n");
     text += QStringLiteral("Type=Application\n");
     text += QStringLiteral("Name=Quillane\n");
-    text += QStringLiteral("Comment=")
-            + QCoreApplication::translate("LoginItem", "Write file notes into your client folders") + u'\n';
+    text += QStringLiteral("Comment=") + tr("Write file notes into your client folders") + u'\n';
     text += QStringLiteral("Exec=") + DesktopEntry::quoteExecArgument(executable) + u'\n';
     text += QStringLiteral("Icon=com.quillane.Quillane\n");
     text += QStringLiteral("Terminal=false\n");

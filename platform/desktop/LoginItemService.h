@@ -2,6 +2,7 @@
 
 #include "platform/core/Result.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <functional>
@@ -31,6 +32,8 @@ public:
 // exists → enabled; an entry that can't be read or whose program is gone → notFound.
 class XdgAutostartLoginItem final : public LoginItemService
 {
+    Q_DECLARE_TR_FUNCTIONS(XdgAutostartLoginItem)
+
 public:
     static constexpr const char *kEntryName = "com.quillane.Quillane.desktop";
 
