@@ -57,9 +57,7 @@ QString FileNote::amendmentStamp(const QString &dateText, const std::optional<QS
 
 QString FileNote::durationText(int minutes)
 {
-    if (minutes == 1)
-        return tr("1 minute", "Duration of exactly one minute");
-    return tr("%1 minutes", "Duration in minutes").arg(minutes);
+    return tr("%n minute(s)", "Duration in minutes", minutes);
 }
 
 } // namespace quillane

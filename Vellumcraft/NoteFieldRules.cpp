@@ -155,11 +155,8 @@ std::optional<QString> durationCaption(const QString &text, int unitMinutes)
                           .arg(billed);
         // Rounded up, as a capped bill may end inside a unit.
         const qint64 units = (qint64(billed) + unitMinutes - 1) / unitMinutes;
-        pieces << (units == 1
-                       ? QCoreApplication::translate("NoteFieldRules", "1 unit", "Duration caption: one billing unit")
-                       : QCoreApplication::translate("NoteFieldRules", "%1 units",
-                                                     "Duration caption: number of billing units")
-                             .arg(units));
+        pieces << QCoreApplication::translate("NoteFieldRules", "%n unit(s)",
+                                              "Duration caption: number of billing units", int(units));
     }
     if (pieces.isEmpty())
         return std::nullopt;

@@ -22,6 +22,7 @@
 #include "app/storage/RecentNotesManager.h"
 #include "app/requests/LaunchRequest.h"
 #include "app/requests/URLHandler.h"
+#include "platform/core/EnglishPluralForms.h"
 #include "platform/core/HeapTuning.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/Logging.h"
@@ -240,6 +241,7 @@ int main(int argc, char **argv)
 
     keepHeapBetweenNotes();
     QApplication app(argc, argv);
+    EnglishPluralForms::install();
     describeApplication();
     QGuiApplication::setDesktopFileName(QStringLiteral("com.quillane.Quillane"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -9,8 +9,8 @@ QString NoteAssistantError::description(const QLocale &locale) const
     case unavailable:
         return m_availability.text() + QLatin1Char('.');
     case textTooLong:
-        return tr("The text is too long to rewrite in one go (over %1 characters). Select part of it and try again.",
-                  comment)
+        return tr("The text is too long to rewrite in one go (over %1 character(s)). Select part of it and try again.",
+                  comment, int(m_limit))
             .arg(locale.toString(m_limit));
     case failed:
         return m_text.isEmpty() ? tr("The assistant couldn't complete the request.", comment) : m_text;

@@ -920,8 +920,8 @@ void NoteCreationPanelView::refreshWordCount()
 {
     const int count = m_panel.wordCount();
     m_wordCount->setVisible(count >= 1);
-    m_wordCount->setText(count == 1 ? tr("1 word") : tr("%1 words").arg(QLocale().toString(count)));
-    m_wordCount->setAccessibleName(tr("%1 words").arg(QLocale().toString(count)));
+    m_wordCount->setText(tr("%Ln word(s)", nullptr, int(count)));
+    m_wordCount->setAccessibleName(m_wordCount->text());
 }
 
 void NoteCreationPanelView::refreshSave()

@@ -602,7 +602,7 @@ void NotePanelSettingsPane::rebuildTypeRows()
         m_typeRowsLayout->addWidget(noteTypeRow(type, -1, 0));
     const int folded = collapsedTypeCount();
     m_moreLink->setVisible(folded >= 1);
-    m_moreLink->setText(m_showingAllTypes ? tr("Show Fewer Types") : tr("Show %1 More Types").arg(folded));
+    m_moreLink->setText(m_showingAllTypes ? tr("Show Fewer Types") : tr("Show %n More Type(s)", nullptr, folded));
     const QString profile = m_settings.industryProfile().name;
     m_profileDefaults->setVisible(m_settings.noteTypesCustomised());
     m_profileDefaults->setText(tr("Use %1 Defaults").arg(profile));

@@ -1,3 +1,5 @@
+#include "platform/core/EnglishPluralForms.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -6,6 +8,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    quillane::EnglishPluralForms::install();
     QCoreApplication::setOrganizationName(QStringLiteral("quillane-tests"));
     QCoreApplication::setApplicationName(QStringLiteral("quillane-tests"));
     ::testing::InitGoogleTest(&argc, argv);

@@ -100,6 +100,9 @@ TEST_F(UpdateManagerTest, LastCheckIsToldRelativeToNow)
     EXPECT_EQ(manager.lastCheckDescription(), "2 hours ago");
     EXPECT_EQ(UpdateManager::relativeDescription(clock.now().addDays(-3), clock.now()), "3 days ago");
     EXPECT_EQ(UpdateManager::relativeDescription(clock.now().addSecs(-40), clock.now()), "40 seconds ago");
+    // A count of one reads in the singular.
+    EXPECT_EQ(UpdateManager::relativeDescription(clock.now().addSecs(-61), clock.now()), "1 minute ago");
+    EXPECT_EQ(UpdateManager::relativeDescription(clock.now().addDays(-1), clock.now()), "1 day ago");
     QLocale::setDefault(QLocale::system());
 }
 

@@ -400,6 +400,7 @@ TEST_F(NoteCreationPanelViewTest, WordCountAndFormattingStateShowInTheEditorRow)
     EXPECT_FALSE(count->isVisible());
     panel->setBodyText(u"one"_s);
     EXPECT_EQ(count->text(), u"1 word"_s);
+    EXPECT_EQ(count->accessibleName(), u"1 word"_s);
     EXPECT_TRUE(count->isVisible());
     panel->setBodyText(u"one\ttwo\nthree"_s);
     EXPECT_EQ(count->text(), u"3 words"_s);
