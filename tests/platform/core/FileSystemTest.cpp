@@ -138,8 +138,10 @@ TEST_F(TwoVolumes, AmendedNoteOnAnotherVolumeIsReplaced)
     const QString folder = tmp.mkdir(QStringLiteral("Matter"));
     RecordingRoles roles;
     FileNoteManager first = makeManager(roles);
-    const SaveResult original = first.save(OutputFormat::both, documentSettings(), makeNote(otherPath()),
-                                           QUrl::fromLocalFile(otherPath()), QString(), std::nullopt, false);
+    const SaveResult original = first.save({.note = makeNote(otherPath()),
+                                            .outputFormat = OutputFormat::both,
+                                            .documentSettings = documentSettings(),
+                                            .saveFolder = QUrl::fromLocalFile(otherPath())});
     ASSERT_TRUE(original.ok());
     const auto oldContents = folderContents(otherPath());
     const ExistingNoteReplacement existing{original.value(), OutputFormat::both};
@@ -151,8 +153,11 @@ TEST_F(TwoVolumes, AmendedNoteOnAnotherVolumeIsReplaced)
     faulty.failNext(FileOp::Move, FileError::posix(EIO), 3);
     {
         FileNoteManager manager = makeManager(roles, faulty);
-        const SaveResult r = manager.save(OutputFormat::both, documentSettings(), amended, QUrl::fromLocalFile(folder),
-                                          QString(), existing, false);
+        const SaveResult r = manager.save({.note = amended,
+                                           .outputFormat = OutputFormat::both,
+                                           .documentSettings = documentSettings(),
+                                           .saveFolder = QUrl::fromLocalFile(folder),
+                                           .replacement = existing});
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(folderContents(otherPath()), oldContents);
         EXPECT_TRUE(hiddenEntries(otherPath()).isEmpty());
@@ -160,8 +165,11 @@ TEST_F(TwoVolumes, AmendedNoteOnAnotherVolumeIsReplaced)
     }
 
     FileNoteManager manager = makeManager(roles);
-    const SaveResult r = manager.save(OutputFormat::both, documentSettings(), amended, QUrl::fromLocalFile(folder),
-                                      QString(), existing, false);
+    const SaveResult r = manager.save({.note = amended,
+                                       .outputFormat = OutputFormat::both,
+                                       .documentSettings = documentSettings(),
+                                       .saveFolder = QUrl::fromLocalFile(folder),
+                                       .replacement = existing});
     ASSERT_TRUE(r.ok()) << r.error().errorDescription().toStdString();
     EXPECT_TRUE(readFile(r.value().toLocalFile()).contains("New body."));
     EXPECT_EQ(folderContents(folder).size(), 2);
@@ -186,9 +194,11 @@ protected:
     SaveResult save(const QString &description, const std::optional<ExistingNoteReplacement> &existing = std::nullopt)
     {
         FileNoteManager manager = makeManager(roles, fs);
-        return manager.save(OutputFormat::both, documentSettings(),
-                            makeNote(folder, description, QStringLiteral("Body of ") + description),
-                            QUrl::fromLocalFile(folder), QString(), existing, false);
+        return manager.save({.note = makeNote(folder, description, QStringLiteral("Body of ") + description),
+                             .outputFormat = OutputFormat::both,
+                             .documentSettings = documentSettings(),
+                             .saveFolder = QUrl::fromLocalFile(folder),
+                             .replacement = existing});
     }
 };
 
