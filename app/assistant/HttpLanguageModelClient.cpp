@@ -1,5 +1,7 @@
 #include "app/assistant/HttpLanguageModelClient.h"
 
+#include "platform/core/RunInBackground.h"
+
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QJsonArray>
@@ -7,7 +9,6 @@
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QNetworkReply>
-#include <QThreadPool>
 
 #include <cmath>
 #include <utility>
@@ -162,18 +163,15 @@ private:
     void decodeOffTheMainThread()
     {
         auto self = shared_from_this();
-        QThreadPool::globalInstance()->start([self, body = std::exchange(m_body, QByteArray())] {
-            Result<QJsonObject, NoteAssistantError> content = contentOf(body);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, content = std::move(content)] {
-                    if (self->m_cancelled)
-                        self->complete(NoteAssistantError(NoteAssistantError::timedOut));
-                    else
-                        self->complete(content);
-                },
-                Qt::QueuedConnection);
-        });
+        // The request is no QObject: it keeps itself alive, and the answer only needs the main thread.
+        runInBackground([body = std::exchange(m_body, QByteArray())] { return contentOf(body); },
+                        QCoreApplication::instance(),
+                        [self](const Result<QJsonObject, NoteAssistantError> &content) {
+                            if (self->m_cancelled)
+                                self->complete(NoteAssistantError(NoteAssistantError::timedOut));
+                            else
+                                self->complete(content);
+                        });
     }
 
     void complete(Result<QJsonObject, NoteAssistantError> result)
@@ -239,26 +237,20 @@ void HttpLanguageModelClient::reloadRemoteKey()
     m_remoteKeyLoaded = false;
     m_remoteKeyRequested = true;
     const quint64 generation = ++m_keyGeneration;
-    QPointer<HttpLanguageModelClient> self(this);
     RemoteKeyStore *keys = m_keys;
-    QThreadPool::globalInstance()->start([self, keys, generation] {
-        const std::optional<QString> key = keys->readKey();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, key, generation] {
-                if (!self || generation != self->m_keyGeneration)
-                    return;
-                self->m_remoteKey = key;
-                self->m_remoteKeyLoaded = true;
-                // Whatever was learnt without this key no longer counts.
-                QPointer<QNetworkReply> old = self->m_remote.reply;
-                self->m_remote = {};
-                if (old)
-                    old->abort();
-                emit self->availabilityMayHaveChanged();
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground([keys] { return keys->readKey(); }, this,
+                    [this, generation](const std::optional<QString> &key) {
+                        if (generation != m_keyGeneration)
+                            return;
+                        m_remoteKey = key;
+                        m_remoteKeyLoaded = true;
+                        // Whatever was learnt without this key no longer counts.
+                        QPointer<QNetworkReply> old = m_remote.reply;
+                        m_remote = {};
+                        if (old)
+                            old->abort();
+                        emit availabilityMayHaveChanged();
+                    });
 }
 
 QUrl HttpLanguageModelClient::join(const QUrl &base, const QString &path)

@@ -18,6 +18,7 @@
 #include "app/storage/MatterFolderSearch.h"
 #include "app/storage/NoteDraft.h"
 #include "platform/core/Clock.h"
+#include "platform/core/RunInBackground.h"
 #include "platform/core/TimerFactory.h"
 
 #include <QCoreApplication>
@@ -25,7 +26,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <cmath>
 
@@ -48,27 +48,6 @@ std::optional<QString> nonEmpty(const std::optional<QString> &s)
 QString durationTextOf(const std::optional<int> &minutes)
 {
     return minutes ? QString::number(*minutes) : QString();
-}
-
-// Runs on a worker thread and hands the answer to the main thread; the answer never reaches a
-// panel that has been deleted meanwhile.
-template <typename Work, typename Apply>
-void runInBackground(NoteCreationPanel *panel, Work work, Apply apply)
-{
-    QPointer<NoteCreationPanel> guard(panel);
-    QThreadPool::globalInstance()->start([guard, work = std::move(work), apply = std::move(apply)]() mutable {
-        auto result = work();
-        QCoreApplication *app = QCoreApplication::instance();
-        if (!app)
-            return;
-        QMetaObject::invokeMethod(
-            app,
-            [guard, apply = std::move(apply), result = std::move(result)]() mutable {
-                if (guard)
-                    apply(guard.data(), std::move(result));
-            },
-            Qt::QueuedConnection);
-    });
 }
 
 } // namespace
@@ -743,14 +722,13 @@ void NoteCreationPanel::refreshNextNumberPreview()
     const QUrl folder = m_session.context().saveURL;
     auto lister = m_lister;
     runInBackground(
-        this,
         [prefix, folder, excluded, lister]() -> std::optional<int> {
             auto result = FileNote::nextNoteNumber(prefix, folder, excluded, *lister);
             if (!result)
                 return std::nullopt;
             return result.value();
         },
-        [token](NoteCreationPanel *panel, std::optional<int> number) { panel->applyNextNumber(token, number); });
+        this, [this, token](const std::optional<int> &number) { applyNextNumber(token, number); });
 }
 
 void NoteCreationPanel::applyNextNumber(const QUuid &token, const std::optional<int> &number)
@@ -767,13 +745,12 @@ void NoteCreationPanel::loadMatterSubfolders()
         return;
     const QUrl folder = m_session.context().matterRootURL;
     auto list = m_listSubfolders;
-    runInBackground(
-        this, [folder, list]() { return list(folder); },
-        [folder](NoteCreationPanel *panel, QList<QUrl> subfolders) {
-            if (panel->m_disappeared || panel->m_session.context().matterRootURL != folder)
-                return;
-            panel->setMatterSubfolders(subfolders);
-        });
+    runInBackground([folder, list] { return list(folder); }, this,
+                    [this, folder](const QList<QUrl> &subfolders) {
+                        if (m_disappeared || m_session.context().matterRootURL != folder)
+                            return;
+                        setMatterSubfolders(subfolders);
+                    });
 }
 
 // --- Drafts -----------------------------------------------------------------------------------------

@@ -21,13 +21,13 @@
 #include "app/storage/RecentMatterFolders.h"
 #include "app/toast/NotificationWindowController.h"
 #include "platform/core/Clock.h"
+#include "platform/core/RunInBackground.h"
 
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QThreadPool>
 #include <QVariantAnimation>
 
 namespace quillane {
@@ -235,9 +235,10 @@ bool NoteCreationWindowController::prepareToQuit(QDeadlineTimer deadline)
     if (m_session && m_session->flushDraft())
         m_session->flushDraft()();
     const bool finished = RunningSaves::shared().waitForRunningSaves(deadline);
-    // The save's result waits in the queue for the main thread: apply it now, so that a saved
-    // note's draft is cleared rather than offered again at the next start.
-    QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
+    // The save's result waits in the main thread's queue (on the background helper's relay, not on
+    // any object of ours): apply it now, so that a saved note's draft is cleared rather than
+    // offered again at the next start.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     m_services.draftStore->waitForQueuedWork();
     return finished;
 }
@@ -394,18 +395,20 @@ void NoteCreationWindowController::performSave(const MatterContext &context, con
     RunningSaves::shared().begin();
     NoteSaving *saver = m_services.saver;
     QPointer<NoteCreationWindowController> self(this);
-    QThreadPool::globalInstance()->start([saver, request, self, completion = std::move(completion)] {
-        const SaveResult result = saver->save(request);
-        RunningSaves::shared().end();
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, result, completion] {
-                if (self && self->m_session)
-                    self->m_session->setSaving(false);
-                completion(result);
-            },
-            Qt::QueuedConnection);
-    });
+    // The completion runs even when this window has gone meanwhile: the application's own object
+    // receives the answer.
+    runInBackground(
+        [saver, request] {
+            const SaveResult result = saver->save(request);
+            RunningSaves::shared().end();
+            return result;
+        },
+        qApp,
+        [self, completion = std::move(completion)](const SaveResult &result) {
+            if (self && self->m_session)
+                self->m_session->setSaving(false);
+            completion(result);
+        });
 }
 
 void NoteCreationWindowController::handleSaveResult(const SaveResult &result, const NotePanelSubmission &submission,

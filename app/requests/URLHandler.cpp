@@ -7,11 +7,11 @@
 #include "app/requests/FolderURL.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/RunInBackground.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QThreadPool>
 #include <QUrlQuery>
 
 namespace quillane {
@@ -109,19 +109,10 @@ void URLHandler::handle(const QString &urlText)
         const QString mattersPath = m_mattersFolderPath ? m_mattersFolderPath() : QString();
         const ParsingPattern::PatternType pattern = m_parsingPattern ? m_parsingPattern()
                                                                      : ParsingPattern::PatternType();
-        QPointer<URLHandler> self(this);
         FileSystem *fs = &m_fs;
         const QUrl link = *url;
-        QThreadPool::globalInstance()->start([self, fs, link, mattersPath, pattern] {
-            const Outcome outcome = resolveMatterLink(link, mattersPath, pattern, *fs);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, outcome, link] {
-                    if (self)
-                        self->dispatch(outcome, link);
-                },
-                Qt::QueuedConnection);
-        });
+        runInBackground([fs, link, mattersPath, pattern] { return resolveMatterLink(link, mattersPath, pattern, *fs); },
+                        this, [this, link](const Outcome &outcome) { dispatch(outcome, link); });
         return;
     }
     dispatch(classify(*url), *url);

@@ -6,6 +6,7 @@
 #include "app/settings/PageMarginsDisplay.h"
 
 #include "VellumcraftUI/PlainTextDocument.h"
+#include "platform/core/RunInBackground.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -19,7 +20,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace quillane {
@@ -352,17 +352,8 @@ bool DocumentSettingsPane::importLogo(const QString &path)
         return false;
     m_importing = true;
     refresh();
-    QPointer<DocumentSettingsPane> self(this);
-    QThreadPool::globalInstance()->start([self, path] {
-        const auto logo = LogoNormaliser::importFile(path);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, logo] {
-                if (self)
-                    self->finishImport(logo);
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground([path] { return LogoNormaliser::importFile(path); }, this,
+                    [this](const Result<QByteArray, LogoNormaliser::Failure> &logo) { finishImport(logo); });
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "app/settings/MatterContextResolver.h"
 #include "app/storage/BookmarkStore.h"
 #include "app/storage/FolderTest.h"
+#include "platform/core/RunInBackground.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,7 +22,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace quillane {
@@ -379,20 +379,14 @@ void FilingSettingsPane::refreshMattersFolderStatus()
     refresh();
     const QString path = m_grantedFolderPath;
     auto check = m_services.checkMattersFolder;
-    QPointer<FilingSettingsPane> self(this);
-    QThreadPool::globalInstance()->start([self, path, check] {
-        const MattersFolderStatus status = check ? check(path) : MattersFolderStatus::check(path);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, path, status] {
-                // A folder chosen since owns the status; this answer is about another one.
-                if (!self || self->m_settings.grantedMattersFolderPath() != path)
-                    return;
-                self->m_mattersFolderStatus = status;
-                self->refresh();
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground([path, check] { return check ? check(path) : MattersFolderStatus::check(path); }, this,
+                    [this, path](const MattersFolderStatus &status) {
+                        // A folder chosen since owns the status; this answer is about another one.
+                        if (m_settings.grantedMattersFolderPath() != path)
+                            return;
+                        m_mattersFolderStatus = status;
+                        refresh();
+                    });
 }
 
 void FilingSettingsPane::refreshFileManagerStatus()
