@@ -7,14 +7,12 @@
 #include "Vellumcraft/TemplateExpander.h"
 #include "Vellumcraft/TextUtils.h"
 #include "app/panel/BodyTextMeasurer.h"
+#include "app/panel/FileNamePreview.h"
 #include "app/panel/NotePanelLogic.h"
 #include "app/panel/NotePanelSession.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/MatterContextResolver.h"
 #include "app/settings/Snippet.h"
-#include "app/storage/DraftStore.h"
-#include "app/storage/ExistingNoteReplacement.h"
-#include "app/storage/FileNoteManager.h"
 #include "app/storage/MatterFolderSearch.h"
 #include "app/storage/NoteDraft.h"
 #include "platform/core/Clock.h"
@@ -25,7 +23,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QPointer>
 
 #include <cmath>
 
@@ -58,13 +55,9 @@ NoteCreationPanel::NoteCreationPanel(const std::optional<RecentNote> &editingNot
     , m_editingNote(editingNote)
     , m_callbacks(std::move(callbacks))
     , m_session(session)
-    , m_sessionAlive(&session)
     , m_settings(services.settings ? services.settings : &AppSettings::shared())
     , m_clock(services.clock ? services.clock : &Clock::system())
     , m_timers(services.timers ? services.timers : &TimerFactory::system())
-    , m_lister(services.lister ? std::move(services.lister)
-                               : std::shared_ptr<const NoteFolderLister>(&NoteFolderLister::system(),
-                                                                         [](const NoteFolderLister *) {}))
     , m_listSubfolders(services.listSubfolders ? std::move(services.listSubfolders)
                                                : std::function<QList<QUrl>(const QUrl &)>([](const QUrl &folder) {
                                                      return MatterFolderSearch::listSubfolders(folder);
@@ -73,7 +66,14 @@ NoteCreationPanel::NoteCreationPanel(const std::optional<RecentNote> &editingNot
                                                  : std::function<double(const QString &)>([](const QString &body) {
                                                        return BodyTextMeasurer::measure(body, maximumHeight);
                                                    }))
+    , m_preview(new FileNamePreview(services.lister ? std::move(services.lister)
+                                                    : std::shared_ptr<const NoteFolderLister>(
+                                                        &NoteFolderLister::system(), [](const NoteFolderLister *) {}),
+                                    this))
+    , m_drafts(session, *m_timers, editingNote ? std::optional<QUuid>(editingNote->id) : std::nullopt,
+               {[this] { return hasUnsavedChanges(); }, [this] { return makeDraft(); }})
 {
+    connect(m_preview, &FileNamePreview::incrementChanged, this, &NoteCreationPanel::previewIncrementChanged);
     seed();
 
     connect(&m_session, &NotePanelSession::contextChanged, this, [this] {
@@ -148,8 +148,7 @@ void NoteCreationPanel::seed()
         m_appliedTemplate = *templateText;
     }
 
-    const std::optional<QUuid> noteID = m_editingNote ? std::optional<QUuid>(m_editingNote->id) : std::nullopt;
-    const std::optional<NoteDraft> draft = m_session.draftStore().findDraft(context.savePath(), noteID);
+    const std::optional<NoteDraft> draft = m_drafts.storedDraft();
     if (draft)
         applyDraft(*draft);
 
@@ -358,14 +357,6 @@ void NoteCreationPanel::setWordCount(int count)
     emit wordCountChanged();
 }
 
-void NoteCreationPanel::setPreviewIncrement(const std::optional<int> &number)
-{
-    if (m_previewIncrement == number)
-        return;
-    m_previewIncrement = number;
-    emit previewIncrementChanged();
-}
-
 void NoteCreationPanel::setDraftRestored(bool restored)
 {
     if (m_isDraftRestored == restored)
@@ -530,29 +521,21 @@ bool NoteCreationPanel::isDateChanged() const
     return NoteFieldRules::minutePrecision(m_customDate) != NoteFieldRules::minutePrecision(reference);
 }
 
+std::optional<int> NoteCreationPanel::previewIncrement() const
+{
+    return m_preview->increment();
+}
+
 QString NoteCreationPanel::previewFileName() const
 {
-    const QString trimmed = text::trimmedBlanksAndTabs(m_noteDescription);
-    const FileNote note{.context = m_session.context(),
-                        .noteType = m_selectedNoteType,
-                        .noteDescription = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed),
-                        .createdAt = m_customDate};
-    const QString extension = m_noteOutputFormat.includesPDF() ? QStringLiteral("pdf") : QStringLiteral("md");
-    if (m_previewIncrement)
-        return note.fileName(*m_previewIncrement, extension);
-    const QString name = note.fileName(1, extension);
-    const QString prefix = note.datePrefix() + QStringLiteral(" 01");
-    if (name.startsWith(prefix))
-        return note.datePrefix() + QStringLiteral(" \u2014") + name.mid(prefix.size());
-    return name;
+    return m_preview->fileName(m_session.context(), m_selectedNoteType, m_noteDescription, m_customDate,
+                               m_noteOutputFormat);
 }
 
 QString NoteCreationPanel::previewText() const
 {
-    QString shown = previewFileName();
-    if (m_noteOutputFormat == OutputFormat::both)
-        shown += QStringLiteral("  (+ .md)");
-    return shown;
+    return m_preview->text(m_session.context(), m_selectedNoteType, m_noteDescription, m_customDate,
+                           m_noteOutputFormat);
 }
 
 QString NoteCreationPanel::folderTerm(ParsingPattern::PatternType pattern)
@@ -648,7 +631,7 @@ void NoteCreationPanel::appear()
     refreshNextNumberPreview();
     setWordCount(countWords(m_bodyText));
     loadMatterSubfolders();
-    m_session.setFlushDraft([this] { flushDraft(); });
+    m_drafts.start();
     m_focusTimer = m_timers->singleShot(bodyFocusDelayMs, [this] { setBodyFocused(true); });
 }
 
@@ -658,19 +641,8 @@ void NoteCreationPanel::disappear()
         return;
     m_heightTimer.reset();
     m_focusTimer.reset();
-    if (!m_sessionAlive) {
-        // Nothing can be flushed without the session's folder and store.
-        m_draftTimer.reset();
-        m_disappeared = true;
-        return;
-    }
-    const bool pending = m_draftTask == DraftTask::waiting || m_draftTask == DraftTask::ran;
-    if (pending && !m_session.didFinishSave()) {
-        cancelDraftSave();
-        saveDraft(true);
-    }
-    cancelDraftSave();
-    m_session.setFlushDraft({});
+    m_preview->stop();
+    m_drafts.stop();
     m_disappeared = true;
 }
 
@@ -705,38 +677,7 @@ void NoteCreationPanel::refreshNextNumberPreview()
 {
     if (m_disappeared)
         return;
-    const QString prefix = FileNote::datePrefix(m_customDate);
-    QSet<QUrl> excluded;
-    if (m_editingNote) {
-        // An amended note that keeps its date keeps its number.
-        if (const auto own = FileNote::parseNoteNumber(m_editingNote->fileURL.fileName(), prefix)) {
-            setPreviewIncrement(own);
-            return;
-        }
-        const OutputFormat format =
-            OutputFormat::fromStoredValue(m_editingNote->outputFormat).value_or(OutputFormat::pdf);
-        excluded = FileNoteManager::replacementTargets(ExistingNoteReplacement{m_editingNote->fileURL, format});
-    }
-    const QUuid token = QUuid::createUuid();
-    m_previewScanToken = token;
-    const QUrl folder = m_session.context().saveURL;
-    auto lister = m_lister;
-    runInBackground(
-        [prefix, folder, excluded, lister]() -> std::optional<int> {
-            auto result = FileNote::nextNoteNumber(prefix, folder, excluded, *lister);
-            if (!result)
-                return std::nullopt;
-            return result.value();
-        },
-        this, [this, token](const std::optional<int> &number) { applyNextNumber(token, number); });
-}
-
-void NoteCreationPanel::applyNextNumber(const QUuid &token, const std::optional<int> &number)
-{
-    // A closed panel, or a newer scan, has no use for this answer.
-    if (m_disappeared || token != m_previewScanToken)
-        return;
-    setPreviewIncrement(number);
+    m_preview->refresh(m_session.context().saveURL, m_customDate, m_editingNote);
 }
 
 void NoteCreationPanel::loadMatterSubfolders()
@@ -759,25 +700,12 @@ void NoteCreationPanel::scheduleDraftSave()
 {
     if (m_disappeared)
         return;
-    m_draftTask = DraftTask::waiting;
-    m_draftTimer = m_timers->singleShot(draftSaveDelayMs, [this] {
-        if (m_draftTask != DraftTask::waiting)
-            return;
-        m_draftTask = DraftTask::ran;
-        saveDraft(false);
-    });
+    m_drafts.schedule();
 }
 
 bool NoteCreationPanel::isDraftSavePending() const
 {
-    return m_draftTask == DraftTask::waiting;
-}
-
-void NoteCreationPanel::cancelDraftSave()
-{
-    m_draftTimer.reset();
-    if (m_draftTask != DraftTask::none)
-        m_draftTask = DraftTask::cancelled;
+    return m_drafts.isPending();
 }
 
 NoteDraft NoteCreationPanel::makeDraft() const
@@ -801,40 +729,21 @@ NoteDraft NoteCreationPanel::makeDraft() const
 
 void NoteCreationPanel::saveDraft(bool now)
 {
-    if (!m_sessionAlive)
-        return;
-    DraftStore &store = m_session.draftStore();
-    if (hasUnsavedChanges()) {
-        if (now)
-            store.saveDraftNow(makeDraft());
-        else
-            store.saveDraft(makeDraft());
-        return;
-    }
-    const QString savePath = m_session.context().savePath();
-    const std::optional<QUuid> noteID = m_editingNote ? std::optional<QUuid>(m_editingNote->id) : std::nullopt;
-    if (now)
-        store.clearDraftNow(savePath, noteID);
-    else
-        store.clearDraft(savePath, noteID);
+    m_drafts.save(now);
 }
 
 void NoteCreationPanel::flushDraft()
 {
-    if (m_session.didFinishSave())
-        return;
-    cancelDraftSave();
-    saveDraft(true);
+    m_drafts.flush();
 }
 
 void NoteCreationPanel::discardRestoredDraft()
 {
-    cancelDraftSave();
-    const std::optional<QUuid> noteID = m_editingNote ? std::optional<QUuid>(m_editingNote->id) : std::nullopt;
-    m_session.draftStore().clearDraft(m_session.context().savePath(), noteID);
+    m_drafts.cancel();
+    m_drafts.discard();
     resetToNoteValues();
     // The reset's own changes must not write the draft back.
-    cancelDraftSave();
+    m_drafts.cancel();
     setDraftDiscardConfirmShown(false);
     setDraftRestored(false);
     recalculateHeight();
@@ -887,9 +796,8 @@ void NoteCreationPanel::cancel()
         setDiscardConfirmShown(true);
         return;
     }
-    cancelDraftSave();
-    const std::optional<QUuid> noteID = m_editingNote ? std::optional<QUuid>(m_editingNote->id) : std::nullopt;
-    m_session.draftStore().clearDraft(m_session.context().savePath(), noteID);
+    m_drafts.cancel();
+    m_drafts.discard();
     if (m_callbacks.onCancel)
         m_callbacks.onCancel();
 }
@@ -899,9 +807,8 @@ void NoteCreationPanel::discardNote()
     setDiscardConfirmShown(false);
     if (m_session.isPreparingSave() || m_session.isSaving())
         return;
-    cancelDraftSave();
-    const std::optional<QUuid> noteID = m_editingNote ? std::optional<QUuid>(m_editingNote->id) : std::nullopt;
-    m_session.draftStore().clearDraft(m_session.context().savePath(), noteID);
+    m_drafts.cancel();
+    m_drafts.discard();
     if (m_callbacks.onCancel)
         m_callbacks.onCancel();
 }
@@ -943,7 +850,7 @@ void NoteCreationPanel::submit()
 {
     if (!NoteFieldRules::hasContent(m_bodyText, m_noteDescription) || isDurationInvalid() || m_session.isSaving())
         return;
-    cancelDraftSave();
+    m_drafts.cancel();
     if (m_callbacks.onSave)
         m_callbacks.onSave(makeSubmission());
 }

@@ -4,6 +4,7 @@
 #include "Vellumcraft/MatterContext.h"
 #include "Vellumcraft/NoteFileName.h"
 #include "Vellumcraft/NoteType.h"
+#include "app/panel/NoteDraftKeeper.h"
 #include "app/panel/NotePanelSubmission.h"
 #include "app/settings/FilingChoices.h"
 #include "app/settings/ParsingPattern.h"
@@ -25,6 +26,7 @@ namespace quillane {
 
 class AppSettings;
 class Clock;
+class FileNamePreview;
 class OneShotTimer;
 class TimerFactory;
 class NotePanelSession;
@@ -34,8 +36,9 @@ struct Snippet;
 // Everything one note panel holds while the user writes a note, and every rule of the panel that
 // needs no widget: how the form is seeded (a stored draft over a prefill over the amended note
 // over the default type and its template), how it reacts to each change, the height it asks its
-// window for, the file name it previews, the draft it keeps, and what Save, Cancel and the
-// keyboard shortcuts do. The widgets (NoteCreationPanelView) only show it and feed it edits.
+// window for, and what Save, Cancel and the keyboard shortcuts do; the file name it previews
+// (FileNamePreview) and the draft it keeps (NoteDraftKeeper) have classes of their own. The widgets
+// (NoteCreationPanelView) only show it and feed it edits.
 //
 // Main thread only. One change signal per value; a signal is emitted only for a real change.
 // Background work (the next-number scan, the subfolder listing) reads copies and answers through
@@ -75,7 +78,7 @@ public:
     // Heights in pixels, as the window takes them.
     static constexpr double initialHeight = 380;
     static constexpr double maximumHeight = 780;
-    static constexpr int draftSaveDelayMs = 1500;
+    static constexpr int draftSaveDelayMs = NoteDraftKeeper::saveDelayMs;
     static constexpr int heightDelayMs = 150;
     static constexpr int bodyFocusDelayMs = 100;
 
@@ -140,7 +143,7 @@ public:
     QList<QUrl> matterSubfolders() const { return m_matterSubfolders; }
     QString appliedTemplate() const { return m_appliedTemplate; }
     int wordCount() const { return m_wordCount; }
-    std::optional<int> previewIncrement() const { return m_previewIncrement; }
+    std::optional<int> previewIncrement() const;
     bool isDraftRestored() const { return m_isDraftRestored; }
     double calculatedHeight() const { return m_calculatedHeight; }
     bool isDiscardConfirmShown() const { return m_isDiscardConfirmShown; }
@@ -291,11 +294,8 @@ private:
     void applyTemplateSwap();
     void setAppliedTemplate(const QString &text);
     void setWordCount(int count);
-    void setPreviewIncrement(const std::optional<int> &number);
     void setDraftRestored(bool restored);
     void setMatterSubfolders(const QList<QUrl> &folders);
-    void cancelDraftSave();
-    void applyNextNumber(const QUuid &token, const std::optional<int> &number);
     void resetToNoteValues();
     double measureBody() const;
     QDateTime now() const;
@@ -303,14 +303,11 @@ private:
     std::optional<RecentNote> m_editingNote;
     Callbacks m_callbacks;
     NotePanelSession &m_session;
-    QPointer<NotePanelSession> m_sessionAlive; // the window may end the session first
     AppSettings *m_settings;
     Clock *m_clock;
     TimerFactory *m_timers;
-    std::shared_ptr<const NoteFolderLister> m_lister;
     std::function<QList<QUrl>(const QUrl &)> m_listSubfolders;
     std::function<double(const QString &)> m_measureBodyText;
-    std::unique_ptr<OneShotTimer> m_draftTimer;
     std::unique_ptr<OneShotTimer> m_heightTimer;
     std::unique_ptr<OneShotTimer> m_focusTimer;
 
@@ -332,8 +329,6 @@ private:
     QList<QUrl> m_matterSubfolders;
     QString m_appliedTemplate;
     int m_wordCount = 0;
-    std::optional<int> m_previewIncrement = 1;
-    QUuid m_previewScanToken = QUuid::createUuid();
     bool m_isDraftRestored = false;
     double m_calculatedHeight = initialHeight;
     bool m_isDiscardConfirmShown = false;
@@ -346,9 +341,8 @@ private:
     bool m_isBodyFocused = false;
     bool m_isAssistantAvailable = false;
 
-    // The pending draft save: none, waiting, already run (still flushed on closing) or cancelled.
-    enum class DraftTask { none, waiting, ran, cancelled };
-    DraftTask m_draftTask = DraftTask::none;
+    FileNamePreview *m_preview;
+    NoteDraftKeeper m_drafts;
     bool m_appeared = false;
     bool m_disappeared = false;
 };

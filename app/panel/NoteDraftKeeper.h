@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QPointer>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillane {
+
+class NotePanelSession;
+class OneShotTimer;
+class TimerFactory;
+struct NoteDraft;
+
+// Keeps the draft of the note on one panel in the session's draft store, so that a crash or a
+// closed panel loses no text: written a moment after the last change, at once when the panel
+// closes or the application quits, and removed while the panel holds nothing worth keeping.
+// Main thread only.
+class NoteDraftKeeper
+{
+public:
+    // What the panel holds, read when the draft is written.
+    struct Source
+    {
+        // Whether the values differ from what the panel opened with (else the draft goes).
+        std::function<bool()> isWorthKeeping;
+        std::function<NoteDraft()> draft;
+    };
+
+    static constexpr int saveDelayMs = 1500;
+
+    // `noteID` is the amended note's, absent for a new note: with the save folder it keys the draft.
+    NoteDraftKeeper(NotePanelSession &session, TimerFactory &timers, std::optional<QUuid> noteID, Source source);
+    ~NoteDraftKeeper();
+
+    // The draft stored for this panel's folder and note, if any.
+    std::optional<NoteDraft> storedDraft() const;
+
+    // A value changed: the draft is written after saveDelayMs unless another change comes first.
+    void schedule();
+    bool isPending() const;
+    void cancel();
+    // Writes the draft, or removes it when there is nothing worth keeping; `now` waits for the store.
+    void save(bool now);
+    // The session's hook: writes at once unless the note has been saved.
+    void flush();
+    // Removes the stored draft (its values are no longer wanted).
+    void discard();
+
+    // The panel is on screen: the session can flush the draft from now on.
+    void start();
+    // The panel is going away: a pending draft is written now, and nothing is scheduled after.
+    void stop();
+
+private:
+    bool sessionAlive() const { return !m_sessionAlive.isNull(); }
+
+    NotePanelSession &m_session;
+    QPointer<NotePanelSession> m_sessionAlive; // the window may end the session first
+    TimerFactory &m_timers;
+    std::optional<QUuid> m_noteID;
+    Source m_source;
+    std::unique_ptr<OneShotTimer> m_timer;
+    // The pending save: none, waiting, already run (still flushed on closing) or cancelled.
+    enum class Task { none, waiting, ran, cancelled };
+    Task m_task = Task::none;
+    bool m_stopped = false;
+};
+
+} // namespace quillane
