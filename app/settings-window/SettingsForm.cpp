@@ -138,6 +138,31 @@ void SettingsForm::setStatus(StatusLabel *status, const QString &text, StatusLab
     status->setKind(kind);
 }
 
+void SettingsForm::clearRows(QVBoxLayout *rows)
+{
+    while (QLayoutItem *item = rows->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QPushButton *SettingsForm::iconButton(const QString &themeName, QStyle::StandardPixmap fallback, const QString &text,
+                                      QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    QIcon icon = QIcon::fromTheme(themeName);
+    if (icon.isNull())
+        icon = parent->style()->standardIcon(fallback);
+    button->setIcon(icon);
+    button->setFlat(true);
+    button->setFixedSize(24, 24);
+    button->setToolTip(text);
+    return button;
+}
+
 QString SettingsForm::trimSpacesAndTabs(const QString &text)
 {
     qsizetype start = 0;

@@ -3,6 +3,7 @@
 #include "app/widgets/StatusLabel.h"
 
 #include <QScrollArea>
+#include <QStyle>
 #include <QString>
 
 #include <functional>
@@ -53,6 +54,13 @@ public:
     // deletes itself when closed.
     static QMessageBox *alert(QWidget *parent, int icon, const QString &title, const QString &message);
     static void setStatus(StatusLabel *status, const QString &text, StatusLabel::Kind kind);
+    // Empties a column of rows that is built afresh; the rows go at the next turn of the event loop,
+    // since one of them may have sent the change that rebuilds them.
+    static void clearRows(QVBoxLayout *rows);
+    // A small flat button showing the theme's icon (or the style's when the theme has none), with
+    // `text` as its tooltip.
+    static QPushButton *iconButton(const QString &themeName, QStyle::StandardPixmap fallback, const QString &text,
+                                   QWidget *parent);
 
     // Names typed into the panes and sheets lose the blanks and tabs at their ends, and only those:
     // any other character the user typed is kept, and shown, as typed.
