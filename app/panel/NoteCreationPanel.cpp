@@ -49,7 +49,7 @@ QString durationTextOf(const std::optional<int> &minutes)
 
 } // namespace
 
-NoteCreationPanel::NoteCreationPanel(const std::optional<RecentNote> &editingNote, Callbacks callbacks,
+NoteCreationPanel::NoteCreationPanel(const std::optional<RecentNote> &editingNote, NotePanelCallbacks callbacks,
                                      NotePanelSession &session, Services services, QObject *parent)
     : QObject(parent)
     , m_editingNote(editingNote)
@@ -91,7 +91,7 @@ NoteCreationPanel::NoteCreationPanel(const std::optional<RecentNote> &editingNot
         connect(m_settings, signal, this, &NoteCreationPanel::settingsChanged);
 }
 
-NoteCreationPanel::NoteCreationPanel(const std::optional<RecentNote> &editingNote, Callbacks callbacks,
+NoteCreationPanel::NoteCreationPanel(const std::optional<RecentNote> &editingNote, NotePanelCallbacks callbacks,
                                      NotePanelSession &session, QObject *parent)
     : NoteCreationPanel(editingNote, std::move(callbacks), session, Services(), parent)
 {
@@ -659,8 +659,8 @@ void NoteCreationPanel::recalculateHeight()
     if (std::abs(height - m_calculatedHeight) <= 10)
         return;
     m_calculatedHeight = height;
-    if (m_callbacks.onHeightChange)
-        m_callbacks.onHeightChange(height);
+    if (m_callbacks.heightChange)
+        m_callbacks.heightChange(int(std::lround(height)));
 }
 
 double NoteCreationPanel::measureBody() const
@@ -798,8 +798,8 @@ void NoteCreationPanel::cancel()
     }
     m_drafts.cancel();
     m_drafts.discard();
-    if (m_callbacks.onCancel)
-        m_callbacks.onCancel();
+    if (m_callbacks.cancel)
+        m_callbacks.cancel();
 }
 
 void NoteCreationPanel::discardNote()
@@ -809,8 +809,8 @@ void NoteCreationPanel::discardNote()
         return;
     m_drafts.cancel();
     m_drafts.discard();
-    if (m_callbacks.onCancel)
-        m_callbacks.onCancel();
+    if (m_callbacks.cancel)
+        m_callbacks.cancel();
 }
 
 void NoteCreationPanel::saveAction()
@@ -851,8 +851,8 @@ void NoteCreationPanel::submit()
     if (!NoteFieldRules::hasContent(m_bodyText, m_noteDescription) || isDurationInvalid() || m_session.isSaving())
         return;
     m_drafts.cancel();
-    if (m_callbacks.onSave)
-        m_callbacks.onSave(makeSubmission());
+    if (m_callbacks.save)
+        m_callbacks.save(makeSubmission());
 }
 
 bool NoteCreationPanel::selectNoteType(int position)
@@ -945,16 +945,16 @@ void NoteCreationPanel::selectSaveFolder(const QUrl &url, bool isCurrent)
 
 void NoteCreationPanel::resetToAutomaticSize()
 {
-    if (m_callbacks.onResetSize)
-        m_callbacks.onResetSize();
-    if (m_callbacks.onHeightChange)
-        m_callbacks.onHeightChange(m_calculatedHeight);
+    if (m_callbacks.resetSize)
+        m_callbacks.resetSize();
+    if (m_callbacks.heightChange)
+        m_callbacks.heightChange(int(std::lround(m_calculatedHeight)));
 }
 
 void NoteCreationPanel::chooseOtherFolder()
 {
-    if (m_callbacks.onChooseOtherFolder)
-        m_callbacks.onChooseOtherFolder();
+    if (m_callbacks.chooseFolder)
+        m_callbacks.chooseFolder();
 }
 
 QString NoteCreationPanel::expandSnippet(const Snippet &snippet) const

@@ -5,6 +5,7 @@
 #include "Vellumcraft/NoteFileName.h"
 #include "Vellumcraft/NoteType.h"
 #include "app/panel/NoteDraftKeeper.h"
+#include "app/panel/NotePanelCallbacks.h"
 #include "app/panel/NotePanelSubmission.h"
 #include "app/settings/FilingChoices.h"
 #include "app/settings/ParsingPattern.h"
@@ -51,16 +52,6 @@ public:
     enum class FocusField { description, telephone, counterparty, attendees, duration };
     enum class ParticipantKind { none, attendees, telephone };
 
-    // The window controller's hooks; each may be left empty.
-    struct Callbacks
-    {
-        std::function<void(const NotePanelSubmission &)> onSave;
-        std::function<void()> onCancel;
-        std::function<void(double)> onHeightChange;
-        std::function<void()> onResetSize;
-        std::function<void()> onChooseOtherFolder;
-    };
-
     // What the panel reads from outside; tests replace each piece.
     struct Services
     {
@@ -84,11 +75,11 @@ public:
 
     // Seeds every value once; arguments in the order the window controller has them. Reads the
     // stored draft synchronously (waiting for drafts still being written by a closing panel).
-    NoteCreationPanel(const std::optional<RecentNote> &editingNote, Callbacks callbacks, NotePanelSession &session,
-                      Services services, QObject *parent = nullptr);
+    NoteCreationPanel(const std::optional<RecentNote> &editingNote, NotePanelCallbacks callbacks,
+                      NotePanelSession &session, Services services, QObject *parent = nullptr);
     // With the shared settings, the system clock, real timers and the real file system.
-    NoteCreationPanel(const std::optional<RecentNote> &editingNote, Callbacks callbacks, NotePanelSession &session,
-                      QObject *parent = nullptr);
+    NoteCreationPanel(const std::optional<RecentNote> &editingNote, NotePanelCallbacks callbacks,
+                      NotePanelSession &session, QObject *parent = nullptr);
     ~NoteCreationPanel() override;
 
     // --- Lookups ----------------------------------------------------------------------------------
@@ -301,7 +292,7 @@ private:
     QDateTime now() const;
 
     std::optional<RecentNote> m_editingNote;
-    Callbacks m_callbacks;
+    NotePanelCallbacks m_callbacks;
     NotePanelSession &m_session;
     AppSettings *m_settings;
     Clock *m_clock;

@@ -13,7 +13,7 @@ class NotePanelSession;
 struct RecentNote;
 
 // What the panel content may ask of the window that hosts it. Every callback holds the window
-// controller weakly: once the controller is gone they do nothing.
+// controller weakly: once the controller is gone they do nothing. Each may be left empty.
 struct NotePanelCallbacks
 {
     // The user pressed Save with a complete note.

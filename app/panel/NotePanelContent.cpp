@@ -5,11 +5,9 @@
 
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace quillane {
 
-NotePanelContent::NotePanelContent(const std::optional<RecentNote> &editingNote, NoteCreationPanel::Callbacks callbacks,
+NotePanelContent::NotePanelContent(const std::optional<RecentNote> &editingNote, NotePanelCallbacks callbacks,
                                    NotePanelSession &session, QWidget *parent)
     : NotePanelContent(std::make_unique<NoteCreationPanel>(editingNote, std::move(callbacks), session),
                        NoteCreationPanelView::defaultControls(), parent)
@@ -33,16 +31,8 @@ NotePanelFactory NotePanelContent::factory(NoteCreationPanel::Services services,
     return [services, controls, openNotePanelSettings](const std::optional<RecentNote> &editingNote,
                                                        const NotePanelCallbacks &callbacks,
                                                        NotePanelSession &session) -> QWidget * {
-        NoteCreationPanel::Callbacks own;
-        own.onSave = callbacks.save;
-        own.onCancel = callbacks.cancel;
-        if (callbacks.heightChange) {
-            own.onHeightChange = [change = callbacks.heightChange](double height) { change(int(std::lround(height))); };
-        }
-        own.onResetSize = callbacks.resetSize;
-        own.onChooseOtherFolder = callbacks.chooseFolder;
         auto *content = new NotePanelContent(
-            std::make_unique<NoteCreationPanel>(editingNote, std::move(own), session, services), controls);
+            std::make_unique<NoteCreationPanel>(editingNote, callbacks, session, services), controls);
         content->view().onEditSnippets = openNotePanelSettings;
         return content;
     };

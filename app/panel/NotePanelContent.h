@@ -17,7 +17,7 @@ class NotePanelContent : public QWidget
     Q_OBJECT
 
 public:
-    NotePanelContent(const std::optional<RecentNote> &editingNote, NoteCreationPanel::Callbacks callbacks,
+    NotePanelContent(const std::optional<RecentNote> &editingNote, NotePanelCallbacks callbacks,
                      NotePanelSession &session, QWidget *parent = nullptr);
     NotePanelContent(std::unique_ptr<NoteCreationPanel> panel, NoteCreationPanelView::Controls controls,
                      QWidget *parent = nullptr);

@@ -42,10 +42,10 @@ protected:
     {
         session = std::make_unique<NotePanelSession>(
             ctx ? *ctx : context(), note ? std::optional<QUuid>(note->id) : std::nullopt, prefill, store);
-        Panel::Callbacks callbacks;
-        callbacks.onSave = [this](const NotePanelSubmission &s) { submissions.append(s); };
-        callbacks.onCancel = [this] { ++cancels; };
-        callbacks.onHeightChange = [this](double h) { heights.append(h); };
+        NotePanelCallbacks callbacks;
+        callbacks.save = [this](const NotePanelSubmission &s) { submissions.append(s); };
+        callbacks.cancel = [this] { ++cancels; };
+        callbacks.heightChange = [this](int h) { heights.append(h); };
         Panel::Services services;
         services.settings = settings.get();
         services.clock = &clock;

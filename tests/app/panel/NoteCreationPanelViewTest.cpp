@@ -50,9 +50,9 @@ protected:
         session = std::make_unique<NotePanelSession>(MatterContext(QUrl::fromLocalFile(root), QUrl::fromLocalFile(root),
                                                                    u"013456"_s, u"SMITH John"_s, u"Estate of"_s),
                                                      std::nullopt, NotePanelPrefill{}, store);
-        Panel::Callbacks callbacks;
-        callbacks.onSave = [this](const NotePanelSubmission &s) { submissions.append(s); };
-        callbacks.onCancel = [this] { ++cancels; };
+        NotePanelCallbacks callbacks;
+        callbacks.save = [this](const NotePanelSubmission &s) { submissions.append(s); };
+        callbacks.cancel = [this] { ++cancels; };
         Panel::Services services;
         services.settings = settings.get();
         services.clock = &clock;
@@ -424,7 +424,7 @@ TEST_F(NoteCreationPanelViewTest, ClosingTheContentWritesThePendingDraftFirst)
     services.lister = lister;
     services.listSubfolders = [](const QUrl &) { return QList<QUrl>{}; };
     auto content = std::make_unique<NotePanelContent>(
-        std::make_unique<Panel>(std::nullopt, Panel::Callbacks{}, *session, services),
+        std::make_unique<Panel>(std::nullopt, NotePanelCallbacks{}, *session, services),
         NoteCreationPanelView::defaultControls());
     content->show();
     QTest::keyClicks(content->view().bodyTextView(), u"Half a thought"_s);

@@ -48,8 +48,8 @@ public:
         session = std::make_unique<NotePanelSession>(MatterContext(QUrl::fromLocalFile(root), QUrl::fromLocalFile(root),
                                                                    u"013456"_s, u"SMITH John"_s, u"Estate of"_s),
                                                      std::nullopt, NotePanelPrefill{}, store);
-        Panel::Callbacks callbacks;
-        callbacks.onSave = [this](const NotePanelSubmission &s) { submissions.append(s); };
+        NotePanelCallbacks callbacks;
+        callbacks.save = [this](const NotePanelSubmission &s) { submissions.append(s); };
         Panel::Services services;
         services.settings = settings.get();
         services.clock = &clock;
