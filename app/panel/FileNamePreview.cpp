@@ -1,5 +1,7 @@
 #include "app/panel/FileNamePreview.h"
 
+#include "app/panel/MiddleElision.h"
+
 #include "Vellumcraft/FileNote.h"
 #include "Vellumcraft/TextUtils.h"
 #include "app/storage/ExistingNoteReplacement.h"
@@ -88,6 +90,28 @@ QString FileNamePreview::text(const MatterContext &context, const NoteType &type
     if (format == OutputFormat::both)
         shown += QStringLiteral("  (+ .md)");
     return shown;
+}
+
+QString FileNamePreview::isolatedText(const MatterContext &context, const NoteType &type, const QString &description,
+                                      const QDateTime &date, OutputFormat format) const
+{
+    const QString name = fileName(context, type, description, date, format);
+    const QString after = text(context, type, description, date, format).mid(name.size());
+    const QString typePart = FileNote::sanitizeFileNameComponent(type.name());
+    const qsizetype typeStart = name.indexOf(u' ' + typePart, FileNote::datePrefix(date).size()) + 1;
+    const qsizetype extension = name.lastIndexOf(u'.');
+    if (typeStart < 1 || extension < typeStart + typePart.size())
+        return name + after;
+    const qsizetype typeEnd = typeStart + typePart.size();
+    const QString separator = QStringLiteral(" - ");
+    QString shown = name.left(typeStart) + isolated(typePart);
+    if (name.mid(typeEnd, separator.size()) == separator && typeEnd + separator.size() < extension) {
+        const qsizetype start = typeEnd + separator.size();
+        shown += separator + isolated(name.mid(start, extension - start));
+    } else {
+        shown += name.mid(typeEnd, extension - typeEnd);
+    }
+    return shown + name.mid(extension) + after;
 }
 
 } // namespace quillane

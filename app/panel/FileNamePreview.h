@@ -46,6 +46,11 @@ public:
     QString text(const MatterContext &context, const NoteType &type, const QString &description, const QDateTime &date,
                  OutputFormat format) const;
 
+    // text, with the type and the description each in a directional isolate: a right-to-left
+    // description reads in its own direction without pulling the number or extension into it.
+    QString isolatedText(const MatterContext &context, const NoteType &type, const QString &description,
+                         const QDateTime &date, OutputFormat format) const;
+
 signals:
     void incrementChanged();
 

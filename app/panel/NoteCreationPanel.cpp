@@ -532,6 +532,12 @@ QString NoteCreationPanel::previewFileName() const
                                m_noteOutputFormat);
 }
 
+QString NoteCreationPanel::previewIsolatedText() const
+{
+    return m_preview->isolatedText(m_session.context(), m_selectedNoteType, m_noteDescription, m_customDate,
+                                   m_noteOutputFormat);
+}
+
 QString NoteCreationPanel::previewText() const
 {
     return m_preview->text(m_session.context(), m_selectedNoteType, m_noteDescription, m_customDate,

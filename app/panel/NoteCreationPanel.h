@@ -175,6 +175,8 @@ public:
     QString previewFileName() const;
     // previewFileName, followed by "  (+ .md)" when both formats are written.
     QString previewText() const;
+    // previewText with the type and the description in directional isolates, for showing.
+    QString previewIsolatedText() const;
     // "Matter", "Patient", ... for the active profile.
     QString folderTerm() const;
     static QString folderTerm(ParsingPattern::PatternType pattern);

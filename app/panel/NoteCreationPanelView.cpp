@@ -1,5 +1,7 @@
 #include "app/panel/NoteCreationPanelView.h"
 
+#include "app/panel/MiddleElision.h"
+
 #include "VellumcraftUI/FormattingTextView.h"
 
 #include "app/panel/NotePanelLogic.h"
@@ -232,10 +234,9 @@ QWidget *NoteCreationPanelView::buildHeader()
     auto *destinationRow = row(6);
     m_destinationIcon = new QLabel(header);
     destinationRow->addWidget(m_destinationIcon);
-    m_destination = new QLabel(header);
-    m_destination->setFont(scaledFont(font(), 13));
+    m_destination = new MiddleElidedLabel(header);
     m_destination->setMinimumWidth(120);
-    m_destination->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_destination->setFont(scaledFont(font(), 13));
     destinationRow->addWidget(m_destination, 1);
     m_changeFolder = new QToolButton(header);
     m_changeFolder->setText(tr("Change"));
@@ -387,10 +388,9 @@ QWidget *NoteCreationPanelView::buildForm()
         column->addLayout(descriptionRow);
         auto *previewRow = row(0);
         previewRow->addSpacing(86);
-        m_preview = new QLabel(form);
+        m_preview = new MiddleElidedLabel(form);
         m_preview->setFont(scaledFont(font(), 11));
         setSecondary(m_preview);
-        m_preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         previewRow->addWidget(m_preview, 1);
         column->addLayout(previewRow);
         auto *block = new QWidget(form);
@@ -839,7 +839,7 @@ void NoteCreationPanelView::refreshHeader()
         m_destinationIcon->setPixmap(style()->standardIcon(QStyle::SP_DirIcon).pixmap(14, 14));
     }
     const QString text = m_panel.destinationText();
-    m_destination->setText(m_destination->fontMetrics().elidedText(text, Qt::ElideMiddle, 360));
+    m_destination->setTexts(text, isolated(text));
     m_destination->setAccessibleName(m_panel.destinationAccessibleText());
     m_destination->setToolTip(context.savePath());
     m_changeFolder->setVisible(!m_panel.isEditing());
@@ -909,9 +909,7 @@ void NoteCreationPanelView::refreshPreview()
 {
     const QString name = m_panel.previewFileName();
     const QString shown = m_panel.previewText();
-    // Cut at the head, so the end of the name stays visible.
-    const int width = std::max(120, m_preview->width());
-    m_preview->setText(m_preview->fontMetrics().elidedText(shown, Qt::ElideLeft, width));
+    m_preview->setTexts(shown, m_panel.previewIsolatedText());
     m_preview->setToolTip(m_panel.session().context().savePath() + u'/' + name);
     m_preview->setAccessibleName(tr("Will be saved as %1").arg(name));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/panel/MiddleElidedLabel.h"
 #include "app/panel/NoteCreationPanel.h"
 #include "app/panel/PanelBodyEditor.h"
 #include "app/panel/PanelDateField.h"
@@ -71,7 +72,8 @@ public:
     QComboBox *formatPicker() const { return m_formatPicker; }
     QPushButton *saveButton() const { return m_save; }
     QPushButton *cancelButton() const { return m_cancel; }
-    QLabel *previewLabel() const { return m_preview; }
+    MiddleElidedLabel *previewLabel() const { return m_preview; }
+    MiddleElidedLabel *destinationLabel() const { return m_destination; }
     QLabel *durationErrorLabel() const { return m_durationError; }
     QWidget *bodyTextView() const;
     QWidget *dateFocusTarget() const;
@@ -135,7 +137,7 @@ private:
     QLabel *m_title = nullptr;
     QLabel *m_matterNumber = nullptr;
     QLabel *m_destinationIcon = nullptr;
-    QLabel *m_destination = nullptr;
+    MiddleElidedLabel *m_destination = nullptr;
     QToolButton *m_changeFolder = nullptr;
     QMenu *m_destinationMenu = nullptr;
     QToolButton *m_resetSize = nullptr;
@@ -148,7 +150,7 @@ private:
     QFrame *m_calendarPopup = nullptr;
     QLineEdit *m_description = nullptr;
     FieldChrome *m_descriptionFrame = nullptr;
-    QLabel *m_preview = nullptr;
+    MiddleElidedLabel *m_preview = nullptr;
     QWidget *m_attendeesRow = nullptr;
     QLabel *m_attendeesLabel = nullptr;
     QLineEdit *m_attendees = nullptr;

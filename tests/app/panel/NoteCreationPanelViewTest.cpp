@@ -1,4 +1,5 @@
 #include "app/panel/NoteCreationPanelView.h"
+#include "app/panel/MiddleElidedLabel.h"
 #include "app/panel/NotePanelContent.h"
 
 #include "app/panel/NoteCreationPanel.h"
@@ -223,6 +224,46 @@ TEST_F(NoteCreationPanelViewTest, UnscannableFolderShowsTheDashInThePreview)
     panel->setNoteDescription(u"Call with agent "_s);
     panel->setNoteDescription(u"Call with agent"_s);
     EXPECT_EQ(view->previewLabel()->text(), u"2026-01-08 \u2014 Telephone Attendance - Call with agent.pdf  (+ .md)"_s);
+}
+
+// Both lines are fitted to the room their rows have now, not when their text was set, cut in the
+// middle; the folder line stops at the Change button, and a right-to-left description is drawn in
+// its own direction without taking the number or the extension with it.
+TEST_F(NoteCreationPanelViewTest, PreviewAndFolderLineFitTheirRowsAndIsolateRightToLeftText)
+{
+    settings->setOutputFormat(OutputFormat::both);
+    open(NoteType::telephoneAttendance());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return panel->previewIncrement() == 3; }));
+    MiddleElidedLabel *preview = view->previewLabel();
+    MiddleElidedLabel *folder = view->destinationLabel();
+    auto fitsItsLabel = [](MiddleElidedLabel *label) {
+        return QFontMetricsF(label->font()).horizontalAdvance(label->elidedText()) <= label->contentsRect().width();
+    };
+    view->resize(view->minimumSizeHint().width(), 700);
+    QCoreApplication::processEvents();
+    panel->setNoteDescription(u"Call with the agent about the sale of the house"_s);
+    view->resize(1400, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(preview->elidedText(), preview->shownText());
+    EXPECT_EQ(folder->elidedText(), folder->shownText());
+
+    panel->setNoteDescription(u"Call with the agent about the sale of the house, the settlement and the estate"_s);
+    view->resize(view->minimumSizeHint().width(), 700);
+    QCoreApplication::processEvents();
+    const QString cut = preview->elidedText();
+    EXPECT_TRUE(cut.contains(u'\u2026'));
+    EXPECT_TRUE(cut.startsWith(u"2026-01-08 03 "_s));
+    EXPECT_TRUE(cut.endsWith(u".pdf  (+ .md)"_s));
+    EXPECT_TRUE(fitsItsLabel(preview));
+    EXPECT_TRUE(fitsItsLabel(folder));
+    QToolButton *change = testsupport::childNamed<QToolButton>(*view, u"Change destination folder"_s);
+    ASSERT_NE(change, nullptr);
+    EXPECT_LE(folder->mapTo(view.get(), QPoint(folder->width(), 0)).x(), change->mapTo(view.get(), QPoint(0, 0)).x());
+
+    panel->setNoteDescription(u"פגישה עם הלקוח 2"_s);
+    EXPECT_EQ(preview->text(), u"2026-01-08 03 Telephone Attendance - פגישה עם הלקוח 2.pdf  (+ .md)"_s);
+    EXPECT_EQ(preview->shownText(),
+              u"2026-01-08 03 \u2068Telephone Attendance\u2069 - \u2068פגישה עם הלקוח 2\u2069.pdf  (+ .md)"_s);
 }
 
 TEST_F(NoteCreationPanelViewTest, InvalidDurationShowsTheHintAndGrowsThePanel)
