@@ -52,9 +52,9 @@ MarkdownBodyEditor::MarkdownBodyEditor(QWidget *parent)
     m_placeholder->move(inset + 2, inset);
     m_placeholder->adjustSize();
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QPalette palette = m_placeholder->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    m_placeholder->setPalette(palette);
+    // Inside the text view the label would draw in the text's own colour (its role follows the
+    // view's background); it takes the placeholder colour of whatever palette is in force instead.
+    m_placeholder->setForegroundRole(QPalette::PlaceholderText);
     m_placeholder->setFocusPolicy(Qt::NoFocus);
     m_container->setFocusProxy(m_editor->textView());
     new FocusRelay(m_editor->textView(), m_container);

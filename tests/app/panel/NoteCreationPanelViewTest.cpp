@@ -266,6 +266,21 @@ TEST_F(NoteCreationPanelViewTest, PreviewAndFolderLineFitTheirRowsAndIsolateRigh
               u"2026-01-08 03 \u2068Telephone Attendance\u2069 - \u2068פגישה עם הלקוח 2\u2069.pdf  (+ .md)"_s);
 }
 
+TEST_F(NoteCreationPanelViewTest, BodyPlaceholderIsDrawnInThePlaceholderColour)
+{
+    open(NoteType::fileNote());
+    QLabel *placeholder = nullptr;
+    for (QLabel *label : view->findChildren<QLabel *>()) {
+        if (label->text() == u"Enter your note\u2026"_s)
+            placeholder = label;
+    }
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_TRUE(placeholder->isVisible());
+    const QPalette palette = placeholder->palette();
+    EXPECT_EQ(palette.color(placeholder->foregroundRole()), palette.color(QPalette::PlaceholderText));
+    EXPECT_NE(palette.color(QPalette::PlaceholderText), palette.color(QPalette::Text));
+}
+
 TEST_F(NoteCreationPanelViewTest, InvalidDurationShowsTheHintAndGrowsThePanel)
 {
     open(NoteType::fileNote());
