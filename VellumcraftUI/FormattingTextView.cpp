@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -60,6 +61,16 @@ void FormattingTextView::setParagraphStyle(const QTextBlockFormat &format)
     all.select(QTextCursor::Document);
     all.mergeBlockFormat(format);
     doc->setUndoRedoEnabled(true);
+}
+
+void FormattingTextView::insertFromMimeData(const QMimeData *source)
+{
+    // The plain-text fragment QTextEdit would insert brings its new paragraphs in the document's
+    // default format, so pasted lines would be spaced unlike the lines typed or loaded around them.
+    if (!source || !source->hasText())
+        return;
+    insertText(source->text(), selectedRange());
+    ensureCursorVisible();
 }
 
 Range FormattingTextView::selectedRange() const

@@ -69,6 +69,8 @@ protected:
     void focusOutEvent(QFocusEvent *e) override;
     void inputMethodEvent(QInputMethodEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
+    // Pasted and dropped text goes in as typed text does, in the paragraphs' own style.
+    void insertFromMimeData(const QMimeData *source) override;
 
     // Runs the formatting key's callback and answers true when the key is one of them.
     bool handleKeyEquivalent(QKeyEvent *e);

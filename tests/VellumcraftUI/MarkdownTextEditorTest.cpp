@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QInputMethodEvent>
 #include <QContextMenuEvent>
 #include <QLineEdit>
@@ -515,6 +516,19 @@ TEST_F(EditorFixture, ParagraphsKeepTheBodyParagraphStyle)
     for (QTextBlock b = view()->document()->firstBlock(); b.isValid(); b = b.next()) {
         EXPECT_EQ(b.blockFormat().lineHeight(), 115);
         EXPECT_EQ(b.blockFormat().lineHeightType(), QTextBlockFormat::ProportionalHeight);
+        EXPECT_EQ(b.blockFormat().bottomMargin(), 6);
+    }
+}
+
+TEST_F(EditorFixture, PastedParagraphsTakeTheBodyParagraphStyle)
+{
+    editor->setText(QStringLiteral("one"));
+    select(3);
+    QApplication::clipboard()->setText(QStringLiteral("\ntwo\nthree"));
+    view()->paste();
+    EXPECT_EQ(editor->text(), QStringLiteral("one\ntwo\nthree"));
+    for (QTextBlock b = view()->document()->firstBlock(); b.isValid(); b = b.next()) {
+        EXPECT_EQ(b.blockFormat().lineHeight(), 115);
         EXPECT_EQ(b.blockFormat().bottomMargin(), 6);
     }
 }
