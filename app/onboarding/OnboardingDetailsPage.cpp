@@ -155,8 +155,20 @@ OnboardingDetailsPage::OnboardingDetailsPage(OnboardingView &view, QWidget *pare
             [&settings] { settings.setPageSize(LayoutConstants::PageSize::a4); });
     for (auto signal : {&AppSettings::firmNameChanged, &AppSettings::authorNameChanged, &AppSettings::pageSizeChanged})
         connect(&settings, signal, this, &OnboardingDetailsPage::refresh);
-    connect(&view, &OnboardingView::isEditingDetailsChanged, this, &OnboardingDetailsPage::refresh);
+    connect(&view, &OnboardingView::isEditingDetailsChanged, this, [this] {
+        chooseMode();
+        refresh();
+    });
+    chooseMode();
     refresh();
+}
+
+void OnboardingDetailsPage::chooseMode()
+{
+    // Decided when the page is built and when the user asks for the other form, never from what is
+    // being typed: a form that turned into the summary under the user's fingers swallowed the keys.
+    if (m_view)
+        m_modes->setCurrentWidget(m_view->showsDetailsSummary() ? m_summary : m_entry);
 }
 
 bool OnboardingDetailsPage::showsSummary() const
@@ -174,12 +186,6 @@ void OnboardingDetailsPage::refresh()
         m_firm->setText(settings.firmName());
     if (m_author->text() != settings.authorName())
         m_author->setText(settings.authorName());
-    const bool summary = m_view->showsDetailsSummary();
-    QWidget *focused = focusWidget();
-    m_modes->setCurrentWidget(summary ? m_summary : m_entry);
-    // The fields are set up again while the user edits: the one typed in keeps the focus.
-    if (!summary && focused && (focused == m_firm || focused == m_author))
-        focused->setFocus();
     m_done->setVisible(m_view->isEditingDetails());
     const QFontMetrics metrics(m_summaryFirm->font());
     m_summaryFirm->setText(metrics.elidedText(settings.firmName(), Qt::ElideRight, 360));

@@ -14,8 +14,8 @@ namespace quillane {
 class OnboardingView;
 class StatusLabel;
 
-// The third page: the firm's and the author's names (stored as they are typed) or, once both are
-// stored, a summary with "Edit Details"; and the paper size.
+// The third page: the firm's and the author's names (stored as they are typed) or, when both were
+// stored before the page was shown, a summary with "Edit Details"; and the paper size.
 class OnboardingDetailsPage : public QWidget
 {
     Q_OBJECT
@@ -34,6 +34,7 @@ public:
     QLabel *summaryAuthor() const { return m_summaryAuthor; }
 
 private:
+    void chooseMode();
     void refresh();
 
     QPointer<OnboardingView> m_view;

@@ -30,7 +30,7 @@ protected:
     std::unique_ptr<OnboardingDetailsPage> page;
 };
 
-TEST_F(OnboardingDetailsPageTest, TypingStoresEachKeystrokeAndBothNamesBringTheSummary)
+TEST_F(OnboardingDetailsPageTest, TypingStoresEachKeystrokeAndTheSummaryWaitsForThePageShownAgain)
 {
     makePage();
     EXPECT_FALSE(page->showsSummary());
@@ -38,8 +38,12 @@ TEST_F(OnboardingDetailsPageTest, TypingStoresEachKeystrokeAndBothNamesBringTheS
     QTest::keyClicks(page->firmField(), QStringLiteral("Smith & Co"));
     EXPECT_EQ(h.settings.firmName(), QStringLiteral("Smith & Co"));
     EXPECT_FALSE(page->showsSummary());
-    QTest::keyClicks(page->authorField(), QStringLiteral("J"));
-    EXPECT_EQ(h.settings.authorName(), QStringLiteral("J"));
+    // The form stays under the user's fingers once both names are there.
+    QTest::keyClicks(page->authorField(), QStringLiteral("Jane Smith"));
+    EXPECT_EQ(h.settings.authorName(), QStringLiteral("Jane Smith"));
+    EXPECT_FALSE(page->showsSummary());
+    EXPECT_EQ(page->authorField()->text(), QStringLiteral("Jane Smith"));
+    makePage();
     EXPECT_TRUE(page->showsSummary());
     EXPECT_EQ(page->summaryFirm()->text(), QStringLiteral("Smith & Co"));
 }
@@ -77,6 +81,7 @@ TEST_F(OnboardingDetailsPageTest, LongAndRightToLeftNamesAreStoredWhole)
     }
     EXPECT_EQ(h.settings.firmName(), longName);
     EXPECT_EQ(h.settings.authorName(), hebrew);
+    makePage();
     EXPECT_TRUE(page->showsSummary());
     EXPECT_LT(page->summaryFirm()->text().size(), 200);
     EXPECT_EQ(page->summaryFirm()->toolTip(), longName);

@@ -3,6 +3,7 @@
 // screenshots go to QUILLANE_SCREENSHOT_DIR when it is set).
 
 #include "app/onboarding/OnboardingCard.h"
+#include "app/onboarding/OnboardingDetailsPage.h"
 #include "app/onboarding/OnboardingPresenter.h"
 #include "app/onboarding/OnboardingView.h"
 #include "app/onboarding/OnboardingWindow.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -92,6 +94,28 @@ TEST_F(OnboardingWindowX11Test, TheFramelessGuideTakesTheKeyboard)
     ASSERT_TRUE(testsupport::waitUntil([&] { return completions == 1; }));
     EXPECT_TRUE(h.settings.hasCompletedOnboarding());
     EXPECT_FALSE(window->isVisible());
+}
+
+// Both names typed at full speed, as a fast typist or a password manager does.
+TEST_F(OnboardingWindowX11Test, NamesTypedAtFullSpeedArriveWhole)
+{
+    OnboardingPresenter presenter(services);
+    presenter.showOnboarding([] {});
+    OnboardingWindowController *controller = presenter.controller();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window(), 5000));
+    controller->view()->goToPage(2);
+    auto *page = qobject_cast<OnboardingDetailsPage *>(controller->card()->pageBody());
+    ASSERT_NE(page, nullptr);
+    page->firmField()->setFocus();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page->firmField()->hasFocus(); }));
+    // One burst: the tab moves the focus between the names.
+    ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"),
+                         QStringLiteral("Acme Law\tJane Smith")}));
+    testsupport::waitUntil([&] { return h.settings.authorName().size() >= 10; }, 5000);
+    EXPECT_EQ(h.settings.firmName(), QStringLiteral("Acme Law"));
+    EXPECT_EQ(h.settings.authorName(), QStringLiteral("Jane Smith"));
+    EXPECT_EQ(page->authorField()->text(), QStringLiteral("Jane Smith"));
+    saveScreenshot(*controller->window(), QStringLiteral("3-details-typed"));
 }
 
 TEST_F(OnboardingWindowX11Test, APageChangeIsAnAccessibleAlert)
