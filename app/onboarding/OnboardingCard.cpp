@@ -158,6 +158,9 @@ OnboardingCard::OnboardingCard(OnboardingView &view, QWidget *parent) : QWidget(
     connect(&view, &OnboardingView::currentPageChanged, this, [this] {
         buildPage();
         updateButtons();
+        // Before the slide: what is typed while the page comes in lands in the page's first field.
+        if (m_body->focusProxy())
+            m_body->setFocus(Qt::OtherFocusReason);
         slideIn();
     });
     connect(&view, &OnboardingView::appearProgressChanged, this, &OnboardingCard::updateHeaderAppearance);

@@ -167,8 +167,12 @@ void OnboardingDetailsPage::chooseMode()
 {
     // Decided when the page is built and when the user asks for the other form, never from what is
     // being typed: a form that turned into the summary under the user's fingers swallowed the keys.
-    if (m_view)
-        m_modes->setCurrentWidget(m_view->showsDetailsSummary() ? m_summary : m_entry);
+    if (!m_view)
+        return;
+    const bool summary = m_view->showsDetailsSummary();
+    m_modes->setCurrentWidget(summary ? m_summary : m_entry);
+    // The guide gives the page the keyboard on arrival: the form takes it in its first field.
+    setFocusProxy(summary ? nullptr : m_firm);
 }
 
 bool OnboardingDetailsPage::showsSummary() const

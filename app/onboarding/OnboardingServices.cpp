@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -33,7 +34,9 @@ OnboardingServices OnboardingServices::standard()
     services.accessibility = &AccessibilitySettings::system();
     services.timers = &TimerFactory::system();
     services.chooseFolder = [](QWidget *parent, const FolderRequest &request) -> std::optional<QString> {
-        QFileDialog dialog(parent, request.title, request.startFolder);
+        // Not the program's working folder, which means nothing to the user.
+        QFileDialog dialog(parent, request.title,
+                           request.startFolder.isEmpty() ? QDir::homePath() : request.startFolder);
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
         dialog.setLabelText(QFileDialog::Accept, request.prompt);

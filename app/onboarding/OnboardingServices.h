@@ -29,7 +29,7 @@ struct OnboardingServices
         QString title;
         QString message;
         QString prompt;
-        QString startFolder; // empty: the chooser's own default
+        QString startFolder; // empty: the user's home
     };
 
     AppSettings *settings = nullptr;

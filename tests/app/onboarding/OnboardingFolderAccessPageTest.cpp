@@ -5,8 +5,12 @@
 #include "tests/app/onboarding/OnboardingFakes.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +104,32 @@ TEST_F(OnboardingFolderAccessPageTest, AStoredPathShowsAsSetAndALongOneIsCutInTh
     h.settings.setGrantedMattersFolderPath(QString());
     makePage();
     EXPECT_FALSE(page->showsFolderSet());
+}
+
+// Started from a terminal or a launcher, the program's working folder is anything but a place of
+// the user's: the chooser starts in the home folder unless it is told where.
+TEST(OnboardingFolderChooser, StartsInTheHomeFolderUnlessToldWhere)
+{
+    testsupport::TempDir dir;
+    const QString elsewhere = dir.mkdir(QStringLiteral("elsewhere"));
+    const QString told = dir.mkdir(QStringLiteral("Matters"));
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(elsewhere);
+    const auto choose = OnboardingServices::standard().chooseFolder;
+    for (const auto &[startFolder, expected] : {std::pair{QString(), QDir::homePath()}, std::pair{told, told}}) {
+        QString shown;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                shown = dialog->directory().absolutePath();
+                dialog->reject();
+            }
+        });
+        poll.start(20);
+        EXPECT_EQ(choose(nullptr, {QStringLiteral("Choose"), {}, QStringLiteral("Choose"), startFolder}), std::nullopt);
+        EXPECT_EQ(QDir(shown).canonicalPath(), QDir(expected).canonicalPath());
+    }
+    QDir::setCurrent(before);
 }
 
 } // namespace

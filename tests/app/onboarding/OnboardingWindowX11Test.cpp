@@ -118,6 +118,26 @@ TEST_F(OnboardingWindowX11Test, NamesTypedAtFullSpeedArriveWhole)
     saveScreenshot(*controller->window(), QStringLiteral("3-details-typed"));
 }
 
+// Return on the industry page and the firm's name typed straight after, while the page slides in.
+TEST_F(OnboardingWindowX11Test, TheDetailsPageTakesTypingInItsFirstFieldAsItArrives)
+{
+    h.accessibility.setReduceMotion(false);
+    OnboardingPresenter presenter(services);
+    presenter.showOnboarding([] {});
+    OnboardingWindowController *controller = presenter.controller();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window(), 5000));
+    controller->view()->goToPage(1);
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("type"),
+                         QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("Acme Law")}));
+    testsupport::waitUntil([&] { return h.settings.firmName().size() >= 8; }, 5000);
+    EXPECT_EQ(h.settings.firmName(), QStringLiteral("Acme Law"));
+    auto *page = qobject_cast<OnboardingDetailsPage *>(controller->card()->pageBody());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->firmField()->hasFocus());
+    testsupport::waitUntil([&] { return !controller->card()->isTransitionRunning(); }, 5000);
+    saveScreenshot(*controller->window(), QStringLiteral("3-details-arrived"));
+}
+
 TEST_F(OnboardingWindowX11Test, APageChangeIsAnAccessibleAlert)
 {
     OnboardingWindowController controller(services);
