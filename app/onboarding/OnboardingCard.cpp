@@ -23,7 +23,6 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVariantAnimation>
-#include <QWindow>
 
 namespace quillane {
 
@@ -346,26 +345,24 @@ void OnboardingCard::showEvent(QShowEvent *event)
 
 void OnboardingCard::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
     // The window has no title bar: its background moves it, by the window manager where it can.
-    QWindow *handle = window()->windowHandle();
-    m_manualDrag = !(handle && handle->startSystemMove());
-    m_pressOffset = event->globalPosition().toPoint() - window()->frameGeometry().topLeft();
-    event->accept();
+    if (m_move.press(*this, *event))
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
 }
 
 void OnboardingCard::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_manualDrag && (event->buttons() & Qt::LeftButton))
-        window()->move(event->globalPosition().toPoint() - m_pressOffset);
+    if (m_move.move(*this, *event))
+        event->accept();
+    else
+        QWidget::mouseMoveEvent(event);
 }
 
 void OnboardingCard::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_manualDrag = false;
+    m_move.release();
     QWidget::mouseReleaseEvent(event);
 }
 

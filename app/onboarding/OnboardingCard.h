@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/widgets/WindowMoveGesture.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -74,8 +76,7 @@ private:
     QPushButton *m_getStarted = nullptr;
     QPushButton *m_close = nullptr;
     QPointer<QVariantAnimation> m_transition;
-    bool m_manualDrag = false;
-    QPoint m_pressOffset;
+    WindowMoveGesture m_move;
 };
 
 } // namespace quillane

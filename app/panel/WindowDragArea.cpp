@@ -1,7 +1,6 @@
 #include "app/panel/WindowDragArea.h"
 
 #include <QMouseEvent>
-#include <QWindow>
 
 namespace quillane {
 
@@ -12,11 +11,10 @@ WindowDragArea::WindowDragArea(QWidget *parent) : QWidget(parent)
 
 void WindowDragArea::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton) {
+    if (m_move.press(*this, *event))
+        event->accept();
+    else
         QWidget::mousePressEvent(event);
-        return;
-    }
-    startDrag(event);
 }
 
 void WindowDragArea::mouseDoubleClickEvent(QMouseEvent *event)
@@ -26,37 +24,20 @@ void WindowDragArea::mouseDoubleClickEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    if (event->button() == Qt::LeftButton)
-        startDrag(event);
-}
-
-void WindowDragArea::startDrag(QMouseEvent *event)
-{
-    event->accept();
-    QWidget *top = window();
-    if (QWindow *handle = top->windowHandle(); handle && handle->startSystemMove()) {
-        m_lastDragMode = DragMode::system;
-        return;
-    }
-    // Platforms whose window manager can't be asked to move a window: follow the pointer here.
-    m_lastDragMode = DragMode::manual;
-    m_manualDrag = true;
-    m_pressOffset = event->globalPosition().toPoint() - top->frameGeometry().topLeft();
+    mousePressEvent(event);
 }
 
 void WindowDragArea::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_manualDrag) {
+    if (m_move.move(*this, *event))
+        event->accept();
+    else
         QWidget::mouseMoveEvent(event);
-        return;
-    }
-    window()->move(event->globalPosition().toPoint() - m_pressOffset);
-    event->accept();
 }
 
 void WindowDragArea::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_manualDrag = false;
+    m_move.release();
     QWidget::mouseReleaseEvent(event);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QPoint>
+#include "app/widgets/WindowMoveGesture.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -8,7 +9,7 @@
 namespace quillane {
 
 // An area that moves its window when dragged (the note panel has no title bar) and reports a
-// double click. Only a double click is one: a third click starts a drag again.
+// double click. Only a double click is one: a third click arms a drag again.
 class WindowDragArea : public QWidget
 {
     Q_OBJECT
@@ -18,9 +19,8 @@ public:
 
     void setOnDoubleClick(std::function<void()> onDoubleClick) { m_onDoubleClick = std::move(onDoubleClick); }
 
-    // How a drag started: by the window manager, or by hand where it can't move windows.
-    enum class DragMode { none, system, manual };
-    DragMode lastDragMode() const { return m_lastDragMode; }
+    using DragMode = WindowMoveGesture::Mode;
+    DragMode lastDragMode() const { return m_move.lastMode(); }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -29,12 +29,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    void startDrag(QMouseEvent *event);
-
     std::function<void()> m_onDoubleClick;
-    DragMode m_lastDragMode = DragMode::none;
-    bool m_manualDrag = false;
-    QPoint m_pressOffset;
+    WindowMoveGesture m_move;
 };
 
 } // namespace quillane
