@@ -17,6 +17,17 @@ QString fileManagerHint()
     return StatusMenu::tr(" — click to open, or choose Edit or Reveal in File Manager", "Recent note tooltip");
 }
 
+// Sets a text that may be cut; the tooltip then leads with the whole text.
+void setMenuText(QAction *action, const QString &text, const QString &toolTip = {})
+{
+    const QString shown = StatusMenu::menuText(text);
+    action->setText(shown);
+    if (shown == text)
+        action->setToolTip(toolTip.isEmpty() ? text : toolTip);
+    else
+        action->setToolTip(toolTip.isEmpty() ? text : text + u'\n' + toolTip);
+}
+
 } // namespace
 
 StatusMenu::StatusMenu(QObject *parent) : QObject(parent), m_menu(new QMenu)
@@ -35,6 +46,8 @@ StatusMenu::StatusMenu(QObject *parent) : QObject(parent), m_menu(new QMenu)
     m_editNote = new QMenu(tr("Edit Note", "Tray menu item"), m_menu);
     m_editNoteItem = m_menu->addMenu(m_editNote);
     m_editNoteItem->setVisible(false);
+    for (QMenu *notes : {m_recentNotes, m_editNote})
+        notes->setToolTipsVisible(true);
     m_drafts = new QMenu(tr("Unsaved Drafts", "Tray menu item"), m_menu);
     m_draftsItem = m_menu->addMenu(m_drafts);
     m_draftsItem->setVisible(false);
@@ -99,7 +112,7 @@ void StatusMenu::updateNewFileNoteText()
     QString text = tr("New File Note", "Tray menu item");
     if (m_newNoteFolder)
         text += QStringLiteral(" — ") + tr("in ", "Tray menu, folder of New File Note") + *m_newNoteFolder;
-    m_newFileNote->setText(text);
+    setMenuText(m_newFileNote, text);
 }
 
 void StatusMenu::rebuildRecentNotes(const Contents &contents)
@@ -109,8 +122,8 @@ void StatusMenu::rebuildRecentNotes(const Contents &contents)
     m_editNoteItem->setVisible(!contents.recentNotes.isEmpty());
 
     for (const RecentNote &note : contents.recentNotes) {
-        QAction *edit = m_editNote->addAction(note.menuTitle(contents.timeFormat));
-        edit->setToolTip(note.dateText(contents.timeFormat));
+        QAction *edit = m_editNote->addAction(QString());
+        setMenuText(edit, note.menuTitle(contents.timeFormat), note.dateText(contents.timeFormat));
         connect(edit, &QAction::triggered, this, [this, note] { emit editRecentNoteRequested(note); });
     }
 
@@ -124,16 +137,19 @@ void StatusMenu::rebuildRecentNotes(const Contents &contents)
     // the three things one can do with it, opening first.
     for (const RecentNote &note : contents.recentNotes) {
         const QString title = note.menuTitle(contents.timeFormat);
-        auto *noteMenu = new QMenu(title, m_recentNotes);
+        auto *noteMenu = new QMenu(m_recentNotes);
         noteMenu->setToolTipsVisible(true);
         QAction *item = m_recentNotes->addMenu(noteMenu);
-        item->setToolTip(note.dateText(contents.timeFormat) + fileManagerHint());
+        setMenuText(item, title, note.dateText(contents.timeFormat) + fileManagerHint());
+        noteMenu->setTitle(item->text());
 
         QAction *open = noteMenu->addAction(tr("Open", "Recent note action"));
         connect(open, &QAction::triggered, this, [this, note] { emit openRecentNoteFileRequested(note); });
-        QAction *edit = noteMenu->addAction(tr("Edit: ", "Recent note action") + title);
+        QAction *edit = noteMenu->addAction(QString());
+        setMenuText(edit, tr("Edit: ", "Recent note action") + title);
         connect(edit, &QAction::triggered, this, [this, note] { emit editRecentNoteRequested(note); });
-        QAction *reveal = noteMenu->addAction(tr("Reveal in File Manager: ", "Recent note action") + title);
+        QAction *reveal = noteMenu->addAction(QString());
+        setMenuText(reveal, tr("Reveal in File Manager: ", "Recent note action") + title);
         connect(reveal, &QAction::triggered, this, [this, note] { emit revealRecentNoteRequested(note); });
     }
 
@@ -141,7 +157,8 @@ void StatusMenu::rebuildRecentNotes(const Contents &contents)
     auto *newNoteIn = new QMenu(tr("New Note In", "Tray menu, recent matters"), m_recentNotes);
     m_recentNotes->addMenu(newNoteIn);
     for (const RecentNote &note : recentMatters(contents.recentNotes)) {
-        QAction *matter = newNoteIn->addAction(note.matterLabel());
+        QAction *matter = newNoteIn->addAction(QString());
+        setMenuText(matter, note.matterLabel());
         connect(matter, &QAction::triggered, this, [this, note] { emit newNoteInRecentMatterRequested(note); });
     }
 
@@ -161,8 +178,8 @@ void StatusMenu::rebuildDrafts(const Contents &contents)
     m_drafts->setTitle(title);
     m_drafts->setToolTipsVisible(true);
     for (const NoteDraft &draft : contents.drafts) {
-        QAction *item = m_drafts->addAction(draftTitle(draft, contents.patternType, contents.now));
-        item->setToolTip(draftToolTip(draft));
+        QAction *item = m_drafts->addAction(QString());
+        setMenuText(item, draftTitle(draft, contents.patternType, contents.now), draftToolTip(draft));
         connect(item, &QAction::triggered, this, [this, draft] { emit openDraftRequested(draft); });
     }
 }
@@ -182,6 +199,20 @@ std::optional<QKeySequence> StatusMenu::newNoteKeySequence(const QString &key, i
     const Qt::KeyboardModifiers flags = KeyboardShortcutManager::modifierFlags(modifierBitmask);
     const QKeySequence sequence(QKeySequence(name.toUpper())[0].key() | flags);
     return sequence;
+}
+
+QString StatusMenu::menuText(const QString &text)
+{
+    if (text.size() <= menuTextLength)
+        return text;
+    qsizetype head = (menuTextLength - 1) / 2;
+    qsizetype tail = menuTextLength - 1 - head;
+    // Never half a character on either side of the cut.
+    if (text.at(head - 1).isHighSurrogate())
+        --head;
+    if (text.at(text.size() - tail).isLowSurrogate())
+        --tail;
+    return text.left(head) + u'…' + text.right(tail);
 }
 
 QList<RecentNote> StatusMenu::recentMatters(const QList<RecentNote> &notes)

@@ -62,6 +62,10 @@ public:
     // with the menu's own Ctrl+Q and Ctrl+, .
     static std::optional<QKeySequence> newNoteKeySequence(const QString &key, int modifierBitmask,
                                                           KeyboardShortcutManager::Status status);
+    // Menu texts longer than this are cut in the middle, so a long description can't widen a
+    // submenu over the menu it hangs from; the start (the matter) and the end (the date) stay.
+    static constexpr int menuTextLength = 60;
+    static QString menuText(const QString &text);
     // Each matter once, standing for its newest note.
     static QList<RecentNote> recentMatters(const QList<RecentNote> &notes);
     static QString draftTitle(const NoteDraft &draft, ParsingPattern::PatternType patternType, const QDateTime &now);

@@ -175,3 +175,57 @@ TEST(StatusMenu, NewFileNoteShowsTheLiveGlobalShortcutAndTheFileManagersFolder)
     menu.rebuild(contents);
     EXPECT_EQ(menu.newFileNoteAction()->text(), "New File Note");
 }
+
+TEST(StatusMenu, LongTextsAreCutInTheMiddleWithTheWholeTextInTheTooltip)
+{
+    StatusMenu menu;
+    StatusMenu::Contents contents;
+    RecentNote longNote = note("013456", "SMITH John", "Telephone Attendance");
+    longNote.noteDescription = QStringLiteral("Call with the other side's solicitor about the settlement offer, "
+                                              "the costs order and the timetable for the exchange of evidence");
+    contents.recentNotes = {longNote};
+    NoteDraft draft;
+    draft.contextSavePath = "/m/013456 - SMITH John - Estate of";
+    draft.bodyText = QString(200, u'x');
+    draft.updatedAt = contents.now = QDateTime(QDate(2026, 1, 8), QTime(14, 30));
+    contents.drafts = {draft};
+    menu.rebuild(contents);
+    menu.setNewNoteFolder(QStringLiteral("013456 - SMITH John - Estate of the late Margaret Anne Smith-Worthington"));
+
+    const QString title = longNote.menuTitle(contents.timeFormat);
+    QAction *recent = menu.recentNotesMenu()->actions().first();
+    const QMenu *noteMenu = recent->menu();
+    const QList<QAction *> cut{recent,
+                               noteMenu->actions().at(1),
+                               noteMenu->actions().at(2),
+                               menu.editNoteMenu()->actions().first(),
+                               menu.draftsMenu()->actions().first(),
+                               menu.newFileNoteAction()};
+    for (QAction *action : cut) {
+        EXPECT_EQ(action->text().size(), StatusMenu::menuTextLength) << action->text().toStdString();
+        EXPECT_TRUE(action->text().contains(u'…'));
+        const QString whole = action->toolTip().section(u'\n', 0, 0);
+        EXPECT_TRUE(whole.startsWith(action->text().section(u'…', 0, 0)));
+        EXPECT_TRUE(whole.endsWith(action->text().section(u'…', 1)));
+    }
+    // The matter starts the text and the date ends it; the whole title and the note's date are in the tooltip.
+    EXPECT_TRUE(recent->text().startsWith("013456 SMITH John"));
+    EXPECT_TRUE(title.endsWith(recent->text().section(u'…', 1)));
+    EXPECT_EQ(recent->toolTip().section(u'\n', 0, 0), title);
+    EXPECT_TRUE(recent->toolTip().section(u'\n', 1).startsWith(longNote.dateText(contents.timeFormat)));
+    EXPECT_EQ(noteMenu->title(), recent->text());
+    EXPECT_TRUE(menu.draftsMenu()->actions().first()->toolTip().contains("Unsaved drafts are kept for 30 days."));
+
+    const struct
+    {
+        QString text;
+        QString shown;
+    } cases[] = {
+        {QString(60, u'a'), QString(60, u'a')},
+        {QString(29, u'a') + QString(32, u'b'), QString(29, u'a') + u'…' + QString(30, u'b')},
+        // An emoji across the cut stays whole or goes whole.
+        {QString(28, u'a') + QStringLiteral("😀") + QString(40, u'b'), QString(28, u'a') + u'…' + QString(30, u'b')},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(StatusMenu::menuText(c.text), c.shown) << c.text.toStdString();
+}
