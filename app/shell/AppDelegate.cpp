@@ -224,7 +224,7 @@ void AppDelegate::presentNotePanel(const MatterContext &context, const std::opti
         const std::optional<QUuid> requestedNote = note ? std::optional<QUuid>(note->id) : std::nullopt;
         if (!NotePanelLogic::isSameNote(m_notePanel->saveFolder(), m_notePanel->editingNoteID(), context.saveURL,
                                         requestedNote))
-            showToast(finishFirstText());
+            showToast(finishFirstText(), std::nullopt, false, {}, m_notePanel->frame());
         return;
     }
     QPointer<AppDelegate> self(this);
@@ -367,7 +367,7 @@ bool AppDelegate::refuseWhilePanelOpen()
         return false;
     m_environment.activate();
     m_notePanel->bringToFront();
-    showToast(finishFirstText());
+    showToast(finishFirstText(), std::nullopt, false, {}, m_notePanel->frame());
     return true;
 }
 

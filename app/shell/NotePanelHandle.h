@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QUrl>
 #include <QUuid>
 
@@ -23,6 +24,8 @@ public:
     virtual std::optional<QUuid> editingNoteID() const = 0;
     // Writes the panel's unsaved text to the draft store before returning.
     virtual void flushDraft() = 0;
+    // Where the panel is on screen, so that a toast about it can keep clear of it.
+    virtual std::optional<QRect> frame() const { return std::nullopt; }
 };
 
 } // namespace quillane

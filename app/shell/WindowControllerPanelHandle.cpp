@@ -43,4 +43,11 @@ void WindowControllerPanelHandle::flushDraft()
     m_controller->prepareToQuit();
 }
 
+std::optional<QRect> WindowControllerPanelHandle::frame() const
+{
+    if (const QWidget *window = m_controller->window(); window && window->isVisible())
+        return window->frameGeometry();
+    return std::nullopt;
+}
+
 } // namespace quillane

@@ -20,6 +20,7 @@ public:
     std::optional<QUrl> saveFolder() const override;
     std::optional<QUuid> editingNoteID() const override;
     void flushDraft() override;
+    std::optional<QRect> frame() const override;
 
     NoteCreationWindowController &controller() const { return *m_controller; }
 

@@ -144,8 +144,9 @@ void NotificationWindowController::show(const QString &message, const std::optio
     QAccessibleEvent alert(view, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
 
-    if (isSuccess) {
-        const int ms = actions.isEmpty() ? successWithoutActionsMs : successWithActionsMs;
+    const bool notice = !isSuccess && actions.isEmpty() && !detail;
+    if (isSuccess || notice) {
+        const int ms = notice ? noticeMs : actions.isEmpty() ? successWithoutActionsMs : successWithActionsMs;
         m_dismissTimer = m_env.timers->singleShot(ms, [self] {
             if (self)
                 self->dismiss();

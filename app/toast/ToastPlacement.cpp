@@ -12,11 +12,24 @@ std::optional<QPoint> origin(const std::optional<QRect> &anchor, const QList<Scr
             if (!screen.frame.intersects(*anchor))
                 continue;
             const QRect &v = screen.visibleFrame;
+            const int top = v.y() + margin;
+            const int bottom = v.y() + v.height() - margin;
+            const int left = v.x() + margin;
+            const int right = v.x() + v.width() - margin;
             const int anchorRight = anchor->x() + anchor->width();
-            const int x = std::max(v.x() + margin, std::min(v.x() + v.width() - width - margin, anchorRight - width));
-            const int y = std::min(v.y() + v.height() - h - margin,
-                                   std::max(v.y() + margin, anchor->y() - aboveAnchor - h));
-            return QPoint(x, y);
+            const int anchorBottom = anchor->y() + anchor->height();
+            const int x = std::max(left, std::min(right - width, anchorRight - width));
+            // The toast speaks of the panel: it never covers it while the screen has room beside it.
+            if (anchor->y() - aboveAnchor - h >= top)
+                return QPoint(x, anchor->y() - aboveAnchor - h);
+            if (anchorBottom + aboveAnchor + h <= bottom)
+                return QPoint(x, anchorBottom + aboveAnchor);
+            const int besideY = std::max(top, std::min(bottom - h, anchor->y()));
+            if (anchor->x() - aboveAnchor - width >= left)
+                return QPoint(anchor->x() - aboveAnchor - width, besideY);
+            if (anchorRight + aboveAnchor + width <= right)
+                return QPoint(anchorRight + aboveAnchor, besideY);
+            return QPoint(x, std::min(bottom - h, std::max(top, anchor->y() - aboveAnchor - h)));
         }
     }
     if (!fallbackVisibleFrame)

@@ -25,7 +25,9 @@ struct Screen
 };
 
 // With an anchor on some screen: 8 above the anchor's top edge, right edges aligned, kept 10
-// inside that screen's visible frame (left and bottom limits win when it is too small). Without
+// inside that screen's visible frame; where there is no room above, 8 below it, else 8 to its left
+// or right, so that it never covers the anchor while the screen has room for both (on a screen too
+// small for that, over it, the left and bottom limits winning). Without
 // one: centred across the fallback screen, lower edge 80 below the top of its visible frame, but
 // never above its top margin. None when there is no screen at all (the toast stays where it was).
 std::optional<QPoint> origin(const std::optional<QRect> &anchor, const QList<Screen> &screens,

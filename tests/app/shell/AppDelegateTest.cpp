@@ -38,6 +38,7 @@ public:
     std::optional<QUrl> saveFolder() const override { return m_context.saveURL; }
     std::optional<QUuid> editingNoteID() const override { return m_noteID; }
     void flushDraft() override { m_log.entries << "flush"; }
+    std::optional<QRect> frame() const override { return QRect(400, 30, 520, 380); }
     bool visible = true;
 
 private:
@@ -66,7 +67,7 @@ protected:
         environment.clock = &clock;
         environment.activate = [this] { log.entries << "activate"; };
         environment.showToast = [this](const QString &message, const std::optional<QString> &detail, bool success,
-                                       const QList<NotificationAction> &actions, const std::optional<QRect> &) {
+                                       const QList<NotificationAction> &actions, const std::optional<QRect> &anchor) {
             QString entry = (success ? "toast+ " : "toast- ") + message;
             if (detail)
                 entry += " | " + *detail;
@@ -74,6 +75,7 @@ protected:
                 entry += " [" + action.label + "]";
             log.entries << entry;
             lastActions = actions;
+            lastAnchor = anchor;
         };
         environment.resolveFolder = [this](const QUrl &folder, const MatterContextResolver::Configuration &,
                                            std::function<void(std::optional<MatterContext>)> completion) {
@@ -123,6 +125,7 @@ protected:
     std::optional<FinderTarget> fileManagerAnswer;
     FakePanel *lastPanel = nullptr;
     QList<NotificationAction> lastActions;
+    std::optional<QRect> lastAnchor;
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -142,6 +145,8 @@ TEST_F(AppDelegateTest, OneFunnelOpensAtMostOnePanel)
     EXPECT_EQ(take(), (QStringList{"activate", "activate", "front"}));
     delegate->openNotePanelForFolder(QUrl::fromLocalFile("/m/020001 - JONES Ann - Lease"));
     EXPECT_EQ(take(), (QStringList{"activate", "activate", "front", "toast- Finish or cancel the open note first."}));
+    // The toast keeps clear of the panel it speaks of.
+    EXPECT_EQ(lastAnchor, QRect(400, 30, 520, 380));
     RecentNote amended;
     amended.id = QUuid::createUuid();
     delegate->presentNotePanel(MatterContext(matter, QUrl::fromLocalFile(matter.toLocalFile() + "/Correspondence/")),

@@ -65,26 +65,28 @@ TEST_F(NotificationWindowControllerTest, isANonActivatingWindowAbove)
     EXPECT_DOUBLE_EQ(panel->windowOpacity(), 1.0);
 }
 
-TEST_F(NotificationWindowControllerTest, successesCloseThemselvesFailuresStay)
+TEST_F(NotificationWindowControllerTest, successesAndNoticesCloseThemselvesFailuresStay)
 {
     struct Case
     {
         const char *name;
         bool isSuccess;
         int buttons;
+        std::optional<QString> detail;
         std::optional<double> closesAfter;
     } cases[] = {
-        {"success with buttons", true, 2, 4.5},
-        {"success without buttons", true, 0, 2.0},
-        {"failure", false, 0, std::nullopt},
-        {"failure with a button", false, 1, std::nullopt},
+        {"success with buttons", true, 2, std::nullopt, 4.5},
+        {"success without buttons", true, 0, std::nullopt, 2.0},
+        {"failure", false, 0, QStringLiteral("Free some space, then save again."), std::nullopt},
+        {"failure with a button", false, 1, std::nullopt, std::nullopt},
+        {"notice: a failure of one line without buttons", false, 0, std::nullopt, 6.0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QList<NotificationAction> actions;
         for (int i = 0; i < c.buttons; ++i)
             actions.append({QStringLiteral("Go"), [] {}});
-        toasts->show(QStringLiteral("Message"), std::nullopt, c.isSuccess, actions, std::nullopt);
+        toasts->show(QStringLiteral("Message"), c.detail, c.isSuccess, actions, std::nullopt);
         fader.finishAll();
         // Only a failure can be closed by hand.
         EXPECT_EQ(toasts->view()->closeButton() != nullptr, !c.isSuccess);
@@ -120,7 +122,7 @@ TEST_F(NotificationWindowControllerTest, aSecondToastRestartsTheClock)
 
     // A failure replacing a success cancels its automatic close.
     success(QStringLiteral("Third"));
-    toasts->show(QStringLiteral("Failed"), std::nullopt, false, {}, std::nullopt);
+    toasts->show(QStringLiteral("Failed"), QStringLiteral("Try again."), false, {}, std::nullopt);
     fader.finishAll();
     timers.advanceSeconds(10);
     EXPECT_TRUE(onScreen());

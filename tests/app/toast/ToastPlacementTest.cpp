@@ -9,7 +9,7 @@ namespace {
 const ToastPlacement::Screen laptop{QRect(0, 0, 1440, 900), QRect(0, 25, 1440, 875)};
 const ToastPlacement::Screen external{QRect(1440, 0, 1920, 1080), QRect(1440, 0, 1920, 1040)};
 
-TEST(ToastPlacement, sitsAboveTheAnchorInsideTheVisibleFrame)
+TEST(ToastPlacement, sitsBesideTheAnchorInsideTheVisibleFrame)
 {
     struct Case
     {
@@ -27,7 +27,20 @@ TEST(ToastPlacement, sitsAboveTheAnchorInsideTheVisibleFrame)
          50,
          QPoint(580, 242)},
         {"panel at the right edge", QRect(1000, 300, 520, 380), {laptop}, laptop.visibleFrame, 50, QPoint(1090, 242)},
-        {"panel at the very top", QRect(400, 30, 520, 380), {laptop}, laptop.visibleFrame, 50, QPoint(580, 35)},
+        // No room above: below the panel, not over its title.
+        {"panel at the very top", QRect(400, 30, 520, 380), {laptop}, laptop.visibleFrame, 50, QPoint(580, 418)},
+        {"no room above or below: to the left",
+         QRect(600, 30, 520, 850),
+         {laptop},
+         laptop.visibleFrame,
+         50,
+         QPoint(252, 35)},
+        {"no room above, below or left: to the right",
+         QRect(10, 30, 520, 850),
+         {laptop},
+         laptop.visibleFrame,
+         50,
+         QPoint(538, 35)},
         {"on the second screen",
          QRect(1500, 300, 520, 380),
          {laptop, external},
