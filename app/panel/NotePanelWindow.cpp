@@ -3,6 +3,7 @@
 #include "app/panel/NotePanelGeometry.h"
 #include "app/panel/OpaqueWhenReducingTransparency.h"
 #include "platform/desktop/WindowTranslucency.h"
+#include "app/widgets/WheelNeedsFocus.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>
@@ -21,6 +22,7 @@ NotePanelWindow::NotePanelWindow() : QWidget(nullptr, Qt::Tool | Qt::FramelessWi
     m_translucent = WindowTranslucency::isAvailable();
     setAttribute(Qt::WA_TranslucentBackground, m_translucent);
     m_opaque = new OpaqueWhenReducingTransparency(this);
+    new WheelNeedsFocus(*this);
     setMinimumSize(NotePanelGeometry::minimumWidth, NotePanelGeometry::minimumHeight);
     setMaximumSize(NotePanelGeometry::maximumWidth, QWIDGETSIZE_MAX);
     resize(NotePanelGeometry::defaultWidth, NotePanelGeometry::defaultHeight);

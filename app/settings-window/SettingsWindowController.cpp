@@ -2,6 +2,7 @@
 
 #include "app/settings-window/SettingsPane.h"
 #include "app/settings/AppSettings.h"
+#include "app/widgets/WheelNeedsFocus.h"
 #include "platform/core/PreferenceStore.h"
 
 #include <QApplication>
@@ -55,6 +56,7 @@ SettingsWindowController::SettingsWindowController(SettingsServices services, Se
 {
     m_window = new Window(*this);
     m_window->setObjectName(QStringLiteral("QuillaneSettings"));
+    new WheelNeedsFocus(*m_window);
     m_window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
                              | Qt::WindowMaximizeButtonHint);
     auto *layout = new QVBoxLayout(m_window);
