@@ -270,7 +270,7 @@ QPair<QString, int> FilingSettingsPane::mattersFolderState(const std::optional<M
     case MattersFolderStatus::available:
         return {tr("Ready"), int(K::ok)};
     case MattersFolderStatus::missing:
-        return {tr("Not found"), int(K::warning)};
+        return {tr("Can't be reached"), int(K::warning)};
     case MattersFolderStatus::readOnly:
         return {tr("Read-only"), int(K::warning)};
     }
@@ -425,7 +425,11 @@ void FilingSettingsPane::paneAppeared()
     refreshFileManagerStatus();
     refreshMattersFolderStatus();
     if (!m_timer) {
-        m_timer = std::make_unique<PollTimer>(*m_services.timers, 2000, [this] { refreshFileManagerStatus(); });
+        // A matters folder on a drive or share can go away (and come back) while the pane is open.
+        m_timer = std::make_unique<PollTimer>(*m_services.timers, 2000, [this] {
+            refreshFileManagerStatus();
+            refreshMattersFolderStatus();
+        });
     }
 }
 

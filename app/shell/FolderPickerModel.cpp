@@ -50,6 +50,7 @@ FolderPickerModel::Environment::standard(std::function<QString()> mattersFolderP
     environment.listCandidates = [](const QUrl &root, ParsingPattern::PatternType pattern) {
         return MatterFolderSearch::search(root, pattern);
     };
+    environment.isReachable = [](const QUrl &root) { return QFileInfo(root.toLocalFile()).isDir(); };
     environment.runInBackground = [](std::function<void()> task) {
         QThreadPool::globalInstance()->start(std::move(task));
     };
@@ -96,6 +97,12 @@ QString FolderPickerModel::noMattersFolderHint() const
 
 QString FolderPickerModel::noResultsText() const
 {
+    // An unplugged drive or a share that is offline lists nothing: that is not "no match".
+    if (!m_mattersFolderReachable)
+        return tr("Quillane can't reach your %1 folder (%2). It may be disconnected or moved: "
+                  "reconnect it, or choose it again in Settings › Filing.",
+                  "Folder picker when the matters folder is offline")
+            .arg(FolderTerm::plural(patternType()).toLower(), mattersFolderPath());
     return tr("No %1 folders match “%2”.", "Folder picker without results")
         .arg(FolderTerm::singular(patternType()).toLower(), m_query);
 }
@@ -138,7 +145,7 @@ FolderPickerModel::Middle FolderPickerModel::middle() const
     if (text::trimmedBlanksAndTabs(m_query).isEmpty())
         return Middle::sections;
     if (!m_candidates)
-        return Middle::searching;
+        return m_mattersFolderReachable ? Middle::searching : Middle::noResults;
     return m_results.isEmpty() ? Middle::noResults : Middle::results;
 }
 
@@ -168,6 +175,7 @@ void FolderPickerModel::startSearch(const QString &trimmedQuery)
     const ParsingPattern::PatternType pattern = patternType();
     const std::optional<QList<MatterSearchResult>> cached = m_candidates;
     auto listCandidates = m_environment.listCandidates;
+    auto isReachable = m_environment.isReachable;
     auto runInBackground = m_environment.runInBackground;
     QPointer<FolderPickerModel> guard(this);
 
@@ -179,16 +187,26 @@ void FolderPickerModel::startSearch(const QString &trimmedQuery)
         if (!guard || guard->m_searchGeneration != generation)
             return;
         runInBackground([=] {
-            QList<MatterSearchResult> candidates = cached ? *cached : listCandidates(root, pattern);
+            // Asked on every search: the folder may go offline (or come back) while the picker is open.
+            const bool reachable = !isReachable || isReachable(root);
+            QList<MatterSearchResult> candidates;
+            if (reachable)
+                candidates = cached ? *cached : listCandidates(root, pattern);
             QStringList words = splitOnWhitespace(trimmedQuery);
             words.removeAll(QString());
             QList<MatterSearchResult> results = matching(candidates, words);
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [guard, generation, candidates = std::move(candidates), results = std::move(results)]() mutable {
+                [guard, generation, reachable, candidates = std::move(candidates),
+                 results = std::move(results)]() mutable {
                     if (!guard || guard->m_searchGeneration != generation)
                         return;
-                    guard->m_candidates = std::move(candidates);
+                    guard->m_mattersFolderReachable = reachable;
+                    // An offline folder's empty listing is not kept: the next search lists it again.
+                    if (reachable)
+                        guard->m_candidates = std::move(candidates);
+                    else
+                        guard->m_candidates.reset();
                     guard->m_results = std::move(results);
                     emit guard->resultsChanged();
                 },

@@ -38,6 +38,9 @@ public:
         PreferenceStore *defaults = nullptr;
         // Lists every candidate matter folder under the matters folder (slow: runs off the main thread).
         std::function<QList<MatterSearchResult>(const QUrl &, ParsingPattern::PatternType)> listCandidates;
+        // Whether the matters folder is there to be listed (slow: runs off the main thread); absent:
+        // it always is.
+        std::function<bool(const QUrl &)> isReachable;
         // Runs a task on a worker thread.
         std::function<void(std::function<void()>)> runInBackground;
         // Runs a task on the main thread after a delay, unless `context` is gone by then.
@@ -61,7 +64,9 @@ public:
     QString searchPlaceholder() const;
     QString searchAccessibleName() const;
     QString noMattersFolderHint() const;
+    // What the picker says when a search finds nothing, or when the matters folder can't be reached.
     QString noResultsText() const;
+    bool isMattersFolderReachable() const { return m_mattersFolderReachable; }
     QString recentHeading() const;
     QString openPanelMessage() const;
     QString resultAccessibleName(const MatterSearchResult &result) const;
@@ -106,6 +111,7 @@ private:
     QString m_query;
     QList<MatterSearchResult> m_results;
     std::optional<QList<MatterSearchResult>> m_candidates;
+    bool m_mattersFolderReachable = true;
     // Each query change starts a new generation; work of an older one is dropped.
     quint64 m_searchGeneration = 0;
 };

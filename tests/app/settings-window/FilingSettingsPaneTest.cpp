@@ -198,6 +198,23 @@ TEST_F(FilingPaneTest, TheMattersFolderReadsCheckingUntilItsAnswer)
     EXPECT_NE(pane().mattersStatus()->text(), "Not found");
 }
 
+// A matters folder on a drive that is unplugged while the pane is open: the next poll says so, and
+// the one after it is plugged back in says it is ready again.
+TEST_F(FilingPaneTest, TheMattersFolderStatusFollowsTheFolderWhileThePaneIsShown)
+{
+    const QString matters = temp.mkdir("Matters");
+    harness.settings.setGrantedMattersFolderPath(matters);
+    pane();
+    ASSERT_TRUE(waitUntil([&] { return pane().mattersStatus()->text() == "Ready"; }));
+    ASSERT_TRUE(QDir(matters).removeRecursively());
+    harness.timers.advanceSeconds(2);
+    ASSERT_TRUE(waitUntil([&] { return pane().mattersStatus()->text() == "Can't be reached"; }));
+    EXPECT_EQ(pane().mattersStatus()->kind(), StatusLabel::Kind::warning);
+    ASSERT_TRUE(QDir().mkpath(matters));
+    harness.timers.advanceSeconds(2);
+    EXPECT_TRUE(waitUntil([&] { return pane().mattersStatus()->text() == "Ready"; }));
+}
+
 // Questions to the file manager can overlap (a tick and a button); an older answer arriving last
 // must not undo a newer one.
 TEST_F(FilingPaneTest, FileManagerAnswersCountOnlyForTheLatestQuestion)

@@ -24,6 +24,7 @@ struct Harness
     QString mattersFolder = QStringLiteral("/matters");
     PT pattern = PT::legal;
     QList<MatterSearchResult> candidates;
+    bool reachable = true;
     int listings = 0;
     QList<std::function<void()>> delayed;
     QList<int> delays;
@@ -38,6 +39,7 @@ struct Harness
             ++listings;
             return candidates;
         };
+        environment.isReachable = [this](const QUrl &) { return reachable; };
         environment.runInBackground = [](std::function<void()> task) { task(); };
         environment.schedule = [this](int delayMs, QObject *, std::function<void()> task) {
             delays.append(delayMs);
@@ -150,6 +152,33 @@ TEST(FolderPickerModel, DropsASearchOvertakenByANewerQuery)
     model.cancelSearch();
     h.runDelayed();
     EXPECT_EQ(names(model.results()), QStringList{"020001 - JONES Ann - Lease"});
+}
+
+// A matters folder on a drive or share that is offline says so, instead of "no folders match";
+// once it is back the next search lists it.
+TEST(FolderPickerModel, AnOfflineMattersFolderSaysItCantBeReached)
+{
+    Harness h;
+    h.candidates = {matter("013456 - SMITH John - Estate of")};
+    h.reachable = false;
+    FolderPickerModel model(std::nullopt, h.environment());
+    model.setQuery(QStringLiteral("smith"));
+    h.runDelayed();
+    EXPECT_FALSE(model.isMattersFolderReachable());
+    EXPECT_EQ(model.middle(), FolderPickerModel::Middle::noResults);
+    EXPECT_EQ(model.noResultsText(), QStringLiteral("Quillane can't reach your matters folder (/matters). It may be "
+                                                    "disconnected or moved: reconnect it, or choose it again in "
+                                                    "Settings › Filing."));
+    EXPECT_EQ(h.listings, 0);
+
+    h.reachable = true;
+    model.setQuery(QStringLiteral("smith j"));
+    h.runDelayed();
+    EXPECT_TRUE(model.isMattersFolderReachable());
+    EXPECT_EQ(names(model.results()), QStringList{"013456 - SMITH John - Estate of"});
+    model.setQuery(QStringLiteral("jones"));
+    h.runDelayed();
+    EXPECT_EQ(model.noResultsText(), QStringLiteral("No matter folders match “jones”."));
 }
 
 TEST(FolderPickerModel, BlankQueryOrNoMattersFolderShowsTheSections)
