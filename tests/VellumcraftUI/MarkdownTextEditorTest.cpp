@@ -203,6 +203,28 @@ TEST_F(EditorFixture, BoldOverASelectionKeepsTheWordsSelected)
     EXPECT_EQ(view()->selectedRange(), (Range{5, 4}));
 }
 
+// Bold and italic switch off again: the command on the empty pair it just opened takes the pair
+// away, in one undo step, and a selection the command wrapped is unwrapped.
+TEST_F(EditorFixture, TheSecondCommandSwitchesTheStyleOff)
+{
+    for (const auto &[k, pair] :
+         {std::pair{Qt::Key_B, QStringLiteral("****")}, std::pair{Qt::Key_I, QStringLiteral("**")}}) {
+        editor->setText(QString());
+        type(QStringLiteral("Call "));
+        key(k, Qt::ControlModifier);
+        EXPECT_EQ(editor->text(), QStringLiteral("Call ") + pair);
+        key(k, Qt::ControlModifier);
+        EXPECT_EQ(editor->text(), QStringLiteral("Call "));
+        EXPECT_EQ(view()->selectedRange(), (Range{5, 0}));
+        type(QStringLiteral("back"));
+        EXPECT_EQ(editor->text(), QStringLiteral("Call back"));
+        key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(editor->text(), QStringLiteral("Call "));
+        key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(editor->text(), QStringLiteral("Call ") + pair);
+    }
+}
+
 struct CommandCase
 {
     const char *name;
