@@ -4,6 +4,7 @@
 #include "app/panel/OpaqueWhenReducingTransparency.h"
 #include "platform/desktop/WindowTranslucency.h"
 #include "app/widgets/WheelNeedsFocus.h"
+#include "platform/desktop/WorkspacePresence.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>
@@ -19,6 +20,8 @@ namespace quillane {
 NotePanelWindow::NotePanelWindow() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setAttribute(Qt::WA_ShowWithoutActivating, false);
+    // A note is taken on whichever workspace the user is on when the shortcut is pressed.
+    WorkspacePresence::keepOnAllWorkspaces(this);
     m_translucent = WindowTranslucency::isAvailable();
     setAttribute(Qt::WA_TranslucentBackground, m_translucent);
     m_opaque = new OpaqueWhenReducingTransparency(this);

@@ -5,6 +5,7 @@
 #include "platform/core/TimerFactory.h"
 #include "platform/desktop/AccessibilitySettings.h"
 #include "platform/desktop/WindowTranslucency.h"
+#include "platform/desktop/WorkspacePresence.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -66,6 +67,8 @@ NotificationWindowController::NotificationWindowController(Environment environme
     m_panel = std::make_unique<QWidget>(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
                                                      | Qt::WindowDoesNotAcceptFocus);
     m_panel->setAttribute(Qt::WA_ShowWithoutActivating);
+    // Where the window manager does manage it, it follows the user from workspace to workspace too.
+    WorkspacePresence::keepOnAllWorkspaces(m_panel.get());
     m_panel->setAttribute(Qt::WA_TranslucentBackground, WindowTranslucency::isAvailable());
     m_panel->setWindowTitle(tr("Notification"));
     m_panel->resize(ToastPlacement::width, 50);

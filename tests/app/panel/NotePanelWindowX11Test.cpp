@@ -253,4 +253,74 @@ TEST_F(NotePanelWindowX11Test, thePanelTakesTheKeyboardAndTheToastDoesNot)
     controller->requestClose();
 }
 
+bool isViewable(xcb_window_t window)
+{
+    X11Connection *x11 = X11Connection::instance();
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> reply(
+        xcb_get_window_attributes_reply(x11->connection(), xcb_get_window_attributes(x11->connection(), window),
+                                        nullptr),
+        &std::free);
+    return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+// Switching to another workspace leaves the panel and its toast where the user is; a window that
+// isn't asked onto every workspace stays behind, which shows that the switch has happened.
+TEST_F(NotePanelWindowX11Test, thePanelAndTheToastFollowToEveryWorkspace)
+{
+    X11Connection *x11 = X11Connection::instance();
+    const auto currentDesktop = [x11]() -> std::optional<quint32> {
+        const auto value = x11->property(x11->root(), x11->atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
+        if (!value || value->size() < 4)
+            return std::nullopt;
+        return *reinterpret_cast<const quint32 *>(value->constData());
+    };
+    ASSERT_TRUE(x11test::xdotool({QStringLiteral("set_desktop"), QStringLiteral("0")}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return currentDesktop() == 0u; }));
+
+    QWidget left;
+    left.resize(120, 80);
+    left.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&left));
+    auto controller = openPanel();
+    NotePanelWindow *panel = controller->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    toasts->show(QStringLiteral("Saved"), std::nullopt, true, {}, panel->frameGeometry());
+    QWidget *toast = toasts->panel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(toast));
+
+    ASSERT_TRUE(x11test::xdotool({QStringLiteral("set_desktop"), QStringLiteral("1")}));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return currentDesktop() == 1u && !isViewable(xcb_window_t(left.winId())); }));
+    EXPECT_TRUE(isViewable(xcb_window_t(panel->winId())));
+    EXPECT_TRUE(isViewable(xcb_window_t(toast->winId())));
+    const auto desktop = x11->property(xcb_window_t(panel->winId()), x11->atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL);
+    ASSERT_TRUE(desktop && desktop->size() == 4);
+    EXPECT_EQ(*reinterpret_cast<const quint32 *>(desktop->constData()), 0xFFFFFFFFu);
+
+    // Hidden and, once the window manager has let it go, shown again (a second note): it is still
+    // asked onto every workspace.
+    const auto panelId = xcb_window_t(panel->winId());
+    panel->hide();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const auto clients = x11->property(x11->root(), x11->atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+        return clients
+               && !QByteArrayView(*clients).contains(QByteArrayView(reinterpret_cast<const char *>(&panelId), 4));
+    }));
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    QWidget secondLeft;
+    secondLeft.resize(120, 80);
+    secondLeft.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&secondLeft));
+    ASSERT_TRUE(x11test::xdotool({QStringLiteral("set_desktop"), QStringLiteral("2")}));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return currentDesktop() == 2u && !isViewable(xcb_window_t(secondLeft.winId())); }));
+    EXPECT_TRUE(isViewable(xcb_window_t(panel->winId())));
+    screenshot(QStringLiteral("panel-other-workspace.png"),
+               toast->frameGeometry().united(panel->frameGeometry()).adjusted(-20, -20, 20, 20));
+
+    ASSERT_TRUE(x11test::xdotool({QStringLiteral("set_desktop"), QStringLiteral("0")}));
+    controller->requestClose();
+}
+
 } // namespace
