@@ -7,6 +7,7 @@
 #include "app/panel/NotePanelLogic.h"
 #include "app/panel/NotePanelSession.h"
 #include "app/widgets/FieldChrome.h"
+#include "app/widgets/ToolbarButtonChrome.h"
 #include "app/panel/WindowDragArea.h"
 #include "app/panel/MarkdownBodyEditor.h"
 #include "app/panel/ScrollableDateField.h"
@@ -194,13 +195,12 @@ QLineEdit *NoteCreationPanelView::lineEdit(const QString &placeholder, const QSt
 QToolButton *NoteCreationPanelView::toolbarButton(const QString &symbol, const QString &tooltip,
                                                   const QString &accessibleName, const QString &hint)
 {
-    auto *button = new QToolButton(this);
+    auto *button = new ToolbarButtonChrome(this);
     button->setText(symbol);
     button->setToolTip(tooltip);
     button->setAccessibleName(accessibleName);
     button->setAccessibleDescription(hint);
     button->setFixedSize(28, 24);
-    button->setAutoRaise(true);
     button->setFocusPolicy(Qt::StrongFocus);
     return button;
 }

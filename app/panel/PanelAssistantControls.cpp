@@ -3,6 +3,7 @@
 #include "app/desktop/KeyboardShortcutManager.h"
 #include "app/panel/NoteCreationPanel.h"
 #include "app/widgets/StatusLabel.h"
+#include "app/widgets/ToolbarButtonChrome.h"
 
 #include "VellumcraftUI/FormattingTextView.h"
 
@@ -300,15 +301,9 @@ void PanelAssistantControls::refreshDictationButton()
                                                : tr("Dictate into the note at the cursor"));
     button->setProperty("accessibleValue", recording ? tr("Recording") : QString());
     button->setEnabled(state.kind != DictationController::State::finishing);
-    if (recording) {
-        // Red, stronger with the voice.
-        const int alpha = 150 + int(105 * std::clamp(m_dictation->level(), 0.0f, 1.0f));
-        button->setStyleSheet(QStringLiteral("QToolButton { background: rgba(220, 38, 38, %1); color: white; "
-                                             "border-radius: 6px; }")
-                                  .arg(alpha));
-    } else {
-        button->setStyleSheet(QString());
-    }
+    // Red, stronger with the voice.
+    if (auto *chrome = qobject_cast<ToolbarButtonChrome *>(button))
+        chrome->setRecordingLevel(recording ? std::optional<double>(m_dictation->level()) : std::nullopt);
 }
 
 void PanelAssistantControls::dictationClicked()

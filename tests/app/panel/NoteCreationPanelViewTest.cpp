@@ -7,6 +7,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/storage/DraftStore.h"
 #include "app/storage/NoteDraft.h"
+#include "app/widgets/ToolbarButtonChrome.h"
 #include "platform/core/Clock.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
 #include "platform/core/TimerFactory.h"
@@ -465,6 +466,12 @@ TEST_F(NoteCreationPanelViewTest, WordCountAndFormattingStateShowInTheEditorRow)
     ASSERT_TRUE(bold);
     panel->updateFormattingState(true, false);
     EXPECT_TRUE(bold->isChecked());
+    // Drawn with the toolbar's own chrome: the accent while on, a faint tint at rest.
+    auto *chrome = qobject_cast<ToolbarButtonChrome *>(bold);
+    ASSERT_TRUE(chrome);
+    EXPECT_EQ(chrome->look().color, ToolbarButtonChrome::Look::Color::accent);
+    panel->updateFormattingState(false, false);
+    EXPECT_EQ(chrome->look().color, ToolbarButtonChrome::Look::Color::primary);
 }
 
 TEST_F(NoteCreationPanelViewTest, ClosingTheContentWritesThePendingDraftFirst)

@@ -3,6 +3,7 @@
 #include "app/panel/NoteCreationPanel.h"
 #include "app/panel/NotePanelSession.h"
 #include "app/widgets/StatusLabel.h"
+#include "app/widgets/ToolbarButtonChrome.h"
 #include "app/settings/AppSettings.h"
 #include "app/storage/DraftStore.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
@@ -362,6 +363,9 @@ TEST_F(PanelAssistantTest, TheDictationButtonFollowsTheController)
     EXPECT_EQ(spoken->text(QAccessible::Name), u"Stop dictation"_s);
     EXPECT_EQ(spoken->text(QAccessible::Description), u"Stop recording and finish the dictated text"_s);
     EXPECT_EQ(button->property("accessibleValue").toString(), u"Recording"_s);
+    auto *chrome = qobject_cast<ToolbarButtonChrome *>(button);
+    ASSERT_TRUE(chrome);
+    EXPECT_TRUE(chrome->recordingLevel().has_value()) << "red, stronger with the voice";
 
     engine.holdFinish = true;
     QTest::mouseClick(button, Qt::LeftButton);
@@ -369,6 +373,7 @@ TEST_F(PanelAssistantTest, TheDictationButtonFollowsTheController)
     EXPECT_FALSE(button->isEnabled());
     timers.advanceMs(DictationController::finishWaitMs);
     EXPECT_TRUE(button->isEnabled());
+    EXPECT_FALSE(chrome->recordingLevel().has_value());
 }
 
 TEST_F(PanelAssistantTest, TheTidyOfferAppearsOnlyWhenItCanHelp)
