@@ -1041,6 +1041,22 @@ void NoteCreationPanelView::applyFocusFromModel()
     }
 }
 
+QPointer<QWidget> NoteCreationPanelView::focusInPanel() const
+{
+    QWidget *focus = window()->focusWidget();
+    return focus && isAncestorOf(focus) ? focus : nullptr;
+}
+
+void NoteCreationPanelView::returnFocus(const QPointer<QWidget> &field)
+{
+    // The window manager may hand the keyboard to another of our windows (the tray's stand-in when
+    // no tray host runs) or to none once the question closes: take it back to where the user typed.
+    window()->raise();
+    window()->activateWindow();
+    if (field && field->isVisible())
+        field->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 void NoteCreationPanelView::showDiscardConfirmation()
 {
     if (m_confirmation)
@@ -1053,12 +1069,14 @@ void NoteCreationPanelView::showDiscardConfirmation()
     QPushButton *keep = box->addButton(tr("Keep Editing"), QMessageBox::RejectRole);
     box->setDefaultButton(keep);
     box->setEscapeButton(keep);
-    connect(box, &QMessageBox::finished, this, [this, box, discard] {
+    connect(box, &QMessageBox::finished, this, [this, box, discard, typingIn = focusInPanel()] {
         const bool discarding = box->clickedButton() == discard;
         m_confirmation = nullptr;
         m_panel.setDiscardConfirmShown(false);
         if (discarding)
             m_panel.discardNote();
+        else
+            returnFocus(typingIn);
     });
     m_confirmation = box;
     box->open();
@@ -1076,12 +1094,14 @@ void NoteCreationPanelView::showDraftDiscardConfirmation()
     QPushButton *keep = box->addButton(tr("Keep Draft"), QMessageBox::RejectRole);
     box->setDefaultButton(keep);
     box->setEscapeButton(keep);
-    connect(box, &QMessageBox::finished, this, [this, box, discard] {
+    connect(box, &QMessageBox::finished, this, [this, box, discard, typingIn = focusInPanel()] {
         const bool discarding = box->clickedButton() == discard;
         m_confirmation = nullptr;
         m_panel.setDraftDiscardConfirmShown(false);
         if (discarding)
             m_panel.discardRestoredDraft();
+        else
+            returnFocus(typingIn);
     });
     m_confirmation = box;
     box->open();

@@ -118,6 +118,9 @@ private:
     void rebuildInsertMenu();
     void applyFocusFromModel();
     void showDiscardConfirmation();
+    // The panel's field that has the keyboard, to give it back when a question closes.
+    QPointer<QWidget> focusInPanel() const;
+    void returnFocus(const QPointer<QWidget> &field);
     void showDraftDiscardConfirmation();
     void toggleCalendar();
     void toggleFormattingGuide();

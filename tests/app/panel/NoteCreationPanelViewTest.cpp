@@ -199,6 +199,45 @@ TEST_F(NoteCreationPanelViewTest, EscapeAndCtrlWAskBeforeDiscardingUnsavedText)
     EXPECT_EQ(cancels, 2);
 }
 
+// When the question closes, the window manager may give the keyboard to another window (the tray's
+// stand-in when no tray host runs) or to none: the panel takes it back to the field it came from.
+TEST_F(NoteCreationPanelViewTest, KeepEditingGivesTheKeyboardBackToTheFieldThatHadIt)
+{
+    open(NoteType::fileNote());
+    QWidget launcher;
+    launcher.resize(200, 100);
+    launcher.show();
+    struct Case
+    {
+        QWidget *field;
+        std::optional<Panel::FocusField> focusedField;
+        bool bodyFocused;
+    } cases[] = {
+        {view->descriptionField(), Panel::FocusField::description, false},
+        {view->bodyTextView(), std::nullopt, true},
+    };
+    for (const Case &c : cases) {
+        c.field->setFocus();
+        QTest::keyClicks(c.field, u"Unsaved"_s);
+        QTest::keyClick(c.field, Qt::Key_Escape);
+        QMessageBox *box = view->openConfirmation();
+        ASSERT_TRUE(box);
+        launcher.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&launcher));
+        QAbstractButton *keep = nullptr;
+        for (QAbstractButton *b : box->buttons())
+            if (b->text() == u"Keep Editing"_s)
+                keep = b;
+        ASSERT_TRUE(keep);
+        keep->click();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return focused() == c.field; }))
+            << (focused() ? focused()->metaObject()->className() : "nothing");
+        EXPECT_EQ(panel->focusedField(), c.focusedField);
+        EXPECT_EQ(panel->isBodyFocused(), c.bodyFocused);
+    }
+    EXPECT_EQ(cancels, 0);
+}
+
 TEST_F(NoteCreationPanelViewTest, PreviewFollowsEachKeystroke)
 {
     settings->setOutputFormat(OutputFormat::both);
