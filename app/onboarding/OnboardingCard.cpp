@@ -11,6 +11,7 @@
 #include "app/onboarding/OnboardingView.h"
 #include "app/onboarding/OnboardingWelcomePage.h"
 #include "app/onboarding/SpringCurve.h"
+#include "app/widgets/AccessibleButton.h"
 
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -59,6 +60,7 @@ QPushButton *navigationButton(const QString &text, const QString &name, QWidget 
 
 OnboardingCard::OnboardingCard(OnboardingView &view, QWidget *parent) : QWidget(parent), m_view(&view)
 {
+    AccessibleButton::install();
     setObjectName(QStringLiteral("onboardingCard"));
     setFixedWidth(kWidth);
     setAccessibleName(tr("Welcome to Quillane"));

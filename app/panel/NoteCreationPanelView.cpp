@@ -6,6 +6,7 @@
 
 #include "app/panel/NotePanelLogic.h"
 #include "app/panel/NotePanelSession.h"
+#include "app/widgets/AccessibleButton.h"
 #include "app/widgets/FieldChrome.h"
 #include "app/widgets/ToolbarButtonChrome.h"
 #include "app/panel/WindowDragArea.h"
@@ -102,6 +103,7 @@ NoteCreationPanelView::NoteCreationPanelView(NoteCreationPanel &panel, Controls 
     if (!m_controls.dayLabel)
         m_controls.dayLabel = fallback.dayLabel;
     beep = [] { QApplication::beep(); };
+    AccessibleButton::install();
     setMinimumSize(520, int(NoteCreationPanel::initialHeight));
     setAccessibleName(m_panel.title());
     build();

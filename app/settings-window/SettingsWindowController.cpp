@@ -1,4 +1,5 @@
 #include "app/settings-window/SettingsWindowController.h"
+#include "app/widgets/AccessibleButton.h"
 
 #include "app/settings-window/SettingsPane.h"
 #include "app/settings/AppSettings.h"
@@ -54,6 +55,7 @@ SettingsWindowController::SettingsWindowController(SettingsServices services, Se
                                                    QObject *parent)
     : QObject(parent), m_services(std::move(services))
 {
+    AccessibleButton::install();
     m_window = new Window(*this);
     m_window->setObjectName(QStringLiteral("QuillaneSettings"));
     new WheelNeedsFocus(*m_window);
