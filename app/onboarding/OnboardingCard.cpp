@@ -12,6 +12,9 @@
 #include "app/onboarding/OnboardingWelcomePage.h"
 #include "app/onboarding/SpringCurve.h"
 #include "app/widgets/AccessibleButton.h"
+#include "app/widgets/Transition.h"
+#include "platform/core/Clock.h"
+#include "platform/core/TimerFactory.h"
 
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -24,6 +27,8 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVariantAnimation>
+
+#include <cmath>
 
 namespace quillane {
 
@@ -157,6 +162,7 @@ OnboardingCard::OnboardingCard(OnboardingView &view, QWidget *parent) : QWidget(
     connect(m_close, &QPushButton::clicked, &view, &OnboardingView::complete);
 
     connect(&view, &OnboardingView::currentPageChanged, this, [this] {
+        slideOut();
         buildPage();
         updateButtons();
         // Before the slide: what is typed while the page comes in lands in the page's first field.
@@ -300,6 +306,46 @@ void OnboardingCard::slideIn()
     });
     m_transition = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void OnboardingCard::slideOut()
+{
+    if (m_leaveTransition)
+        m_leaveTransition->finish();
+    if (!m_view || m_view->reduceMotion() || !m_bodyHolder || !m_bodyHolder->isVisible())
+        return;
+    const OnboardingServices &services = m_view->services();
+    if (!m_leaveTransition)
+        m_leaveTransition = std::make_unique<Transition>(*services.timers,
+                                                         services.clock ? *services.clock : Clock::system());
+    // A picture of the page being left, over the new one: it takes no clicks and no keys, so the
+    // new page can be used while the old one is still on its way out.
+    auto *ghost = new QLabel(this);
+    ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ghost->setFocusPolicy(Qt::NoFocus);
+    ghost->setPixmap(m_bodyHolder->grab());
+    const QRect from(m_bodyHolder->mapTo(this, QPoint(0, 0)), m_bodyHolder->size());
+    ghost->setGeometry(from);
+    auto *fade = new QGraphicsOpacityEffect(ghost);
+    ghost->setGraphicsEffect(fade);
+    ghost->show();
+    ghost->raise();
+    m_close->raise();
+    m_leaving = ghost;
+    QPointer<QLabel> leaving = ghost;
+    // Leaves towards the leading edge while fading out, in the same spring as the new page comes in.
+    m_leaveTransition->start(
+        SpringCurve::durationMs(SpringCurve::Kind::pageChange), SpringCurve::curve(SpringCurve::Kind::pageChange),
+        [leaving, fade, from](double p) {
+            if (!leaving)
+                return;
+            fade->setOpacity(qBound(0.0, 1.0 - p, 1.0));
+            leaving->move(from.x() - int(std::lround(40 * p)), from.y());
+        },
+        [leaving] {
+            if (leaving)
+                leaving->deleteLater();
+        });
 }
 
 void OnboardingCard::paintEvent(QPaintEvent *)

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class QGraphicsOpacityEffect;
 class QLabel;
 class QPushButton;
@@ -17,6 +19,7 @@ namespace quillane {
 class OnboardingHeaderIcon;
 class OnboardingPageDots;
 class OnboardingView;
+class Transition;
 
 // The guide's card: the scrolling page (icon, title, subtitle and the body of the current page,
 // built afresh for each page), the bottom band with the dots and the buttons, the close button,
@@ -42,6 +45,8 @@ public:
     OnboardingPageDots *dots() const { return m_dots; }
     // Whether the page body is still sliding in.
     bool isTransitionRunning() const;
+    // The picture of the page being left while it slides out; null once it has gone.
+    QWidget *leavingPage() const { return m_leaving; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -56,6 +61,7 @@ private:
     void updateButtons();
     void updateHeaderAppearance();
     void slideIn();
+    void slideOut();
     void placeOverlays();
 
     QPointer<OnboardingView> m_view;
@@ -77,6 +83,8 @@ private:
     QPushButton *m_close = nullptr;
     QPointer<QVariantAnimation> m_transition;
     WindowMoveGesture m_move;
+    std::unique_ptr<Transition> m_leaveTransition;
+    QPointer<QWidget> m_leaving;
 };
 
 } // namespace quillane

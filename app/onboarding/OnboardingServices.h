@@ -17,6 +17,7 @@ namespace quillane {
 
 class AccessibilitySettings;
 class AppSettings;
+class Clock;
 class TimerFactory;
 
 // Everything the welcome guide reaches outside itself. The guide never links the shell: what the
@@ -35,6 +36,7 @@ struct OnboardingServices
     AppSettings *settings = nullptr;
     AccessibilitySettings *accessibility = nullptr;
     TimerFactory *timers = nullptr;
+    Clock *clock = nullptr; // the system's when null; moves the page transitions with `timers`
 
     // A modal folder chooser: the chosen path, or nothing when cancelled.
     std::function<std::optional<QString>(QWidget *parent, const FolderRequest &)> chooseFolder;

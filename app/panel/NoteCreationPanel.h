@@ -104,6 +104,7 @@ public:
     NotePanelSession &session() const { return m_session; }
     AppSettings &settings() const { return *m_settings; }
     TimerFactory &timers() const { return *m_timers; }
+    Clock &clock() const { return *m_clock; }
     QUuid defaultTypeID() const { return m_defaultTypeID; }
     bool prefillChoseType() const { return m_prefillChoseType; }
     std::optional<QUuid> originalNoteTypeID() const { return m_originalNoteTypeID; }

@@ -9,6 +9,8 @@
 #include "app/widgets/AccessibleButton.h"
 #include "app/widgets/FieldChrome.h"
 #include "app/widgets/ToolbarButtonChrome.h"
+#include "app/widgets/Transition.h"
+#include "platform/desktop/AccessibilitySettings.h"
 #include "app/panel/WindowDragArea.h"
 #include "app/panel/MarkdownBodyEditor.h"
 #include "app/panel/ScrollableDateField.h"
@@ -30,6 +32,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
+#include <QGraphicsOpacityEffect>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -104,6 +107,7 @@ NoteCreationPanelView::NoteCreationPanelView(NoteCreationPanel &panel, Controls 
         m_controls.dayLabel = fallback.dayLabel;
     beep = [] { QApplication::beep(); };
     AccessibleButton::install();
+    m_rowTransition = std::make_unique<Transition>(m_panel.timers(), m_panel.clock());
     setMinimumSize(520, int(NoteCreationPanel::initialHeight));
     setAccessibleName(m_panel.title());
     build();
@@ -583,7 +587,8 @@ QWidget *NoteCreationPanelView::buildEditorSection()
     m_bodyEditor->onCaretStyleChange = [this](bool bold, bool italic) { m_panel.updateFormattingState(bold, italic); };
     m_bodyEditor->textView()->installEventFilter(this);
     m_bodyEditor->widget()->setMinimumHeight(64);
-    m_bodyFrame = new FieldChrome(m_bodyEditor->widget(), 10, section);
+    m_bodyFrame = new FieldChrome(m_bodyEditor->widget(), 10, section, &accessibility());
+    m_bodyFrame->animateFocusChanges(m_panel.timers(), m_panel.clock(), bodyFocusTransitionMs);
     column->addWidget(m_bodyFrame, 1);
     // Under the body: the assistant says here what went wrong, without taking the keyboard.
     m_assistantStatusSlot = new QHBoxLayout;
@@ -719,7 +724,7 @@ void NoteCreationPanelView::connectModel()
     NoteCreationPanel *p = &m_panel;
     connect(p, &NoteCreationPanel::selectedNoteTypeChanged, this, [this] {
         refreshTypePicker();
-        refreshParticipants();
+        refreshParticipants(true);
         refreshPreview();
     });
     connect(p, &NoteCreationPanel::noteDescriptionChanged, this, [this] {
@@ -740,7 +745,7 @@ void NoteCreationPanelView::connectModel()
         if (m_callWith->text() != m_panel.counterparty())
             m_callWith->setText(m_panel.counterparty());
     });
-    connect(p, &NoteCreationPanel::callDirectionChanged, this, &NoteCreationPanelView::refreshParticipants);
+    connect(p, &NoteCreationPanel::callDirectionChanged, this, [this] { refreshParticipants(); });
     connect(p, &NoteCreationPanel::durationTextChanged, this, [this] {
         refreshDuration();
         refreshSave();
@@ -860,12 +865,13 @@ void NoteCreationPanelView::refreshTypePicker()
     m_typePicker->blockSignals(false);
 }
 
-void NoteCreationPanelView::refreshParticipants()
+void NoteCreationPanelView::refreshParticipants(bool animated)
 {
     const auto kind = m_panel.participantKind();
-    m_attendeesRow->setVisible(kind == NoteCreationPanel::ParticipantKind::attendees);
-    m_telephoneRow->setVisible(kind == NoteCreationPanel::ParticipantKind::telephone);
-    m_callWithRow->setVisible(kind == NoteCreationPanel::ParticipantKind::telephone);
+    showRows({{m_attendeesRow, kind == NoteCreationPanel::ParticipantKind::attendees},
+              {m_telephoneRow, kind == NoteCreationPanel::ParticipantKind::telephone},
+              {m_callWithRow, kind == NoteCreationPanel::ParticipantKind::telephone}},
+             animated && isVisible());
     const QString label = m_panel.attendeesLabel();
     m_attendeesLabel->setText(label);
     m_attendees->setAccessibleName(label);
@@ -878,6 +884,64 @@ void NoteCreationPanelView::refreshParticipants()
     const auto direction = m_panel.callDirection();
     for (QToolButton *button : m_directionButtons)
         button->setChecked(direction && button->property("direction").toInt() == int(*direction));
+}
+
+void NoteCreationPanelView::showRows(const QList<std::pair<QWidget *, bool>> &rows, bool animated)
+{
+    // A change still under way ends where it was going before the next begins.
+    m_rowTransition->finish();
+    struct Moving
+    {
+        QPointer<QWidget> row;
+        bool appearing;
+        int height;
+    };
+    QList<Moving> moving;
+    for (const auto &[row, shown] : rows) {
+        if (row->isHidden() == shown)
+            moving.append({row, shown, row->sizeHint().height()});
+        else
+            row->setVisible(shown);
+    }
+    if (moving.isEmpty())
+        return;
+    // Each row comes in from its top edge while fading in, and leaves the same way; the rows
+    // below follow its height. Nothing is disabled meanwhile.
+    for (const Moving &m : moving) {
+        m.row->setGraphicsEffect(new QGraphicsOpacityEffect(m.row));
+        if (m.appearing) {
+            m.row->setMaximumHeight(0);
+            m.row->setVisible(true);
+        }
+    }
+    const bool instant = !animated || accessibility().reduceMotion();
+    m_rowTransition->start(
+        rowTransitionMs, QEasingCurve::InOutQuad,
+        [moving](double p) {
+            for (const Moving &m : moving) {
+                if (!m.row)
+                    continue;
+                const double shown = std::clamp(m.appearing ? p : 1.0 - p, 0.0, 1.0);
+                m.row->setMaximumHeight(int(std::lround(m.height * shown)));
+                if (auto *fade = qobject_cast<QGraphicsOpacityEffect *>(m.row->graphicsEffect()))
+                    fade->setOpacity(shown);
+            }
+        },
+        [moving] {
+            for (const Moving &m : moving) {
+                if (!m.row)
+                    continue;
+                m.row->setGraphicsEffect(nullptr);
+                m.row->setMaximumHeight(QWIDGETSIZE_MAX);
+                m.row->setVisible(m.appearing);
+            }
+        },
+        instant);
+}
+
+AccessibilitySettings &NoteCreationPanelView::accessibility() const
+{
+    return m_controls.accessibility ? *m_controls.accessibility : AccessibilitySettings::system();
 }
 
 void NoteCreationPanelView::refreshDuration()

@@ -26,7 +26,9 @@ class QToolButton;
 
 namespace quillane {
 
+class AccessibilitySettings;
 class FieldChrome;
+class Transition;
 
 // The note panel's widgets: a thin view over NoteCreationPanel. It shows the model's values,
 // hands every edit back to it, and carries the panel's keyboard shortcuts. It owns no rule of its
@@ -46,7 +48,14 @@ public:
         // The assistant and dictation; the panel offers neither when these are left empty.
         std::function<NoteAssistant *()> assistant;
         std::function<std::unique_ptr<DictationController>()> dictation;
+        // Reduce Motion and the other display settings; the system's when null.
+        AccessibilitySettings *accessibility = nullptr;
     };
+
+    // How long the rows of a note type take to move and fade in or out, and the body's outline to
+    // follow its focus.
+    static constexpr int rowTransitionMs = 200;
+    static constexpr int bodyFocusTransitionMs = 150;
 
     static Controls defaultControls();
 
@@ -64,6 +73,9 @@ public:
 
     // Parts the tests and the window reach.
     QLineEdit *descriptionField() const { return m_description; }
+    // The rows that only some note types show.
+    QWidget *attendeesRow() const { return m_attendeesRow; }
+    QWidget *telephoneRow() const { return m_telephoneRow; }
     QLineEdit *telephoneField() const { return m_telephone; }
     QLineEdit *callWithField() const { return m_callWith; }
     QLineEdit *attendeesField() const { return m_attendees; }
@@ -107,7 +119,10 @@ private:
     void refreshAll();
     void refreshHeader();
     void refreshTypePicker();
-    void refreshParticipants();
+    // `animated`: the rows that come or go move and fade (a change of note type).
+    void refreshParticipants(bool animated = false);
+    void showRows(const QList<std::pair<QWidget *, bool>> &rows, bool animated);
+    AccessibilitySettings &accessibility() const;
     void refreshDuration();
     void refreshDate();
     void refreshPreview();
@@ -131,6 +146,7 @@ private:
 
     NoteCreationPanel &m_panel;
     Controls m_controls;
+    std::unique_ptr<Transition> m_rowTransition;
     std::unique_ptr<PanelBodyEditor> m_bodyEditor;
     std::unique_ptr<PanelDateField> m_dateField;
     bool m_appeared = false;

@@ -1,6 +1,7 @@
 #include "app/widgets/FieldChrome.h"
 
 #include "app/widgets/StatusSymbol.h"
+#include "app/widgets/Transition.h"
 #include "platform/desktop/AccessibilitySettings.h"
 
 #include <QEvent>
@@ -48,6 +49,33 @@ FieldChrome::FieldChrome(QWidget *field, int cornerRadius, QWidget *parent, Acce
     connect(m_accessibility, &AccessibilitySettings::changed, this, qOverload<>(&QWidget::update));
 }
 
+FieldChrome::~FieldChrome() = default;
+
+void FieldChrome::animateFocusChanges(TimerFactory &timers, Clock &clock, int durationMs)
+{
+    m_focusTransition = std::make_unique<Transition>(timers, clock);
+    m_focusDurationMs = durationMs;
+}
+
+QColor FieldChrome::drawnOutlineColor() const
+{
+    const QColor to = outlineColor();
+    if (m_focusProgress >= 1.0)
+        return to;
+    const double p = std::clamp(m_focusProgress, 0.0, 1.0);
+    const auto mix = [p](double a, double b) { return a + (b - a) * p; };
+    return QColor::fromRgbF(float(mix(m_fromColor.redF(), to.redF())), float(mix(m_fromColor.greenF(), to.greenF())),
+                            float(mix(m_fromColor.blueF(), to.blueF())), float(mix(m_fromColor.alphaF(), to.alphaF())));
+}
+
+double FieldChrome::drawnOutlineWidth() const
+{
+    const double to = outline().width;
+    if (m_focusProgress >= 1.0)
+        return to;
+    return m_fromWidth + (to - m_fromWidth) * std::clamp(m_focusProgress, 0.0, 1.0);
+}
+
 void FieldChrome::setInvalid(bool invalid)
 {
     if (m_isInvalid == invalid)
@@ -61,7 +89,23 @@ void FieldChrome::setFocused(bool focused)
 {
     if (m_isFocused == focused)
         return;
+    const QColor fromColor = drawnOutlineColor();
+    const double fromWidth = drawnOutlineWidth();
     m_isFocused = focused;
+    if (m_focusTransition) {
+        m_fromColor = fromColor;
+        m_fromWidth = fromWidth;
+        QPointer<FieldChrome> self(this);
+        m_focusTransition->start(
+            m_focusDurationMs, QEasingCurve::InOutQuad,
+            [self](double p) {
+                if (self) {
+                    self->m_focusProgress = p;
+                    self->update();
+                }
+            },
+            {}, m_accessibility->reduceMotion());
+    }
     update();
     emit isFocusedChanged(focused);
 }
@@ -105,13 +149,13 @@ void FieldChrome::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const Outline o = outline();
-    const qreal inset = o.width / 2.0;
+    const double width = drawnOutlineWidth();
+    const qreal inset = width / 2.0;
     const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
     QPainterPath shape;
     shape.addRoundedRect(box, m_cornerRadius, m_cornerRadius);
     p.fillPath(shape, palette().color(QPalette::Base));
-    p.setPen(QPen(outlineColor(), o.width));
+    p.setPen(QPen(drawnOutlineColor(), width));
     p.drawPath(shape);
 }
 

@@ -4,9 +4,14 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 namespace quillane {
 
 class AccessibilitySettings;
+class Clock;
+class TimerFactory;
+class Transition;
 
 // The frame around a text field: the text background with rounded corners, and an outline that
 // shows focus and invalid input. It hosts the field, and follows the field's focus by itself.
@@ -32,6 +37,11 @@ public:
     // The panel's fields pass 8, its body editor 10.
     explicit FieldChrome(QWidget *field, int cornerRadius = 8, QWidget *parent = nullptr,
                          AccessibilitySettings *accessibility = nullptr);
+    ~FieldChrome() override;
+
+    // From now on the outline eases into its new look over `durationMs` when the field gains or
+    // loses focus; at once under Reduce Motion.
+    void animateFocusChanges(TimerFactory &timers, Clock &clock, int durationMs);
 
     QWidget *field() const { return m_field; }
     int cornerRadius() const { return m_cornerRadius; }
@@ -41,6 +51,9 @@ public:
     // The outline as drawn now.
     Outline outline() const;
     QColor outlineColor() const;
+    // What is on screen, part way through a focus change; the outline's own otherwise.
+    QColor drawnOutlineColor() const;
+    double drawnOutlineWidth() const;
 
 signals:
     void isFocusedChanged(bool isFocused);
@@ -58,6 +71,12 @@ private:
     AccessibilitySettings *m_accessibility;
     bool m_isFocused = false;
     bool m_isInvalid = false;
+    std::unique_ptr<Transition> m_focusTransition;
+    int m_focusDurationMs = 0;
+    // The outline the focus change started from, and how far it has gone (1: settled).
+    QColor m_fromColor;
+    double m_fromWidth = 0;
+    double m_focusProgress = 1.0;
 };
 
 } // namespace quillane

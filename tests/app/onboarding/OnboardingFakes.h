@@ -85,6 +85,7 @@ struct OnboardingHarness
         s.settings = &settings;
         s.accessibility = &accessibility;
         s.timers = &timers;
+        s.clock = &clock;
         s.chooseFolder = [this](QWidget *, const OnboardingServices::FolderRequest &r) { return chooser.choose(r); };
         s.saveMattersRoot = [this](const QUrl &url) {
             bookmarks << url;

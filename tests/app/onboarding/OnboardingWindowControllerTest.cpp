@@ -4,9 +4,11 @@
 #include "app/onboarding/OnboardingPresenter.h"
 #include "app/onboarding/OnboardingView.h"
 #include "app/onboarding/OnboardingWindow.h"
+#include "app/onboarding/SpringCurve.h"
 #include "tests/app/onboarding/OnboardingFakes.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QPushButton>
 #include <QTest>
 
@@ -166,6 +168,40 @@ TEST_F(OnboardingWindowControllerTest, TwentyOpenCloseCyclesLeaveNothingBehind)
     flushDeletes();
     EXPECT_EQ(guideObjectsAlive(), before);
     EXPECT_EQ(h.timers.pendingCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The page being left slides towards the leading edge while it fades out, under the new page's
+// arrival; clicks go through it to the new page. With Reduce Motion the page changes at once.
+TEST(OnboardingPageTransitionTest, ThePageLeftSlidesOutWithoutTakingInput)
+{
+    OnboardingHarness h;
+    h.accessibility.setReduceMotion(false);
+    OnboardingWindowController controller(h.services());
+    controller.show([] {});
+    OnboardingCard *card = controller.card();
+    const int duration = SpringCurve::durationMs(SpringCurve::Kind::pageChange);
+
+    controller.view()->goToPage(1);
+    QWidget *leaving = card->leavingPage();
+    ASSERT_TRUE(leaving);
+    const QPoint start = leaving->pos();
+    h.timers.advanceMs(duration / 3);
+    EXPECT_LT(leaving->x(), start.x());
+    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(leaving->graphicsEffect());
+    ASSERT_TRUE(fade);
+    EXPECT_LT(fade->opacity(), 1.0);
+    EXPECT_NE(card->childAt(leaving->geometry().center()), leaving);
+    h.timers.advanceMs(duration);
+    flushDeletes();
+    EXPECT_FALSE(card->leavingPage());
+
+    h.accessibility.setReduceMotion(true);
+    controller.view()->goToPage(2);
+    EXPECT_FALSE(card->leavingPage());
 }
 
 } // namespace

@@ -15,6 +15,10 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/fakes/FakeClock.h"
 #include "tests/support/fakes/FakeTimerFactory.h"
+#include "tests/support/fakes/FakeAccessibilitySettings.h"
+#include "app/widgets/FieldChrome.h"
+#include "app/widgets/Transition.h"
+#include <QGraphicsOpacityEffect>
 
 #include <gtest/gtest.h>
 
@@ -62,7 +66,10 @@ protected:
         services.lister = lister;
         services.listSubfolders = [](const QUrl &) { return QList<QUrl>{}; };
         panel = std::make_unique<Panel>(std::nullopt, callbacks, *session, services);
-        view = std::make_unique<NoteCreationPanelView>(*panel);
+        NoteCreationPanelView::Controls controls = NoteCreationPanelView::defaultControls();
+        accessibility.setReduceMotion(reduceMotion);
+        controls.accessibility = &accessibility;
+        view = std::make_unique<NoteCreationPanelView>(*panel, controls);
         view->beep = [this] { ++beeps; };
         view->resize(560, 700);
         view->show();
@@ -79,6 +86,9 @@ protected:
     FakePreferenceStore defaults;
     std::unique_ptr<AppSettings> settings = std::make_unique<AppSettings>(defaults, nullptr);
     FakeTimerFactory timers{clock};
+    // Rows and outlines change at once unless a test asks for motion (set in open()).
+    FakeAccessibilitySettings accessibility;
+    bool reduceMotion = true;
     std::shared_ptr<FakeNoteFolderLister> lister = std::make_shared<FakeNoteFolderLister>();
     std::unique_ptr<NotePanelSession> session;
     std::unique_ptr<Panel> panel;
@@ -236,6 +246,64 @@ TEST_F(NoteCreationPanelViewTest, KeepEditingGivesTheKeyboardBackToTheFieldThatH
         EXPECT_EQ(panel->isBodyFocused(), c.bodyFocused);
     }
     EXPECT_EQ(cancels, 0);
+}
+
+// The rows a note type brings move in and fade in over 0.2 s and leave the same way, and the body's
+// outline eases into its focused look over 0.15 s; the fields take keys all along. With Reduce
+// Motion every change is instant.
+TEST_F(NoteCreationPanelViewTest, RowsMoveAndFadeAndTheBodyOutlineEasesUnlessMotionIsReduced)
+{
+    reduceMotion = false;
+    open(NoteType::telephoneAttendance());
+    QWidget *telephone = view->telephoneRow();
+    const int fullHeight = telephone->sizeHint().height();
+    const auto opacity = [](QWidget *row) {
+        auto *fade = qobject_cast<QGraphicsOpacityEffect *>(row->graphicsEffect());
+        return fade ? fade->opacity() : 1.0;
+    };
+
+    panel->setSelectedNoteType(NoteType::fileNote());
+    EXPECT_TRUE(telephone->isVisible());
+    timers.advanceMs(NoteCreationPanelView::rowTransitionMs / 2);
+    EXPECT_GT(telephone->maximumHeight(), 0);
+    EXPECT_LT(telephone->maximumHeight(), fullHeight);
+    EXPECT_GT(opacity(telephone), 0.05);
+    EXPECT_LT(opacity(telephone), 0.95);
+    view->descriptionField()->setFocus();
+    QTest::keyClicks(view->descriptionField(), u"Call"_s);
+    EXPECT_EQ(panel->noteDescription(), u"Call"_s) << "typing goes on while rows move";
+    timers.advanceMs(NoteCreationPanelView::rowTransitionMs);
+    EXPECT_FALSE(telephone->isVisible());
+    EXPECT_EQ(telephone->graphicsEffect(), nullptr);
+
+    QWidget *attendees = view->attendeesRow();
+    panel->setSelectedNoteType(NoteType::meetingNote());
+    EXPECT_TRUE(attendees->isVisible());
+    EXPECT_EQ(attendees->maximumHeight(), 0);
+    timers.advanceMs(NoteCreationPanelView::rowTransitionMs + Transition::frameMs);
+    EXPECT_EQ(attendees->maximumHeight(), QWIDGETSIZE_MAX);
+    EXPECT_DOUBLE_EQ(opacity(attendees), 1.0);
+
+    FieldChrome *body = nullptr;
+    for (QWidget *w = view->bodyTextView(); w && !body; w = w->parentWidget())
+        body = qobject_cast<FieldChrome *>(w);
+    ASSERT_TRUE(body);
+    view->bodyTextView()->setFocus();
+    ASSERT_TRUE(body->isFocused());
+    EXPECT_NE(body->drawnOutlineColor(), body->outlineColor());
+    timers.advanceMs(NoteCreationPanelView::bodyFocusTransitionMs / 2);
+    EXPECT_GT(body->drawnOutlineWidth(), FieldChrome::outlineFor(false, false, false).width);
+    EXPECT_LT(body->drawnOutlineWidth(), body->outline().width);
+    timers.advanceMs(NoteCreationPanelView::bodyFocusTransitionMs);
+    EXPECT_EQ(body->drawnOutlineColor(), body->outlineColor());
+
+    accessibility.setReduceMotion(true);
+    panel->setSelectedNoteType(NoteType::telephoneAttendance());
+    EXPECT_FALSE(attendees->isVisible());
+    EXPECT_TRUE(telephone->isVisible());
+    EXPECT_EQ(telephone->maximumHeight(), QWIDGETSIZE_MAX);
+    view->descriptionField()->setFocus();
+    EXPECT_EQ(body->drawnOutlineColor(), body->outlineColor());
 }
 
 TEST_F(NoteCreationPanelViewTest, PreviewFollowsEachKeystroke)
