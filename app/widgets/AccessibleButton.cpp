@@ -2,9 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QMenu>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QToolButton>
 
 namespace quillane {
@@ -67,16 +65,18 @@ bool AccessibleButton::onlyOpensMenu() const
     return hasMenu();
 }
 
+// The toolkit's roles, so that a screen reader names each button as before.
 QAccessible::Role AccessibleButton::role() const
 {
-    if (onlyOpensMenu())
-        return QAccessible::ButtonMenu;
+    if (auto *tool = qobject_cast<QToolButton *>(button())) {
+        if (!tool->menu())
+            return tool->isCheckable() ? QAccessible::CheckBox : QAccessible::Button;
+        return tool->popupMode() == QToolButton::DelayedPopup ? QAccessible::ButtonDropDown : QAccessible::ButtonMenu;
+    }
     if (hasMenu())
-        return QAccessible::ButtonDropDown;
-    if (qobject_cast<QCheckBox *>(button()))
-        return QAccessible::CheckBox;
-    if (qobject_cast<QRadioButton *>(button()))
-        return QAccessible::RadioButton;
+        return QAccessible::ButtonMenu;
+    if (button()->isCheckable())
+        return button()->autoExclusive() ? QAccessible::RadioButton : QAccessible::CheckBox;
     return QAccessible::Button;
 }
 
@@ -85,6 +85,8 @@ QAccessible::State AccessibleButton::state() const
     QAccessible::State s = QAccessibleWidget::state();
     s.checkable = button()->isCheckable();
     s.checked = button()->isChecked();
+    if (auto *box = qobject_cast<QCheckBox *>(button()); box && !s.checked)
+        s.checkStateMixed = box->checkState() == Qt::PartiallyChecked;
     s.pressed = button()->isDown();
     s.hasPopup = hasMenu();
     if (auto *push = qobject_cast<QPushButton *>(button()))
@@ -94,12 +96,18 @@ QAccessible::State AccessibleButton::state() const
 
 QString AccessibleButton::text(QAccessible::Text t) const
 {
-    QString s = QAccessibleWidget::text(t);
-    if (t == QAccessible::Name && s.isEmpty())
-        s = withoutMnemonic(button()->text());
-    if (t == QAccessible::Accelerator && s.isEmpty())
-        s = button()->shortcut().toString(QKeySequence::NativeText);
-    return s;
+    QString s;
+    if (t == QAccessible::Name) {
+        s = button()->accessibleName();
+        if (s.isEmpty())
+            s = withoutMnemonic(button()->text());
+    } else if (t == QAccessible::Accelerator) {
+        if (auto *push = qobject_cast<QPushButton *>(button()); push && push->isDefault())
+            s = QKeySequence(Qt::Key_Enter).toString(QKeySequence::NativeText);
+        else if (!button()->shortcut().isEmpty())
+            s = button()->shortcut().toString(QKeySequence::NativeText);
+    }
+    return s.isEmpty() ? QAccessibleWidget::text(t) : s;
 }
 
 QStringList AccessibleButton::actionNames() const
