@@ -4,6 +4,7 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -28,6 +29,7 @@ public:
         if (text.isEmpty())
             return;
         QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+        m_chars.reserve(size_t(text.size()));
         qsizetype start = 0;
         while (start < text.size()) {
             qsizetype end = finder.toNextBoundary();
@@ -73,7 +75,10 @@ private:
 
 // The characters an inline parse works on: indices into a line's characters, in order. A bold
 // span can take the star after its closer into its content, so they are not always contiguous.
-using Sequence = std::vector<qsizetype>;
+// Held in 32 bits, as are the reader's tables over them: a megabyte-long line needs several of
+// these, and a note's line is far below 2^31 characters.
+using Index = qint32;
+using Sequence = std::vector<Index>;
 
 // A sequence with what its rules ask of it precomputed, so that every question about what follows
 // a position is answered in constant time and a whole line is read in linear time, however many
@@ -90,10 +95,10 @@ public:
             next.assign(size_t(n) + 2, -1);
         for (qsizetype p = n - 1; p >= 0; --p) {
             m_starRun[size_t(p)] = is(p, Characters::star) ? m_starRun[size_t(p) + 1] + 1 : 0;
-            m_nextBacktick[size_t(p)] = is(p, Characters::backtick) ? p : m_nextBacktick[size_t(p) + 1];
+            m_nextBacktick[size_t(p)] = is(p, Characters::backtick) ? Index(p) : m_nextBacktick[size_t(p) + 1];
             for (int k = 1; k <= 3; ++k) {
                 const bool closes = m_starRun[size_t(p)] >= k && p > 0 && !is(p - 1, Characters::space);
-                m_nextCloser[k - 1][size_t(p)] = closes ? p : m_nextCloser[k - 1][size_t(p) + 1];
+                m_nextCloser[k - 1][size_t(p)] = closes ? Index(p) : m_nextCloser[k - 1][size_t(p) + 1];
             }
         }
     }
@@ -137,9 +142,9 @@ public:
 private:
     const Characters &m_chars;
     Sequence m_seq;
-    std::vector<qsizetype> m_starRun;
-    std::vector<qsizetype> m_nextBacktick;
-    std::vector<qsizetype> m_nextCloser[3];
+    std::vector<Index> m_starRun;
+    std::vector<Index> m_nextBacktick;
+    std::vector<Index> m_nextCloser[3];
 };
 
 // Whether a single star opens an italic that is not closed before the end of the sequence.
@@ -232,7 +237,7 @@ QList<Span> parseInlineCharacters(const Characters &chars, Sequence seq)
             if (!inner.empty() && chars.kind(inner.back()) == Characters::star && i < n && g.is(i, Characters::star))
                 ++i;
             if (i < n && g.is(i, Characters::star) && hasUnclosedItalicOpener(InlineReader(chars, inner))) {
-                inner.push_back(g.index(i));
+                inner.push_back(Index(g.index(i)));
                 ++i;
             }
             for (const Span &s : parseInlineCharacters(chars, std::move(inner))) {
@@ -267,44 +272,29 @@ QList<Span> parseInlineCharacters(const Characters &chars, Sequence seq)
     return spans;
 }
 
-Sequence wholeSequence(const Characters &chars)
+// Characters [from, size) of a line, the inline text after its list or heading marks.
+Sequence sequenceFrom(const Characters &chars, qsizetype from)
 {
-    Sequence seq(size_t(chars.size()));
-    for (qsizetype i = 0; i < chars.size(); ++i)
-        seq[size_t(i)] = i;
+    Sequence seq(size_t(std::max<qsizetype>(0, chars.size() - from)));
+    for (qsizetype i = from; i < chars.size(); ++i)
+        seq[size_t(i - from)] = Index(i);
     return seq;
 }
 
-bool isBlankLine(const QString &line)
+// The hashes of "# Title" ... "### Title"; the title follows them and needs trimming.
+std::optional<qsizetype> headingHashes(const Characters &g)
 {
-    for (char32_t c : text::scalars(line)) {
-        if (!text::isBlankOrTab(c))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
-std::optional<std::pair<int, QString>> MarkdownParser::parseHeading(const QString &line)
-{
-    if (!line.startsWith(QLatin1Char('#')))
-        return std::nullopt;
-    const Characters g(line);
     qsizetype hashes = 0;
     while (hashes < g.size() && g.kind(hashes) == Characters::hash)
         ++hashes;
     if (hashes < 1 || hashes > 3 || hashes >= g.size() || g.kind(hashes) != Characters::space)
         return std::nullopt;
-    const QString text = text::trimmedWhitespaceAndNewlines(g.mid(hashes, g.size()));
-    if (text.isEmpty())
-        return std::nullopt;
-    return std::make_pair(int(hashes), text);
+    return hashes;
 }
 
-std::optional<std::pair<int, QString>> MarkdownParser::parseBullet(const QString &line)
+// Level of "- item" or "* item" and the character its text starts at.
+std::optional<std::pair<int, qsizetype>> bulletStart(const Characters &g)
 {
-    const Characters g(line);
     qsizetype spaces = 0;
     while (spaces < g.size() && g.kind(spaces) == Characters::space)
         ++spaces;
@@ -313,12 +303,12 @@ std::optional<std::pair<int, QString>> MarkdownParser::parseBullet(const QString
     if ((g.kind(spaces) != Characters::dash && g.kind(spaces) != Characters::star)
         || g.kind(spaces + 1) != Characters::space)
         return std::nullopt;
-    return std::make_pair(int(spaces / 2), g.mid(spaces + 2, g.size()));
+    return std::make_pair(int(spaces / 2), spaces + 2);
 }
 
-std::optional<std::pair<qint64, QString>> MarkdownParser::parseOrdered(const QString &line)
+// Number of "12. item" and the character its text starts at.
+std::optional<std::pair<qint64, qsizetype>> orderedStart(const Characters &g)
 {
-    const Characters g(line);
     qsizetype i = 0;
     while (i < g.size() && g.kind(i) == Characters::space)
         ++i;
@@ -346,7 +336,50 @@ std::optional<std::pair<qint64, QString>> MarkdownParser::parseOrdered(const QSt
     }
     if (i + 1 >= g.size() || g.kind(i) != Characters::dot || g.kind(i + 1) != Characters::space)
         return std::nullopt;
-    return std::make_pair(number, g.mid(i + 2, g.size()));
+    return std::make_pair(number, i + 2);
+}
+
+bool isBlankLine(const QString &line)
+{
+    for (char32_t c : text::scalars(line)) {
+        if (!text::isBlankOrTab(c))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::pair<int, QString>> MarkdownParser::parseHeading(const QString &line)
+{
+    if (!line.startsWith(QLatin1Char('#')))
+        return std::nullopt;
+    const Characters g(line);
+    const auto hashes = headingHashes(g);
+    if (!hashes)
+        return std::nullopt;
+    const QString text = text::trimmedWhitespaceAndNewlines(g.mid(*hashes, g.size()));
+    if (text.isEmpty())
+        return std::nullopt;
+    return std::make_pair(int(*hashes), text);
+}
+
+std::optional<std::pair<int, QString>> MarkdownParser::parseBullet(const QString &line)
+{
+    const Characters g(line);
+    const auto bullet = bulletStart(g);
+    if (!bullet)
+        return std::nullopt;
+    return std::make_pair(bullet->first, g.mid(bullet->second, g.size()));
+}
+
+std::optional<std::pair<qint64, QString>> MarkdownParser::parseOrdered(const QString &line)
+{
+    const Characters g(line);
+    const auto ordered = orderedStart(g);
+    if (!ordered)
+        return std::nullopt;
+    return std::make_pair(ordered->first, g.mid(ordered->second, g.size()));
 }
 
 QList<MarkdownParser::StyledSpan> MarkdownParser::parseInline(const QString &text)
@@ -354,7 +387,7 @@ QList<MarkdownParser::StyledSpan> MarkdownParser::parseInline(const QString &tex
     if (text.isEmpty())
         return {};
     const Characters chars(text);
-    return parseInlineCharacters(chars, wholeSequence(chars));
+    return parseInlineCharacters(chars, sequenceFrom(chars, 0));
 }
 
 QList<MarkdownParser::ParsedLine> MarkdownParser::parse(const QString &text)
@@ -369,14 +402,22 @@ QList<MarkdownParser::ParsedLine> MarkdownParser::parse(const QString &text)
     for (const QString &line : normalised.split(QLatin1Char('\n'))) {
         if (isBlankLine(line)) {
             lines.append(ParsedLine{LineType::emptyLine(), {}});
-        } else if (auto heading = parseHeading(line)) {
+            continue;
+        }
+        if (auto heading = parseHeading(line)) {
             lines.append(ParsedLine{LineType::heading(heading->first), parseInline(heading->second)});
-        } else if (auto bullet = parseBullet(line)) {
-            lines.append(ParsedLine{LineType::unorderedListItem(bullet->first), parseInline(bullet->second)});
-        } else if (auto ordered = parseOrdered(line)) {
-            lines.append(ParsedLine{LineType::orderedListItem(ordered->first), parseInline(ordered->second)});
+            continue;
+        }
+        // The line's characters are found once; its marks and its inline text are read from them.
+        const Characters g(line);
+        if (auto bullet = bulletStart(g)) {
+            lines.append(ParsedLine{LineType::unorderedListItem(bullet->first),
+                                    parseInlineCharacters(g, sequenceFrom(g, bullet->second))});
+        } else if (auto ordered = orderedStart(g)) {
+            lines.append(ParsedLine{LineType::orderedListItem(ordered->first),
+                                    parseInlineCharacters(g, sequenceFrom(g, ordered->second))});
         } else {
-            lines.append(ParsedLine{LineType::paragraph(), parseInline(line)});
+            lines.append(ParsedLine{LineType::paragraph(), parseInlineCharacters(g, sequenceFrom(g, 0))});
         }
     }
     return lines;
