@@ -62,6 +62,29 @@ pdf::ParagraphFormat spacedParagraph(double lineSpacing)
     return format;
 }
 
+// Characters [from, to) of a styled text with their runs.
+pdf::AttributedText slice(const pdf::AttributedText &text, qsizetype from, qsizetype to)
+{
+    pdf::AttributedText out;
+    out.text = text.text.mid(from, to - from);
+    for (const pdf::TextRun &run : text.runs) {
+        const qsizetype start = std::max(run.start, from);
+        const qsizetype end = std::min(run.start + run.length, to);
+        if (end <= start)
+            continue;
+        pdf::TextRun piece = run;
+        piece.start = start - from;
+        piece.length = end - start;
+        out.runs.append(piece);
+    }
+    return out;
+}
+
+// A body is laid out a stretch of whole paragraphs at a time, about this many characters, and a
+// stretch's glyphs are let go once measured and again once drawn: a body of megabytes never holds
+// the glyphs of all its pages at once.
+constexpr qsizetype kStretchChars = 32 * 1024;
+
 } // namespace
 
 // Everything one document is laid out with, measured once and then drawn as measured.
@@ -90,9 +113,70 @@ struct PDFGenerator::Document
     std::optional<pdf::PdfImage> logo;
     double bodyTop = 0;
 
-    std::unique_ptr<pdf::TextLayout> bodyLayout;
+    // The body, its lines as measured, and the stretches it is laid out in.
+    pdf::AttributedText body;
+    QList<BodyLine> bodyLines;
+    struct Stretch
+    {
+        qsizetype start = 0, end = 0;         // characters of the body
+        qsizetype firstLine = 0, endLine = 0; // lines of the body
+        double top = 0;
+    };
+    std::vector<Stretch> stretches;
     QList<PageSlice> slices;
 
+    // Lays the body out stretch by stretch, keeping only the lines' measures.
+    void measureBody(double width)
+    {
+        const QString &text = body.text;
+        qsizetype start = 0;
+        double top = 0;
+        while (start < text.size()) {
+            qsizetype end = text.size();
+            if (text.size() - start > kStretchChars) {
+                const qsizetype feed = text.indexOf(QLatin1Char('\n'), start + kStretchChars);
+                if (feed >= 0)
+                    end = feed + 1;
+            }
+            Stretch stretch{start, end, bodyLines.size(), bodyLines.size(), top};
+            const pdf::TextLayout layout(engine, slice(body, start, end), width, top);
+            for (const pdf::LayoutLine &l : layout.lines()) {
+                const qsizetype location = start + l.start;
+                const std::optional<TextRole> role = body.roleAt(location);
+                bodyLines.append(
+                    BodyLine{location, l.length, l.minY, l.maxY, body.blockAt(location),
+                             role == TextRole::heading1 || role == TextRole::heading2 || role == TextRole::heading3});
+            }
+            stretch.endLine = bodyLines.size();
+            if (!layout.lines().isEmpty())
+                top = layout.lines().last().maxY;
+            stretches.push_back(stretch);
+            start = end;
+        }
+    }
+
+    // The laid-out stretch holding body line `line`, made again when drawing reaches it; the
+    // stretch drawn before is let go.
+    const pdf::TextLayout &stretchLayout(qsizetype line, double width, const Stretch **stretch)
+    {
+        while (m_drawn + 1 < stretches.size() && stretches[m_drawn].endLine <= line)
+            ++m_drawn;
+        if (!m_drawnLayout || m_drawnIndex != m_drawn) {
+            m_drawnLayout.reset();
+            const Stretch &s = stretches[m_drawn];
+            m_drawnLayout = std::make_unique<pdf::TextLayout>(engine, slice(body, s.start, s.end), width, s.top);
+            m_drawnIndex = m_drawn;
+        }
+        *stretch = &stretches[m_drawn];
+        return *m_drawnLayout;
+    }
+
+private:
+    size_t m_drawn = 0;
+    size_t m_drawnIndex = 0;
+    std::unique_ptr<pdf::TextLayout> m_drawnLayout;
+
+public:
     std::unique_ptr<pdf::TextLayout> layout(const QString &text, const Font &font, double white,
                                             const pdf::ParagraphFormat &format, std::optional<double> width)
     {
@@ -370,24 +454,16 @@ Result<QByteArray, PDFGenerationError> PDFGenerator::generate(const FileNote &no
         doc.bodyTop = y + titleHeight + 24;
     }
 
-    // The body is laid out once; pagination measures its lines and drawing draws the same lines.
+    // Pagination measures the body's lines and drawing lays the same stretches out again, which
+    // gives the same lines.
     const Font bodyFont = uiFont(LayoutConstants::PDFFontSize::body, FontWeight::regular);
-    doc.bodyLayout = std::make_unique<pdf::TextLayout>(
-        doc.engine,
-        MarkdownParser::attributedString(MarkdownParser::parse(note.bodyText), bodyFont, 0, 4,
-                                         [&doc](const QString &t, const Font &f) { return doc.engine.width(t, f); }),
-        w);
-    const pdf::AttributedText &body = doc.bodyLayout->text();
-    QList<BodyLine> lines;
-    lines.reserve(doc.bodyLayout->lines().size());
-    for (const pdf::LayoutLine &l : doc.bodyLayout->lines()) {
-        const std::optional<TextRole> role = body.roleAt(l.start);
-        lines.append(BodyLine{l.start, l.length, l.minY, l.maxY, body.blockAt(l.start),
-                              role == TextRole::heading1 || role == TextRole::heading2 || role == TextRole::heading3});
-    }
+    doc.body = MarkdownParser::attributedString(
+        MarkdownParser::parse(note.bodyText), bodyFont, 0, 4,
+        [&doc](const QString &t, const Font &f) { return doc.engine.width(t, f); });
+    doc.measureBody(w);
     const double firstPageHeight = std::max(0.0, doc.pageHeight - doc.bodyTop - m - 40);
     const double laterPageHeight = doc.pageHeight - 2 * m - 40;
-    doc.slices = paginate(lines, firstPageHeight, laterPageHeight);
+    doc.slices = paginate(doc.bodyLines, firstPageHeight, laterPageHeight);
 
     const PDFMetadata info = metadata ? *metadata : PDFMetadata(note, {}, PDFMetadata::defaultCreator());
     const std::optional<QByteArray> bytes = render(note, info, doc);
@@ -439,8 +515,8 @@ std::optional<QByteArray> PDFGenerator::render(const FileNote &note, const PDFMe
     footerFormat.truncation = pdf::Truncation::middle;
 
     const int pageCount = int(std::max<qsizetype>(1, doc.slices.size()));
-    const QList<pdf::LayoutLine> &bodyLines = doc.bodyLayout->lines();
-    const pdf::AttributedText &body = doc.bodyLayout->text();
+    const QList<BodyLine> &bodyLines = doc.bodyLines;
+    const pdf::AttributedText &body = doc.body;
     for (int page = 0; page < pageCount; ++page) {
         ctx.beginPage(W, H);
 
@@ -476,10 +552,15 @@ std::optional<QByteArray> PDFGenerator::render(const FileNote &note, const PDFMe
             bool listOpen = false;
             qsizetype first = slice.firstLine;
             while (first < slice.endLine) {
+                const Document::Stretch *stretch = nullptr;
+                const pdf::TextLayout &layout = doc.stretchLayout(first, w, &stretch);
+                const QList<pdf::LayoutLine> &stretchLines = layout.lines();
+                const qsizetype base = stretch->firstLine;
                 qsizetype end = first + 1;
-                while (end < slice.endLine && bodyLines[end].paragraph == bodyLines[first].paragraph)
+                while (end < slice.endLine && end < stretch->endLine
+                       && stretchLines[end - base].paragraph == stretchLines[first - base].paragraph)
                     ++end;
-                const std::optional<TextRole> role = body.roleAt(bodyLines[first].start);
+                const std::optional<TextRole> role = body.roleAt(bodyLines[first].location);
                 const QPointF at(m, y + bodyLines[first].minY - top);
                 if (role == TextRole::emptyLine) {
                     if (listOpen) {
@@ -492,7 +573,7 @@ std::optional<QByteArray> PDFGenerator::render(const FileNote &note, const PDFMe
                         listOpen = true;
                     }
                     ctx.beginStructure(pdf::StructureType::LI);
-                    ctx.drawText(*doc.bodyLayout, first, end, at);
+                    ctx.drawText(layout, first - base, end - base, at);
                     ctx.endStructure(pdf::StructureType::LI);
                 } else {
                     if (listOpen) {
@@ -504,7 +585,7 @@ std::optional<QByteArray> PDFGenerator::render(const FileNote &note, const PDFMe
                                                     : role == TextRole::heading3 ? pdf::StructureType::H4
                                                                                  : pdf::StructureType::P;
                     ctx.beginStructure(type);
-                    ctx.drawText(*doc.bodyLayout, first, end, at);
+                    ctx.drawText(layout, first - base, end - base, at);
                     ctx.endStructure(type);
                 }
                 first = end;

@@ -144,13 +144,13 @@ struct TextLayout::LineGlyphs
     double x = 0; // left edge of the line within the column
 };
 
-TextLayout::TextLayout(const TextEngine &engine, AttributedText text, std::optional<double> width)
+TextLayout::TextLayout(const TextEngine &engine, AttributedText text, std::optional<double> width, double top)
     : m_text(std::move(text))
 {
     const QString &s = m_text.text;
     if (s.isEmpty())
         return;
-    double y = 0;
+    double y = top;
     qsizetype runIndex = 0;
     qsizetype paraStart = 0;
     while (paraStart <= s.size()) {

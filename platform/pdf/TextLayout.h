@@ -33,8 +33,10 @@ struct LayoutLine
 class TextLayout
 {
 public:
-    // `width` is the column width in points; none lays every paragraph out on one line.
-    TextLayout(const TextEngine &engine, AttributedText text, std::optional<double> width);
+    // `width` is the column width in points; none lays every paragraph out on one line. The first
+    // line's top lies at `top`, so that a long text laid out a stretch at a time gets the same
+    // coordinates as laid out whole.
+    TextLayout(const TextEngine &engine, AttributedText text, std::optional<double> width, double top = 0);
     ~TextLayout();
     TextLayout(const TextLayout &) = delete;
     TextLayout &operator=(const TextLayout &) = delete;

@@ -226,32 +226,41 @@ TEST(PDFGeneratorLayout, HeaderRowsFollowTheCall)
 
 TEST(PDFGeneratorLayout, EveryMeasuredLineIsDrawnOnceInOrder)
 {
-    FileNote note = sampleNote(numberedLines(300));
-    note.amendedAt = QDateTime(QDate(2026, 1, 9), QTime(10, 0), Qt::UTC);
-    note.amendedBy = QStringLiteral(" Sam ");
-    const Recorded r = record(SettingsBuilder(), note);
-    ASSERT_TRUE(r.result->ok());
-    const pdf::Recording &rec = *r.recording;
-    ASSERT_GT(rec.pages, 3);
-    QStringList drawn;
-    for (const RecordedOp &op : rec.texts()) {
-        if (op.lines.first().startsWith(QLatin1String("Line ")))
-            drawn += op.lines;
-    }
-    EXPECT_EQ(drawn, numberedLines(300).split(QLatin1Char('\n')));
-    const QString runningHeader = QStringLiteral("013456 · SMITH John · Telephone Attendance · 8 Jan 2026");
-    for (int page = 0; page < rec.pages; ++page) {
-        const QString footer =
-            QStringLiteral("Amended 9 Jan 2026 at 10:00 am by Sam · Page %1 of %2").arg(page + 1).arg(rec.pages);
-        EXPECT_TRUE(textOp(rec, page, footer)) << page;
-        EXPECT_EQ(textOp(rec, page, runningHeader) != nullptr, page > 0) << page;
-        if (page > 0) {
-            EXPECT_EQ(textOp(rec, page, runningHeader)->point, QPointF(72, 42));
+    // The second body is long enough to be laid out in several stretches.
+    for (const int count : {300, 3000}) {
+        FileNote note = sampleNote(numberedLines(count));
+        note.amendedAt = QDateTime(QDate(2026, 1, 9), QTime(10, 0), Qt::UTC);
+        note.amendedBy = QStringLiteral(" Sam ");
+        const Recorded r = record(SettingsBuilder(), note);
+        ASSERT_TRUE(r.result->ok()) << count;
+        const pdf::Recording &rec = *r.recording;
+        ASSERT_GT(rec.pages, 3);
+        QStringList drawn;
+        for (const RecordedOp &op : rec.texts()) {
+            if (op.lines.first().startsWith(QLatin1String("Line ")))
+                drawn += op.lines;
         }
-        // Body lines stay inside the body area: 40 points above the bottom margin stay free.
-        for (const RecordedOp &op : rec.texts(page)) {
-            if (op.lines.first().startsWith(QLatin1String("Line "))) {
+        EXPECT_EQ(drawn, numberedLines(count).split(QLatin1Char('\n'))) << count;
+        const QString runningHeader = QStringLiteral("013456 · SMITH John · Telephone Attendance · 8 Jan 2026");
+        for (int page = 0; page < rec.pages; ++page) {
+            const QString footer =
+                QStringLiteral("Amended 9 Jan 2026 at 10:00 am by Sam · Page %1 of %2").arg(page + 1).arg(rec.pages);
+            EXPECT_TRUE(textOp(rec, page, footer)) << page;
+            EXPECT_EQ(textOp(rec, page, runningHeader) != nullptr, page > 0) << page;
+            if (page > 0) {
+                EXPECT_EQ(textOp(rec, page, runningHeader)->point, QPointF(72, 42));
+            }
+            // Body lines stay inside the body area (40 points above the bottom margin stay free)
+            // and follow each other down the page without a gap or an overlap.
+            std::optional<double> below;
+            for (const RecordedOp &op : rec.texts(page)) {
+                if (!op.lines.first().startsWith(QLatin1String("Line ")))
+                    continue;
                 EXPECT_LE(op.point.y() + op.rect.height(), 842 - 72 - 40 + 0.5) << page;
+                if (below) {
+                    EXPECT_NEAR(op.point.y(), *below, 0.01) << count << " page " << page;
+                }
+                below = op.point.y() + op.rect.height();
             }
         }
     }
