@@ -1,5 +1,6 @@
 #include "platform/pdf/TextLayout.h"
 
+#include "platform/pdf/ShapedRunCache.h"
 #include "platform/pdf/TextEngine.h"
 
 #include <pango/pangocairo.h>
@@ -512,7 +513,7 @@ bool TextLayout::breakParagraph(const TextEngine &engine, Paragraph &para, const
             glyphs->glyphs[0].attr.is_cluster_start = 1;
             glyphs->log_clusters[0] = 0;
         } else {
-            pango_shape_item(item, text, length, logAttrs.data() + offset, glyphs, PANGO_SHAPE_NONE);
+            ShapedRunCache::shared().shape(item, text, length, logAttrs.data() + offset, glyphs);
         }
         PangoGlyphItem *run = g_slice_new0(PangoGlyphItem);
         run->item = item;
@@ -589,9 +590,9 @@ bool TextLayout::breakParagraph(const TextEngine &engine, Paragraph &para, const
                     PangoGlyphItem *head = g_slice_new0(PangoGlyphItem);
                     head->item = pango_item_split(run->item, splitByte, end - itemChar[next]);
                     head->glyphs = pango_glyph_string_new();
-                    pango_shape_item(head->item, text, length, logAttrs.data() + itemChar[next], head->glyphs,
-                                     PANGO_SHAPE_NONE);
-                    pango_shape_item(run->item, text, length, logAttrs.data() + end, run->glyphs, PANGO_SHAPE_NONE);
+                    ShapedRunCache::shared().shape(head->item, text, length, logAttrs.data() + itemChar[next],
+                                                   head->glyphs);
+                    ShapedRunCache::shared().shape(run->item, text, length, logAttrs.data() + end, run->glyphs);
                     para.runs.push_back(head);
                 }
                 itemChar[next] = end;
