@@ -80,10 +80,12 @@ pdf::AttributedText slice(const pdf::AttributedText &text, qsizetype from, qsize
     return out;
 }
 
-// A body is laid out a stretch of whole paragraphs at a time, about this many characters, and a
-// stretch's glyphs are let go once measured and again once drawn: a body of megabytes never holds
-// the glyphs of all its pages at once.
+// A body is laid out a stretch of whole paragraphs at a time, about this many characters. The
+// stretches of a body's first characters keep their glyphs from measuring to drawing; every later
+// stretch lets its glyphs go once measured and is laid out again when drawn. So an ordinary note
+// is laid out once, and a body of megabytes never holds the glyphs of all its pages at once.
 constexpr qsizetype kStretchChars = 32 * 1024;
+constexpr qsizetype kKeptChars = 4 * kStretchChars;
 
 } // namespace
 
@@ -139,8 +141,8 @@ struct PDFGenerator::Document
                     end = feed + 1;
             }
             Stretch stretch{start, end, bodyLines.size(), bodyLines.size(), top};
-            const pdf::TextLayout layout(engine, slice(body, start, end), width, top);
-            for (const pdf::LayoutLine &l : layout.lines()) {
+            auto layout = std::make_unique<pdf::TextLayout>(engine, slice(body, start, end), width, top);
+            for (const pdf::LayoutLine &l : layout->lines()) {
                 const qsizetype location = start + l.start;
                 const std::optional<TextRole> role = body.roleAt(location);
                 bodyLines.append(
@@ -148,33 +150,32 @@ struct PDFGenerator::Document
                              role == TextRole::heading1 || role == TextRole::heading2 || role == TextRole::heading3});
             }
             stretch.endLine = bodyLines.size();
-            if (!layout.lines().isEmpty())
-                top = layout.lines().last().maxY;
+            if (!layout->lines().isEmpty())
+                top = layout->lines().last().maxY;
             stretches.push_back(stretch);
+            layouts.push_back(end <= kKeptChars ? std::move(layout) : nullptr);
             start = end;
         }
     }
 
-    // The laid-out stretch holding body line `line`, made again when drawing reaches it; the
-    // stretch drawn before is let go.
+    // The laid-out stretch holding body line `line`, made again when drawing reaches it unless
+    // it was kept; the stretches drawn before are let go.
     const pdf::TextLayout &stretchLayout(qsizetype line, double width, const Stretch **stretch)
     {
-        while (m_drawn + 1 < stretches.size() && stretches[m_drawn].endLine <= line)
+        while (m_drawn + 1 < stretches.size() && stretches[m_drawn].endLine <= line) {
+            layouts[m_drawn].reset();
             ++m_drawn;
-        if (!m_drawnLayout || m_drawnIndex != m_drawn) {
-            m_drawnLayout.reset();
-            const Stretch &s = stretches[m_drawn];
-            m_drawnLayout = std::make_unique<pdf::TextLayout>(engine, slice(body, s.start, s.end), width, s.top);
-            m_drawnIndex = m_drawn;
         }
-        *stretch = &stretches[m_drawn];
-        return *m_drawnLayout;
+        const Stretch &s = stretches[m_drawn];
+        if (!layouts[m_drawn])
+            layouts[m_drawn] = std::make_unique<pdf::TextLayout>(engine, slice(body, s.start, s.end), width, s.top);
+        *stretch = &s;
+        return *layouts[m_drawn];
     }
 
 private:
+    std::vector<std::unique_ptr<pdf::TextLayout>> layouts; // one per stretch, while it holds glyphs
     size_t m_drawn = 0;
-    size_t m_drawnIndex = 0;
-    std::unique_ptr<pdf::TextLayout> m_drawnLayout;
 
 public:
     std::unique_ptr<pdf::TextLayout> layout(const QString &text, const Font &font, double white,
