@@ -87,9 +87,10 @@ TEST_F(GeneralPaneTest, TheLastCheckIsReadAgainEveryTwoSeconds)
 {
     auto updater = std::make_unique<FakeSoftwareUpdater>();
     FakeSoftwareUpdater *fake = updater.get();
-    UpdateManager updates(std::move(updater),
-                          UpdateManager::WindowSystem{[] {}, [] { return QList<QWidget *>(); }, [](QWidget *) {}},
-                          harness.clock);
+    UpdateManager updates(
+        std::move(updater),
+        UpdateManager::WindowSystem{[] {}, [] { return QList<QWidget *>(); }, [](QWidget *) {}, [](const QString &) {}},
+        harness.clock);
     SettingsServices services = harness.services();
     services.updates = &updates;
     GeneralSettingsPane pane(navigation, services);

@@ -116,7 +116,9 @@ public:
         : settings(defaults, nullptr)
         , shortcuts(settings, hotKeys, &desktop)
         , loginItems(login)
-        , updates(nullptr, UpdateManager::WindowSystem{[] {}, [] { return QList<QWidget *>(); }, [](QWidget *) {}},
+        , updates(nullptr,
+                  UpdateManager::WindowSystem{[] {}, [] { return QList<QWidget *>(); }, [](QWidget *) {},
+                                              [](const QString &) {}},
                   clock)
         , bookmarks(defaults)
     {
