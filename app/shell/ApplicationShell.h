@@ -55,6 +55,7 @@ public:
     void terminate();
 
     AppDelegate &delegate() const { return *m_delegate; }
+    StatusMenu &statusMenu() const { return *m_menu; }
     StatusItem &statusItem() const { return *m_statusItem; }
 
 signals:

@@ -108,7 +108,7 @@ TEST_F(ShellSettingsEffectsX11Test, SearchIndexingOffEmptiesTheIndexOnDiskAndOnR
 TEST_F(ShellSettingsEffectsX11Test, ShowInTaskbarAddsAndRemovesTheTaskbarEntry)
 {
     ASSERT_TRUE(x11test::waitForWindowManager());
-    settings.setActivationPolicyController(&effects);
+    settings.setTaskbarPresenceController(&effects);
     const auto listed = [&] {
         return statusItem.window() && taskbarWindows().contains(quint32(statusItem.window()->winId()));
     };
