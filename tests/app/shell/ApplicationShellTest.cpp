@@ -1,5 +1,6 @@
 #include "app/shell/ApplicationShell.h"
 
+#include "app/desktop/UpdateManager.h"
 #include "app/panel/NoteCreationWindowController.h"
 #include "app/panel/NotePanelContent.h"
 #include "app/settings/AppSettings.h"
@@ -169,11 +170,18 @@ TEST(ApplicationShell, EveryTrayItemReachesWhatItNames)
     item(menu, QStringLiteral("About Quillane"))->trigger();
     EXPECT_EQ(aboutTitle, QStringLiteral("About Quillane"));
 
-    // Updates come from the distribution: the check only brings the application forward.
+    // Updates come from the distribution: the check brings forward a window that says so.
     QApplication::setActiveWindow(nullptr);
     item(menu, QStringLiteral("Check for Updates"))->trigger();
-    EXPECT_TRUE(
-        testsupport::waitUntil([&] { return QApplication::activeWindow() == shell.statusItem().window(); }, 10000));
+    QMessageBox *told = nullptr;
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            told = qobject_cast<QMessageBox *>(QApplication::activeWindow());
+            return told && told->text() == UpdateManager::noUpdaterText();
+        },
+        10000));
+    if (told)
+        told->close();
 
     item(menu, QStringLiteral("Send Feedback"))->trigger();
     ASSERT_EQ(links.opened.size(), 3);
