@@ -2,6 +2,8 @@
 // the matters of the recent folders, answered on the bus by the service in this process, ordinary
 // ones and ones far beyond what a desktop sends. `main_thread_gap_ms` is the longest the main
 // thread's event loop stood still while a request was served.
+#include "bench/OwnBusBenchmarkMain.h"
+
 #include "app/intents/MatterIndexReader.h"
 #include "app/intents/MatterQuery.h"
 #include "app/shell/DesktopSearchService.h"
@@ -200,18 +202,5 @@ BENCHMARK(BM_GnomeFourMegabyteTerm)->Unit(benchmark::kMillisecond)->Iterations(1
 
 int main(int argc, char **argv)
 {
-    // The service needs a session bus of its own.
-    if (qEnvironmentVariableIsEmpty("QUILLANE_BENCH_OWN_BUS")) {
-        qputenv("QUILLANE_BENCH_OWN_BUS", "1");
-        std::vector<char *> args{const_cast<char *>("dbus-run-session"), const_cast<char *>("--")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        ::execvp("dbus-run-session", args.data());
-    }
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksOnOwnBus(argc, argv);
 }

@@ -1,5 +1,7 @@
 // The intents' speed as a script sees it: a matter search over 5,000 matter folders, a note saved
 // straight into its folder, a "recent" call on the bus, and a whole `quillanectl recent`.
+#include "bench/OwnBusBenchmarkMain.h"
+
 #include "app/intents/IntentEnvironment.h"
 #include "app/intents/IntentNoteService.h"
 #include "app/intents/IntentsService.h"
@@ -178,18 +180,5 @@ BENCHMARK(BM_CtlRecent)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    // The bus benchmarks need a session bus of their own.
-    if (qEnvironmentVariableIsEmpty("QUILLANE_BENCH_OWN_BUS")) {
-        qputenv("QUILLANE_BENCH_OWN_BUS", "1");
-        std::vector<char *> args{const_cast<char *>("dbus-run-session"), const_cast<char *>("--")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        ::execvp("dbus-run-session", args.data());
-    }
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksOnOwnBus(argc, argv);
 }
