@@ -63,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(outcome.requestID == f->pending.requestID);
         break;
     case URLHandler::Outcome::Kind::rejected:
+    case URLHandler::Outcome::Kind::unknownMatter:
         break;
     }
     if (const auto url = URLHandler::parse(text)) {

@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace quillane {
 
 namespace {
@@ -67,10 +69,12 @@ URLHandler::URLHandler(PreferenceStore *sharedDefaults, std::function<QString()>
 {
 }
 
-void URLHandler::configure(NewNoteAction onNewNoteRequest, ExtensionRequestAction onExtensionRequest)
+void URLHandler::configure(NewNoteAction onNewNoteRequest, ExtensionRequestAction onExtensionRequest,
+                           UnknownMatterAction onUnknownMatter)
 {
     m_onNewNoteRequest = std::move(onNewNoteRequest);
     m_onExtensionRequest = std::move(onExtensionRequest);
+    m_onUnknownMatter = std::move(onUnknownMatter);
 }
 
 std::optional<QUrl> URLHandler::parse(const QString &urlText)
@@ -175,7 +179,16 @@ URLHandler::Outcome URLHandler::resolveMatterLink(const QUrl &url, const QString
             return Outcome::newNote(*folder, std::nullopt);
     }
     qCDebug(lcURL, "No single matter for new-note link");
-    return Outcome::rejected();
+    // A number no folder claims is told to the user, who would otherwise take the click for lost; a
+    // number two folders share, or a match outside the matters folder, stays a silent rejection.
+    const QString wanted = text::caseFolded(text::trimmedWhitespaceAndNewlines(*matter));
+    if (wanted.isEmpty())
+        return Outcome::rejected();
+    const QList<MatterSearchResult> all = MatterFolderSearch::search(*root, patternType);
+    const bool claimed = std::any_of(all.begin(), all.end(), [&](const MatterSearchResult &result) {
+        return result.matterNumber && text::caseFolded(*result.matterNumber) == wanted;
+    });
+    return claimed ? Outcome::rejected() : Outcome::unknownMatter();
 }
 
 std::optional<QUuid> URLHandler::requestID(const QUrl &url)
@@ -201,7 +214,7 @@ void URLHandler::dispatch(const Outcome &outcome, const QUrl &url)
 {
     // What became of a link handed over by another program; the link itself may name a client, so
     // only its kind is logged.
-    static const char *const kindNames[] = {"extensionRequest", "newNote", "rejected"};
+    static const char *const kindNames[] = {"extensionRequest", "newNote", "rejected", "unknownMatter"};
     qCInfo(lcURL, "Link classified as %s", kindNames[int(outcome.kind)]);
     switch (outcome.kind) {
     case Outcome::Kind::extensionRequest: {
@@ -222,6 +235,10 @@ void URLHandler::dispatch(const Outcome &outcome, const QUrl &url)
             m_onNewNoteRequest(outcome.folder, outcome.requestID);
         return;
     case Outcome::Kind::rejected:
+        return;
+    case Outcome::Kind::unknownMatter:
+        if (m_onUnknownMatter)
+            m_onUnknownMatter();
         return;
     }
 }

@@ -22,15 +22,16 @@ class PreferenceStore;
 //   quillane://new-note?path=/abs/folder     a note for a folder inside the granted matters folder
 //   quillane://new-note?requestID=<uuid>     the file-manager helper's pending request (also "new-file")
 // A link can name any folder, so a folder given by path is taken only inside the matters folder the
-// user granted, and a helper request only while it is pending and fresh. Every other link is
-// rejected without a word to the user. Main thread, except the matter search of a matter link.
+// user granted, and a helper request only while it is pending and fresh. A matter link that finds
+// no single matter folder is told to the user; every other link is rejected without a word.
+// Main thread, except the matter search of a matter link.
 class URLHandler : public QObject
 {
     Q_OBJECT
 public:
     struct Outcome
     {
-        enum class Kind { extensionRequest, newNote, rejected };
+        enum class Kind { extensionRequest, newNote, rejected, unknownMatter };
         Kind kind = Kind::rejected;
         QUrl folder;                    // newNote
         std::optional<QUuid> requestID; // extensionRequest (always), newNote (when the link had one)
@@ -41,11 +42,13 @@ public:
             return {Kind::newNote, folder, id};
         }
         static Outcome rejected() { return {}; }
+        static Outcome unknownMatter() { return {Kind::unknownMatter, {}, std::nullopt}; }
         bool operator==(const Outcome &) const = default;
     };
 
     using NewNoteAction = std::function<void(const QUrl &folder, const std::optional<QUuid> &requestID)>;
     using ExtensionRequestAction = std::function<void(const NoteRequest &request)>;
+    using UnknownMatterAction = std::function<void()>;
 
     // `mattersFolderPath` and `parsingPattern` are read on the main thread each time a link needs
     // them; an empty path means no matters folder was granted.
@@ -56,8 +59,9 @@ public:
     // The shared instance, reading the matters folder and the profile from the shared settings.
     static URLHandler &shared();
 
-    // Keeps the two actions for the life of the handler.
-    void configure(NewNoteAction onNewNoteRequest, ExtensionRequestAction onExtensionRequest);
+    // Keeps the actions for the life of the handler.
+    void configure(NewNoteAction onNewNoteRequest, ExtensionRequestAction onExtensionRequest,
+                   UnknownMatterAction onUnknownMatter = {});
 
     // A link as another program handed it over (a second launch, the desktop's scheme handler).
     // A matter link is searched off the main thread and dispatched when the search is done;
@@ -91,6 +95,7 @@ private:
     FileSystem &m_fs;
     NewNoteAction m_onNewNoteRequest;
     ExtensionRequestAction m_onExtensionRequest;
+    UnknownMatterAction m_onUnknownMatter;
 };
 
 } // namespace quillane

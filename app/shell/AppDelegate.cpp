@@ -204,15 +204,20 @@ void AppDelegate::matterContextResolved(const std::optional<MatterContext> &cont
                                         const std::optional<RecentNote> &note, const NotePanelPrefill &prefill)
 {
     if (!context) {
-        showToast(tr("Quillane couldn't find that folder, so it can't tell which matter the note is for. It "
-                     "may have been moved, renamed or disconnected — choose the folder again.",
-                     "Toast when a folder is gone"));
+        reportFolderNotFound();
         return;
     }
     MatterContext resolved = *context;
     if (saveFolderOverride)
         resolved.saveURL = *saveFolderOverride;
     presentNotePanel(resolved, note, prefill);
+}
+
+void AppDelegate::reportFolderNotFound()
+{
+    showToast(tr("Quillane couldn't find that folder, so it can't tell which matter the note is for. It "
+                 "may have been moved, renamed or disconnected — choose the folder again.",
+                 "Toast when a folder is gone"));
 }
 
 void AppDelegate::presentNotePanel(const MatterContext &context, const std::optional<RecentNote> &note,

@@ -102,6 +102,8 @@ public:
                                const NotePanelPrefill &prefill);
     void presentNotePanel(const MatterContext &context, const std::optional<RecentNote> &note,
                           const NotePanelPrefill &prefill);
+    // A folder or a matter a request named could not be found.
+    void reportFolderNotFound();
     void handleSaveResult(const SaveResult &result, const SaveFeedback &feedback);
 
     // The tray menu's prefetch of the file manager's folder, used by the next "New File Note"

@@ -113,7 +113,8 @@ ApplicationShell::ApplicationShell(Options options, QObject *parent) : QObject(p
         [this](const QUrl &folder, const std::optional<QUuid> &requestID) {
             m_router->handleNewNoteURLRequest(folder, requestID);
         },
-        [this](const NoteRequest &request) { m_router->handleExtensionRequest(request); });
+        [this](const NoteRequest &request) { m_router->handleExtensionRequest(request); },
+        [this] { m_delegate->reportFolderNotFound(); });
 }
 
 ApplicationShell::~ApplicationShell() = default;

@@ -191,11 +191,12 @@ TEST_F(URLHandlerTest, MatterLinks)
         {"quillane://new?matter=%20013456%09", Outcome::newNote(folder(smith), std::nullopt)},
         {"quillane://new?matter=013456&matter=013457", Outcome::newNote(folder(smith), std::nullopt)},
         {"quillane://new?matter=013458", Outcome::rejected()}, // two folders with the number
-        {"quillane://new?matter=999999", Outcome::rejected()},
+        {"quillane://new?matter=999999", Outcome::unknownMatter()},
         {"quillane://new?matter=%20%20", Outcome::rejected()},
+        {"quillane://new?matter=%0A", Outcome::rejected()},
         {"quillane://new?matter=", Outcome::rejected()},
         {"quillane://new", Outcome::rejected()},
-        {"quillane://new?matter=01345", Outcome::rejected()},
+        {"quillane://new?matter=01345", Outcome::unknownMatter()},
     };
     for (const Case &c : cases)
         EXPECT_EQ(handler.classify(c.link), c.expected) << qPrintable(c.link);

@@ -1,12 +1,14 @@
 #include "app/shell/AppDelegate.h"
 
 #include "Vellumcraft/FileNote.h"
+#include "app/requests/URLHandler.h"
 #include "app/settings/AppSettings.h"
 #include "app/storage/DraftStore.h"
 #include "app/storage/RecentNotesManager.h"
 #include "app/storage/SpotlightIndexer.h"
 #include "platform/core/Bookmark.h"
 #include "platform/core/Clock.h"
+#include "platform/core/FileSystem.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/fakes/FakeSearchIndex.h"
 #include "tests/support/fakes/FakeWorkspace.h"
@@ -14,6 +16,7 @@
 #include "tests/support/fakes/FakeClock.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +174,36 @@ TEST_F(AppDelegateTest, AFolderGoneBeforeItResolvesEndsInAToast)
                                    "is for. It may have been moved, renamed or disconnected — choose the folder "
                                    "again."}));
     EXPECT_FALSE(delegate->isNotePanelVisible());
+}
+
+TEST_F(AppDelegateTest, AMatterLinkOpensItsPanelOrSaysTheMatterIsNotFound)
+{
+    testsupport::TempDir dir;
+    const QString matters = dir.mkdir("Matters");
+    const QString smith = QFileInfo(dir.mkdir("Matters/013456 - SMITH John - Estate of")).canonicalFilePath();
+    URLHandler handler(
+        &defaults, [&] { return matters; }, [] { return ParsingPattern::PatternType::legal; }, clock,
+        FileSystem::real());
+    handler.configure(
+        [this](const QUrl &folder, const std::optional<QUuid> &) { delegate->openNotePanelForFolder(folder); }, nullptr,
+        [this] { delegate->reportFolderNotFound(); });
+    struct Case
+    {
+        QString link;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"quillane://new?matter=999999",
+         {"toast- Quillane couldn't find that folder, so it can't tell which matter the note is for. It may have "
+          "been moved, renamed or disconnected — choose the folder again."}},
+        {"quillane://new?matter=013456", {"activate", "panel " + smith + "/Correspondence"}},
+    };
+    for (const Case &c : cases) {
+        handler.handle(c.link);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return log.entries.size() >= c.expected.size(); }))
+            << qPrintable(c.link);
+        EXPECT_EQ(take(), c.expected) << qPrintable(c.link);
+    }
 }
 
 TEST_F(AppDelegateTest, TheShortcutUsesAFreshMenuPrefetchOnceElseAsksTheFileManager)
