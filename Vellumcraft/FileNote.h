@@ -38,6 +38,9 @@ struct FileNote
     QStringList attendees = {};
     std::optional<QString> counterparty = std::nullopt;
     std::optional<CallDirection> callDirection = std::nullopt;
+    // The minutes as typed, before rounding up to durationMinutes; never written into the note, only
+    // kept with its record so that an amendment starts from them.
+    std::optional<int> typedDurationMinutes = std::nullopt;
 
     // --- Derived values ---------------------------------------------------------------------------
     // customTypeName when present and not empty (untrimmed), else the type's name.

@@ -364,7 +364,8 @@ Result<RecentNote, QuillaneIntentError> IntentNoteService::appendText(const QStr
                         .createdAt = record.createdAt,
                         .attendees = record.attendees.value_or(QStringList()),
                         .counterparty = record.counterparty,
-                        .callDirection = record.callDirection};
+                        .callDirection = record.callDirection,
+                        .typedDurationMinutes = record.typedDurationMinutes};
     const SaveResult saved = makeSaver(environment)
                                  ->save(NoteSaveRequest::make(note, format, folder, settings,
                                                               QDateTime::currentDateTime(), replacement));

@@ -47,6 +47,12 @@ QString durationTextOf(const std::optional<int> &minutes)
     return minutes ? QString::number(*minutes) : QString();
 }
 
+// What the user typed when there is a record of it; older records kept only the billed minutes.
+QString durationTextOf(const RecentNote &note)
+{
+    return durationTextOf(note.typedDurationMinutes ? note.typedDurationMinutes : note.durationMinutes);
+}
+
 } // namespace
 
 NoteCreationPanel::NoteCreationPanel(const std::optional<RecentNote> &editingNote, NotePanelCallbacks callbacks,
@@ -132,7 +138,7 @@ void NoteCreationPanel::seed()
         const RecentNote &note = *m_editingNote;
         m_noteDescription = note.noteDescription.value_or(QString());
         m_telephoneNumber = note.telephoneNumber.value_or(QString());
-        m_durationText = durationTextOf(note.durationMinutes);
+        m_durationText = durationTextOf(note);
         m_attendeesText = note.attendees.value_or(QStringList()).join(u", ");
         m_counterparty = note.counterparty.value_or(QString());
         m_callDirection = note.callDirection;
@@ -471,8 +477,7 @@ bool NoteCreationPanel::hasUnsavedChanges() const
     }
     const RecentNote &note = *m_editingNote;
     if (m_bodyText != note.bodyText || m_noteDescription != note.noteDescription.value_or(QString())
-        || m_telephoneNumber != note.telephoneNumber.value_or(QString())
-        || m_durationText != durationTextOf(note.durationMinutes)
+        || m_telephoneNumber != note.telephoneNumber.value_or(QString()) || m_durationText != durationTextOf(note)
         || NoteFieldRules::parseAttendees(m_attendeesText) != note.attendees.value_or(QStringList())
         || m_counterparty != note.counterparty.value_or(QString()) || m_callDirection != note.callDirection
         || m_customDate != note.createdAt)
@@ -776,7 +781,7 @@ void NoteCreationPanel::resetToNoteValues()
     setNoteOutputFormat(OutputFormat::fromStoredValue(note.outputFormat).value_or(m_settings->outputFormat()));
     setNoteDescription(note.noteDescription.value_or(QString()));
     setTelephoneNumber(note.telephoneNumber.value_or(QString()));
-    setDurationText(durationTextOf(note.durationMinutes));
+    setDurationText(durationTextOf(note));
     setAttendeesText(note.attendees.value_or(QStringList()).join(u", "));
     setCounterparty(note.counterparty.value_or(QString()));
     setCallDirection(note.callDirection);
@@ -838,6 +843,7 @@ NotePanelSubmission NoteCreationPanel::makeSubmission() const
     if (kind == ParticipantKind::telephone && !blankSpaces(m_telephoneNumber))
         submission.telephone = m_telephoneNumber;
     submission.duration = NoteFieldRules::billedMinutes(m_durationText, m_settings->billingUnitMinutes());
+    submission.typedDuration = NoteFieldRules::parseDurationMinutes(m_durationText).value();
     submission.bodyText = text::trimmedWhitespaceAndNewlines(m_bodyText);
     submission.createdAt = m_customDate;
     submission.outputFormat = m_noteOutputFormat;

@@ -15,7 +15,8 @@ NoteSaveRequest NotePanelSubmission::saveRequest(const MatterContext &context,
                   .createdAt = createdAt,
                   .attendees = participants.attendees,
                   .counterparty = participants.counterparty,
-                  .callDirection = participants.callDirection};
+                  .callDirection = participants.callDirection,
+                  .typedDurationMinutes = typedDuration};
     std::optional<ExistingNoteReplacement> replacement;
     if (editingNote)
         replacement = ExistingNoteReplacement{editingNote->fileURL,

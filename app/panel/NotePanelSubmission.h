@@ -23,6 +23,7 @@ struct NotePanelSubmission
     std::optional<QString> description; // absent when the field is blank
     std::optional<QString> telephone;   // absent when blank or the type is no telephone type
     std::optional<int> duration;        // whole minutes, already rounded up to the billing unit
+    std::optional<int> typedDuration;   // the minutes as typed, before the rounding
     QString bodyText;                   // Markdown
     QDateTime createdAt;                // the date and time the note is for
     OutputFormat outputFormat;

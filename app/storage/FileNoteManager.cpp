@@ -550,6 +550,7 @@ RecentNote FileNoteManager::recentNote(const FileNote &note, const QString &prim
         recent.attendees = attendees;
     recent.counterparty = note.trimmedCounterparty();
     recent.callDirection = note.callDirection;
+    recent.typedDurationMinutes = note.typedDurationMinutes;
     return recent;
 }
 

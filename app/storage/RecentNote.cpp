@@ -140,6 +140,8 @@ QJsonObject RecentNote::toJson() const
                       [](const QStringList &l) { return QJsonArray::fromStringList(l); });
     json::putOptional(o, QStringLiteral("counterparty"), counterparty);
     json::putOptional(o, QStringLiteral("callDirection"), callDirection, [](CallDirection d) { return d.toJson(); });
+    json::putOptional(o, QStringLiteral("typedDurationMinutes"), typedDurationMinutes,
+                      [](int m) { return QJsonValue(m); });
     return o;
 }
 
@@ -212,11 +214,15 @@ json::Decoded<RecentNote> RecentNote::fromJson(const QJsonValue &value)
                                          Reader<CallDirection>(CallDirection::fromJson));
     if (!direction)
         return direction.error();
+    auto typedDuration = json::optionalField(o, QStringLiteral("typedDurationMinutes"), Reader<int>(json::intFromJson));
+    if (!typedDuration)
+        return typedDuration.error();
 
     return RecentNote{id.value(),           fileURL.value(),         matterNumber.value(),    clientName.value(),
                       noteTypeName.value(), noteDescription.value(), telephoneNumber.value(), duration.value(),
                       bodyText.value(),     outputFormat.value(),    createdAt.value(),       bookmark.value(),
-                      noteTypeID.value(),   attendees.value(),       counterparty.value(),    direction.value()};
+                      noteTypeID.value(),   attendees.value(),       counterparty.value(),    direction.value(),
+                      typedDuration.value()};
 }
 
 } // namespace quillane

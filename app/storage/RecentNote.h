@@ -37,6 +37,9 @@ struct RecentNote
     std::optional<QStringList> attendees;
     std::optional<QString> counterparty;
     std::optional<CallDirection> callDirection;
+    // The minutes as the user typed them, before rounding up to the billing unit: an amendment starts
+    // from these and bills from them again. Absent in records written before they were kept.
+    std::optional<int> typedDurationMinutes;
 
     bool operator==(const RecentNote &) const = default;
 

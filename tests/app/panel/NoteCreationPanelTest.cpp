@@ -3,6 +3,7 @@
 #include "app/panel/NotePanelSession.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/Snippet.h"
+#include "app/storage/SaveSettingsSnapshot.h"
 #include "app/storage/DraftStore.h"
 #include "app/storage/NoteDraft.h"
 #include "platform/core/Clock.h"
@@ -136,6 +137,39 @@ TEST_F(NoteCreationPanelTest, AmendedNoteStartsFromItsSavedValues)
     odd.outputFormat = u"PDF"_s;
     settings->setOutputFormat(OutputFormat::markdown);
     EXPECT_EQ(open(odd)->noteOutputFormat(), OutputFormat::markdown);
+}
+
+TEST_F(NoteCreationPanelTest, AmendedNoteShowsTheTypedMinutesAndBillsFromThemAgain)
+{
+    settings->setBillingUnitMinutes(6);
+    auto typed = open();
+    typed->setNoteDescription(u"Call"_s);
+    typed->setDurationText(u"45"_s);
+    typed->saveAction();
+    ASSERT_EQ(submissions.size(), 1);
+    typed.reset();
+    const FileNote saved =
+        submissions.last().saveRequest(context(), std::nullopt, SaveSettingsSnapshot::take(*settings), openedAt).note;
+    EXPECT_EQ(saved.durationMinutes, 48);
+
+    // Reopened from the record the save leaves behind.
+    RecentNote note = savedNote();
+    note.durationMinutes = saved.durationMinutes;
+    note.typedDurationMinutes = saved.typedDurationMinutes;
+    auto amended = open(note);
+    EXPECT_EQ(amended->durationText(), u"45"_s);
+    EXPECT_FALSE(amended->hasUnsavedChanges());
+    // A coarser unit tells billing from the typed 45 apart from billing the 48 again.
+    settings->setBillingUnitMinutes(15);
+    amended->saveAction();
+    ASSERT_EQ(submissions.size(), 2);
+    EXPECT_EQ(submissions.last().duration, 45);
+    EXPECT_EQ(submissions.last().typedDuration, 45);
+    amended.reset();
+
+    RecentNote older = note;
+    older.typedDurationMinutes.reset();
+    EXPECT_EQ(open(older)->durationText(), u"48"_s) << "a record without the typed minutes shows the billed ones";
 }
 
 TEST_F(NoteCreationPanelTest, StoredDraftWinsOverTheAmendedNoteButOnlyForItsOwnKey)

@@ -19,6 +19,7 @@ protected:
         s.description = QStringLiteral("Call with agent");
         s.telephone = QStringLiteral("0400 000 000");
         s.duration = 12;
+        s.typedDuration = 10;
         s.bodyText = QStringLiteral("**Discussed** the sale.");
         s.createdAt = QDateTime(QDate(2026, 1, 8), QTime(14, 30));
         s.outputFormat = OutputFormat::both;
@@ -48,6 +49,7 @@ TEST_F(NotePanelSubmissionTest, carriesEverySubmittedFieldIntoTheNote)
     EXPECT_EQ(n.noteDescription, QStringLiteral("Call with agent"));
     EXPECT_EQ(n.telephoneNumber, QStringLiteral("0400 000 000"));
     EXPECT_EQ(n.durationMinutes, 12);
+    EXPECT_EQ(n.typedDurationMinutes, 10);
     EXPECT_EQ(n.bodyText, QStringLiteral("**Discussed** the sale."));
     EXPECT_EQ(n.createdAt, submission().createdAt);
     EXPECT_EQ(n.author, QStringLiteral("Jane Citizen"));

@@ -54,7 +54,9 @@ protected:
 TEST_F(FileNoteManagerTest, NewNoteSavedAsBothIsNumberOneWithThePdfAsPrimary)
 {
     roles.accessToGive = QUrl::fromLocalFile(tmp.path());
-    const FileNote note = makeNote(folder);
+    FileNote note = makeNote(folder);
+    note.durationMinutes = 48;
+    note.typedDurationMinutes = 45;
     const SaveResult r = save(note, OutputFormat::both);
 
     ASSERT_TRUE(r.ok()) << r.error().errorDescription().toStdString();
@@ -80,6 +82,8 @@ TEST_F(FileNoteManagerTest, NewNoteSavedAsBothIsNumberOneWithThePdfAsPrimary)
     EXPECT_EQ(recent.counterparty, QStringLiteral("Jane Citizen"));
     EXPECT_EQ(recent.callDirection, CallDirection::incoming);
     EXPECT_EQ(recent.createdAt, note.createdAt);
+    EXPECT_EQ(recent.durationMinutes, 48);
+    EXPECT_EQ(recent.typedDurationMinutes, 45);
     EXPECT_TRUE(recent.bookmarkData.has_value());
 
     ASSERT_EQ(roles.indexed.size(), 1);

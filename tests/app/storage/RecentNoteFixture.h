@@ -29,6 +29,7 @@ inline quillane::RecentNote note(const QString &path, const QString &description
                                 std::nullopt,
                                 std::nullopt,
                                 std::nullopt,
+                                std::nullopt,
                                 std::nullopt};
 }
 

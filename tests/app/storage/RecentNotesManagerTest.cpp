@@ -60,6 +60,7 @@ TEST_F(RecentNotesTest, RecordsNewestFirstInTheStoredFormat)
     first.attendees = QStringList{QStringLiteral("Jane")};
     first.callDirection = CallDirection::incoming;
     first.bookmarkData = QByteArray("\x01\x02", 2);
+    first.typedDurationMinutes = 5;
     manager.record(first);
     const QJsonArray stored = storedArray();
     ASSERT_EQ(stored.size(), 1);

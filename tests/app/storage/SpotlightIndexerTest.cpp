@@ -109,7 +109,7 @@ TEST(SpotlightIndexerTest, ReindexSkipsMissingFilesAndFailuresOnlyLog)
         notes.append(RecentNote{QUuid::createUuid(), QUrl::fromLocalFile(path), std::nullopt, std::nullopt,
                                 QStringLiteral("File Note"), std::nullopt, std::nullopt, std::nullopt,
                                 QStringLiteral("body"), QStringLiteral("markdown"), created, std::nullopt, std::nullopt,
-                                std::nullopt, std::nullopt, std::nullopt});
+                                std::nullopt, std::nullopt, std::nullopt, std::nullopt});
     }
     LogCapture log;
     indexer.reindex(notes, QStringLiteral("Alex"), std::nullopt);
