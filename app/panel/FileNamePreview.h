@@ -30,7 +30,6 @@ public:
 
     // The number the note will get; none when the folder could not be scanned.
     std::optional<int> increment() const { return m_increment; }
-    QUuid scanToken() const { return m_scanToken; }
 
     // Scans `folder` for the next free number of a note dated `date`. An amended note that keeps its
     // date keeps its number at once; otherwise its own files do not count as taken.
