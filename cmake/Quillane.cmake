@@ -63,6 +63,31 @@ function(quillane_precompile NAME)
   endif()
 endfunction()
 
+# A target's sources are compiled a batch at a time, each batch as one file: the Qt and GoogleTest
+# headers every source includes are then parsed, and their templates instantiated, once per batch
+# instead of once per source. A source whose file-local names or macros clash with a neighbour's
+# gets SKIP_UNITY_BUILD_INCLUSION in its folder's CMakeLists.txt and is compiled alone.
+option(QUILLANE_UNITY "Compile each target in batches of sources" ON)
+set(QUILLANE_UNITY_BATCH 8 CACHE STRING "Sources per batch of a unity build")
+function(quillane_unity NAME)
+  if(NOT QUILLANE_UNITY)
+    return()
+  endif()
+  set_target_properties(${NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUILLANE_UNITY_BATCH})
+  # A source that takes Qt's keywords away to include GLib's headers (which use `signals` as a name)
+  # would take them from every source after it in its batch.
+  get_target_property(_sources ${NAME} SOURCES)
+  foreach(_source IN LISTS _sources)
+    if(_source MATCHES "\\.cpp$")
+      get_filename_component(_path ${_source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      file(STRINGS ${_path} _undefs REGEX "^#undef (signals|slots|emit)")
+      if(_undefs)
+        set_source_files_properties(${_source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
 # quillane_floor(TARGET DIR) — the sources directly in DIR belong to TARGET. The include guard
 # (tests/support/check-includes.cmake) lets them include app/<Y>/ and platform/<Y>/ headers only
 # from their own folder and from folders whose targets TARGET links directly.
@@ -93,6 +118,7 @@ function(quillane_module NAME)
     list(APPEND _src ${_stub})
   endif()
   add_library(${NAME} STATIC ${_src})
+  quillane_unity(${NAME})
   quillane_floor(${NAME} ${M_DIR})
   target_include_directories(${NAME} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${NAME} PRIVATE ${QUILLANE_WARNINGS})
