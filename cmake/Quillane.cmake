@@ -137,6 +137,12 @@ endfunction()
 function(quillane_test NAME)
   cmake_parse_arguments(T "NO_MAIN" "TIMEOUT" "SOURCES;LIBS;ENV;PREFIX;LABELS" ${ARGN})
   add_executable(${NAME} ${T_SOURCES})
+  quillane_unity(${NAME})
+  # In a batch GCC takes each test source for a header, and a TEST_F on a file-local fixture for a
+  # class a header exposes (-Wsubobject-linkage); that is only a fault in a real header.
+  if(QUILLANE_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${NAME} PRIVATE -Wno-subobject-linkage)
+  endif()
   target_compile_options(${NAME} PRIVATE ${QUILLANE_WARNINGS})
   target_link_libraries(${NAME} PRIVATE ${T_LIBS} QuillaneTestSupport GTest::gtest GTest::gmock)
   quillane_precompile(${NAME} TEST)
