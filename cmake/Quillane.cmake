@@ -18,6 +18,13 @@ endif()
 # users anyway; giving it to every target keeps one precompiled header valid for all of them.
 add_compile_options(-pthread)
 
+# Each test program links the static libraries it tests; lld does that in about a third of the
+# time GNU ld takes, so links are used where lld is installed (scripts/packages.txt lists it).
+find_program(QUILLANE_LLD ld.lld)
+if(QUILLANE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Qt's headers dominate compile time; each target precompiles the ones nearly every file includes.
 option(QUILLANE_PCH "Precompile the common Qt and standard headers" ON)
 # With gcc, ccache can only see which precompiled header a compile used when the header's name is
