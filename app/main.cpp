@@ -20,6 +20,8 @@
 #include "app/desktop/FinderIntegration.h"
 #include "app/storage/FileNoteManager.h"
 #include "app/storage/RecentNotesManager.h"
+#include "app/requests/LaunchCommandLine.h"
+#include "app/requests/LaunchHandOver.h"
 #include "app/requests/LaunchRequest.h"
 #include "app/requests/URLHandler.h"
 #include "platform/core/EnglishPluralForms.h"
@@ -91,145 +93,23 @@ void integrateWithDesktop()
     integration.installFileManagerActions(templates, settings.enableNewFileMenu(), settings.enabledFileTypes());
 }
 
-int forward(const LaunchRequest &request, const SingleInstanceClient &client)
-{
-    Result<void, QString> result;
-    switch (request.kind) {
-    case LaunchRequest::Kind::url:
-        result = client.handleURL(request.url);
-        break;
-    case LaunchRequest::Kind::items:
-        result = client.newNoteForItems(request.items);
-        break;
-    case LaunchRequest::Kind::none:
-        result = client.reopen();
-        break;
-    }
-    if (!result.ok()) {
-        qCWarning(lcMain, "Quillane is running but did not take the request: %s", qUtf8Printable(result.error()));
-        return 1;
-    }
-    return 0;
-}
-
-// What the command line asks for. Qt's own display options (-platform, -style, ...) go to the GUI
-// application and are not taken for items.
-struct CommandLine
-{
-    enum class Action { run, help, version, usageError };
-    Action action = Action::run;
-    QString unknownOption;
-    QStringList arguments; // the program's name first, then what LaunchRequest reads
-};
-
-CommandLine parseCommandLine(int argc, char **argv)
-{
-    static const QStringList qtOptionsWithValue{QStringLiteral("platform"),
-                                                QStringLiteral("platformpluginpath"),
-                                                QStringLiteral("platformtheme"),
-                                                QStringLiteral("plugin"),
-                                                QStringLiteral("qwindowgeometry"),
-                                                QStringLiteral("qwindowicon"),
-                                                QStringLiteral("qwindowtitle"),
-                                                QStringLiteral("session"),
-                                                QStringLiteral("display"),
-                                                QStringLiteral("geometry"),
-                                                QStringLiteral("style"),
-                                                QStringLiteral("stylesheet"),
-                                                QStringLiteral("name"),
-                                                QStringLiteral("title")};
-    static const QStringList qtFlags{QStringLiteral("reverse"), QStringLiteral("widgetcount"), QStringLiteral("nograb"),
-                                     QStringLiteral("dograb"), QStringLiteral("sync")};
-    CommandLine line;
-    line.arguments.append(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QStringLiteral("quillane"));
-    bool onlyItems = false;
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (onlyItems || arg.size() < 2 || !arg.startsWith(QLatin1Char('-'))) {
-            line.arguments.append(arg);
-            continue;
-        }
-        if (arg == QLatin1String("--")) {
-            onlyItems = true;
-            continue;
-        }
-        if (arg == QLatin1String("-h") || arg == QLatin1String("--help"))
-            return {CommandLine::Action::help, {}, {}};
-        if (arg == QLatin1String("--version"))
-            return {CommandLine::Action::version, {}, {}};
-        const QString name = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1).section(QLatin1Char('='), 0, 0);
-        if (qtOptionsWithValue.contains(name)) {
-            if (!arg.contains(QLatin1Char('=')))
-                ++i;
-            continue;
-        }
-        if (qtFlags.contains(name) && !arg.contains(QLatin1Char('=')))
-            continue;
-        return {CommandLine::Action::usageError, arg, {}};
-    }
-    return line;
-}
-
-void printUsage(FILE *to)
-{
-    std::fputs("Usage: quillane [FOLDER...]\n"
-               "       quillane quillane://LINK\n"
-               "Writes file notes into your client folders, from the tray.\n"
-               "With folders, starts a note for the first one; with a quillane link, opens it; with\n"
-               "nothing, brings Quillane forward. A running Quillane is handed the request.\n"
-               "\n"
-               "Options:\n"
-               "  -h, --help     show this help and exit\n"
-               "      --version  show the version and exit\n"
-               "  --             take every later argument as a folder\n",
-               to);
-}
-
-void describeApplication()
-{
-    QCoreApplication::setOrganizationName(QStringLiteral("Quillane"));
-    QCoreApplication::setApplicationName(QStringLiteral("quillane"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLANE_VERSION));
-}
-
-// The side of a later launch: only Qt Core and the bus, so it works from a terminal without a
-// display, over SSH or from a service.
-int handOver(int argc, char **argv, const QStringList &arguments)
-{
-    QCoreApplication core(argc, argv);
-    describeApplication();
-    const LaunchRequest request = LaunchRequest::fromArguments(arguments, QDir::currentPath());
-    const SingleInstanceClient client;
-    if (!client.busAvailable()) {
-        std::fputs("quillane: Quillane is already running. Without a session bus this launch can't hand it "
-                   "anything; use the Quillane that is running.\n",
-                   stderr);
-        return 1;
-    }
-    if (!client.waitForInstance(10000)) {
-        std::fputs("quillane: Quillane is already running but does not answer on the session bus.\n", stderr);
-        return 1;
-    }
-    return forward(request, client);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const CommandLine line = parseCommandLine(argc, argv);
+    const LaunchCommandLine line = LaunchCommandLine::parse(argc, argv);
     switch (line.action) {
-    case CommandLine::Action::help:
-        printUsage(stdout);
+    case LaunchCommandLine::Action::help:
+        LaunchCommandLine::printUsage(stdout);
         return 0;
-    case CommandLine::Action::version:
+    case LaunchCommandLine::Action::version:
         std::printf("quillane %s\n", QUILLANE_VERSION);
         return 0;
-    case CommandLine::Action::usageError:
+    case LaunchCommandLine::Action::usageError:
         std::fprintf(stderr, "quillane: unknown option %s\n", qPrintable(line.unknownOption));
-        printUsage(stderr);
+        LaunchCommandLine::printUsage(stderr);
         return 2;
-    case CommandLine::Action::run:
+    case LaunchCommandLine::Action::run:
         break;
     }
 
@@ -237,12 +117,12 @@ int main(int argc, char **argv)
     // until this process ends.
     InstanceLock lock;
     if (lock.tryAcquire() == InstanceLock::State::heldElsewhere)
-        return handOver(argc, argv, line.arguments);
+        return LaunchHandOver::handOver(argc, argv, line.arguments);
 
     keepHeapBetweenNotes();
     QApplication app(argc, argv);
     EnglishPluralForms::install();
-    describeApplication();
+    LaunchHandOver::describeApplication();
     QGuiApplication::setDesktopFileName(QStringLiteral("com.quillane.Quillane"));
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -252,7 +132,7 @@ int main(int argc, char **argv)
     if (!instance.claim()) {
         // A process that owns the name without the lock (an instance with another runtime folder).
         if (instance.busAvailable())
-            return forward(request, SingleInstanceClient());
+            return LaunchHandOver::forward(request, SingleInstanceClient());
         qCWarning(lcMain, "Running without the session bus: later launches can't hand this one their requests");
     }
 
