@@ -1,5 +1,6 @@
 #include "app/assistant/PocketsphinxSpeechEngine.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -276,3 +277,5 @@ void PocketsphinxSpeechEngine::cancel(quint64 session)
 }
 
 } // namespace quillane
+// Its meta-object is built with it, so a program that only loads the dictation part has none of it.
+#include "moc_PocketsphinxSpeechEngine.cpp"

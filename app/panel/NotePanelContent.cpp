@@ -1,7 +1,7 @@
 #include "app/panel/NotePanelContent.h"
 
-#include "app/assistant/PocketsphinxSpeechEngine.h"
-#include "app/assistant/QtAudioInput.h"
+#include "app/assistant/DictationBackend.h"
+#include "app/assistant/LazySpeechEngine.h"
 
 #include <QVBoxLayout>
 
@@ -43,9 +43,10 @@ NotePanelFactory NotePanelContent::factory(std::function<void()> openNotePanelSe
     NoteCreationPanelView::Controls controls = NoteCreationPanelView::defaultControls();
     controls.assistant = [] { return &NoteAssistant::shared(); };
     controls.dictation = [] {
-        // One recogniser for the application: its model is loaded once and kept.
-        static auto *engine = new PocketsphinxSpeechEngine;
-        return std::make_unique<DictationController>(*engine, [] { return std::make_unique<QtAudioInput>(); });
+        // One recogniser for the application: its part and model are loaded at the first dictation
+        // and kept.
+        static auto *engine = new LazySpeechEngine([] { return DictationBackend::makeEngine(); });
+        return std::make_unique<DictationController>(*engine, [] { return DictationBackend::makeAudioInput(); });
     };
     return factory(NoteCreationPanel::Services(), controls, std::move(openNotePanelSettings));
 }

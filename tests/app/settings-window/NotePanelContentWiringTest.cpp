@@ -1,6 +1,7 @@
 // The note panel as the application makes it: every menu item and toolbar button must do something
 // a user can see. An action whose hook nobody set does nothing at all, and nothing else catches it.
 
+#include "app/assistant/BackendModule.h"
 #include "app/panel/NoteCreationPanel.h"
 #include "app/panel/NoteCreationPanelView.h"
 #include "app/panel/NotePanelContent.h"
@@ -58,7 +59,8 @@ protected:
         NotePanelCallbacks callbacks;
         callbacks.resetSize = [this] { calls.append(u"resetSize"_s); };
         callbacks.chooseFolder = [this] { calls.append(u"chooseFolder"_s); };
-        // Exactly what the application hands the panel window.
+        // Exactly what the application hands the panel window, with the parts it loads on first use.
+        BackendModule::setDefaultFolders(QStringList{QStringLiteral(QUILLANE_MODULE_DIR)});
         const NotePanelFactory factory = NotePanelContent::factory(&SettingsWindowController::showNotePanelSettings);
         content.reset(qobject_cast<NotePanelContent *>(factory(std::nullopt, callbacks, *session)));
         content->resize(600, 720);

@@ -1,0 +1,16 @@
+// The dictation part: pocketsphinx and Qt Multimedia are loaded with it, when a dictation first
+// needs them. Everything else it uses comes from the application that loads it.
+
+#include "app/assistant/DictationBackend.h"
+#include "app/assistant/PocketsphinxSpeechEngine.h"
+#include "app/assistant/QtAudioInput.h"
+
+extern "C" Q_DECL_EXPORT quillane::SpeechEngine *quillaneDictationEngine()
+{
+    return new quillane::PocketsphinxSpeechEngine;
+}
+
+extern "C" Q_DECL_EXPORT quillane::AudioInput *quillaneDictationAudioInput()
+{
+    return new quillane::QtAudioInput;
+}

@@ -1,0 +1,58 @@
+#include "app/assistant/DictationBackend.h"
+#include "app/assistant/LazySpeechEngine.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace quillane;
+using testsupport::waitUntil;
+
+// The parts as the build made them, loaded by this program as the application loads them.
+static const QStringList builtParts{QStringLiteral(QUILLANE_MODULE_DIR)};
+
+TEST(DictationBackend, TheBuiltPartRecognisesWithTheDistributionsModel)
+{
+    LazySpeechEngine engine([] { return DictationBackend::makeEngine(builtParts); });
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    ASSERT_EQ(engine.assetStatus(english), SpeechEngine::AssetStatus::installed);
+    EXPECT_EQ(engine.supportedLocale(QLocale(QLocale::French, QLocale::France)), std::nullopt);
+    EXPECT_EQ(engine.audioFormat(), (AudioFormat{16000, 1}));
+
+    std::optional<std::optional<QString>> prepared;
+    engine.prepare(english, [&](std::optional<QString> error) { prepared = error; });
+    ASSERT_TRUE(waitUntil([&] { return prepared.has_value(); }, 60000));
+    EXPECT_EQ(*prepared, std::nullopt);
+    EXPECT_EQ(engine.begin(1), std::nullopt);
+    engine.cancel(1);
+
+    // The test machine has no microphone; what matters is that the part's input answers.
+    const std::unique_ptr<AudioInput> input = DictationBackend::makeAudioInput(builtParts);
+    ASSERT_TRUE(input);
+    input->inputFormat();
+}
+
+TEST(DictationBackend, APartThatIsMissingOrBrokenIsAValue)
+{
+    testsupport::TempDir empty;
+    testsupport::TempDir broken;
+    QFile notALibrary(broken.filePath(QStringLiteral("libquillane-dictation.so")));
+    ASSERT_TRUE(notALibrary.open(QIODevice::WriteOnly));
+    notALibrary.write("not a library");
+    notALibrary.close();
+
+    for (const QString &folder : {empty.path(), broken.path()}) {
+        SCOPED_TRACE(folder.toStdString());
+        const auto engine = DictationBackend::makeEngine({folder});
+        ASSERT_FALSE(engine.ok());
+        EXPECT_FALSE(engine.error().isEmpty());
+        const std::unique_ptr<AudioInput> input = DictationBackend::makeAudioInput({folder});
+        ASSERT_TRUE(input);
+        EXPECT_EQ(input->inputFormat().channels, 0);
+        EXPECT_TRUE(input->start([](const AudioBuffer &) {}));
+    }
+}
