@@ -43,6 +43,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 using namespace quillane;
@@ -142,9 +143,13 @@ int main(int argc, char **argv)
 
     integrateWithDesktop();
 
-    // The settings window shows the real assistant's state and its model servers.
-    NoteAssistantStatus assistantStatus(NoteAssistant::shared(), AppSettings::shared());
-    AssistantStatusSource::setShared(&assistantStatus);
+    // The settings window shows the real assistant's state and its model servers; the assistant,
+    // and the model-server part it runs on, are made when the window first asks.
+    std::unique_ptr<NoteAssistantStatus> assistantStatus;
+    AssistantStatusSource::setShared([&assistantStatus]() -> AssistantStatusSource * {
+        assistantStatus = std::make_unique<NoteAssistantStatus>(NoteAssistant::shared(), AppSettings::shared());
+        return assistantStatus.get();
+    });
 
     // The welcome guide reaches the rest of the application only through these.
     OnboardingServices guideServices = OnboardingServices::standard();

@@ -697,3 +697,6 @@ HttpLanguageModelClient::generateMetadata(const QString &instructions, const QSt
 }
 
 } // namespace quillane
+
+// Its meta-object is built with it, so a program that only loads the model-server part has none of it.
+#include "moc_HttpLanguageModelClient.cpp"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/assistant/LanguageModelClient.h"
+#include "app/assistant/ModelServerConfiguration.h"
 #include "app/assistant/RemoteKeyStore.h"
 
 #include "platform/core/Clock.h"
@@ -30,14 +31,7 @@ class HttpLanguageModelClient final : public LanguageModelClient
     Q_OBJECT
 
 public:
-    struct Configuration
-    {
-        QString serverURL;       // e.g. http://127.0.0.1:8080/v1
-        QString model;           // empty: whatever the server serves first
-        QString remoteServerURL; // empty: no remote server
-
-        friend bool operator==(const Configuration &, const Configuration &) = default;
-    };
+    using Configuration = ModelServerConfiguration;
 
     static constexpr qint64 requestTimeoutMs = 120'000;
     static constexpr qint64 probeTimeoutMs = 3'000;

@@ -1,8 +1,7 @@
 #include "app/assistant/NoteAssistant.h"
 
 #include "app/assistant/FirstResult.h"
-#include "app/assistant/HttpLanguageModelClient.h"
-#include "app/assistant/LibsecretKeyStore.h"
+#include "app/assistant/ModelServerBackend.h"
 #include "app/settings/AppSettings.h"
 #include "app/assistant/RawMetadataSuggestion.h"
 
@@ -94,14 +93,11 @@ NoteAssistant &NoteAssistant::shared()
 {
     // Never destroyed: network objects must not outlive the application object in static teardown.
     static NoteAssistant *assistant = [] {
-        auto *keys = new LibsecretKeyStore;
-        auto *client = new HttpLanguageModelClient(
-            [] {
-                const AppSettings &settings = AppSettings::shared();
-                return HttpLanguageModelClient::Configuration{settings.aiServerURL(), settings.aiModel(),
-                                                              settings.aiRemoteServerURL()};
-            },
-            keys);
+        LanguageModelClient *client = ModelServerBackend::makeClient([] {
+                                          const AppSettings &settings = AppSettings::shared();
+                                          return ModelServerConfiguration{settings.aiServerURL(), settings.aiModel(),
+                                                                          settings.aiRemoteServerURL()};
+                                      }).release();
         return new NoteAssistant(*client, [] { return AppSettings::shared().aiComputePolicy(); });
     }();
     return *assistant;

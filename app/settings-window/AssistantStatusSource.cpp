@@ -1,5 +1,7 @@
 #include "app/settings-window/AssistantStatusSource.h"
 
+#include <utility>
+
 namespace quillane {
 
 namespace {
@@ -16,11 +18,14 @@ public:
 };
 
 AssistantStatusSource *g_shared = nullptr;
+std::function<AssistantStatusSource *()> g_make;
 
 } // namespace
 
 AssistantStatusSource &AssistantStatusSource::shared()
 {
+    if (!g_shared && g_make)
+        g_shared = std::exchange(g_make, nullptr)();
     if (!g_shared) {
         static AbsentAssistant absent;
         return absent;
@@ -30,7 +35,14 @@ AssistantStatusSource &AssistantStatusSource::shared()
 
 void AssistantStatusSource::setShared(AssistantStatusSource *source)
 {
+    g_make = nullptr;
     g_shared = source;
+}
+
+void AssistantStatusSource::setShared(std::function<AssistantStatusSource *()> make)
+{
+    g_shared = nullptr;
+    g_make = std::move(make);
 }
 
 } // namespace quillane

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace quillane {
@@ -37,6 +38,9 @@ public:
     // Until the application hands in the real assistant: one that is never available.
     static AssistantStatusSource &shared();
     static void setShared(AssistantStatusSource *source);
+    // The real assistant made when something first asks for it, so that a start that never shows
+    // the assistant's state never loads what it runs on.
+    static void setShared(std::function<AssistantStatusSource *()> make);
 
 signals:
     void statusChanged();

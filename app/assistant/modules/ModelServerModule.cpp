@@ -1,0 +1,15 @@
+// The model-server part: Qt Network and libsecret are loaded with it, when the assistant is first
+// used. Everything else it uses comes from the application that loads it.
+
+#include "app/assistant/HttpLanguageModelClient.h"
+#include "app/assistant/LibsecretKeyStore.h"
+#include "app/assistant/ModelServerBackend.h"
+
+extern "C" Q_DECL_EXPORT quillane::LanguageModelClient *
+quillaneModelServerClient(std::function<quillane::ModelServerConfiguration()> configuration,
+                          quillane::TimerFactory &timers, quillane::Clock &clock)
+{
+    // The key store lives as long as the client, which lives as long as the application.
+    return new quillane::HttpLanguageModelClient(std::move(configuration), new quillane::LibsecretKeyStore, timers,
+                                                 clock);
+}
