@@ -2,6 +2,7 @@
 
 #include "platform/core/Logging.h"
 #include "platform/desktop/DesktopEntry.h"
+#include "platform/desktop/LauncherPath.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,8 +75,8 @@ DesktopIntegration DesktopIntegration::forUser()
                               QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
                               QDir::homePath() + QStringLiteral("/.local/bin")};
     const QString dir = QCoreApplication::applicationDirPath();
-    return DesktopIntegration(locations, QCoreApplication::applicationFilePath(),
-                              dir + QLatin1Char('/') + QLatin1String(kHelperName), ctlPath(dir));
+    return DesktopIntegration(locations, LauncherPath::current(), dir + QLatin1Char('/') + QLatin1String(kHelperName),
+                              ctlPath(dir));
 }
 
 QString DesktopIntegration::ctlPath(const QString &programDirectory)

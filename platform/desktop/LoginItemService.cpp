@@ -2,6 +2,7 @@
 
 #include "platform/core/Logging.h"
 #include "platform/desktop/DesktopEntry.h"
+#include "platform/desktop/LauncherPath.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,7 +37,7 @@ XdgAutostartLoginItem::XdgAutostartLoginItem(QString autostartDirectory, QString
         m_directory = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
                       + QStringLiteral("/autostart");
     if (m_executable.isEmpty())
-        m_executable = QCoreApplication::applicationFilePath();
+        m_executable = LauncherPath::current();
 }
 
 QString XdgAutostartLoginItem::entryPath() const
