@@ -327,16 +327,22 @@ std::vector<PangoGlyphItem *> cutIntoPieces(PangoGlyphItem *run, const std::vect
     if (run->item->num_chars <= 2 * kPiece)
         return {run};
     const int itemStart = run->item->offset;
-    const auto charOf = [&charByte](int byte) {
-        return int(std::lower_bound(charByte.begin(), charByte.end(), byte) - charByte.begin());
+    // The clusters of a left-to-right item only move forward, and so does the search for the
+    // character a cluster starts at: searching the whole paragraph for every cluster would make a
+    // long paragraph's pieces cost more than its shaping.
+    auto nextChar = size_t(std::lower_bound(charByte.begin(), charByte.end(), itemStart) - charByte.begin());
+    const auto charOf = [&charByte, &nextChar](int byte) {
+        while (nextChar < charByte.size() && charByte[nextChar] < byte)
+            ++nextChar;
+        return int(nextChar);
     };
     std::vector<PangoGlyphItem *> pieces;
     int first = 0; // first glyph of the piece being made
-    const auto cut = [&](int endGlyph, int endByte) {
+    int pieceChar = charOf(itemStart);
+    const auto cut = [&](int endGlyph, int endByte, int endChar) {
         const int startByte = glyphs->log_clusters[first];
         PangoGlyphItem *piece = g_slice_new0(PangoGlyphItem);
-        piece->item = pango_item_split(run->item, endByte - startByte,
-                                       charOf(itemStart + endByte) - charOf(itemStart + startByte));
+        piece->item = pango_item_split(run->item, endByte - startByte, endChar - pieceChar);
         piece->glyphs = pango_glyph_string_new();
         pango_glyph_string_set_size(piece->glyphs, endGlyph - first);
         std::copy(glyphs->glyphs + first, glyphs->glyphs + endGlyph, piece->glyphs->glyphs);
@@ -344,17 +350,15 @@ std::vector<PangoGlyphItem *> cutIntoPieces(PangoGlyphItem *run, const std::vect
             piece->glyphs->log_clusters[g - first] = glyphs->log_clusters[g] - startByte;
         pieces.push_back(piece);
         first = endGlyph;
+        pieceChar = endChar;
     };
-    int pieceChar = charOf(itemStart);
     for (int g = 1; g < glyphs->num_glyphs; ++g) {
         const int byte = glyphs->log_clusters[g];
         if (byte == glyphs->log_clusters[g - 1])
             continue;
         const int c = charOf(itemStart + byte);
-        if (c - pieceChar >= kPiece && glyphs->num_glyphs - g > kPiece) {
-            cut(g, byte);
-            pieceChar = c;
-        }
+        if (c - pieceChar >= kPiece && glyphs->num_glyphs - g > kPiece)
+            cut(g, byte, c);
     }
     // The rest stays in `run`, its glyphs moved to the front once.
     const int startByte = glyphs->log_clusters[first];
