@@ -64,18 +64,31 @@ bool appendAttribute(QByteArray &key, PangoAttribute *attr)
     return true;
 }
 
+// What a run's key says of its font, kept on the font itself: describing a font costs more than
+// finding its run, and a font is used only on the thread whose font map made it.
+const QByteArray &fontKey(PangoFont *font)
+{
+    static const GQuark quark = g_quark_from_static_string("quillane-shaped-run-font");
+    if (const auto *known = static_cast<const QByteArray *>(g_object_get_qdata(G_OBJECT(font), quark)))
+        return *known;
+    auto *key = new QByteArray;
+    PangoFontDescription *desc = pango_font_describe_with_absolute_size(font);
+    char *name = pango_font_description_to_string(desc);
+    appendString(*key, name);
+    g_free(name);
+    pango_font_description_free(desc);
+    // Two faces may share a name; the number of glyphs tells most of them apart.
+    appendValue(*key, hb_face_get_glyph_count(hb_font_get_face(pango_font_get_hb_font(font))));
+    g_object_set_qdata_full(G_OBJECT(font), quark, key, [](gpointer k) { delete static_cast<QByteArray *>(k); });
+    return *key;
+}
+
 std::optional<QByteArray> runKey(const PangoItem *item, const char *text, int length, const PangoLogAttr *logAttrs)
 {
     const PangoAnalysis &a = item->analysis;
     QByteArray key;
     key.reserve(item->length + 64 + int(sizeof(PangoLogAttr)) * (item->num_chars + 1));
-    PangoFontDescription *desc = pango_font_describe_with_absolute_size(a.font);
-    char *name = pango_font_description_to_string(desc);
-    appendString(key, name);
-    g_free(name);
-    pango_font_description_free(desc);
-    // Two faces may share a name; the number of glyphs tells most of them apart.
-    appendValue(key, hb_face_get_glyph_count(hb_font_get_face(pango_font_get_hb_font(a.font))));
+    key.append(fontKey(a.font));
     appendValue(key, a.level);
     appendValue(key, a.gravity);
     appendValue(key, a.flags);
