@@ -53,13 +53,14 @@ public:
         return QStringView(m_text).mid(m_chars[size_t(i)].start, m_chars[size_t(i)].length);
     }
     // The text of characters [from, to).
-    QString mid(qsizetype from, qsizetype to) const
+    QString mid(qsizetype from, qsizetype to) const { return view(from, to).toString(); }
+    QStringView view(qsizetype from, qsizetype to) const
     {
         if (from >= to)
             return {};
         const qsizetype start = m_chars[size_t(from)].start;
         const qsizetype end = m_chars[size_t(to - 1)].start + m_chars[size_t(to - 1)].length;
-        return m_text.mid(start, end - start);
+        return QStringView(m_text).mid(start, end - start);
     }
 
 private:
@@ -124,15 +125,20 @@ public:
     QString text(qsizetype from, qsizetype to) const
     {
         QString out;
+        appendText(out, from, to);
+        return out;
+    }
+    // Appends the text of positions [from, to) to `out`, copying it once.
+    void appendText(QString &out, qsizetype from, qsizetype to) const
+    {
         qsizetype p = from;
         while (p < to) {
             qsizetype q = p + 1;
             while (q < to && m_seq[size_t(q)] == m_seq[size_t(q) - 1] + 1)
                 ++q;
-            out += m_chars.mid(m_seq[size_t(p)], m_seq[size_t(q) - 1] + 1);
+            out += m_chars.view(m_seq[size_t(p)], m_seq[size_t(q) - 1] + 1);
             p = q;
         }
-        return out;
     }
     QStringView at(qsizetype i) const { return m_chars.at(m_seq[size_t(i)]); }
     Sequence slice(qsizetype from, qsizetype to) const { return Sequence(m_seq.begin() + from, m_seq.begin() + to); }
@@ -202,7 +208,7 @@ QList<Span> parseInlineCharacters(const Characters &chars, Sequence seq)
             qsizetype end = i + 1;
             while (end < n && !g.is(end, Characters::star) && !g.is(end, Characters::backtick))
                 ++end;
-            pending += g.text(i, end);
+            g.appendText(pending, i, end);
             i = end;
             continue;
         }
