@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/locid.h>
@@ -285,6 +287,10 @@ QString upperCased(const QString &s)
 
 QString foldedForSearch(const QString &s)
 {
+    // Plain ASCII has no marks to drop and folds to its small letters; folder and note names
+    // mostly are, and searches fold thousands of them.
+    if (std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x80; }))
+        return s.toLower();
     const QString decomposed = caseFolded(s).normalized(QString::NormalizationForm_D);
     const QString bare = removingScalars(decomposed,
                                          [](char32_t c) { return u_charType(UChar32(c)) == U_NON_SPACING_MARK; });

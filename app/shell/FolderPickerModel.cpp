@@ -14,30 +14,6 @@
 
 namespace quillane {
 
-namespace {
-
-// The candidates whose folder name holds every word, ignoring case and diacritics, in any order.
-QList<MatterSearchResult> matching(const QList<MatterSearchResult> &candidates, const QStringList &words)
-{
-    QList<MatterSearchResult> found;
-    if (words.isEmpty())
-        return found;
-    for (const MatterSearchResult &candidate : candidates) {
-        const QString name = QFileInfo(candidate.url.path()).fileName();
-        const bool all = std::all_of(words.begin(), words.end(), [&](const QString &word) {
-            return text::containsIgnoringCaseAndDiacritics(name, word);
-        });
-        if (all) {
-            found.append(candidate);
-            if (found.size() == FolderPickerModel::maxResults)
-                break;
-        }
-    }
-    return found;
-}
-
-} // namespace
-
 FolderPickerModel::Environment
 FolderPickerModel::Environment::standard(std::function<QString()> mattersFolderPath,
                                          std::function<ParsingPattern::PatternType()> patternType,
@@ -173,7 +149,7 @@ void FolderPickerModel::startSearch(const QString &trimmedQuery)
     const quint64 generation = m_searchGeneration;
     const QUrl root = QUrl::fromLocalFile(m_environment.mattersFolderPath());
     const ParsingPattern::PatternType pattern = patternType();
-    const std::optional<QList<MatterSearchResult>> cached = m_candidates;
+    const std::optional<MatterCandidates> cached = m_candidates;
     auto listCandidates = m_environment.listCandidates;
     auto isReachable = m_environment.isReachable;
     auto runInBackground = m_environment.runInBackground;
@@ -189,12 +165,12 @@ void FolderPickerModel::startSearch(const QString &trimmedQuery)
         runInBackground([=] {
             // Asked on every search: the folder may go offline (or come back) while the picker is open.
             const bool reachable = !isReachable || isReachable(root);
-            QList<MatterSearchResult> candidates;
+            MatterCandidates candidates;
             if (reachable)
-                candidates = cached ? *cached : listCandidates(root, pattern);
+                candidates = cached ? *cached : MatterCandidates(listCandidates(root, pattern));
             QStringList words = splitOnWhitespace(trimmedQuery);
             words.removeAll(QString());
-            QList<MatterSearchResult> results = matching(candidates, words);
+            QList<MatterSearchResult> results = candidates.matching(words, maxResults);
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [guard, generation, reachable, candidates = std::move(candidates),

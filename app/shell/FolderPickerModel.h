@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/settings/ParsingPattern.h"
+#include "app/storage/MatterCandidates.h"
 #include "app/storage/MatterSearchResult.h"
 
 #include <QList>
@@ -110,7 +111,7 @@ private:
     QList<QUrl> m_recentFolders;
     QString m_query;
     QList<MatterSearchResult> m_results;
-    std::optional<QList<MatterSearchResult>> m_candidates;
+    std::optional<MatterCandidates> m_candidates;
     bool m_mattersFolderReachable = true;
     // Each query change starts a new generation; work of an older one is dropped.
     quint64 m_searchGeneration = 0;

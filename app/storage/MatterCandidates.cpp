@@ -1,0 +1,47 @@
+#include "app/storage/MatterCandidates.h"
+
+#include "Vellumcraft/TextUtils.h"
+
+#include <algorithm>
+
+namespace quillane {
+
+namespace {
+
+// The last component of the URL's path, the name the user knows the folder by.
+QString folderName(const MatterSearchResult &matter)
+{
+    const QString path = matter.url.path();
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace
+
+MatterCandidates::MatterCandidates(QList<MatterSearchResult> matters) : m_matters(std::move(matters))
+{
+    m_foldedNames.reserve(m_matters.size());
+    for (const MatterSearchResult &matter : std::as_const(m_matters))
+        m_foldedNames.append(text::foldedForSearch(folderName(matter)));
+}
+
+QList<MatterSearchResult> MatterCandidates::matching(const QStringList &words, qsizetype limit) const
+{
+    QList<MatterSearchResult> found;
+    if (words.isEmpty() || limit <= 0)
+        return found;
+    QStringList folded;
+    folded.reserve(words.size());
+    for (const QString &word : words)
+        folded.append(text::foldedForSearch(word));
+    for (qsizetype i = 0; i < m_foldedNames.size(); ++i) {
+        const QString &name = m_foldedNames.at(i);
+        if (!std::all_of(folded.cbegin(), folded.cend(), [&name](const QString &word) { return name.contains(word); }))
+            continue;
+        found.append(m_matters.at(i));
+        if (found.size() == limit)
+            break;
+    }
+    return found;
+}
+
+} // namespace quillane
