@@ -1,5 +1,9 @@
-// How long the folder picker waits for its list: a matter search over a matters folder of 5,000
-// matter folders (the size of a busy practice), listing, reading every name and sorting.
+// How long the folder picker keeps the user waiting over a matters folder of 5,000 matter folders
+// (a busy practice) and of 50,000 (a firm): the first search, which lists the folder, reads every
+// name and prepares the names for matching, and a later keystroke, which only matches the listing.
+// Both look for a matter late in name order, so every folder is looked at.
+#include "Vellumcraft/TextUtils.h"
+#include "app/storage/MatterCandidates.h"
 #include "app/storage/MatterFolderSearch.h"
 
 #include <QCoreApplication>
@@ -7,6 +11,9 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
 
 using namespace quillane;
 
@@ -17,43 +24,81 @@ const QStringList clients = {QStringLiteral("SMITH John"), QStringLiteral("NGUYE
 const QStringList types = {QStringLiteral("Estate of"), QStringLiteral("Conveyancing"), QStringLiteral("Family Law"),
                            QStringLiteral("Lease"), QStringLiteral("Commercial Dispute")};
 
-constexpr int matterCount = 5000;
+constexpr int shownResults = 50;
 
-// Made once for every run: removing thousands of folders is slow on some disks.
-QString matterRoot()
+int matterNumber(int i)
 {
-    static QTemporaryDir root;
-    static const bool made = [] {
-        for (int i = 0; i < matterCount; ++i) {
-            const QString name = QStringLiteral("%1 - %2 - %3")
-                                     .arg(100000 + i * 7)
-                                     .arg(clients[i % clients.size()])
-                                     .arg(types[i % types.size()]);
-            if (!QDir(root.path()).mkdir(name))
-                return false;
-        }
-        return true;
-    }();
-    return made ? root.path() : QString();
+    return 100000 + i * 7;
 }
 
-void BM_MatterSearch(benchmark::State &state)
+// Made once for every run: removing thousands of folders is slow on some disks.
+QString matterRoot(int count)
 {
-    const QString root = matterRoot();
+    static std::map<int, std::unique_ptr<QTemporaryDir>> roots;
+    auto &root = roots[count];
+    if (!root) {
+        root = std::make_unique<QTemporaryDir>();
+        for (int i = 0; i < count; ++i) {
+            const QString name = QStringLiteral("%1 - %2 - %3")
+                                     .arg(matterNumber(i))
+                                     .arg(clients[i % clients.size()])
+                                     .arg(types[i % types.size()]);
+            if (!QDir(root->path()).mkdir(name))
+                return {};
+        }
+    }
+    return root->path();
+}
+
+// The last matter in name order, asked for by number and client as a user would type it.
+QStringList lateMatterQuery(int count)
+{
+    const int last = count - 1;
+    return splitOnWhitespace(QString::number(matterNumber(last)) + QLatin1Char(' ')
+                             + clients[last % clients.size()].section(QLatin1Char(' '), 0, 0).toLower());
+}
+
+void BM_FirstSearch(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const QString root = matterRoot(count);
     if (root.isEmpty()) {
         state.SkipWithError("could not make the folders");
         return;
     }
     const QUrl url = QUrl::fromLocalFile(root);
+    const QStringList words = lateMatterQuery(count);
     for (auto _ : state) {
-        auto results = MatterFolderSearch::search(url, ParsingPattern::PatternType::legal);
+        const MatterCandidates candidates(MatterFolderSearch::search(url, ParsingPattern::PatternType::legal));
+        auto results = candidates.matching(words, shownResults);
         benchmark::DoNotOptimize(results);
-        if (results.size() != matterCount)
+        if (candidates.size() != count || results.size() != 1)
             state.SkipWithError("unexpected result count");
     }
-    state.SetItemsProcessed(state.iterations() * matterCount);
+    state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_MatterSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstSearch)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_KeystrokeSearch(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const QString root = matterRoot(count);
+    if (root.isEmpty()) {
+        state.SkipWithError("could not make the folders");
+        return;
+    }
+    const MatterCandidates candidates(
+        MatterFolderSearch::search(QUrl::fromLocalFile(root), ParsingPattern::PatternType::legal));
+    const QStringList words = lateMatterQuery(count);
+    for (auto _ : state) {
+        auto results = candidates.matching(words, shownResults);
+        benchmark::DoNotOptimize(results);
+        if (results.size() != 1)
+            state.SkipWithError("unexpected result count");
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_KeystrokeSearch)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -198,18 +198,15 @@ QList<MatterSearchResult> MatterFolderSearch::search(const QUrl &root, ParsingPa
                     gathered.append(resultFor(childPath(groupPath, inner), p));
                     foundDeeper = true;
                 }
-                if (gathered.size() >= maxResults)
-                    return gathered.mid(0, maxResults);
             }
         }
         if (foundDeeper)
-            return gathered.mid(0, maxResults);
+            return gathered;
     }
 
     QList<MatterSearchResult> results;
-    const qsizetype count = std::min<qsizetype>(subfolders.size(), maxResults);
-    results.reserve(count);
-    for (qsizetype i = 0; i < count; ++i)
+    results.reserve(subfolders.size());
+    for (qsizetype i = 0; i < subfolders.size(); ++i)
         results.append(resultFor(childPath(rootPath, subfolders[i]), parsed[i]));
     return results;
 }

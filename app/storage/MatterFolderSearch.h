@@ -19,8 +19,6 @@ class MatterFolderSearch
 public:
     MatterFolderSearch() = delete;
 
-    static constexpr int maxResults = 5000;
-
     // The visible folders directly inside `folder` (no files, no links, no names starting with a
     // full stop), sorted by name as a file manager does (locale collation, case ignored, digit
     // runs by value). Empty when the folder can't be listed.
@@ -32,7 +30,8 @@ public:
                                                                             ParsingPattern::PatternType patternType);
 
     // The matter folders under `root`: its subfolders, or, when fewer than half of them are
-    // recognised, the recognised folders one level further down. At most 5000.
+    // recognised, the recognised folders one level further down. All of them, however many: the
+    // callers cut what they show, and a matter late in name order must still be found.
     static QList<MatterSearchResult> search(const QUrl &root, ParsingPattern::PatternType patternType);
 
     // The one matter folder under the matters folder whose matter number equals `text` (trimmed of

@@ -1,5 +1,6 @@
 #include "app/storage/MatterFolderSearch.h"
 
+#include "app/storage/MatterCandidates.h"
 #include "tests/support/TestSupport.h"
 #include "Vellumcraft/JsonCoding.h"
 
@@ -130,19 +131,47 @@ TEST_F(MatterSearchTest, ListsVisibleRealFoldersInFileManagerOrder)
         MatterFolderSearch::search(QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing"))), PT::legal).isEmpty());
 }
 
-TEST(MatterSearchLimit, CutsOffAtFiveThousandInNameOrder)
+TEST(MatterSearchAtScale, FindsMattersLateInNameOrderPastFiveThousandFolders)
 {
-    // Thousands of folders: in memory where possible, since removing them from a disk that
-    // discards freed blocks takes many seconds.
-    QTemporaryDir shm(QStringLiteral("/dev/shm/quillane-test-XXXXXX"));
-    QTemporaryDir disk;
-    const QString root = shm.isValid() ? shm.path() : disk.path();
-    for (int i = 0; i < MatterFolderSearch::maxResults + 20; ++i)
-        ASSERT_TRUE(QDir(root).mkdir(matterName(i)));
-    const auto results = MatterFolderSearch::search(QUrl::fromLocalFile(root), PT::legal);
-    ASSERT_EQ(results.size(), 5000);
-    EXPECT_EQ(results.first().matterNumber, QStringLiteral("000000"));
-    EXPECT_EQ(results.last().matterNumber, QStringLiteral("004999"));
+    // A search that stopped at the first 5000 folders never saw the last ones, so neither the
+    // picker nor a link with a matter number could find them. The listing may be flat or grouped
+    // one level down; either way every matter is listed, and the picker still shows only 50.
+    constexpr int matters = 5020;
+    constexpr int perGroup = 2510;
+    const QString last = matterName(matters - 1);
+    struct Case
+    {
+        const char *name;
+        bool grouped;
+    } cases[] = {{"matters directly in the matters folder", false}, {"matters in groups", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Thousands of folders: in memory where possible, since removing them from a disk that
+        // discards freed blocks takes many seconds.
+        QTemporaryDir shm(QStringLiteral("/dev/shm/quillane-test-XXXXXX"));
+        QTemporaryDir disk;
+        const QString root = shm.isValid() ? shm.path() : disk.path();
+        for (int i = 0; i < matters; ++i) {
+            const QString group = c.grouped ? QStringLiteral("Group %1/").arg(i / perGroup + 1) : QString();
+            ASSERT_TRUE(QDir(root).mkpath(group + matterName(i)));
+        }
+        const QUrl rootUrl = QUrl::fromLocalFile(root);
+
+        const MatterCandidates candidates(MatterFolderSearch::search(rootUrl, PT::legal));
+        ASSERT_EQ(candidates.size(), matters);
+        EXPECT_EQ(candidates.matters().first().matterNumber, QStringLiteral("000000"));
+        EXPECT_EQ(candidates.matters().last().matterNumber, QStringLiteral("005019"));
+
+        EXPECT_EQ(names(candidates.matching({QStringLiteral("005019")}, 50)), QStringList{last}) << "by number";
+        EXPECT_EQ(names(candidates.matching({QStringLiteral("client5019")}, 50)), QStringList{last}) << "by name";
+        const QList<MatterSearchResult> shown = candidates.matching({QStringLiteral("estate")}, 50);
+        ASSERT_EQ(shown.size(), 50);
+        EXPECT_EQ(shown.last().matterNumber, QStringLiteral("000049"));
+
+        const auto linked = MatterFolderSearch::uniqueMatter(QStringLiteral("005019"), rootUrl, PT::legal);
+        ASSERT_TRUE(linked.has_value());
+        EXPECT_EQ(linked->url.fileName(), last);
+    }
 }
 
 TEST(MatterDisplayTexts, NamesOfResultsMattersAndFolders)
