@@ -2,7 +2,7 @@
 
 #include "Vellumcraft/TextUtils.h"
 
-#include <QSet>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -93,17 +93,16 @@ QStringList MatterMetadataParser::splitComponents(const QString &text)
     // The separator is three characters: an occurrence counts only where each of its code
     // points is a character of its own, so a blank or hyphen carrying a combining mark (which
     // forms one character with it) is no separator. Text of ASCII only needs no check.
-    QSet<qsizetype> boundaries;
     const bool checkBoundaries = !isAsciiOnly(text);
-    if (checkBoundaries) {
-        qsizetype at = 0;
-        for (const QString &character : text::graphemes(text))
-            boundaries.insert(at += character.size());
-        boundaries.insert(0);
-    }
+    // Asked only where a separator occurs: the finder knows every boundary once made, and a
+    // name rarely holds more than two separators.
+    std::optional<QTextBoundaryFinder> characters;
+    if (checkBoundaries)
+        characters.emplace(QTextBoundaryFinder::Grapheme, text);
     auto isSeparatorAt = [&](qsizetype at) {
         for (qsizetype i = 0; i <= sep.size(); ++i) {
-            if (!boundaries.contains(at + i))
+            characters->setPosition(at + i);
+            if (!characters->isAtBoundary())
                 return false;
         }
         return true;
