@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <map>
 #include <memory>
 
@@ -25,6 +26,15 @@ const QStringList types = {QStringLiteral("Estate of"), QStringLiteral("Conveyan
                            QStringLiteral("Lease"), QStringLiteral("Commercial Dispute")};
 
 constexpr int shownResults = 50;
+
+// The CPU time of every thread of the process: the listing shares its work out among a few
+// threads, whose time the benchmark's own CPU column (the main thread's) leaves out.
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 int matterNumber(int i)
 {
@@ -68,14 +78,18 @@ void BM_FirstSearch(benchmark::State &state)
     }
     const QUrl url = QUrl::fromLocalFile(root);
     const QStringList words = lateMatterQuery(count);
+    double cpu = 0;
     for (auto _ : state) {
+        const double start = processCpuSeconds();
         const MatterCandidates candidates(MatterFolderSearch::search(url, ParsingPattern::PatternType::legal));
         auto results = candidates.matching(words, shownResults);
         benchmark::DoNotOptimize(results);
+        cpu += processCpuSeconds() - start;
         if (candidates.size() != count || results.size() != 1)
             state.SkipWithError("unexpected result count");
     }
     state.SetItemsProcessed(state.iterations() * count);
+    state.counters["all_threads_cpu_ms"] = benchmark::Counter(cpu * 1000 / double(state.iterations()));
 }
 BENCHMARK(BM_FirstSearch)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,5 +1,7 @@
 #include "app/storage/MatterCandidates.h"
 
+#include "app/storage/ParallelSlices.h"
+
 #include "Vellumcraft/TextUtils.h"
 
 #include <algorithm>
@@ -8,8 +10,11 @@ namespace quillane {
 
 namespace {
 
+// Folding a name that is not plain ASCII takes microseconds; below this many a thread costs more.
+constexpr qsizetype foldsPerThread = 2000;
+
 // The last component of the URL's path, the name the user knows the folder by.
-QString folderName(const MatterSearchResult &matter)
+QString matterFolderName(const MatterSearchResult &matter)
 {
     const QString path = matter.url.path();
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -19,9 +24,12 @@ QString folderName(const MatterSearchResult &matter)
 
 MatterCandidates::MatterCandidates(QList<MatterSearchResult> matters) : m_matters(std::move(matters))
 {
-    m_foldedNames.reserve(m_matters.size());
-    for (const MatterSearchResult &matter : std::as_const(m_matters))
-        m_foldedNames.append(text::foldedForSearch(folderName(matter)));
+    m_foldedNames.resize(m_matters.size());
+    QString *out = m_foldedNames.data(); // detached once here; each slice then fills only its own items
+    ParallelSlices::run(m_matters.size(), foldsPerThread, [this, out](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i)
+            out[i] = text::foldedForSearch(matterFolderName(m_matters.at(i)));
+    });
 }
 
 QList<MatterSearchResult> MatterCandidates::matching(const QStringList &words, qsizetype limit) const

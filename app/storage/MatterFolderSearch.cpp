@@ -1,5 +1,7 @@
 #include "app/storage/MatterFolderSearch.h"
 
+#include "app/storage/ParallelSlices.h"
+
 #include "Vellumcraft/LayoutConstants.h"
 #include "Vellumcraft/TextUtils.h"
 
@@ -17,11 +19,13 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
-#include <thread>
 
 namespace quillane {
 
 namespace {
+
+// Below this many names a second thread costs more than it saves.
+constexpr qsizetype namesPerThread = 500;
 
 QString nameOf(const QUrl &folder)
 {
@@ -50,6 +54,10 @@ public:
         m_collator->setStrength(icu::Collator::SECONDARY);
         m_collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
     }
+
+    // A collator of its own for each thread that makes keys.
+    NameCollator(const NameCollator &other) : m_collator(other.m_collator ? other.m_collator->clone() : nullptr) {}
+    NameCollator &operator=(const NameCollator &) = delete;
 
     QByteArray sortKey(const QString &name) const
     {
@@ -103,10 +111,12 @@ QStringList sortedSubfolderNames(const QString &root)
     ::closedir(dir);
 
     const NameCollator collator;
-    std::vector<std::pair<QByteArray, qsizetype>> keyed;
-    keyed.reserve(size_t(names.size()));
-    for (qsizetype i = 0; i < names.size(); ++i)
-        keyed.emplace_back(collator.sortKey(names[i]), i);
+    std::vector<std::pair<QByteArray, qsizetype>> keyed(size_t(names.size()));
+    ParallelSlices::run(names.size(), namesPerThread, [&](qsizetype from, qsizetype to) {
+        const NameCollator own(collator);
+        for (qsizetype i = from; i < to; ++i)
+            keyed[size_t(i)] = {own.sortKey(names.at(i)), i};
+    });
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QStringList sorted;
     sorted.reserve(names.size());
@@ -115,33 +125,37 @@ QStringList sortedSubfolderNames(const QString &root)
     return sorted;
 }
 
-// Reads every name; a large matters folder is shared out among a few threads, since reading a
-// name costs far more than listing it and the parser keeps no state.
-QList<std::optional<MatterMetadataParser::ParseResult>> parseAll(const QStringList &names,
-                                                                 ParsingPattern::PatternType patternType)
-{
-    QList<std::optional<MatterMetadataParser::ParseResult>> parsed(names.size());
-    auto *out = parsed.data(); // each thread fills its own slice; nothing else touches the list
-    const auto parseRange = [&names, out, patternType](qsizetype from, qsizetype to) {
-        for (qsizetype i = from; i < to; ++i)
-            out[i] = MatterFolderSearch::parseFolderName(names.at(i), patternType);
-    };
-    constexpr qsizetype namesPerThread = 500;
-    const qsizetype workers = std::clamp<qsizetype>(
-        std::min<qsizetype>(names.size() / namesPerThread, qsizetype(std::thread::hardware_concurrency())), 1, 4);
-    const qsizetype chunk = (names.size() + workers - 1) / workers;
-    std::vector<std::thread> threads;
-    for (qsizetype w = 1; w < workers; ++w)
-        threads.emplace_back(parseRange, w * chunk, std::min(names.size(), (w + 1) * chunk));
-    parseRange(0, std::min(names.size(), chunk));
-    for (std::thread &t : threads)
-        t.join();
-    return parsed;
-}
-
 QString childPath(const QString &root, const QString &name)
 {
     return root.endsWith(QLatin1Char('/')) ? root + name : root + QLatin1Char('/') + name;
+}
+
+// One folder of a listing as the search gives it, and whether its name was recognised.
+struct ReadFolder
+{
+    MatterSearchResult result;
+    bool recognised = false;
+};
+
+// Reads every name and makes every result: a large matters folder is shared out among a few
+// threads, since reading a name and making its URL cost far more than listing it.
+QList<ReadFolder> readFolders(const QString &parent, const QStringList &names, ParsingPattern::PatternType patternType)
+{
+    QList<ReadFolder> read(names.size());
+    ReadFolder *out = read.data(); // detached once here; each slice then fills only its own items
+    ParallelSlices::run(names.size(), namesPerThread, [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            ReadFolder &folder = out[i];
+            folder.result.url = QUrl::fromLocalFile(childPath(parent, names.at(i)));
+            if (const auto p = MatterFolderSearch::parseFolderName(names.at(i), patternType)) {
+                folder.result.matterNumber = p->matterNumber;
+                folder.result.clientName = p->clientName;
+                folder.result.matterType = p->matterType;
+                folder.recognised = true;
+            }
+        }
+    });
+    return read;
 }
 
 } // namespace
@@ -172,30 +186,24 @@ MatterFolderSearch::parseFolderName(const QString &name, ParsingPattern::Pattern
 QList<MatterSearchResult> MatterFolderSearch::search(const QUrl &root, ParsingPattern::PatternType patternType)
 {
     const QString rootPath = QDir::cleanPath(root.toLocalFile());
-    const QStringList subfolders = sortedSubfolderNames(rootPath);
-    const auto parsed = parseAll(subfolders, patternType);
-    const qsizetype recognised = std::count_if(parsed.begin(), parsed.end(),
-                                               [](const auto &p) { return p.has_value(); });
-    const auto resultFor = [](const QString &path, const std::optional<MatterMetadataParser::ParseResult> &p) {
-        const QUrl url = QUrl::fromLocalFile(path);
-        return p ? MatterSearchResult{url, p->matterNumber, p->clientName, p->matterType}
-                 : MatterSearchResult{url, std::nullopt, std::nullopt, std::nullopt};
-    };
+    QList<ReadFolder> subfolders = readFolders(rootPath, sortedSubfolderNames(rootPath), patternType);
+    const qsizetype recognised = std::count_if(subfolders.begin(), subfolders.end(),
+                                               [](const ReadFolder &f) { return f.recognised; });
 
     // Fewer than half recognised: the root holds groups of matters (one folder per letter, per
     // year...), so look one level down, and never further.
     if (patternType != ParsingPattern::PatternType::simple && 2 * recognised < subfolders.size()) {
         QList<MatterSearchResult> gathered;
         bool foundDeeper = false;
-        for (qsizetype i = 0; i < subfolders.size(); ++i) {
-            const QString groupPath = childPath(rootPath, subfolders[i]);
-            if (parsed[i]) {
-                gathered.append(resultFor(groupPath, parsed[i]));
+        for (const ReadFolder &group : std::as_const(subfolders)) {
+            if (group.recognised) {
+                gathered.append(group.result);
                 continue;
             }
-            for (const QString &inner : sortedSubfolderNames(groupPath)) {
-                if (const auto p = parseFolderName(inner, patternType)) {
-                    gathered.append(resultFor(childPath(groupPath, inner), p));
+            const QString groupPath = QDir::cleanPath(group.result.url.toLocalFile());
+            for (const ReadFolder &inner : readFolders(groupPath, sortedSubfolderNames(groupPath), patternType)) {
+                if (inner.recognised) {
+                    gathered.append(inner.result);
                     foundDeeper = true;
                 }
             }
@@ -206,8 +214,8 @@ QList<MatterSearchResult> MatterFolderSearch::search(const QUrl &root, ParsingPa
 
     QList<MatterSearchResult> results;
     results.reserve(subfolders.size());
-    for (qsizetype i = 0; i < subfolders.size(); ++i)
-        results.append(resultFor(childPath(rootPath, subfolders[i]), parsed[i]));
+    for (ReadFolder &folder : subfolders)
+        results.append(std::move(folder.result));
     return results;
 }
 
