@@ -37,6 +37,10 @@ struct DateFormatter::Impl
     std::mutex mutex; // ICU formatters may not format concurrently
     std::unique_ptr<icu::SimpleDateFormat> format;
     QByteArray zoneId; // the zone the formatter is set to
+    // The last text written: one note writes its own date many times over (its file name, the
+    // numbering, its header), and each ICU call costs tens of microseconds.
+    QDateTime lastDate;
+    QString lastText;
 };
 
 DateFormatter::DateFormatter(const QString &pattern) : m_pattern(pattern), d(std::make_unique<Impl>())
@@ -63,16 +67,21 @@ QString DateFormatter::format(const QDateTime &date) const
     if (!date.isValid() || !d->format)
         return {};
     const QByteArray zone = currentTimeZoneId();
-    icu::UnicodeString out;
-    {
-        std::lock_guard lock(d->mutex);
-        if (d->zoneId != zone) {
-            d->format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.toStdString())));
-            d->zoneId = zone;
-        }
-        d->format->format(UDate(date.toMSecsSinceEpoch()), out);
+    std::lock_guard lock(d->mutex);
+    if (d->zoneId != zone) {
+        d->format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.toStdString())));
+        d->zoneId = zone;
+        d->lastDate = QDateTime();
     }
-    return QString(reinterpret_cast<const QChar *>(out.getBuffer()), out.length());
+    // Equal dates are one point in time; with the same kind of date, comparing them costs no
+    // conversion to UTC.
+    if (d->lastDate.isValid() && d->lastDate.timeSpec() == date.timeSpec() && d->lastDate == date)
+        return d->lastText;
+    icu::UnicodeString out;
+    d->format->format(UDate(date.toMSecsSinceEpoch()), out);
+    d->lastDate = date;
+    d->lastText = QString(reinterpret_cast<const QChar *>(out.getBuffer()), out.length());
+    return d->lastText;
 }
 
 QByteArray DateFormatter::currentTimeZoneId()
