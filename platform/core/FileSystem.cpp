@@ -391,6 +391,10 @@ Result<void, FileError> PosixFileSystem::removeFile(const QString &path)
 
 Result<void, FileError> PosixFileSystem::removeTree(const QString &path)
 {
+    // Most folders removed are already empty (a save's staging folder once its files moved out):
+    // one rmdir then does what the walk would.
+    if (::rmdir(native(path).constData()) == 0)
+        return {};
     t_removeTreeError = 0;
     if (::nftw(native(path).constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS) != 0 && t_removeTreeError == 0)
         t_removeTreeError = errno;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <sys/stat.h>
 
 using namespace quillane;
@@ -129,6 +130,57 @@ TEST(PosixFileSystem, StagingFoldersArePrivateAndHidden)
     const auto missing = fs.listVisible(tmp.filePath(QStringLiteral("missing")));
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().code, ENOENT);
+}
+
+// A removed folder goes whole, whether empty or not; a link in it or a link given as the folder
+// goes, never what it points to; what is not there is an error.
+TEST(PosixFileSystem, RemovesFoldersWithoutFollowingLinks)
+{
+    testsupport::TempDir tmp;
+    const QString outside = tmp.mkdir(QStringLiteral("outside"));
+    tmp.writeFile(QStringLiteral("outside/kept.pdf"), "kept");
+    struct Case
+    {
+        const char *name;
+        std::function<QString()> make; // returns the path to remove
+        int expectedError;
+    };
+    const QList<Case> cases = {
+        {"empty folder", [&] { return tmp.mkdir(QStringLiteral("empty")); }, 0},
+        {"folder with files, a folder and links",
+         [&] {
+             const QString f = tmp.mkdir(QStringLiteral("full"));
+             tmp.writeFile(QStringLiteral("full/a.pdf"), "a");
+             tmp.mkdir(QStringLiteral("full/inner"));
+             tmp.writeFile(QStringLiteral("full/inner/b.md"), "b");
+             QFile::link(outside, QDir(f).filePath(QStringLiteral("to-folder")));
+             QFile::link(QDir(outside).filePath(QStringLiteral("kept.pdf")),
+                         QDir(f).filePath(QStringLiteral("to-file")));
+             return f;
+         },
+         0},
+        {"link to a folder",
+         [&] {
+             const QString link = tmp.filePath(QStringLiteral("link"));
+             QFile::link(outside, link);
+             return link;
+         },
+         0},
+        {"missing", [&] { return tmp.filePath(QStringLiteral("missing")); }, ENOENT},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = c.make();
+        const auto removed = fs.removeTree(path);
+        if (c.expectedError == 0) {
+            EXPECT_TRUE(removed.ok());
+        } else {
+            ASSERT_FALSE(removed.ok());
+            EXPECT_EQ(removed.error().code, c.expectedError);
+        }
+        EXPECT_FALSE(QFileInfo(path).exists() || QFileInfo(path).isSymLink());
+        EXPECT_EQ(readFile(QDir(outside).filePath(QStringLiteral("kept.pdf"))), "kept");
+    }
 }
 
 // An amended note on another volume than its new save folder is set aside by copying; the save
