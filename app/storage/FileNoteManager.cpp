@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -297,6 +298,8 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
     QSet<QString> finalCanonicals;
     for (const PlannedFile &p : planned) {
         finalPaths.insert(p.finalPath);
+        if (targets.isEmpty())
+            continue; // a new note: no canonical path is ever compared
         if (const auto c = m_fs.canonicalPath(p.finalPath))
             finalCanonicals.insert(*c);
     }
@@ -317,10 +320,13 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
         qCWarning(lcSaver, "Could not flush the save folder: %s", qUtf8Printable(synced.error().description));
 
     recordSavedNote(note, primaryPath, outputFormat, indexInSpotlight);
-    // Marked finished first: should the removal be cut short, what is left was replaced and is
-    // not brought back.
+    // A staging folder that holds replaced files is marked finished first: should the removal be
+    // cut short, what is left was replaced and is not brought back. Every staged file has moved
+    // out, so with nothing replaced it is empty and there is nothing to mark.
+    const bool holdsReplaced = std::any_of(changes.cbegin(), changes.cend(),
+                                           [](const Change &c) { return c.kind != Change::Kind::placed; });
     const QString committedPath = stagingPath + committedSuffix;
-    if (m_fs.moveNoReplace(stagingPath, committedPath))
+    if (holdsReplaced && m_fs.moveNoReplace(stagingPath, committedPath))
         removeStagingDirectory(m_fs, true, committedPath, folderPath);
     else
         removeStagingDirectory(m_fs, true, stagingPath, folderPath);
@@ -436,7 +442,8 @@ bool FileNoteManager::isReplacementTarget(const QString &path, const QSet<QStrin
 Result<void, FileError> FileNoteManager::place(const PlannedFile &planned, const QSet<QString> &targets,
                                                const QString &stagingPath, QList<Change> &changes)
 {
-    const FileInfo existing = m_fs.stat(planned.finalPath, false);
+    // Only a file the save replaces may stand at the final name; a new note replaces none.
+    const FileInfo existing = targets.isEmpty() ? FileInfo{} : m_fs.stat(planned.finalPath, false);
     if (existing.exists && isReplacementTarget(planned.finalPath, targets)) {
         if (existing.isRegularFile) {
             // The same name: swapped in one step, so the note is never missing from the folder. The
