@@ -28,50 +28,91 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcIndex, "com.quillane.SearchIndex", QtInfoMsg)
 
-const char *const schema = R"sql(
-CREATE TABLE IF NOT EXISTS items(
+// The layout of this file; 0 is the first one, which stored a note's body three times (text, description and
+// inside the entity) and put the filter columns after the body.
+constexpr int layoutVersion = 2;
+
+// Filter columns come first and the body last, so that ranking reads a row's domain and expiry without
+// decoding the rest. The body is stored once: `content_description` is NULL when it equals the text, and
+// the entity has the text's JSON string cut out where it quoted it (`entity_body_at`, `entity_body_form`).
+// `display_name` is NULL when it equals the title. Searches go through the full-text table, so the domain
+// needs no index of its own; ranking reads the domain and expiry from `item_filters`, a narrow copy kept
+// by the triggers, whose pages stay in the cache where the rows' would not.
+const char *const itemsTable = R"sql(
+CREATE TABLE %1(
   rowid INTEGER PRIMARY KEY,
   identifier TEXT NOT NULL UNIQUE,
   domain TEXT NOT NULL,
+  expires_ms INTEGER,
   content_type TEXT NOT NULL,
   title TEXT NOT NULL,
-  display_name TEXT NOT NULL,
-  content_description TEXT NOT NULL,
-  text_content TEXT NOT NULL,
+  display_name TEXT,
   keywords TEXT NOT NULL,
   content_url TEXT NOT NULL,
   created_ms INTEGER,
   modified_ms INTEGER,
-  expires_ms INTEGER,
+  entity_priority INTEGER NOT NULL DEFAULT 0,
   entity BLOB,
-  entity_priority INTEGER NOT NULL DEFAULT 0);
-CREATE INDEX IF NOT EXISTS items_domain ON items(domain);
+  entity_body_at INTEGER,
+  entity_body_form INTEGER,
+  content_description TEXT,
+  text_content TEXT NOT NULL);
+)sql";
+
+// The full-text table reads the title and text of `items` (external content), so the triggers must hand it
+// the old values of every row that changes or goes.
+const char *const schema = R"sql(
 CREATE VIRTUAL TABLE IF NOT EXISTS items_fts USING fts5(
   title, text_content, content='items', content_rowid='rowid',
   tokenize='unicode61 remove_diacritics 2');
+CREATE TABLE IF NOT EXISTS item_filters(rowid INTEGER PRIMARY KEY, domain TEXT NOT NULL, expires_ms INTEGER);
+INSERT OR REPLACE INTO item_filters(rowid, domain, expires_ms) SELECT rowid, domain, expires_ms FROM items;
 CREATE TRIGGER IF NOT EXISTS items_ai AFTER INSERT ON items BEGIN
   INSERT INTO items_fts(rowid, title, text_content) VALUES (new.rowid, new.title, new.text_content);
+  INSERT INTO item_filters(rowid, domain, expires_ms) VALUES (new.rowid, new.domain, new.expires_ms);
 END;
 CREATE TRIGGER IF NOT EXISTS items_ad AFTER DELETE ON items BEGIN
   INSERT INTO items_fts(items_fts, rowid, title, text_content)
     VALUES ('delete', old.rowid, old.title, old.text_content);
+  DELETE FROM item_filters WHERE rowid = old.rowid;
 END;
 CREATE TRIGGER IF NOT EXISTS items_au AFTER UPDATE ON items BEGIN
   INSERT INTO items_fts(items_fts, rowid, title, text_content)
     VALUES ('delete', old.rowid, old.title, old.text_content);
   INSERT INTO items_fts(rowid, title, text_content) VALUES (new.rowid, new.title, new.text_content);
+  DELETE FROM item_filters WHERE rowid = old.rowid;
+  INSERT INTO item_filters(rowid, domain, expires_ms) VALUES (new.rowid, new.domain, new.expires_ms);
 END;
+CREATE TABLE IF NOT EXISTS index_state(name TEXT PRIMARY KEY, value INTEGER NOT NULL);
 )sql";
 
+// Removals not yet merged out of the full-text segments; while it is above 0 the words of removed notes
+// may still stand in older segments.
+const char *const removalsKey = "removals_to_merge";
+
+// Leaf pages one merge step may write: a step stays within a few milliseconds at 100,000 notes, so a
+// search or a save waits at most that long behind it.
+constexpr int mergeStepPages = 16;
+
+const char *const insertColumns =
+    "identifier, domain, expires_ms, content_type, title, display_name, keywords, content_url, created_ms, "
+    "modified_ms, entity_priority, entity, entity_body_at, entity_body_form, content_description, text_content";
+
 const char *const selectColumns =
-    "items.identifier, items.domain, items.content_type, items.title, items.display_name, "
-    "items.content_description, items.text_content, items.keywords, items.content_url, "
-    "items.created_ms, items.modified_ms, items.expires_ms, items.entity, items.entity_priority";
+    "items.identifier, items.domain, items.expires_ms, items.content_type, items.title, items.display_name, "
+    "items.keywords, items.content_url, items.created_ms, items.modified_ms, items.entity_priority, items.entity, "
+    "items.entity_body_at, items.entity_body_form, items.content_description, items.text_content";
 
 QString text(sqlite3_stmt *st, int col)
 {
     const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, col));
     return p ? QString::fromUtf8(p, sqlite3_column_bytes(st, col)) : QString();
+}
+
+QByteArray blob(sqlite3_stmt *st, int col)
+{
+    const void *p = sqlite3_column_blob(st, col);
+    return p ? QByteArray(static_cast<const char *>(p), sqlite3_column_bytes(st, col)) : QByteArray();
 }
 
 QDateTime dateColumn(sqlite3_stmt *st, int col)
@@ -81,26 +122,60 @@ QDateTime dateColumn(sqlite3_stmt *st, int col)
     return QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(st, col));
 }
 
+// How an entity may quote the text as a JSON string: as Qt writes it, or with every slash escaped.
+QByteArray quotedText(const QString &text, int form)
+{
+    const QByteArray inList = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    QByteArray quoted = inList.mid(1, inList.size() - 2);
+    if (form == 1)
+        quoted.replace("/", "\\/");
+    return quoted;
+}
+
+// The entity as stored: with the text's JSON string cut out when the entity quotes it. Putting it back
+// gives the same bytes, so an entity that quotes the text some other way is simply kept whole.
+struct StoredEntity
+{
+    QByteArray bytes;
+    std::optional<qint64> bodyAt;
+    int form = 0;
+};
+
+StoredEntity storedEntity(const QByteArray &entity, const QString &text)
+{
+    constexpr int worthCutting = 64;
+    if (text.size() >= worthCutting)
+        for (int form : {0, 1}) {
+            const QByteArray quoted = quotedText(text, form);
+            const qsizetype at = entity.indexOf(quoted);
+            if (at >= 0)
+                return {entity.left(at) + entity.mid(at + quoted.size()), at, form};
+        }
+    return {entity, std::nullopt, 0};
+}
+
 SearchableItem readItem(sqlite3_stmt *st)
 {
     SearchableItem item;
     item.uniqueIdentifier = text(st, 0);
     item.domainIdentifier = text(st, 1);
-    item.contentType = text(st, 2);
-    item.title = text(st, 3);
-    item.displayName = text(st, 4);
-    item.contentDescription = text(st, 5);
-    item.textContent = text(st, 6);
-    for (const QJsonValue &k : QJsonDocument::fromJson(text(st, 7).toUtf8()).array())
+    if (sqlite3_column_type(st, 2) != SQLITE_NULL)
+        item.expirationDate = dateColumn(st, 2);
+    item.contentType = text(st, 3);
+    item.title = text(st, 4);
+    item.displayName = sqlite3_column_type(st, 5) == SQLITE_NULL ? item.title : text(st, 5);
+    for (const QJsonValue &k : QJsonDocument::fromJson(text(st, 6).toUtf8()).array())
         item.keywords.append(k.toString());
-    item.contentURL = text(st, 8);
-    item.contentCreationDate = dateColumn(st, 9);
-    item.metadataModificationDate = dateColumn(st, 10);
-    if (sqlite3_column_type(st, 11) != SQLITE_NULL)
-        item.expirationDate = dateColumn(st, 11);
-    if (const void *blob = sqlite3_column_blob(st, 12))
-        item.associatedEntity = QByteArray(static_cast<const char *>(blob), sqlite3_column_bytes(st, 12));
-    item.associatedEntityPriority = sqlite3_column_int(st, 13);
+    item.contentURL = text(st, 7);
+    item.contentCreationDate = dateColumn(st, 8);
+    item.metadataModificationDate = dateColumn(st, 9);
+    item.associatedEntityPriority = sqlite3_column_int(st, 10);
+    item.textContent = text(st, 15);
+    item.associatedEntity = blob(st, 11);
+    if (sqlite3_column_type(st, 12) != SQLITE_NULL)
+        item.associatedEntity.insert(sqlite3_column_int64(st, 12),
+                                     quotedText(item.textContent, sqlite3_column_int(st, 13)));
+    item.contentDescription = sqlite3_column_type(st, 14) == SQLITE_NULL ? item.textContent : text(st, 14);
     return item;
 }
 
@@ -128,6 +203,13 @@ public:
             sqlite3_bind_blob(m_st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
     }
     void bind(int i, qint64 v) { sqlite3_bind_int64(m_st, i, v); }
+    void bind(int i, std::optional<qint64> v)
+    {
+        if (v)
+            sqlite3_bind_int64(m_st, i, *v);
+        else
+            sqlite3_bind_null(m_st, i);
+    }
     void bindDate(int i, const QDateTime &d)
     {
         if (d.isValid())
@@ -151,6 +233,8 @@ struct SqliteSearchIndex::Database
     int busyTimeoutMs;
     sqlite3 *db = nullptr;
     std::optional<QString> openError;
+    // Removed text may still stand in the full-text segments until the merge steps have run.
+    bool mergePending = false;
 
     Database(QString p, Clock &c, int busyMs) : path(std::move(p)), clock(c), busyTimeoutMs(busyMs) {}
     ~Database() { sqlite3_close(db); }
@@ -165,6 +249,14 @@ struct SqliteSearchIndex::Database
         const QString error = msg ? QString::fromUtf8(msg) : lastError();
         sqlite3_free(msg);
         return error;
+    }
+
+    std::optional<qint64> integer(const char *sql)
+    {
+        Statement st(db, sql);
+        if (st.ok() && st.step() == SQLITE_ROW)
+            return sqlite3_column_int64(st.get(), 0);
+        return std::nullopt;
     }
 
     // Makes the folder and an empty database file private to the user before SQLite sees it;
@@ -209,9 +301,95 @@ struct SqliteSearchIndex::Database
         // Freed pages are overwritten, so a removed note's text does not linger in the file.
         if ((rc = sqlite3_exec(db, "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr)) != SQLITE_OK)
             return fail(rc);
-        if ((rc = sqlite3_exec(db, schema, nullptr, nullptr, nullptr)) != SQLITE_OK)
+        if ((rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr)) != SQLITE_OK)
             return fail(rc);
+        // Another connection may have laid the file out or moved it on while this one waited.
+        if ((rc = layOut()) != SQLITE_OK)
+            return fail(rc); // closing rolls the transaction back
+        const bool moved = m_migrated;
+        if ((rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK)
+            return fail(rc);
+        // Give back the pages of the old layout; they were overwritten when freed.
+        if (moved)
+            sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr);
+        mergePending = removalsToMerge() > 0;
         return std::nullopt;
+    }
+
+    // Inside the open's transaction: a new file gets the current layout, an older one is moved to it.
+    int layOut()
+    {
+        m_migrated = false;
+        const qint64 version = integer("PRAGMA user_version").value_or(0);
+        if (version >= layoutVersion)
+            return SQLITE_OK;
+        const bool hasItems = integer("SELECT count(*) FROM sqlite_master WHERE name = 'items'").value_or(0) > 0;
+        int rc = SQLITE_OK;
+        if (!hasItems) {
+            rc = sqlite3_exec(db, QString::fromLatin1(itemsTable).arg(QStringLiteral("items")).toUtf8().constData(),
+                              nullptr, nullptr, nullptr);
+        } else {
+            rc = moveFromFirstLayout();
+            m_migrated = rc == SQLITE_OK;
+        }
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db, schema, nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db, "PRAGMA user_version = 2", nullptr, nullptr, nullptr);
+        return rc;
+    }
+
+    // The rows keep their rowids, titles and texts, so the full-text index stays valid as it is.
+    int moveFromFirstLayout()
+    {
+        int rc = sqlite3_exec(db,
+                              QString::fromLatin1(itemsTable).arg(QStringLiteral("items_moved")).toUtf8().constData(),
+                              nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            return rc;
+        {
+            Statement old(db, "SELECT rowid, identifier, domain, content_type, title, display_name, "
+                              "content_description, text_content, keywords, content_url, created_ms, modified_ms, "
+                              "expires_ms, entity, entity_priority FROM items");
+            Statement ins(db,
+                          (QByteArray("INSERT INTO items_moved(rowid, ") + insertColumns
+                           + ") VALUES (?17, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)")
+                              .constData());
+            if (!old.ok() || !ins.ok())
+                return SQLITE_ERROR;
+            while ((rc = old.step()) == SQLITE_ROW) {
+                sqlite3_stmt *st = old.get();
+                SearchableItem item;
+                item.uniqueIdentifier = text(st, 1);
+                item.domainIdentifier = text(st, 2);
+                item.contentType = text(st, 3);
+                item.title = text(st, 4);
+                item.displayName = text(st, 5);
+                item.contentDescription = text(st, 6);
+                item.textContent = text(st, 7);
+                item.contentURL = text(st, 9);
+                item.contentCreationDate = dateColumn(st, 10);
+                item.metadataModificationDate = dateColumn(st, 11);
+                if (sqlite3_column_type(st, 12) != SQLITE_NULL)
+                    item.expirationDate = dateColumn(st, 12);
+                item.associatedEntity = blob(st, 13);
+                item.associatedEntityPriority = sqlite3_column_int(st, 14);
+                bindItem(ins, item, text(st, 8));
+                ins.bind(17, qint64(sqlite3_column_int64(st, 0)));
+                const int stored = ins.step();
+                sqlite3_reset(ins.get());
+                if (stored != SQLITE_DONE)
+                    return stored;
+            }
+            if (rc != SQLITE_DONE)
+                return rc;
+        }
+        return sqlite3_exec(
+            db,
+            "DROP TRIGGER items_ai; DROP TRIGGER items_ad; DROP TRIGGER items_au; DROP INDEX IF EXISTS items_domain;"
+            " DROP TABLE items;"
+            " ALTER TABLE items_moved RENAME TO items;",
+            nullptr, nullptr, nullptr);
     }
 
     // Opens on first use, and again after a failure that may pass. The index only mirrors notes
@@ -239,6 +417,34 @@ struct SqliteSearchIndex::Database
         return QStringLiteral("%1: %2").arg(what, db ? lastError() : openError.value_or(QString()));
     }
 
+    // Binds ?1..?16 in the order of `insertColumns`.
+    static void bindItem(Statement &ins, const SearchableItem &item, const QString &keywordsJson)
+    {
+        const StoredEntity entity = storedEntity(item.associatedEntity, item.textContent);
+        ins.bind(1, item.uniqueIdentifier);
+        ins.bind(2, item.domainIdentifier);
+        ins.bindDate(3, item.expirationDate.value_or(QDateTime()));
+        ins.bind(4, item.contentType);
+        ins.bind(5, item.title);
+        if (item.displayName == item.title)
+            sqlite3_bind_null(ins.get(), 6);
+        else
+            ins.bind(6, item.displayName);
+        ins.bind(7, keywordsJson);
+        ins.bind(8, item.contentURL);
+        ins.bindDate(9, item.contentCreationDate);
+        ins.bindDate(10, item.metadataModificationDate);
+        ins.bind(11, qint64(item.associatedEntityPriority));
+        ins.bind(12, entity.bytes);
+        ins.bind(13, entity.bodyAt);
+        ins.bind(14, entity.bodyAt ? std::optional<qint64>(entity.form) : std::nullopt);
+        if (item.contentDescription == item.textContent)
+            sqlite3_bind_null(ins.get(), 15);
+        else
+            ins.bind(15, item.contentDescription);
+        ins.bind(16, item.textContent);
+    }
+
     std::optional<QString> index(const QList<SearchableItem> &items)
     {
         if (!handle())
@@ -246,10 +452,9 @@ struct SqliteSearchIndex::Database
         if (auto e = exec("BEGIN IMMEDIATE"))
             return e;
         Statement del(db, "DELETE FROM items WHERE identifier = ?1");
-        Statement ins(db, "INSERT INTO items(identifier, domain, content_type, title, display_name, "
-                          "content_description, text_content, keywords, content_url, created_ms, "
-                          "modified_ms, expires_ms, entity, entity_priority) "
-                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
+        Statement ins(db, (QByteArray("INSERT INTO items(") + insertColumns
+                           + ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)")
+                              .constData());
         if (!del.ok() || !ins.ok()) {
             auto e = failure(QStringLiteral("Could not prepare the index update"));
             exec("ROLLBACK");
@@ -259,21 +464,9 @@ struct SqliteSearchIndex::Database
             del.bind(1, item.uniqueIdentifier);
             const bool deleted = del.step() == SQLITE_DONE;
             sqlite3_reset(del.get());
-            ins.bind(1, item.uniqueIdentifier);
-            ins.bind(2, item.domainIdentifier);
-            ins.bind(3, item.contentType);
-            ins.bind(4, item.title);
-            ins.bind(5, item.displayName);
-            ins.bind(6, item.contentDescription);
-            ins.bind(7, item.textContent);
-            ins.bind(8, QString::fromUtf8(
-                            QJsonDocument(QJsonArray::fromStringList(item.keywords)).toJson(QJsonDocument::Compact)));
-            ins.bind(9, item.contentURL);
-            ins.bindDate(10, item.contentCreationDate);
-            ins.bindDate(11, item.metadataModificationDate);
-            ins.bindDate(12, item.expirationDate.value_or(QDateTime()));
-            ins.bind(13, item.associatedEntity);
-            ins.bind(14, qint64(item.associatedEntityPriority));
+            bindItem(ins, item,
+                     QString::fromUtf8(
+                         QJsonDocument(QJsonArray::fromStringList(item.keywords)).toJson(QJsonDocument::Compact)));
             const bool inserted = ins.step() == SQLITE_DONE;
             sqlite3_reset(ins.get());
             if (!deleted || !inserted) {
@@ -285,6 +478,22 @@ struct SqliteSearchIndex::Database
         return exec("COMMIT");
     }
 
+    qint64 removalsToMerge()
+    {
+        Statement st(db, "SELECT value FROM index_state WHERE name = ?1");
+        st.bind(1, QString::fromLatin1(removalsKey));
+        return st.ok() && st.step() == SQLITE_ROW ? sqlite3_column_int64(st.get(), 0) : 0;
+    }
+
+    bool setRemovalsToMerge(qint64 count)
+    {
+        Statement st(db, "INSERT INTO index_state(name, value) VALUES (?1, ?2)"
+                         " ON CONFLICT(name) DO UPDATE SET value = excluded.value");
+        st.bind(1, QString::fromLatin1(removalsKey));
+        st.bind(2, count);
+        return st.ok() && st.step() == SQLITE_DONE;
+    }
+
     std::optional<QString> remove(const QStringList &identifiers)
     {
         if (!handle())
@@ -292,9 +501,11 @@ struct SqliteSearchIndex::Database
         if (auto e = exec("BEGIN IMMEDIATE"))
             return e;
         Statement del(db, "DELETE FROM items WHERE identifier = ?1");
+        qint64 removed = 0;
         for (const QString &id : identifiers) {
             del.bind(1, id);
             const bool ok = del.step() == SQLITE_DONE;
+            removed += sqlite3_changes(db);
             sqlite3_reset(del.get());
             if (!ok) {
                 auto e = failure(QStringLiteral("Could not delete an item"));
@@ -302,34 +513,65 @@ struct SqliteSearchIndex::Database
                 return e;
             }
         }
+        if (removed > 0 && !setRemovalsToMerge(removalsToMerge() + removed)) {
+            auto e = failure(QStringLiteral("Could not delete an item"));
+            exec("ROLLBACK");
+            return e;
+        }
         if (auto e = exec("COMMIT"))
             return e;
-        wipeRemovedText();
+        mergePending = mergePending || removed > 0;
         return std::nullopt;
     }
 
-    // The full-text index keeps a removed item's words in its older segments until they are
-    // merged; merging them now lets secure_delete wipe the pages that held them.
-    void wipeRemovedText()
+    // One bounded step of merging every full-text segment into one, which is what drops a removed
+    // note's words from the index; the pages that held them are overwritten as they are freed.
+    // False once nothing is left to merge (or the step failed; the next removal or open tries again).
+    bool mergeStep()
     {
-        if (auto e = exec("INSERT INTO items_fts(items_fts) VALUES ('optimize')"))
-            qCWarning(lcIndex) << "Could not compact the search index:" << *e;
+        if (!mergePending || !db)
+            return false;
+        if (exec("BEGIN IMMEDIATE"))
+            return false;
+        const qint64 before = sqlite3_total_changes64(db);
+        if (auto e = exec(QByteArray("INSERT INTO items_fts(items_fts, rank) VALUES ('merge', -")
+                              .append(QByteArray::number(mergeStepPages))
+                              .append(")")
+                              .constData())) {
+            qCWarning(lcIndex) << "Could not merge the search index:" << *e;
+            exec("ROLLBACK");
+            mergePending = false;
+            return false;
+        }
+        // The merge command itself counts as one change; a step that merged anything makes more.
+        const bool merged = sqlite3_total_changes64(db) - before >= 2;
+        if (!merged)
+            setRemovalsToMerge(0);
+        if (exec("COMMIT")) {
+            exec("ROLLBACK");
+            mergePending = false;
+            return false;
+        }
+        mergePending = merged;
+        return merged;
     }
 
     std::optional<QString> removeAll()
     {
         if (!handle())
             return failure(QStringLiteral("The search index could not be opened"));
-        // Emptying the full-text table outright is cheaper than deleting row by row.
-        if (auto e = exec("BEGIN IMMEDIATE; DELETE FROM items; "
-                          "INSERT INTO items_fts(items_fts) VALUES ('delete-all'); COMMIT;")) {
+        // Emptying the full-text table outright drops every segment; nothing is left to merge.
+        if (auto e = exec("BEGIN IMMEDIATE; DELETE FROM items; DELETE FROM item_filters;"
+                          "INSERT INTO items_fts(items_fts) VALUES ('delete-all');"
+                          "DELETE FROM index_state WHERE name = 'removals_to_merge'; COMMIT;")) {
             exec("ROLLBACK");
             return e;
         }
-        wipeRemovedText();
+        mergePending = false;
         return std::nullopt;
     }
 
+    // Ranks first over the rows' small filter columns, then reads only the chosen rows in full.
     QList<SearchableItem> search(const QString &domain, const QString &query, int limit)
     {
         QList<SearchableItem> out;
@@ -337,10 +579,12 @@ struct SqliteSearchIndex::Database
         if (fts.isEmpty() || limit <= 0 || !handle())
             return out;
         const QByteArray sql = QByteArray("SELECT ") + selectColumns
-                               + " FROM items_fts JOIN items ON items.rowid = items_fts.rowid"
-                                 " WHERE items_fts MATCH ?1 AND items.domain = ?2"
-                                 " AND (items.expires_ms IS NULL OR items.expires_ms > ?3)"
-                                 " ORDER BY bm25(items_fts, 5.0, 1.0) LIMIT ?4";
+                               + " FROM (SELECT items_fts.rowid AS id, bm25(items_fts, 5.0, 1.0) AS score"
+                                 " FROM items_fts JOIN item_filters f ON f.rowid = items_fts.rowid"
+                                 " WHERE items_fts MATCH ?1 AND f.domain = ?2"
+                                 " AND (f.expires_ms IS NULL OR f.expires_ms > ?3)"
+                                 " ORDER BY score LIMIT ?4) AS hits"
+                                 " JOIN items ON items.rowid = hits.id ORDER BY hits.score";
         Statement st(db, sql.constData());
         if (!st.ok()) {
             qCWarning(lcIndex) << "Search failed:" << lastError();
@@ -369,6 +613,9 @@ struct SqliteSearchIndex::Database
             return readItem(st.get());
         return std::nullopt;
     }
+
+private:
+    bool m_migrated = false;
 };
 
 QString SqliteSearchIndex::defaultPath()
@@ -389,12 +636,32 @@ SqliteSearchIndex::SqliteSearchIndex(const QString &databasePath, Clock *clock, 
 
 SqliteSearchIndex::~SqliteSearchIndex()
 {
+    // A merge left unfinished is taken up again when the file is next opened.
+    m_stopping = true;
     m_worker.waitForDone();
 }
 
 void SqliteSearchIndex::submit(std::function<void()> work)
 {
-    m_worker.start(std::move(work));
+    m_worker.start([this, work = std::move(work)] {
+        work();
+        continueMerging();
+    });
+}
+
+// On the worker, after each operation: one merge step at a time goes to the back of the queue, so
+// the merge runs while the index has nothing else to do and never holds up more than one step.
+void SqliteSearchIndex::continueMerging()
+{
+    if (m_mergeQueued || m_stopping || !m_db->mergePending)
+        return;
+    m_mergeQueued = true;
+    m_worker.start([this] {
+        m_mergeQueued = false;
+        if (!m_stopping)
+            m_db->mergeStep();
+        continueMerging();
+    });
 }
 
 template <typename T>
@@ -402,7 +669,7 @@ T SqliteSearchIndex::runBlocking(std::function<T()> work)
 {
     std::packaged_task<T()> task(std::move(work));
     std::future<T> result = task.get_future();
-    m_worker.start([&task] { task(); });
+    submit([&task] { task(); });
     return result.get();
 }
 
@@ -419,6 +686,9 @@ void SqliteSearchIndex::deleteItems(const QStringList &identifiers, Completion d
 {
     submit([this, identifiers, done = std::move(done)] {
         const auto error = m_db->remove(identifiers);
+        // The first step at once: on a small index it is the whole merge.
+        if (!error)
+            m_db->mergeStep();
         if (done)
             done(error);
     });

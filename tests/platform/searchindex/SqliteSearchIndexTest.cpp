@@ -1,0 +1,297 @@
+#include "platform/searchindex/SqliteSearchIndex.h"
+
+#include "tests/support/TestSupport.h"
+#include "tests/support/fakes/FakeClock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <future>
+
+using namespace quillane;
+
+namespace {
+
+const QString notes = QStringLiteral("notes");
+const QString matters = QStringLiteral("matters");
+
+SearchableItem makeItem(const QString &id, const QString &domain, const QString &title, const QString &body)
+{
+    SearchableItem item;
+    item.uniqueIdentifier = id;
+    item.domainIdentifier = domain;
+    item.contentType = QStringLiteral("application/pdf");
+    item.title = title;
+    item.displayName = title + QStringLiteral(" \u2014 Call");
+    item.contentDescription = body;
+    item.textContent = body;
+    item.keywords = {QStringLiteral("Note"), QStringLiteral("013456")};
+    item.contentURL = QStringLiteral("file://") + id;
+    item.contentCreationDate = QDateTime(QDate(2026, 1, 8), QTime(9, 30));
+    item.metadataModificationDate = QDateTime(QDate(2026, 1, 9), QTime(10, 0));
+    // As the application's records quote the body: a JSON string, slashes escaped.
+    item.associatedEntity =
+        QByteArray(R"({"id":"x","bodyText":)")
+        + QJsonDocument(QJsonArray{body}).toJson(QJsonDocument::Compact).mid(1).chopped(1).replace("/", "\\/") + "}";
+    item.associatedEntityPriority = 0;
+    return item;
+}
+
+QString words(QRandomGenerator &random, int count)
+{
+    QStringList out;
+    for (int i = 0; i < count; ++i) {
+        QString word;
+        for (int c = 0, length = 4 + int(random.bounded(6)); c < length; ++c)
+            word.append(QChar(u'a' + random.bounded(26)));
+        out.append(word);
+    }
+    return out.join(QLatin1Char(' '));
+}
+
+class SqliteSearchIndexTest : public ::testing::Test
+{
+protected:
+    void store(SqliteSearchIndex &index, const QList<SearchableItem> &items)
+    {
+        std::promise<std::optional<QString>> done;
+        index.indexItems(items, [&done](const std::optional<QString> &e) { done.set_value(e); });
+        const auto error = done.get_future().get();
+        ASSERT_FALSE(error) << error->toStdString();
+    }
+    void remove(SqliteSearchIndex &index, const QString &id)
+    {
+        std::promise<std::optional<QString>> done;
+        index.deleteItems({id}, [&done](const std::optional<QString> &e) { done.set_value(e); });
+        const auto error = done.get_future().get();
+        ASSERT_FALSE(error) << error->toStdString();
+    }
+    QStringList ids(SqliteSearchIndex &index, const QString &domain, const QString &query, int limit = 10)
+    {
+        QStringList out;
+        for (const SearchableItem &item : index.search(domain, query, limit))
+            out.append(item.uniqueIdentifier);
+        return out;
+    }
+    QByteArray fileBytes() const
+    {
+        QByteArray bytes;
+        for (const QString &p : {path, path + QStringLiteral("-journal"), path + QStringLiteral("-wal")}) {
+            QFile f(p);
+            if (f.open(QIODevice::ReadOnly))
+                bytes += f.readAll();
+        }
+        return bytes;
+    }
+
+    testsupport::TempDir dir;
+    QString path = dir.filePath(QStringLiteral("quillane/search-index.sqlite"));
+    FakeClock clock;
+};
+
+TEST_F(SqliteSearchIndexTest, ItemsComeBackAsGivenWithTheBodyStoredOnce)
+{
+    const QString body = QStringLiteral("Called the agent about the settlement of 12/3 Rose St; \"urgent\" \u00e9tude "
+                                        "and a line\nbreak, with a tab\there");
+    struct Case
+    {
+        const char *name;
+        std::function<void(SearchableItem &)> change;
+    };
+    const QList<Case> cases = {
+        {"entity quotes the body with slashes escaped", [](SearchableItem &) {}},
+        {"entity quotes the body as Qt writes it",
+         [&body](SearchableItem &i) {
+             i.associatedEntity = QJsonDocument(QJsonObject{{QStringLiteral("bodyText"), body}}).toJson();
+         }},
+        {"entity is the quoted body alone",
+         [&body](SearchableItem &i) {
+             i.associatedEntity = QJsonDocument(QJsonArray{body}).toJson().mid(1).chopped(1);
+         }},
+        {"entity without the body", [](SearchableItem &i) { i.associatedEntity = R"({"id":"x"})"; }},
+        {"no entity", [](SearchableItem &i) { i.associatedEntity.clear(); }},
+        {"description of its own", [](SearchableItem &i) { i.contentDescription = QStringLiteral("Other words"); }},
+        {"empty description", [](SearchableItem &i) { i.contentDescription.clear(); }},
+        {"short body",
+         [](SearchableItem &i) {
+             i.textContent = i.contentDescription = QStringLiteral("Hi");
+             i.associatedEntity = R"({"bodyText":"Hi"})";
+         }},
+        {"expires", [](SearchableItem &i) { i.expirationDate = QDateTime(QDate(2030, 1, 1), QTime(0, 0)); }},
+    };
+    SqliteSearchIndex index(path, &clock);
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SearchableItem item = makeItem(QStringLiteral("/m/%1.pdf").arg(n++), notes, QStringLiteral("Note"), body);
+        c.change(item);
+        store(index, {item});
+        EXPECT_EQ(index.item(item.uniqueIdentifier), item);
+    }
+    const QByteArray stored = fileBytes();
+    EXPECT_EQ(stored.count(body.toUtf8()), 8) << "once for each item with this body as its text";
+    const QByteArray quoted = QJsonDocument(QJsonArray{body}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    EXPECT_EQ(stored.count(quoted), 0) << "the entities' copies are not stored";
+    EXPECT_EQ(stored.count(QByteArray(quoted).replace("/", "\\/")), 0);
+}
+
+// The words of a removed note leave the file once the merge steps are done, also when the process
+// ended after the removal, before they were.
+TEST_F(SqliteSearchIndexTest, RemovedWordsAreMergedOutInStepsAlsoAfterReopening)
+{
+    const QByteArray secret = "zqxjvkwbrm", leftBehind = "wvkqzjxpyl";
+    const auto note = [](const char *name, const QByteArray &word) {
+        return makeItem(QString::fromLatin1(name), notes, QStringLiteral("Note"),
+                        QStringLiteral("The sum of %1 is confidential").arg(QString::fromLatin1(word)));
+    };
+    const auto mergeSteps = [this](SqliteSearchIndex &index, const QByteArray &word) {
+        int turns = 0;
+        for (; turns < 1000 && fileBytes().contains(word); ++turns)
+            index.item(QString()); // each blocking call lets at least one more step through
+        return turns;
+    };
+    QRandomGenerator random(3);
+    {
+        SqliteSearchIndex index(path, &clock);
+        // Segments of several sizes, together larger than one merge step.
+        for (int batch = 0; batch < 6; ++batch) {
+            QList<SearchableItem> items;
+            for (int i = 0; i < 60; ++i)
+                items.append(makeItem(QStringLiteral("/m/%1-%2.pdf").arg(batch).arg(i), notes, QStringLiteral("Note"),
+                                      words(random, 150)));
+            store(index, items);
+        }
+        store(index, {note("/m/secret.pdf", secret), note("/m/left.pdf", leftBehind)});
+        ASSERT_TRUE(fileBytes().contains(secret));
+        remove(index, QStringLiteral("/m/secret.pdf"));
+        EXPECT_TRUE(ids(index, notes, QString::fromLatin1(secret)).isEmpty());
+        mergeSteps(index, secret);
+        EXPECT_FALSE(fileBytes().contains(secret));
+    }
+
+    // A process that removed a note and ended before merging, as this index does it.
+    sqlite3 *ended = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &ended), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(ended,
+                           "PRAGMA secure_delete = ON; DELETE FROM items WHERE identifier = '/m/left.pdf';"
+                           " INSERT OR REPLACE INTO index_state(name, value) VALUES ('removals_to_merge', 1)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(ended);
+    sqlite3_close(ended);
+    ASSERT_TRUE(fileBytes().contains(leftBehind));
+
+    SqliteSearchIndex reopened(path, &clock);
+    EXPECT_GT(mergeSteps(reopened, leftBehind), 0);
+    EXPECT_FALSE(fileBytes().contains(leftBehind));
+    EXPECT_EQ(ids(reopened, notes, QStringLiteral("confidential")), QStringList());
+    EXPECT_TRUE(reopened.item(QStringLiteral("/m/5-59.pdf"))) << "the other notes stay";
+}
+
+// The limit counts only rows of the asked domain that have not expired, best match first.
+TEST_F(SqliteSearchIndexTest, RanksWithinTheDomainBeforeTheLimit)
+{
+    SqliteSearchIndex index(path, &clock);
+    QList<SearchableItem> items;
+    for (int i = 0; i < 30; ++i)
+        items.append(makeItem(QStringLiteral("/matters/%1").arg(i), matters, QStringLiteral("Lease lease"),
+                              QStringLiteral("lease")));
+    SearchableItem expired = makeItem(QStringLiteral("/m/expired.pdf"), notes, QStringLiteral("Lease"),
+                                      QStringLiteral("lease lease lease"));
+    expired.expirationDate = clock.now().addSecs(-1);
+    items.append(expired);
+    items.append(makeItem(QStringLiteral("/m/text.pdf"), notes, QStringLiteral("Call"),
+                          QStringLiteral("about the lease and other things besides")));
+    items.append(makeItem(QStringLiteral("/m/title.pdf"), notes, QStringLiteral("Lease"), QStringLiteral("renewal")));
+    items.append(makeItem(QStringLiteral("/m/none.pdf"), notes, QStringLiteral("Call"), QStringLiteral("probate")));
+    store(index, items);
+
+    EXPECT_EQ(ids(index, notes, QStringLiteral("lease"), 2),
+              (QStringList{QStringLiteral("/m/title.pdf"), QStringLiteral("/m/text.pdf")}));
+    EXPECT_EQ(ids(index, notes, QStringLiteral("lease"), 1), QStringList{QStringLiteral("/m/title.pdf")});
+    EXPECT_EQ(ids(index, matters, QStringLiteral("lease"), 50).size(), 30);
+    EXPECT_EQ(index.search(notes, QStringLiteral("lease"), 2).value(1), items[31]) << "rows are read in full";
+}
+
+// The first layout, as files on users' machines still have it.
+const char *const firstLayout = R"sql(
+CREATE TABLE items(
+  rowid INTEGER PRIMARY KEY, identifier TEXT NOT NULL UNIQUE, domain TEXT NOT NULL,
+  content_type TEXT NOT NULL, title TEXT NOT NULL, display_name TEXT NOT NULL,
+  content_description TEXT NOT NULL, text_content TEXT NOT NULL, keywords TEXT NOT NULL,
+  content_url TEXT NOT NULL, created_ms INTEGER, modified_ms INTEGER, expires_ms INTEGER,
+  entity BLOB, entity_priority INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX items_domain ON items(domain);
+CREATE VIRTUAL TABLE items_fts USING fts5(
+  title, text_content, content='items', content_rowid='rowid', tokenize='unicode61 remove_diacritics 2');
+CREATE TRIGGER items_ai AFTER INSERT ON items BEGIN
+  INSERT INTO items_fts(rowid, title, text_content) VALUES (new.rowid, new.title, new.text_content);
+END;
+CREATE TRIGGER items_ad AFTER DELETE ON items BEGIN
+  INSERT INTO items_fts(items_fts, rowid, title, text_content)
+    VALUES ('delete', old.rowid, old.title, old.text_content);
+END;
+CREATE TRIGGER items_au AFTER UPDATE ON items BEGIN
+  INSERT INTO items_fts(items_fts, rowid, title, text_content)
+    VALUES ('delete', old.rowid, old.title, old.text_content);
+  INSERT INTO items_fts(rowid, title, text_content) VALUES (new.rowid, new.title, new.text_content);
+END;
+INSERT INTO items VALUES (7, '/m/a.pdf', 'notes', 'application/pdf', 'Telephone Attendance', 'Telephone Attendance',
+  'Discussed the cafe lease renewal at length with the agent and the landlord', 'Discussed the cafe lease renewal at length with the agent and the landlord',
+  '["Note","013456"]', 'file:///m/a.pdf', 1767864600000, 1767949200000, NULL,
+  CAST('{"bodyText":"Discussed the cafe lease renewal at length with the agent and the landlord","id":"\/m\/a.pdf"}' AS BLOB), 0);
+INSERT INTO items VALUES (9, '/matters/013456', 'matters', 'public.folder', '013456 SMITH John', '013456 SMITH John',
+  '', 'smith', '[]', 'file:///matters/013456', NULL, NULL, 1893456000000, NULL, 3);
+)sql";
+
+TEST_F(SqliteSearchIndexTest, AnIndexInTheFirstLayoutIsMovedKeepingEveryItem)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    sqlite3 *old = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &old), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(old, firstLayout, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(old);
+    sqlite3_close(old);
+
+    SqliteSearchIndex index(path, &clock);
+    const QString lease = QStringLiteral("Discussed the cafe lease renewal at length with the agent and the landlord");
+    SearchableItem note;
+    note.uniqueIdentifier = QStringLiteral("/m/a.pdf");
+    note.domainIdentifier = notes;
+    note.contentType = QStringLiteral("application/pdf");
+    note.title = note.displayName = QStringLiteral("Telephone Attendance");
+    note.contentDescription = note.textContent = lease;
+    note.keywords = {QStringLiteral("Note"), QStringLiteral("013456")};
+    note.contentURL = QStringLiteral("file:///m/a.pdf");
+    note.contentCreationDate = QDateTime::fromMSecsSinceEpoch(1767864600000);
+    note.metadataModificationDate = QDateTime::fromMSecsSinceEpoch(1767949200000);
+    note.associatedEntity = QByteArray(R"({"bodyText":")") + lease.toUtf8() + R"(","id":"\/m\/a.pdf"})";
+    EXPECT_EQ(index.item(note.uniqueIdentifier), note);
+    const auto matter = index.item(QStringLiteral("/matters/013456"));
+    ASSERT_TRUE(matter);
+    EXPECT_EQ(matter->contentDescription, QString());
+    EXPECT_EQ(matter->expirationDate, QDateTime::fromMSecsSinceEpoch(1893456000000));
+    EXPECT_EQ(matter->associatedEntityPriority, 3);
+
+    EXPECT_EQ(ids(index, notes, QStringLiteral("renew")), QStringList{note.uniqueIdentifier});
+    EXPECT_EQ(ids(index, matters, QStringLiteral("smith")), QStringList{QStringLiteral("/matters/013456")});
+    note.textContent = QStringLiteral("Amended: probate");
+    store(index, {note});
+    EXPECT_TRUE(ids(index, notes, QStringLiteral("lease")).isEmpty()) << "updates replace words";
+    EXPECT_EQ(ids(index, notes, QStringLiteral("probate")), QStringList{note.uniqueIdentifier});
+    remove(index, note.uniqueIdentifier);
+    EXPECT_TRUE(ids(index, notes, QStringLiteral("probate")).isEmpty());
+
+    SqliteSearchIndex again(path, &clock);
+    EXPECT_TRUE(again.item(QStringLiteral("/matters/013456"))) << "a moved file is opened as it is";
+}
+
+} // namespace
