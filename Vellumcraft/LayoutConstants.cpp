@@ -6,8 +6,11 @@
 #include <QHash>
 #include <QLocale>
 
+#include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
 
 #include <mutex>
 
@@ -294,6 +297,123 @@ QString LayoutConstants::formatTimeInStyle(const QDateTime &date, TimeFormat tim
 QString LayoutConstants::formatTime(const QDateTime &date, TimeFormat timeFormat)
 {
     return shared(currentUses24(timeFormat) ? Pattern::time24 : Pattern::time12).format(date);
+}
+
+// --- Texts in the user's region -------------------------------------------------------------------
+
+namespace {
+
+QString fromIcu(const icu::UnicodeString &s)
+{
+    return QString(reinterpret_cast<const QChar *>(s.getBuffer()), s.length());
+}
+
+icu::Locale regionLocale()
+{
+    return icu::Locale(LayoutConstants::currentRegionLocale().toUtf8().constData());
+}
+
+// Month names, order and punctuation are the region's; the zone is the one every note date is
+// written in.
+QString formatInRegion(const QDateTime &date, std::unique_ptr<icu::DateFormat> format)
+{
+    if (!format || !date.isValid())
+        return {};
+    const QByteArray zone = DateFormatter::currentTimeZoneId();
+    format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.constData())));
+    icu::UnicodeString out;
+    format->format(UDate(date.toMSecsSinceEpoch()), out);
+    return fromIcu(out);
+}
+
+QString bestPattern(const icu::Locale &locale, const char16_t *skeleton)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
+    if (U_FAILURE(status) || !generator)
+        return {};
+    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
+    return U_SUCCESS(status) ? fromIcu(pattern) : QString();
+}
+
+QString formatSkeleton(const QDateTime &date, const char16_t *skeleton)
+{
+    const icu::Locale locale = regionLocale();
+    const QString pattern = bestPattern(locale, skeleton);
+    UErrorCode status = U_ZERO_ERROR;
+    auto format = std::make_unique<icu::SimpleDateFormat>(
+        icu::UnicodeString(reinterpret_cast<const char16_t *>(pattern.utf16()), int32_t(pattern.size())), locale,
+        status);
+    if (U_FAILURE(status))
+        return {};
+    return formatInRegion(date, std::move(format));
+}
+
+QString formatStyle(const QDateTime &date, icu::DateFormat::EStyle dateStyle, icu::DateFormat::EStyle timeStyle)
+{
+    std::unique_ptr<icu::DateFormat> format(
+        timeStyle == icu::DateFormat::kNone
+            ? icu::DateFormat::createDateInstance(dateStyle, regionLocale())
+            : icu::DateFormat::createDateTimeInstance(dateStyle, timeStyle, regionLocale()));
+    return formatInRegion(date, std::move(format));
+}
+
+} // namespace
+
+QString LayoutConstants::formatRegionalDateTime(const QDateTime &date, TimeFormat timeFormat)
+{
+    if (timeFormat == TimeFormat::system)
+        return formatStyle(date, icu::DateFormat::kMedium, icu::DateFormat::kShort);
+    return formatStyle(date, icu::DateFormat::kMedium, icu::DateFormat::kNone) + QStringLiteral(", ")
+           + formatTime(date, timeFormat);
+}
+
+QString LayoutConstants::formatRegionalDayAndTime(const QDateTime &date, TimeFormat timeFormat)
+{
+    if (timeFormat == TimeFormat::system)
+        return formatSkeleton(date, u"dMMMjmm");
+    return formatSkeleton(date, u"dMMM") + QLatin1Char(' ') + formatTime(date, timeFormat);
+}
+
+// --- Editable fields ------------------------------------------------------------------------------
+
+QString LayoutConstants::dateFieldFormat()
+{
+    // Only the order and the separators come from the region: every section keeps a fixed width,
+    // and a two-digit year could not be stepped across a century.
+    const QString pattern = bestPattern(regionLocale(), u"yyyyMMdd");
+    QString format;
+    bool quoted = false;
+    for (qsizetype i = 0; i < pattern.size();) {
+        const QChar c = pattern.at(i);
+        if (c == u'\'') {
+            quoted = !quoted;
+            format.append(c);
+            ++i;
+            continue;
+        }
+        qsizetype run = 1;
+        while (!quoted && i + run < pattern.size() && pattern.at(i + run) == c)
+            ++run;
+        if (quoted || !c.isLetter())
+            format.append(pattern.mid(i, run));
+        else if (c == u'd')
+            format.append(QStringLiteral("dd"));
+        else if (c == u'M' || c == u'L')
+            format.append(QStringLiteral("MM"));
+        else if (c == u'y')
+            format.append(QStringLiteral("yyyy"));
+        i += run;
+    }
+    const bool complete = format.contains(QStringLiteral("dd")) && format.contains(QStringLiteral("MM"))
+                          && format.contains(QStringLiteral("yyyy"));
+    return complete ? format : QStringLiteral("yyyy-MM-dd");
+}
+
+QString LayoutConstants::timeFieldFormat(TimeFormat timeFormat)
+{
+    return currentUses24(timeFormat) ? QStringLiteral("HH:mm") : QStringLiteral("h:mm ap");
 }
 
 } // namespace quillane

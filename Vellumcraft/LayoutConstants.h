@@ -147,6 +147,23 @@ public:
     static QString formatTimeInStyle(const QDateTime &date, TimeFormat timeFormat, DateFormatStyle style);
     // "2:30 pm" or "14:30".
     static QString formatTime(const QDateTime &date, TimeFormat timeFormat);
+
+    // --- Texts in the user's region ---------------------------------------------------------------
+    // The region's abbreviated date ("8 Jan 2026", "Jan 8, 2026") and its short time, or with
+    // twelveHour or twentyFourHour that date, ", " and `formatTime`.
+    static QString formatRegionalDateTime(const QDateTime &date, TimeFormat timeFormat);
+    // The day, abbreviated month and time in the region's order ("8 Jan, 2:30 pm",
+    // "Jan 8, 2:30 PM"), or with twelveHour or twentyFourHour the region's day and month, a space
+    // and `formatTime`.
+    static QString formatRegionalDayAndTime(const QDateTime &date, TimeFormat timeFormat);
+
+    // --- Editable fields --------------------------------------------------------------------------
+    // Qt display formats of a date-and-time edit (render them with QLocale::c()): the region's
+    // numeric date order with two-digit day and month and a four-digit year ("dd/MM/yyyy",
+    // "MM/dd/yyyy"), and the time on the clock `uses24HourClock` picks ("HH:mm", "h:mm ap"), so a
+    // field shows the same time style as the menus and the documents.
+    static QString dateFieldFormat();
+    static QString timeFieldFormat(TimeFormat timeFormat);
 };
 
 } // namespace quillane

@@ -4,29 +4,19 @@
 
 #include <QHBoxLayout>
 #include <QLocale>
-#include <QRegularExpression>
+#include <QSignalBlocker>
 
 namespace quillane {
 
 namespace {
 
-QString displayFormat(ScrollableDatePicker::Elements elements)
+QString displayFormat(ScrollableDatePicker::Elements elements, LayoutConstants::TimeFormat timeFormat)
 {
-    const QLocale locale;
     QStringList parts;
-    if (elements & ScrollableDatePicker::Element::yearMonthDay) {
-        QString date = locale.dateFormat(QLocale::ShortFormat);
-        // A two-digit year can't be rolled across centuries without surprises.
-        if (!date.contains(QStringLiteral("yyyy")))
-            date.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-        parts << date;
-    }
-    if (elements & ScrollableDatePicker::Element::hourMinute) {
-        QString time = locale.timeFormat(QLocale::ShortFormat);
-        static const QRegularExpression seconds(QStringLiteral("[:.]?s+"));
-        time.remove(seconds);
-        parts << time;
-    }
+    if (elements & ScrollableDatePicker::Element::yearMonthDay)
+        parts << LayoutConstants::dateFieldFormat();
+    if (elements & ScrollableDatePicker::Element::hourMinute)
+        parts << LayoutConstants::timeFieldFormat(timeFormat);
     return parts.join(u' ');
 }
 
@@ -41,7 +31,9 @@ ScrollableDatePicker::ScrollableDatePicker(const QDateTime &date, Elements eleme
     layout->addWidget(m_picker);
     setFocusProxy(m_picker);
 
-    m_picker->setDisplayFormat(displayFormat(elements));
+    // Digits and "am"/"pm" as the documents write them, whatever the user's language.
+    m_picker->setLocale(QLocale::c());
+    m_picker->setDisplayFormat(displayFormat(elements, m_timeFormat));
     m_picker->setDateTime(date);
     m_picker->setFrame(false);
     // The edit inside takes the focus, so it carries the name a screen reader announces; the
@@ -57,6 +49,24 @@ ScrollableDatePicker::ScrollableDatePicker(const QDateTime &date, Elements eleme
 QDateTime ScrollableDatePicker::date() const
 {
     return m_picker->dateTime();
+}
+
+void ScrollableDatePicker::setTimeFormat(LayoutConstants::TimeFormat timeFormat)
+{
+    m_timeFormat = timeFormat;
+    refreshFormat();
+}
+
+void ScrollableDatePicker::refreshFormat()
+{
+    const QString format = displayFormat(m_elements, m_timeFormat);
+    if (format == m_picker->displayFormat())
+        return;
+    // A new format leaves the value alone, but it must not be reported as an edit.
+    const QSignalBlocker blocker(m_picker);
+    const QDateTime kept = m_picker->dateTime();
+    m_picker->setDisplayFormat(format);
+    m_picker->setDateTime(kept);
 }
 
 void ScrollableDatePicker::setDate(const QDateTime &date)

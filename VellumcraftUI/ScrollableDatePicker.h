@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Vellumcraft/LayoutConstants.h"
+
 #include <QDateTime>
 #include <QWidget>
 
@@ -27,6 +29,10 @@ public:
     void setDate(const QDateTime &date);
     Elements elements() const { return m_elements; }
 
+    // The clock of the time shown (the setting "Time format"); the date's order is the region's.
+    // Both are read again here, so a change of the user's region shows at the next call.
+    void setTimeFormat(LayoutConstants::TimeFormat timeFormat);
+
     ScrollableDateTimeEdit *picker() const { return m_picker; }
 
 signals:
@@ -34,8 +40,11 @@ signals:
     void dateChanged(const QDateTime &date);
 
 private:
+    void refreshFormat();
+
     ScrollableDateTimeEdit *m_picker = nullptr;
     Elements m_elements;
+    LayoutConstants::TimeFormat m_timeFormat = LayoutConstants::TimeFormat::system;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(ScrollableDatePicker::Elements)

@@ -6,10 +6,10 @@
 #include "app/settings/AppSettings.h"
 #include "app/storage/RecentNotesManager.h"
 #include "app/storage/SpotlightIndexer.h"
+#include "Vellumcraft/LayoutConstants.h"
 #include "Vellumcraft/TextUtils.h"
 
 #include <QFileInfo>
-#include <QLocale>
 
 namespace quillane {
 
@@ -39,7 +39,8 @@ QJsonObject FileNoteQuery::toJson(const FileNoteEntity &entity)
         {QStringLiteral("title"), entity.title},
         {QStringLiteral("noteType"), entity.noteType},
         {QStringLiteral("date"), entity.date.toOffsetFromUtc(entity.date.offsetFromUtc()).toString(Qt::ISODate)},
-        {QStringLiteral("subtitle"), QLocale().toString(entity.date, QLocale::ShortFormat)},
+        {QStringLiteral("subtitle"),
+         LayoutConstants::formatRegionalDateTime(entity.date, LayoutConstants::TimeFormat::system)},
         {QStringLiteral("file"), entity.fileURL.toLocalFile()}};
     if (entity.matter) {
         const auto &m = *entity.matter;

@@ -332,6 +332,7 @@ QWidget *NoteCreationPanelView::buildForm()
         m_dateField->widget()->setToolTip(
             tr("Ctrl+D to edit. While editing: scroll for ±1 minute, Shift-scroll for hours, Ctrl-scroll for days"));
         m_dateField->widget()->setMinimumWidth(170);
+        m_dateField->setTimeFormat(m_panel.settings().timeFormat());
         m_dateField->onDateChanged = [this](const QDateTime &date) {
             if (!m_syncing)
                 m_panel.setCustomDate(date);
@@ -791,6 +792,7 @@ void NoteCreationPanelView::connectModel()
     });
     connect(p, &NoteCreationPanel::settingsChanged, this, [this] {
         m_bodyEditor->setTimeFormat(m_panel.settings().timeFormat());
+        m_dateField->setTimeFormat(m_panel.settings().timeFormat());
         refreshAll();
     });
     connect(p, &NoteCreationPanel::isAssistantAvailableChanged, this,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Vellumcraft/LayoutConstants.h"
+
 #include <QDateTime>
 
 #include <functional>
@@ -20,6 +22,8 @@ public:
     virtual QWidget *focusTarget() const = 0;
     virtual QDateTime date() const = 0;
     virtual void setDate(const QDateTime &date) = 0;
+    // The clock the time is shown on: the setting "Time format", as every other time the user sees.
+    virtual void setTimeFormat(LayoutConstants::TimeFormat) {}
     std::function<void(const QDateTime &)> onDateChanged;
 };
 

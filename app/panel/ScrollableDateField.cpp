@@ -40,6 +40,11 @@ void ScrollableDateField::setDate(const QDateTime &date)
     m_setting = false;
 }
 
+void ScrollableDateField::setTimeFormat(LayoutConstants::TimeFormat timeFormat)
+{
+    m_picker->setTimeFormat(timeFormat);
+}
+
 PanelDateFieldFactory ScrollableDateField::factory()
 {
     return [](QWidget *parent) { return std::make_unique<ScrollableDateField>(parent); };

@@ -15,6 +15,7 @@ public:
     QWidget *focusTarget() const override;
     QDateTime date() const override;
     void setDate(const QDateTime &date) override;
+    void setTimeFormat(LayoutConstants::TimeFormat timeFormat) override;
 
     static PanelDateFieldFactory factory();
     static QString dayLabel(const QDateTime &date, const QDateTime &now);

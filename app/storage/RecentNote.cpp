@@ -1,71 +1,14 @@
 #include "app/storage/RecentNote.h"
 
-#include "Vellumcraft/DateFormatter.h"
 #include "Vellumcraft/TextUtils.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 
-#include <unicode/datefmt.h>
-#include <unicode/dtptngen.h>
-#include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
-
-#include <memory>
-
 namespace quillane {
 
 namespace {
-
-QString fromIcu(const icu::UnicodeString &s)
-{
-    return QString(reinterpret_cast<const QChar *>(s.getBuffer()), s.length());
-}
-
-// Writes the date in the user's own locale (month names, order and punctuation are theirs) and
-// in the zone every note date is written in.
-QString formatInUserLocale(const QDateTime &date, std::unique_ptr<icu::DateFormat> format)
-{
-    if (!format || !date.isValid())
-        return {};
-    const QByteArray zone = DateFormatter::currentTimeZoneId();
-    format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.constData())));
-    icu::UnicodeString out;
-    format->format(UDate(date.toMSecsSinceEpoch()), out);
-    return fromIcu(out);
-}
-
-icu::Locale userLocale()
-{
-    return icu::Locale(LayoutConstants::currentRegionLocale().toUtf8().constData());
-}
-
-// The locale's own pattern for a skeleton ("dMMM", "dMMMjmm").
-QString formatSkeleton(const QDateTime &date, const char16_t *skeleton)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale = userLocale();
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status))
-        return {};
-    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
-    auto format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
-    if (U_FAILURE(status))
-        return {};
-    return formatInUserLocale(date, std::move(format));
-}
-
-QString formatStyle(const QDateTime &date, icu::DateFormat::EStyle dateStyle, icu::DateFormat::EStyle timeStyle)
-{
-    std::unique_ptr<icu::DateFormat> format(
-        timeStyle == icu::DateFormat::kNone
-            ? icu::DateFormat::createDateInstance(dateStyle, userLocale())
-            : icu::DateFormat::createDateTimeInstance(dateStyle, timeStyle, userLocale()));
-    return formatInUserLocale(date, std::move(format));
-}
 
 template <typename T>
 using Reader = std::function<json::Decoded<T>(const QJsonValue &)>;
@@ -104,20 +47,13 @@ QString RecentNote::menuTitle(LayoutConstants::TimeFormat timeFormat) const
     }
     if (durationMinutes && *durationMinutes > 0)
         parts.append(QString::number(*durationMinutes) + QStringLiteral(" min"));
-    if (timeFormat == LayoutConstants::TimeFormat::system)
-        parts.append(formatSkeleton(createdAt, u"dMMMjmm"));
-    else
-        parts.append(formatSkeleton(createdAt, u"dMMM") + QLatin1Char(' ')
-                     + LayoutConstants::formatTime(createdAt, timeFormat));
+    parts.append(LayoutConstants::formatRegionalDayAndTime(createdAt, timeFormat));
     return parts.join(QStringLiteral(" \u2014 "));
 }
 
 QString RecentNote::dateText(LayoutConstants::TimeFormat timeFormat) const
 {
-    if (timeFormat == LayoutConstants::TimeFormat::system)
-        return formatStyle(createdAt, icu::DateFormat::kMedium, icu::DateFormat::kShort);
-    return formatStyle(createdAt, icu::DateFormat::kMedium, icu::DateFormat::kNone) + QStringLiteral(", ")
-           + LayoutConstants::formatTime(createdAt, timeFormat);
+    return LayoutConstants::formatRegionalDateTime(createdAt, timeFormat);
 }
 
 QJsonObject RecentNote::toJson() const

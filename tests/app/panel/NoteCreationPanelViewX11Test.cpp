@@ -1,0 +1,101 @@
+// The note panel on a real X display with openbox: keys and clicks as the window system delivers
+// them (xdotool), and how the fields look (screenshots go to QUILLANE_SCREENSHOT_DIR when set).
+
+#include "app/panel/NoteCreationPanel.h"
+#include "app/panel/NoteCreationPanelView.h"
+#include "app/panel/NotePanelSession.h"
+#include "app/settings/AppSettings.h"
+#include "app/storage/DraftStore.h"
+#include "tests/app/panel/FakeNoteFolderLister.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/X11Fixture.h"
+#include "tests/support/fakes/FakeAccessibilitySettings.h"
+#include "tests/support/fakes/FakeClock.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
+#include "tests/support/fakes/FakeTimerFactory.h"
+
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+using namespace quillane;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class NoteCreationPanelViewX11Test : public x11test::X11Test
+{
+public:
+    void SetUp() override
+    {
+        x11test::X11Test::SetUp();
+        const QString root = dir.mkdir(u"013456 - SMITH John - Estate of"_s);
+        settings->setDefaultNoteType(NoteType::fileNote());
+        session = std::make_unique<NotePanelSession>(MatterContext(QUrl::fromLocalFile(root), QUrl::fromLocalFile(root),
+                                                                   u"013456"_s, u"SMITH John"_s, u"Estate of"_s),
+                                                     std::nullopt, NotePanelPrefill{}, store);
+        NotePanelCallbacks callbacks;
+        callbacks.save = [this](const NotePanelSubmission &s) { submissions.append(s); };
+        NoteCreationPanel::Services services;
+        services.settings = settings.get();
+        services.clock = &clock;
+        services.timers = &timers;
+        services.lister = lister;
+        services.listSubfolders = [](const QUrl &) { return QList<QUrl>{}; };
+        panel = std::make_unique<NoteCreationPanel>(std::nullopt, callbacks, *session, services);
+        NoteCreationPanelView::Controls controls = NoteCreationPanelView::defaultControls();
+        accessibility.setReduceMotion(true);
+        controls.accessibility = &accessibility;
+        view = std::make_unique<NoteCreationPanelView>(*panel, controls);
+        view->resize(560, 700);
+        view->move(100, 60);
+        view->show();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), 5000));
+        timers.advanceMs(NoteCreationPanel::bodyFocusDelayMs);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return view->bodyTextView()->hasFocus(); }, 5000));
+    }
+
+    testsupport::TempDir dir;
+    FakeClock clock{QDateTime(QDate(2026, 1, 8), QTime(14, 30, 0))};
+    DraftStore store{dir.filePath(u"drafts.json"_s), &clock};
+    FakePreferenceStore defaults;
+    std::unique_ptr<AppSettings> settings = std::make_unique<AppSettings>(defaults, nullptr);
+    FakeTimerFactory timers{clock};
+    FakeAccessibilitySettings accessibility;
+    std::shared_ptr<FakeNoteFolderLister> lister = std::make_shared<FakeNoteFolderLister>();
+    std::unique_ptr<NotePanelSession> session;
+    std::unique_ptr<NoteCreationPanel> panel;
+    std::unique_ptr<NoteCreationPanelView> view;
+    QList<NotePanelSubmission> submissions;
+};
+
+// The date field shows the clock of the setting "Time format", in the region's date order.
+TEST_F(NoteCreationPanelViewX11Test, theDateFieldShowsTheTimeStyleOfTheSettings)
+{
+    const LayoutConstants::ScopedRegionLocale region(u"en_AU"_s);
+    auto *edit = qobject_cast<QDateTimeEdit *>(view->dateFocusTarget());
+    ASSERT_NE(edit, nullptr);
+    const QString folder = qEnvironmentVariable("QUILLANE_SCREENSHOT_DIR");
+    for (const LayoutConstants::TimeFormat format :
+         {LayoutConstants::TimeFormat::twelveHour, LayoutConstants::TimeFormat::twentyFourHour}) {
+        settings->setTimeFormat(format);
+        const QString expected = format == LayoutConstants::TimeFormat::twelveHour ? u"08/01/2026 2:30 pm"_s
+                                                                                   : u"08/01/2026 14:30"_s;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return edit->text() == expected; }, 5000)) << qPrintable(edit->text());
+        QWidget *row = edit->parentWidget()->parentWidget();
+        QCoreApplication::processEvents();
+        const QRect area(row->mapToGlobal(QPoint(0, 0)), row->size());
+        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(),
+                                                                          area.height());
+        EXPECT_FALSE(shot.isNull());
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            shot.save(QDir(folder).filePath(u"date-field-%1.png"_s.arg(format.id())));
+        }
+    }
+}
+
+} // namespace
