@@ -17,6 +17,7 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QScreen>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,31 @@ public:
         ASSERT_TRUE(testsupport::waitUntil([&] { return view->bodyTextView()->hasFocus(); }, 5000));
     }
 
+    static bool keys(const QStringList &sequence)
+    {
+        return x11test::xdotool(QStringList{u"key"_s, u"--delay"_s, u"20"_s} + sequence);
+    }
+    static bool type(const QString &text) { return x11test::xdotool({u"type"_s, u"--delay"_s, u"20"_s, text}); }
+    // The body once the panel has it and it stopped changing: a marker typed last shows up last.
+    QString bodyAfter(const QString &marker)
+    {
+        testsupport::waitUntil([&] { return panel->bodyText().endsWith(marker); }, 5000);
+        return panel->bodyText();
+    }
+    QToolButton *toolbarButton(const QString &accessibleName) const
+    {
+        for (QToolButton *button : view->findChildren<QToolButton *>()) {
+            if (button->accessibleName() == accessibleName)
+                return button;
+        }
+        return nullptr;
+    }
+    static bool clickOn(QWidget *widget)
+    {
+        const QPoint at = widget->mapToGlobal(widget->rect().center());
+        return x11test::xdotool({u"mousemove"_s, QString::number(at.x()), QString::number(at.y()), u"click"_s, u"1"_s});
+    }
+
     testsupport::TempDir dir;
     FakeClock clock{QDateTime(QDate(2026, 1, 8), QTime(14, 30, 0))};
     DraftStore store{dir.filePath(u"drafts.json"_s), &clock};
@@ -71,6 +97,58 @@ public:
     std::unique_ptr<NoteCreationPanelView> view;
     QList<NotePanelSubmission> submissions;
 };
+
+// Every way to give the command twice leaves no markers behind, in the body and in the note saved.
+TEST_F(NoteCreationPanelViewX11Test, boldAndItalicGivenTwiceLeaveNoMarkers)
+{
+    struct Way
+    {
+        const char *name;
+        std::function<bool(NoteCreationPanelViewX11Test &)> twice;
+    };
+    const Way ways[] = {
+        {"ctrl+b twice",
+         [](auto &) {
+             return keys({u"ctrl+b"_s, u"ctrl+b"_s});
+         }},
+        {"ctrl+i twice",
+         [](auto &) {
+             return keys({u"ctrl+i"_s, u"ctrl+i"_s});
+         }},
+        {"bold button twice",
+         [](auto &t) {
+             QToolButton *bold = t.toolbarButton(u"Bold"_s);
+             return bold && clickOn(bold) && clickOn(bold);
+         }},
+        {"italic button twice",
+         [](auto &t) {
+             QToolButton *italic = t.toolbarButton(u"Italic"_s);
+             return italic && clickOn(italic) && clickOn(italic);
+         }},
+    };
+    for (const Way &way : ways) {
+        view->bodyTextView()->setFocus();
+        ASSERT_TRUE(keys({u"ctrl+a"_s, u"BackSpace"_s})) << way.name;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return panel->bodyText().isEmpty(); }, 5000)) << way.name;
+        ASSERT_TRUE(way.twice(*this)) << way.name;
+        view->bodyTextView()->setFocus();
+        ASSERT_TRUE(type(u"x"_s)) << way.name;
+        EXPECT_EQ(bodyAfter(u"x"_s), u"x"_s) << way.name;
+    }
+    // A selection wrapped and unwrapped again.
+    ASSERT_TRUE(keys({u"ctrl+a"_s, u"BackSpace"_s}));
+    ASSERT_TRUE(type(u"word"_s));
+    ASSERT_TRUE(keys({u"shift+Home"_s, u"ctrl+b"_s}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return panel->bodyText() == u"**word**"_s; }, 5000))
+        << qPrintable(panel->bodyText());
+    ASSERT_TRUE(keys({u"ctrl+b"_s, u"End"_s}));
+    ASSERT_TRUE(type(u"!"_s));
+    EXPECT_EQ(bodyAfter(u"!"_s), u"word!"_s);
+
+    ASSERT_TRUE(keys({u"ctrl+Return"_s}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !submissions.isEmpty(); }, 5000));
+    EXPECT_EQ(submissions.last().bodyText, u"word!"_s);
+}
 
 // The date field shows the clock of the setting "Time format", in the region's date order.
 TEST_F(NoteCreationPanelViewX11Test, theDateFieldShowsTheTimeStyleOfTheSettings)
