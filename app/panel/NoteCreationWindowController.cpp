@@ -530,7 +530,7 @@ void NoteCreationWindowController::chooseSaveFolder(std::function<void()> follow
                         self->m_services.toasts->show(
                             tr("Quillane couldn't find that folder, so it can't tell which matter the note is for. "
                                "It may have been moved, renamed or disconnected \u2014 choose the folder again."),
-                            std::nullopt, false, {}, std::nullopt);
+                            std::nullopt, false, {}, self->windowFrame());
                         return;
                     }
                     MatterContext next = *resolved;

@@ -523,6 +523,22 @@ TEST_F(NoteCreationWindowControllerTest, aFolderThatIsGoneEndsInAToast)
     EXPECT_EQ(c.session()->context().saveURL, context.saveURL);
 }
 
+TEST_F(NoteCreationWindowControllerTest, theToastForAFolderThatIsGoneLeavesThePanelInSight)
+{
+    // A panel at the top of the screen, where a toast with nothing to stand by goes.
+    pointer = screenVisible().center();
+    pointer.setY(screenVisible().top());
+    auto &c = shown();
+    c.chooseSaveFolder();
+    dialogs.folders.first().respond(QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone"))));
+    ASSERT_NE(toasts->view(), nullptr);
+    const QRect panel = c.window()->frameGeometry();
+    const QRect toast = toasts->panel()->frameGeometry();
+    EXPECT_FALSE(toast.intersects(panel))
+        << "toast " << toast.x() << "," << toast.y() << " " << toast.width() << "x" << toast.height() << " panel "
+        << panel.x() << "," << panel.y() << " " << panel.width() << "x" << panel.height();
+}
+
 TEST_F(NoteCreationWindowControllerTest, theStartFolderFallsBackToTheMattersFolder)
 {
     context = MatterContext(QUrl::fromLocalFile(dir.filePath(QStringLiteral("a/b"))),
