@@ -56,6 +56,24 @@ TEST(FileNoteEntity, TitleJoinsMatterTypeAndDescription)
     }
 }
 
+// The subtitle is the note's date and time as the tray's recent notes show it to the region.
+TEST(FileNoteEntity, SubtitleWritesTheDateAndTimeForTheRegion)
+{
+    const FileNoteEntity e = FileNoteQuery::make(
+        noteAt(QStringLiteral("/m/Misc/a.pdf"), std::nullopt, std::nullopt, std::nullopt),
+        ParsingPattern::PatternType::legal);
+    const std::pair<const char *, const char16_t *> cases[] = {
+        {"en_GB", u"8 Jan 2026, 09:30"},
+        {"en_AU", u"8 Jan 2026, 9:30\u202Fam"},
+        {"en_US", u"Jan 8, 2026, 9:30\u202FAM"},
+    };
+    for (const auto &[region, subtitle] : cases) {
+        const LayoutConstants::ScopedRegionLocale scoped(QString::fromLatin1(region));
+        EXPECT_EQ(FileNoteQuery::toJson(e).value(QStringLiteral("subtitle")).toString(), QString::fromUtf16(subtitle))
+            << region;
+    }
+}
+
 TEST(FileNoteQuery, FindsRecentNotesByExactPathAndByWords)
 {
     IntentFixture f;
