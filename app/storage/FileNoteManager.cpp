@@ -159,7 +159,7 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
     // amended note's files must stay exactly where they are.
     if (!pdfData && !markdownText)
         return SaveError::fileWriteFailed(
-            FileError::internal(noOutputCode, QStringLiteral("No note output was generated to save.")));
+            FileError::internal(noOutputCode, tr("No note output was generated to save.")));
 
     // Saves into one folder take turns, across threads and processes: two notes started at the
     // same moment then never pick the same number. Holding the folder also means no other save
@@ -259,8 +259,8 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
             continue;
         }
         return failWithoutMoves(SaveError::fileWriteFailed(FileError::internal(
-            unrelatedFileExistsCode, QStringLiteral("An unrelated file already exists at ") + conflictName
-                                         + QStringLiteral(". Refusing to overwrite."))));
+            unrelatedFileExistsCode,
+            tr("An unrelated file already exists at %1. Refusing to overwrite.").arg(conflictName))));
     }
 
     QString primaryPath;

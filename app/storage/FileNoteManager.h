@@ -11,6 +11,7 @@
 #include "Vellumcraft/DocumentSettingsSnapshot.h"
 #include "Vellumcraft/FileNote.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -33,6 +34,8 @@ namespace quillane {
 // it works on paths, which is what the file system takes.
 class FileNoteManager
 {
+    Q_DECLARE_TR_FUNCTIONS(FileNoteManager)
+
 public:
     // Hidden name prefix of staging folders; hidden entries never count for numbering.
     static inline const QString stagingPrefix = QStringLiteral(".quillane-staging-");

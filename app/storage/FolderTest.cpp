@@ -8,9 +8,6 @@ namespace quillane {
 
 namespace {
 
-const QString openQuote = QStringLiteral("\u201C");
-const QString closeQuote = QStringLiteral("\u201D");
-
 bool startsWithAsciiDigit(const QString &s)
 {
     return text::isAsciiDigitCharacter(text::graphemePrefix(s, 1));
@@ -18,7 +15,7 @@ bool startsWithAsciiDigit(const QString &s)
 
 QString recognisedHeadline(const QString &term)
 {
-    return QStringLiteral("Recognised as a ") + term + QStringLiteral(" folder.");
+    return FolderTest::tr("Recognised as a %1 folder.").arg(term);
 }
 
 FolderTest::Result refused(QString headline, QString detail)
@@ -32,19 +29,19 @@ QString FolderTest::folderTerm(ParsingPattern::PatternType patternType)
 {
     switch (patternType) {
     case ParsingPattern::PatternType::legal:
-        return QStringLiteral("matter");
+        return tr("matter");
     case ParsingPattern::PatternType::medical:
-        return QStringLiteral("patient");
+        return tr("patient");
     case ParsingPattern::PatternType::realEstate:
-        return QStringLiteral("property");
+        return tr("property");
     case ParsingPattern::PatternType::accounting:
-        return QStringLiteral("client");
+        return tr("client");
     case ParsingPattern::PatternType::generic:
-        return QStringLiteral("project");
+        return tr("project");
     case ParsingPattern::PatternType::simple:
-        return QStringLiteral("folder");
+        return tr("folder");
     }
-    return QStringLiteral("folder");
+    return tr("folder");
 }
 
 FolderTest::Result FolderTest::testName(const QString &rawName,
@@ -55,27 +52,24 @@ FolderTest::Result FolderTest::testName(const QString &rawName,
     const QString term = folderTerm(profile.parsingPattern.patternType);
 
     if (name.isEmpty())
-        return Result{false, QStringLiteral("There's no folder name to test."), std::nullopt, {}};
+        return Result{false, tr("There's no folder name to test."), std::nullopt, {}};
     if (configuration.parsingPatternType == ParsingPattern::PatternType::simple)
-        return refused(QStringLiteral("The Simple profile doesn't read folder names."),
-                       QStringLiteral("Notes are saved in the folder you choose and named after it."));
+        return refused(tr("The Simple profile doesn't read folder names."),
+                       tr("Notes are saved in the folder you choose and named after it."));
     if (!configuration.enableMatterParsing)
-        return refused(QStringLiteral("Reading details from folder names is turned off."),
-                       QStringLiteral("Notes are named after the folder. Turn on ") + openQuote
-                           + QStringLiteral("Read details from folder names") + closeQuote
-                           + QStringLiteral(" to fill in the ") + labels.reference + QStringLiteral(" and ")
-                           + labels.name + QStringLiteral("."));
+        return refused(tr("Reading details from folder names is turned off."),
+                       tr("Notes are named after the folder. Turn on \u201CRead details from folder names\u201D to "
+                          "fill in the %1 and %2.")
+                           .arg(labels.reference, labels.name));
 
     const auto parsed = MatterMetadataParser::parse(name, configuration.parsingPatternType);
     const bool recognised = MatterMetadataParser::isRecognised(parsed.matterNumber, parsed.clientName,
                                                                configuration.parsingPatternType);
 
     const auto patternTexts = [&] {
-        return refused(openQuote + name + closeQuote + QStringLiteral(" doesn't look like a ") + term
-                           + QStringLiteral(" folder."),
-                       QStringLiteral("Quillane expects ") + openQuote + profile.parsingPattern.description + closeQuote
-                           + QStringLiteral(", for example ") + openQuote + profile.parsingPattern.exampleInput
-                           + closeQuote + QStringLiteral("."));
+        return refused(tr("\u201C%1\u201D doesn't look like a %2 folder.").arg(name, term),
+                       tr("Quillane expects \u201C%1\u201D, for example \u201C%2\u201D.")
+                           .arg(profile.parsingPattern.description, profile.parsingPattern.exampleInput));
     };
     const auto success = [&] {
         return Result{true, recognisedHeadline(term), std::nullopt,
@@ -94,11 +88,9 @@ FolderTest::Result FolderTest::testName(const QString &rawName,
     const QString example = startsWithAsciiDigit(profile.parsingPattern.exampleInput)
                                 ? profile.parsingPattern.exampleInput
                                 : IndustryProfile::legal().parsingPattern.exampleInput;
-    return refused(openQuote + name + closeQuote + QStringLiteral(" doesn't start with a ") + term
-                       + QStringLiteral(" number."),
-                   QStringLiteral("With ") + openQuote + QStringLiteral("Name starts with a number") + closeQuote
-                       + QStringLiteral(", ") + term + QStringLiteral(" folders are named like ") + openQuote + example
-                       + closeQuote + QStringLiteral("."));
+    return refused(
+        tr("\u201C%1\u201D doesn't start with a %2 number.").arg(name, term),
+        tr("With \u201CName starts with a number\u201D, %1 folders are named like \u201C%2\u201D.").arg(term, example));
 }
 
 FolderTest::Result FolderTest::testFolder(const MatterContext &context, const QUrl &chosenFolder,
@@ -106,25 +98,23 @@ FolderTest::Result FolderTest::testFolder(const MatterContext &context, const QU
                                           const IndustryProfile &profile, const Labels &labels,
                                           const QString &saveLocationText)
 {
-    const QString saveText = QStringLiteral("Notes are saved in ") + saveLocationText + QStringLiteral(".");
+    const QString saveText = tr("Notes are saved in %1.").arg(saveLocationText);
     const QString term = folderTerm(profile.parsingPattern.patternType);
     const QString matterFolderName = context.matterFolderName();
     const bool chosenIsMatterFolder = standardizedPath(context.matterRootURL) == standardizedPath(chosenFolder);
 
     if (context.matterNumber || context.clientName || context.matterType) {
-        const QString detail = chosenIsMatterFolder
-                                   ? saveText
-                                   : QStringLiteral("Found in ") + openQuote + matterFolderName + closeQuote
-                                         + QStringLiteral(", above the folder you chose. ") + saveText;
+        const QString detail =
+            chosenIsMatterFolder
+                ? saveText
+                : tr("Found in \u201C%1\u201D, above the folder you chose. %2").arg(matterFolderName, saveText);
         return Result{true, recognisedHeadline(term), detail,
                       makeFields(labels, context.matterNumber, context.clientName, context.matterType)};
     }
 
     const Result nameTest = testName(matterFolderName, configuration, profile, labels);
     if (nameTest.isParsed)
-        return refused(openQuote + matterFolderName + closeQuote + QStringLiteral(" isn't recognised as a ") + term
-                           + QStringLiteral(" folder."),
-                       saveText);
+        return refused(tr("\u201C%1\u201D isn't recognised as a %2 folder.").arg(matterFolderName, term), saveText);
     return refused(nameTest.headline, nameTest.detail ? *nameTest.detail + QLatin1Char(' ') + saveText : saveText);
 }
 
@@ -135,7 +125,7 @@ QList<FolderTest::Field> FolderTest::makeFields(const Labels &labels, const std:
     QList<Field> fields;
     const auto add = [&](const QString &label, const std::optional<QString> &value) {
         if (value && !value->isEmpty())
-            fields.append({label.isEmpty() ? QStringLiteral("Detail") : label, *value});
+            fields.append({label.isEmpty() ? tr("Detail") : label, *value});
     };
     add(labels.reference, matterNumber);
     add(labels.name, clientName);

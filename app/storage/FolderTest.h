@@ -4,6 +4,7 @@
 #include "app/settings/MatterContextResolver.h"
 #include "Vellumcraft/MatterContext.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -17,6 +18,8 @@ namespace quillane {
 // would go, and in plain words why a name is not read. No state; writes nothing.
 class FolderTest
 {
+    Q_DECLARE_TR_FUNCTIONS(FolderTest)
+
 public:
     FolderTest() = delete;
 

@@ -46,7 +46,7 @@ QString RecentNote::menuTitle(LayoutConstants::TimeFormat timeFormat) const
             parts.append(description);
     }
     if (durationMinutes && *durationMinutes > 0)
-        parts.append(QString::number(*durationMinutes) + QStringLiteral(" min"));
+        parts.append(tr("%1 min").arg(*durationMinutes));
     parts.append(LayoutConstants::formatRegionalDayAndTime(createdAt, timeFormat));
     return parts.join(QStringLiteral(" \u2014 "));
 }

@@ -5,6 +5,7 @@
 #include "Vellumcraft/LayoutConstants.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QMetaType>
@@ -58,6 +59,8 @@ struct RecentNote
     static json::Decoded<RecentNote> fromJson(const QJsonValue &value);
     // A "file" URL with no host (or "localhost") and an absolute path free of NULs.
     static bool isLocalFileURL(const QUrl &url);
+
+    Q_DECLARE_TR_FUNCTIONS(RecentNote)
 };
 
 // Matter number and client name, each trimmed of blanks and tabs, the empty ones left out,

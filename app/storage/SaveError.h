@@ -3,16 +3,18 @@
 #include "Vellumcraft/pdf/PDFGenerationError.h"
 #include "platform/core/FileSystem.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <optional>
 
 namespace quillane {
 
-// Why a note was not saved, with the texts that explain it to the user. The texts are fixed
-// English: they name folders and drives, not anything a translator could phrase per note.
+// Why a note was not saved, with the texts that explain it to the user.
 class SaveError
 {
+    Q_DECLARE_TR_FUNCTIONS(SaveError)
+
 public:
     enum class Kind {
         pdfGenerationFailed, // the PDF writer failed; carries its reason when it gave one
