@@ -16,9 +16,9 @@ IntentOutcome AppendToFileNoteIntent::perform(const IntentEnvironment &environme
         return IntentFailure(appended.error());
     const auto pattern = onMainThread<ParsingPattern::PatternType>(
         [&] { return environment.settings->industryProfile().parsingPattern.patternType; });
-    return IntentResult{FileNoteQuery::toJson(FileNoteQuery::make(appended.value(), pattern)),
-                        QStringLiteral("Added to ") + QFileInfo(appended.value().fileURL.path()).fileName()
-                            + QStringLiteral(". It's marked as amended.")};
+    return IntentResult{
+        FileNoteQuery::toJson(FileNoteQuery::make(appended.value(), pattern)),
+        tr("Added to %1. It's marked as amended.").arg(QFileInfo(appended.value().fileURL.path()).fileName())};
 }
 
 } // namespace quillane

@@ -3,6 +3,7 @@
 #include "app/intents/IntentEnvironment.h"
 #include "app/intents/IntentOutcome.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace quillane {
@@ -14,6 +15,8 @@ struct AppendToFileNoteIntent
     QString text;
 
     IntentOutcome perform(const IntentEnvironment &environment) const;
+
+    Q_DECLARE_TR_FUNCTIONS(AppendToFileNoteIntent)
 };
 
 } // namespace quillane

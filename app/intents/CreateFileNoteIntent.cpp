@@ -75,14 +75,13 @@ IntentOutcome CreateFileNoteIntent::perform(const IntentEnvironment &environment
         });
         if (refused)
             return IntentFailure(*refused);
-        return IntentResult{QJsonValue(QJsonValue::Null), QStringLiteral("Opened a new file note in Quillane.")};
+        return IntentResult{QJsonValue(QJsonValue::Null), tr("Opened a new file note in Quillane.")};
     }
 
     std::optional<QUrl> folder = matter ? std::optional<QUrl>(matter->folderURL)
                                         : folderFromFileManager(environment, nullptr);
     if (!folder)
-        return IntentFailure(IntentValueRequest{QStringLiteral("matter"),
-                                                QStringLiteral("Which matter is the note for?"),
+        return IntentFailure(IntentValueRequest{QStringLiteral("matter"), tr("Which matter is the note for?"),
                                                 MatterQuery(environment).suggestedEntities()});
 
     const IntentNoteService::NewNote note{*folder, type, text.value_or(QString()), noteDescription, duration};
@@ -91,8 +90,7 @@ IntentOutcome CreateFileNoteIntent::perform(const IntentEnvironment &environment
         return IntentFailure(created.error());
     const QString fileName = QFileInfo(created.value().note.fileURL.path()).fileName();
     return IntentResult{FileNoteQuery::toJson(FileNoteQuery::make(created.value().note, snapshot.pattern)),
-                        QStringLiteral("Saved ") + fileName + QStringLiteral(" to ")
-                            + created.value().context.saveLocationText() + u'.'};
+                        tr("Saved %1 to %2.").arg(fileName, created.value().context.saveLocationText())};
 }
 
 } // namespace quillane

@@ -5,6 +5,7 @@
 #include "app/intents/MatterEntity.h"
 #include "app/intents/NoteTypeEntity.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <optional>
@@ -28,6 +29,8 @@ struct CreateFileNoteIntent
 
     // The panel road, unless the panel is off and there is text.
     bool wantsPanel() const;
+
+    Q_DECLARE_TR_FUNCTIONS(CreateFileNoteIntent)
 };
 
 } // namespace quillane

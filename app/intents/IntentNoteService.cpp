@@ -52,15 +52,17 @@ IntentSettingsSnapshot takeSnapshot(const IntentEnvironment &environment)
 // The intents' one answer for a note whose files no longer are what its record was made from.
 QuillaneIntentError changedOutside(const QString &fileName)
 {
-    return QuillaneIntentError::saveFailed(fileName
-                                           + QStringLiteral(" was changed outside Quillane after it was saved. Adding "
-                                                            "to it would undo those changes, so nothing was added."));
+    return QuillaneIntentError::saveFailed(
+        IntentNoteService::tr("%1 was changed outside Quillane after it was saved. Adding to it would undo those "
+                              "changes, so nothing was added.")
+            .arg(fileName));
 }
 
 QuillaneIntentError saveFailure(const SaveError &error)
 {
     const QString message = error.errorDescription();
-    return QuillaneIntentError::saveFailed(message.isEmpty() ? QStringLiteral("The note couldn't be saved.") : message);
+    return QuillaneIntentError::saveFailed(message.isEmpty() ? IntentNoteService::tr("The note couldn't be saved.")
+                                                             : message);
 }
 
 // One lock per note file, so appends to one note follow each other.

@@ -9,6 +9,7 @@
 #include "Vellumcraft/MatterContext.h"
 #include "Vellumcraft/NoteType.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -27,6 +28,8 @@ struct IntentEnvironment;
 // the note saver (and run inline when called there).
 class IntentNoteService
 {
+    Q_DECLARE_TR_FUNCTIONS(IntentNoteService)
+
 public:
     // A note to write straight into a folder, without the panel.
     struct NewNote

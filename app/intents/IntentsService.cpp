@@ -57,9 +57,9 @@ public:
         if (problem)
             return;
         if (value.contains(QChar(0)))
-            problem = what + QStringLiteral(" must not contain NUL characters.");
+            problem = IntentsService::tr("%1 must not contain NUL characters.").arg(what);
         else if (value.toUtf8().size() > maxBytes)
-            problem = what + QStringLiteral(" is too long.");
+            problem = IntentsService::tr("%1 is too long.").arg(what);
     }
 
     void path(const QString &what, const QString &value)
@@ -69,7 +69,7 @@ public:
             return;
         const QStringList parts = value.split(u'/');
         if (!value.startsWith(u'/') || parts.contains(QStringLiteral("..")))
-            problem = what + QStringLiteral(" must be an absolute path without \u201C..\u201D.");
+            problem = IntentsService::tr("%1 must be an absolute path without \u201C..\u201D.").arg(what);
     }
 };
 
@@ -105,7 +105,7 @@ std::optional<QString> optionalString(const QVariantMap &map, const QString &key
         return std::nullopt;
     const QVariant v = map.value(key);
     if (v.metaType() != QMetaType::fromType<QString>()) {
-        check.problem = QStringLiteral("\u201C") + key + QStringLiteral("\u201D must be a string.");
+        check.problem = IntentsService::tr("\u201C%1\u201D must be a string.").arg(key);
         return std::nullopt;
     }
     const QString s = v.toString();
@@ -206,7 +206,7 @@ QString IntentsService::CreateFileNote(const QVariantMap &parameters, QString &)
                                      QStringLiteral("activationToken")};
     for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
         if (!known.contains(it.key()))
-            return refuse(QStringLiteral("Unknown parameter \u201C") + it.key().left(64) + QStringLiteral("\u201D."));
+            return refuse(tr("Unknown parameter \u201C%1\u201D.").arg(it.key().left(64)));
     Checker check;
     CreateFileNoteIntent intent;
     const auto matter = optionalString(parameters, QStringLiteral("matter"), check, true);
@@ -219,7 +219,7 @@ QString IntentsService::CreateFileNote(const QVariantMap &parameters, QString &)
     if (!check.problem && parameters.contains(QStringLiteral("openPanel"))) {
         const QVariant v = parameters.value(QStringLiteral("openPanel"));
         if (v.metaType() != QMetaType::fromType<bool>())
-            check.problem = QStringLiteral("\u201CopenPanel\u201D must be a boolean.");
+            check.problem = tr("\u201CopenPanel\u201D must be a boolean.");
         else
             intent.openPanel = v.toBool();
     }
@@ -227,7 +227,7 @@ QString IntentsService::CreateFileNote(const QVariantMap &parameters, QString &)
     if (!check.problem && noteType) {
         typeId = QUuid::fromString(*noteType);
         if (typeId->isNull())
-            check.problem = QStringLiteral("\u201CnoteType\u201D must be a note type id.");
+            check.problem = tr("\u201CnoteType\u201D must be a note type id.");
     }
     if (check.problem)
         return refuse(*check.problem);
@@ -302,7 +302,7 @@ QString IntentsService::SearchMatters(const QString &query, QString &)
     const IntentEnvironment environment = m_environment;
     serveIntent([environment, query]() -> IntentOutcome {
         if (splitOnWhitespace(query).isEmpty())
-            return IntentFailure(IntentValueRequest{QStringLiteral("query"), SearchMattersIntent::question, {}});
+            return IntentFailure(IntentValueRequest{QStringLiteral("query"), SearchMattersIntent::question(), {}});
         return SearchMattersIntent{query}.perform(environment);
     });
     return QString();
@@ -343,18 +343,18 @@ QString IntentsService::NotesCreateNote(const QVariantMap &parameters, QString &
                                      QStringLiteral("attachments")};
     for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
         if (!known.contains(it.key()))
-            return refuse(QStringLiteral("Unknown parameter \u201C") + it.key().left(64) + QStringLiteral("\u201D."));
+            return refuse(tr("Unknown parameter \u201C%1\u201D.").arg(it.key().left(64)));
     Checker check;
     NotesCreateNoteIntent intent;
     const auto name = optionalString(parameters, QStringLiteral("name"), check);
     intent.content = optionalString(parameters, QStringLiteral("content"), check);
     const auto folder = optionalString(parameters, QStringLiteral("folder"), check, true);
     if (!check.problem && !name)
-        check.problem = QStringLiteral("\u201Cname\u201D is required.");
+        check.problem = tr("\u201Cname\u201D is required.");
     if (!check.problem && parameters.contains(QStringLiteral("attachments"))) {
         const QVariant v = parameters.value(QStringLiteral("attachments"));
         if (v.metaType() != QMetaType::fromType<QStringList>())
-            check.problem = QStringLiteral("\u201Cattachments\u201D must be a list of strings.");
+            check.problem = tr("\u201Cattachments\u201D must be a list of strings.");
         else
             intent.attachments = v.toStringList();
     }
@@ -398,7 +398,7 @@ QString IntentsService::SuggestedMatters()
 QString IntentsService::MatterEntities(const QStringList &ids)
 {
     if (ids.size() > kMaxIds)
-        return refuse(QStringLiteral("Too many ids."));
+        return refuse(tr("Too many ids."));
     Checker check;
     for (const QString &id : ids)
         check.text(QStringLiteral("id"), id, kMaxShortText);
@@ -412,7 +412,7 @@ QString IntentsService::MatterEntities(const QStringList &ids)
 QString IntentsService::FileNoteEntities(const QStringList &ids)
 {
     if (ids.size() > kMaxIds)
-        return refuse(QStringLiteral("Too many ids."));
+        return refuse(tr("Too many ids."));
     Checker check;
     for (const QString &id : ids)
         check.text(QStringLiteral("id"), id, kMaxShortText);

@@ -25,8 +25,7 @@ IntentOutcome NotesCreateNoteIntent::perform(const IntentEnvironment &environmen
         }
     }
     if (!chosen)
-        return IntentFailure(IntentValueRequest{QStringLiteral("folder"),
-                                                QStringLiteral("Which matter is the note for?"),
+        return IntentFailure(IntentValueRequest{QStringLiteral("folder"), tr("Which matter is the note for?"),
                                                 MatterQuery(environment).suggestedEntities()});
 
     const IntentNoteService::NewNote note{*chosen, std::nullopt, content.value_or(QString()), name, std::nullopt};

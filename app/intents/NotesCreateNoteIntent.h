@@ -4,6 +4,7 @@
 #include "app/intents/IntentOutcome.h"
 #include "app/intents/MatterEntity.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,8 @@ struct NotesCreateNoteIntent
     std::optional<MatterEntity> folder;
 
     IntentOutcome perform(const IntentEnvironment &environment) const;
+
+    Q_DECLARE_TR_FUNCTIONS(NotesCreateNoteIntent)
 };
 
 } // namespace quillane

@@ -24,30 +24,29 @@ QString QuillaneIntentError::errorDescription() const
 {
     switch (m_kind) {
     case Kind::invalidDuration:
-        return QStringLiteral("\u201C") + m_payload.value_or(QString())
-               + QStringLiteral("\u201D isn't a duration Quillane understands. Try 45, 90 min, 1.5h or 1:15.");
+        return tr("\u201C%1\u201D isn't a duration Quillane understands. Try 45, 90 min, 1.5h or 1:15.")
+            .arg(m_payload.value_or(QString()));
     case Kind::saveFailed:
         return m_payload.value_or(QString());
     case Kind::noMatter:
-        return QStringLiteral("Choose a matter for the note.");
+        return tr("Choose a matter for the note.");
     case Kind::matterFolderMissing:
-        return QStringLiteral("That matter's folder can't be found. It may have been moved, renamed or disconnected.");
+        return tr("That matter's folder can't be found. It may have been moved, renamed or disconnected.");
     case Kind::unresolvableFolder:
-        return QStringLiteral("Quillane couldn't find that folder, so it can't tell which matter the note is for. "
-                              "It may have been moved, renamed or disconnected \u2014 choose the folder again.");
+        return tr("Quillane couldn't find that folder, so it can't tell which matter the note is for. "
+                  "It may have been moved, renamed or disconnected \u2014 choose the folder again.");
     case Kind::emptyText:
-        return QStringLiteral("There's no text to add to the note.");
+        return tr("There's no text to add to the note.");
     case Kind::noteNotFound:
-        return QStringLiteral("Can't find this note's file. It may have been renamed, moved or deleted.");
+        return tr("Can't find this note's file. It may have been renamed, moved or deleted.");
     case Kind::panelAlreadyOpen:
-        return QStringLiteral("Finish or cancel the open note first.");
+        return tr("Finish or cancel the open note first.");
     case Kind::attachmentsNotSupported:
-        return QStringLiteral("Quillane notes can't have attachments.");
+        return tr("Quillane notes can't have attachments.");
     case Kind::panelUnavailable:
-        return QStringLiteral("Quillane couldn't open the note panel.");
+        return tr("Quillane couldn't open the note panel.");
     case Kind::noteOpenInPanel:
-        return QStringLiteral(
-            "This note is open for editing in Quillane, so nothing was added. Save or close it there first.");
+        return tr("This note is open for editing in Quillane, so nothing was added. Save or close it there first.");
     }
     return QString();
 }

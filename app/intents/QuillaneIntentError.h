@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <optional>
@@ -10,6 +11,8 @@ namespace quillane {
 // the duration that did not parse and the saver's own message.
 class QuillaneIntentError
 {
+    Q_DECLARE_TR_FUNCTIONS(QuillaneIntentError)
+
 public:
     enum class Kind {
         invalidDuration,

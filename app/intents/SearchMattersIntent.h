@@ -3,6 +3,7 @@
 #include "app/intents/IntentEnvironment.h"
 #include "app/intents/IntentOutcome.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace quillane {
@@ -12,9 +13,11 @@ struct SearchMattersIntent
 {
     QString query;
 
-    static inline const QString question = QStringLiteral("Which matter? Type a number or a name.");
+    static QString question() { return tr("Which matter? Type a number or a name."); }
 
     IntentOutcome perform(const IntentEnvironment &environment) const;
+
+    Q_DECLARE_TR_FUNCTIONS(SearchMattersIntent)
 };
 
 } // namespace quillane
