@@ -2,6 +2,7 @@
 
 #include "Vellumcraft/JsonCoding.h"
 
+#include <QCoreApplication>
 #include <QHashFunctions>
 #include <QJsonValue>
 #include <QList>
@@ -66,7 +67,8 @@ public:
         return std::nullopt;
     }
 
-    QString displayName() const { return QString::fromUtf8(entry().display); }
+    // Translated where it is shown; the tables hold the English.
+    QString displayName() const { return QCoreApplication::translate("StoredEnum", entry().display); }
 
     // A JSON string of the stored name.
     QJsonValue toJson() const { return QJsonValue(storedValue()); }
