@@ -9,7 +9,7 @@ namespace quillane {
 QString FolderDetectionMethod::explanation(const IndustryProfile &profile) const
 {
     if (m_value == manual)
-        return QStringLiteral("Notes are filed in the folder you start from; parent folders aren't searched.");
+        return tr("Notes are filed in the folder you start from; parent folders aren't searched.");
     QString example = profile.parsingPattern.exampleInput;
     if (m_value == numericPrefix) {
         // Only an example that this method would find is any help.
@@ -17,8 +17,8 @@ QString FolderDetectionMethod::explanation(const IndustryProfile &profile) const
         if (!text::isAsciiDigitCharacter(first))
             example = IndustryProfile::legal().parsingPattern.exampleInput;
     }
-    return QStringLiteral("For example \u201C") + example
-           + QStringLiteral("\u201D. Starting a note inside it, or in one of its subfolders, finds it.");
+    return tr("For example \u201C%1\u201D. Starting a note inside it, or in one of its subfolders, finds it.")
+        .arg(example);
 }
 
 } // namespace quillane

@@ -2,6 +2,7 @@
 
 #include "Vellumcraft/StoredEnum.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace quillane {
@@ -43,6 +44,8 @@ private:
 // How a matter folder is recognised when walking up from the folder a note is started in.
 class FolderDetectionMethod : public StoredEnum<FolderDetectionMethod>
 {
+    Q_DECLARE_TR_FUNCTIONS(FolderDetectionMethod)
+
 public:
     enum Value : quint8 { numericPrefix, anyParseable, manual };
     static constexpr EnumCase<Value> cases[] = {

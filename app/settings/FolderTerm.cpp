@@ -6,38 +6,38 @@ QString FolderTerm::singular(ParsingPattern::PatternType patternType)
 {
     switch (patternType) {
     case ParsingPattern::PatternType::legal:
-        return QStringLiteral("Matter");
+        return tr("Matter");
     case ParsingPattern::PatternType::medical:
-        return QStringLiteral("Patient");
+        return tr("Patient");
     case ParsingPattern::PatternType::realEstate:
-        return QStringLiteral("Property");
+        return tr("Property");
     case ParsingPattern::PatternType::accounting:
-        return QStringLiteral("Client");
+        return tr("Client");
     case ParsingPattern::PatternType::generic:
-        return QStringLiteral("Project");
+        return tr("Project");
     case ParsingPattern::PatternType::simple:
-        return QStringLiteral("Folder");
+        return tr("Folder");
     }
-    return QStringLiteral("Folder");
+    return tr("Folder");
 }
 
 QString FolderTerm::plural(ParsingPattern::PatternType patternType)
 {
     switch (patternType) {
     case ParsingPattern::PatternType::legal:
-        return QStringLiteral("Matters");
+        return tr("Matters");
     case ParsingPattern::PatternType::medical:
-        return QStringLiteral("Patients");
+        return tr("Patients");
     case ParsingPattern::PatternType::realEstate:
-        return QStringLiteral("Properties");
+        return tr("Properties");
     case ParsingPattern::PatternType::accounting:
-        return QStringLiteral("Clients");
+        return tr("Clients");
     case ParsingPattern::PatternType::generic:
-        return QStringLiteral("Projects");
+        return tr("Projects");
     case ParsingPattern::PatternType::simple:
-        return QStringLiteral("Folders");
+        return tr("Folders");
     }
-    return QStringLiteral("Folders");
+    return tr("Folders");
 }
 
 } // namespace quillane

@@ -2,6 +2,7 @@
 
 #include "app/settings/ParsingPattern.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace quillane {
@@ -10,6 +11,8 @@ namespace quillane {
 // "Project", "Folder"), so windows speak the user's own vocabulary.
 class FolderTerm
 {
+    Q_DECLARE_TR_FUNCTIONS(FolderTerm)
+
 public:
     FolderTerm() = delete;
     static QString singular(ParsingPattern::PatternType patternType);

@@ -13,23 +13,23 @@ QString PageMarginsDisplay::displayName(LayoutConstants::PageMargins margins, bo
     QString inches;
     switch (M::Value(margins)) {
     case M::narrow:
-        name = QStringLiteral("Narrow (");
+        name = tr("Narrow");
         inches = QStringLiteral("0.75");
         break;
     case M::standard:
-        name = QStringLiteral("Standard (");
+        name = tr("Standard");
         inches = QStringLiteral("1");
         break;
     case M::wide:
-        name = QStringLiteral("Wide (");
+        name = tr("Wide");
         inches = QStringLiteral("1.25");
         break;
     }
     if (!showMillimetres)
-        return name + inches + QStringLiteral("\")");
+        return tr("%1 (%2\")").arg(name, inches);
     // std::round rounds halves away from zero.
     const long mm = std::lround(margins.points() / 72.0 * 25.4);
-    return name + QString::number(mm) + QStringLiteral(" mm)");
+    return tr("%1 (%2 mm)").arg(name, QString::number(mm));
 }
 
 bool PageMarginsDisplay::prefersMillimetres()

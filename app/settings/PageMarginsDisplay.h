@@ -2,6 +2,7 @@
 
 #include "Vellumcraft/LayoutConstants.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace quillane {
@@ -10,6 +11,8 @@ namespace quillane {
 // that measure in metric.
 class PageMarginsDisplay
 {
+    Q_DECLARE_TR_FUNCTIONS(PageMarginsDisplay)
+
 public:
     PageMarginsDisplay() = delete;
 
