@@ -85,8 +85,7 @@ AssistantSettingsGroup::AssistantSettingsGroup(AppSettings &settings, AssistantS
     options->setContentsMargins(0, 0, 0, 0);
     options->setSpacing(10);
     m_policy = new QComboBox;
-    m_policy->addItems({QStringLiteral("On this computer only"), QStringLiteral("Prefer this computer"),
-                        QStringLiteral("Prefer the remote model server")});
+    m_policy->addItems({tr("On this computer only"), tr("Prefer this computer"), tr("Prefer the remote model server")});
     connect(m_policy, &QComboBox::activated, this, [this](int index) {
         const AIComputePolicy policy = AIComputePolicy::allCases().at(index);
         const bool changed = AIComputePolicy::Value(policy) != AIComputePolicy::Value(m_settings.aiComputePolicy());
@@ -128,9 +127,9 @@ QString AssistantSettingsGroup::availabilityTitle(const AssistantAvailability &a
                                                   std::optional<AssistantRoute> route)
 {
     if (availability.kind() != AssistantAvailability::available)
-        return QStringLiteral("The assistant isn't available");
-    return route == AssistantRoute::privateCloud ? QStringLiteral("Available — remote model server")
-                                                 : QStringLiteral("Available — on this computer");
+        return tr("The assistant isn't available");
+    return route == AssistantRoute::privateCloud ? tr("Available — remote model server")
+                                                 : tr("Available — on this computer");
 }
 
 QString AssistantSettingsGroup::availabilityText(const AssistantAvailability &availability,
@@ -138,15 +137,14 @@ QString AssistantSettingsGroup::availabilityText(const AssistantAvailability &av
 {
     switch (availability.kind()) {
     case AssistantAvailability::available:
-        return route == AssistantRoute::privateCloud
-                   ? QStringLiteral("Requests are sent to the remote model server you set up.")
-                   : QStringLiteral("Requests run on this computer; nothing leaves it.");
+        return route == AssistantRoute::privateCloud ? tr("Requests are sent to the remote model server you set up.")
+                                                     : tr("Requests run on this computer; nothing leaves it.");
     case AssistantAvailability::deviceNotEligible:
-        return QStringLiteral("This computer can't run the assistant, so the assistant menu is hidden.");
+        return tr("This computer can't run the assistant, so the assistant menu is hidden.");
     case AssistantAvailability::modelServerNotRunning:
-        return QStringLiteral("Start the model server on this computer, or set its address below.");
+        return tr("Start the model server on this computer, or set its address below.");
     case AssistantAvailability::modelNotReady:
-        return QStringLiteral("The model server is loading its model. Try again later.");
+        return tr("The model server is loading its model. Try again later.");
     case AssistantAvailability::unavailable:
         return availability.reason();
     }
@@ -157,14 +155,14 @@ QString AssistantSettingsGroup::policyCaption(AIComputePolicy policy)
 {
     switch (policy) {
     case AIComputePolicy::onDeviceOnly:
-        return QStringLiteral("Notes never leave this computer. If the model server here isn't available, the "
-                              "assistant is off.");
+        return tr("Notes never leave this computer. If the model server here isn't available, the "
+                  "assistant is off.");
     case AIComputePolicy::preferOnDevice:
-        return QStringLiteral("Runs on this computer; uses the remote model server only when the one here isn't "
-                              "available.");
+        return tr("Runs on this computer; uses the remote model server only when the one here isn't "
+                  "available.");
     case AIComputePolicy::preferPrivateCloud:
-        return QStringLiteral("Uses the remote model server when it's available, otherwise this computer. Note text "
-                              "is sent to that server.");
+        return tr("Uses the remote model server when it's available, otherwise this computer. Note text "
+                  "is sent to that server.");
     }
     return {};
 }

@@ -11,7 +11,7 @@ class AbsentAssistant final : public AssistantStatusSource
 public:
     AssistantAvailability availability() const override
     {
-        return AssistantAvailability::unavailableBecause(QStringLiteral("The assistant isn't available"));
+        return AssistantAvailability::unavailableBecause(tr("The assistant isn't available"));
     }
     std::optional<AssistantRoute> currentRoute() const override { return std::nullopt; }
     void refreshAvailability() override {}

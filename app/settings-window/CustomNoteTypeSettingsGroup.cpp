@@ -110,7 +110,7 @@ void CustomNoteTypeSettingsGroup::addNoteType()
     if (name.isEmpty())
         return;
     if (!m_settings.addCustomNoteType(name)) {
-        m_addTypeError = QStringLiteral("A note type named “%1” already exists.").arg(name);
+        m_addTypeError = tr("A note type named “%1” already exists.").arg(name);
         m_addTypeWarning->setText(*m_addTypeError);
         m_addTypeWarning->setVisible(true);
         return;
@@ -143,14 +143,14 @@ QWidget *CustomNoteTypeSettingsGroup::typeRow(const NoteType &type, int position
     layout->setSpacing(10);
     auto *moves = new QHBoxLayout;
     moves->setSpacing(0);
-    auto *up = SettingsForm::iconButton(QStringLiteral("go-up"), QStyle::SP_ArrowUp,
-                                        QStringLiteral("Move %1 up").arg(type.name()), row);
+    auto *up = SettingsForm::iconButton(QStringLiteral("go-up"), QStyle::SP_ArrowUp, tr("Move %1 up").arg(type.name()),
+                                        row);
     up->setAccessibleName(up->toolTip());
     up->setEnabled(position >= 1);
     connect(up, &QPushButton::clicked, this,
             [this, position] { m_settings.moveCustomNoteTypes({position}, position - 1); });
     auto *down = SettingsForm::iconButton(QStringLiteral("go-down"), QStyle::SP_ArrowDown,
-                                          QStringLiteral("Move %1 down").arg(type.name()), row);
+                                          tr("Move %1 down").arg(type.name()), row);
     down->setAccessibleName(down->toolTip());
     down->setEnabled(position < count - 1);
     connect(down, &QPushButton::clicked, this,

@@ -156,7 +156,7 @@ DocumentSettingsPane::HeaderPreview DocumentSettingsPane::headerPreview(const Ap
     const PDFLabelMappings &labels = profile.labelMappings;
     const ParseExample &example = profile.parsingPattern.exampleOutput;
     preview.rows.append({labels.referenceNumberLabel, example.referenceNumber.value_or(QStringLiteral("013456"))});
-    preview.rows.append({labels.primaryNameLabel, example.primaryName.value_or(QStringLiteral("SMITH John"))});
+    preview.rows.append({labels.primaryNameLabel, example.primaryName.value_or(tr("SMITH John"))});
     if (example.category)
         preview.rows.append({labels.categoryLabel, *example.category});
     preview.rows.append({labels.dateLabel, settings.dateFormatStyle().example(settings.timeFormat())});
@@ -179,10 +179,9 @@ QString DocumentSettingsPane::formatFooter(OutputFormat format)
         description = tr("A PDF and a Markdown copy of every note");
         break;
     }
-    return description
-           + tr(
-               ". PDF is print-ready; Markdown is plain text you can search and edit. Each note can change this in the "
-               "panel (Ctrl+Alt+F).");
+    return tr("%1. PDF is print-ready; Markdown is plain text you can search and edit. Each note can change this in "
+              "the panel (Ctrl+Alt+F).")
+        .arg(description);
 }
 
 DocumentSettingsPane::DocumentSettingsPane(const SettingsServices &services, QWidget *parent)

@@ -34,11 +34,11 @@ QString fileTypeLabel(NewFileType type)
 {
     switch (type) {
     case NewFileType::textFile:
-        return QStringLiteral("Text File (.txt)");
+        return FilingSettingsPane::tr("Text File (.txt)");
     case NewFileType::markdownFile:
-        return QStringLiteral("Markdown File (.md)");
+        return FilingSettingsPane::tr("Markdown File (.md)");
     case NewFileType::richTextFile:
-        return QStringLiteral("Rich Text File (.rtf)");
+        return FilingSettingsPane::tr("Rich Text File (.rtf)");
     }
     return {};
 }
@@ -458,7 +458,7 @@ void FilingSettingsPane::refresh()
                : tr("Sets the labels in your notes (%1, %2) and the folder-name pattern “%3”.")
                      .arg(labels.referenceNumberLabel, labels.primaryNameLabel, profile.parsingPattern.description));
 
-    m_headers[2]->setText(FolderTerm::singular(profile.parsingPattern.patternType) + tr(" Folders"));
+    m_headers[2]->setText(tr("%1 Folders").arg(FolderTerm::singular(profile.parsingPattern.patternType)));
     m_recognitionRows->setVisible(!simple);
     m_detectionLabel->setText(tr("Recognise a %1 folder by").arg(t));
     m_detection->setAccessibleName(m_detectionLabel->text());
@@ -497,7 +497,7 @@ void FilingSettingsPane::refresh()
                   .arg(t)
             : tr("Notes go straight into the %1 folder.").arg(t));
 
-    m_headers[4]->setText(plural + tr(" Folder"));
+    m_headers[4]->setText(tr("%1 Folder").arg(plural));
     const bool hasFolder = !m_grantedFolderPath.isEmpty();
     m_mattersColumn->setVisible(hasFolder);
     m_mattersNotSet->setVisible(!hasFolder);

@@ -26,7 +26,7 @@ QString SettingsSection::symbolName() const
 
 QString SettingsSection::accessibilityLabel() const
 {
-    return title() + QStringLiteral(" settings");
+    return tr("%1 settings").arg(title());
 }
 
 } // namespace quillane

@@ -2,6 +2,7 @@
 
 #include "Vellumcraft/StoredEnum.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace quillane {
@@ -10,6 +11,8 @@ namespace quillane {
 // nothing else makes a section.
 class SettingsSection : public StoredEnum<SettingsSection>
 {
+    Q_DECLARE_TR_FUNCTIONS(SettingsSection)
+
 public:
     enum Value : quint8 { general, filing, notePanel, document, shortcuts };
     static constexpr EnumCase<Value> cases[] = {{general, "general", "General"},

@@ -54,19 +54,19 @@ protected:
 const QList<ShortcutsSettingsPane::PanelKey> &ShortcutsSettingsPane::panelKeys()
 {
     static const QList<PanelKey> keys = {
-        {{"Ctrl", "↩"}, QStringLiteral("Save note")},
-        {{"esc"}, QStringLiteral("Cancel and close")},
-        {{"Ctrl", "W"}, QStringLiteral("Close (asks first if there is unsaved text)")},
-        {{"Ctrl", "1–9"}, QStringLiteral("Choose the first to ninth note type")},
-        {{"Ctrl", "D"}, QStringLiteral("Edit the note's date and time")},
-        {{"Shift", "Ctrl", "A"}, QStringLiteral("Go to Attendees, or With on a call")},
-        {{"Alt", "Ctrl", "F"}, QStringLiteral("Switch output format (PDF, Markdown, Both)")},
-        {{"Alt", "Ctrl", "S"}, QStringLiteral("Suggest a description and type (the assistant)")},
-        {{"Shift", "Tab"}, QStringLiteral("From the note back to Description")},
-        {{"Ctrl", "B"}, QStringLiteral("Bold")},
-        {{"Ctrl", "I"}, QStringLiteral("Italic")},
-        {{"Shift", "Ctrl", "T"}, QStringLiteral("Insert the current time")},
-        {{"Ctrl", "F"}, QStringLiteral("Find in the note")},
+        {{"Ctrl", "↩"}, tr("Save note")},
+        {{"esc"}, tr("Cancel and close")},
+        {{"Ctrl", "W"}, tr("Close (asks first if there is unsaved text)")},
+        {{"Ctrl", "1–9"}, tr("Choose the first to ninth note type")},
+        {{"Ctrl", "D"}, tr("Edit the note's date and time")},
+        {{"Shift", "Ctrl", "A"}, tr("Go to Attendees, or With on a call")},
+        {{"Alt", "Ctrl", "F"}, tr("Switch output format (PDF, Markdown, Both)")},
+        {{"Alt", "Ctrl", "S"}, tr("Suggest a description and type (the assistant)")},
+        {{"Shift", "Tab"}, tr("From the note back to Description")},
+        {{"Ctrl", "B"}, tr("Bold")},
+        {{"Ctrl", "I"}, tr("Italic")},
+        {{"Shift", "Ctrl", "T"}, tr("Insert the current time")},
+        {{"Ctrl", "F"}, tr("Find in the note")},
     };
     return keys;
 }

@@ -47,7 +47,7 @@ void SnippetSettingsGroup::rebuild()
         layout->setSpacing(10);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(new QLabel(snippet.name.isEmpty() ? QStringLiteral("Untitled Snippet") : snippet.name, row));
+        texts->addWidget(new QLabel(snippet.name.isEmpty() ? tr("Untitled Snippet") : snippet.name, row));
         QLabel *preview = SettingsForm::caption({}, row);
         preview->setWordWrap(false);
         preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
