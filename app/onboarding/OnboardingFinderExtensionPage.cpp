@@ -100,8 +100,8 @@ OnboardingFinderExtensionPage::OnboardingFinderExtensionPage(OnboardingView &vie
     auto *rows = new QVBoxLayout(picture);
     rows->setContentsMargins(4, 8, 4, 8);
     rows->setSpacing(0);
-    rows->addWidget(menuRow({}, QStringLiteral("Open"), QStringLiteral("Ctrl+O"), false, picture));
-    rows->addWidget(menuRow({}, QStringLiteral("Properties"), QStringLiteral("Ctrl+I"), false, picture));
+    rows->addWidget(menuRow({}, tr("Open"), QStringLiteral("Ctrl+O"), false, picture));
+    rows->addWidget(menuRow({}, tr("Properties"), QStringLiteral("Ctrl+I"), false, picture));
     auto *divider = new QFrame(picture);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
@@ -109,13 +109,13 @@ OnboardingFinderExtensionPage::OnboardingFinderExtensionPage(OnboardingView &vie
     rows->addSpacing(4);
     rows->addWidget(divider);
     rows->addSpacing(4);
-    rows->addWidget(menuRow(QStringLiteral("document"), QStringLiteral("New File Note"), {}, true, picture));
+    rows->addWidget(menuRow(QStringLiteral("document"), tr("New File Note"), {}, true, picture));
     for (QWidget *child : picture->findChildren<QWidget *>())
         child->setAccessibleName(QString());
     picture->setAccessibleName(tr("Picture of the file manager's right-click menu with New File Note"));
     column->addWidget(picture, 0, Qt::AlignHCenter);
 
-    m_actionsCard = card(QStringLiteral("File manager actions"), m_actionsStatus, m_actionsDescription, this);
+    m_actionsCard = card(tr("File manager actions"), m_actionsStatus, m_actionsDescription, this);
     m_turnOn = new QPushButton(tr("Turn On…"), m_actionsCard);
     m_turnOn->setAccessibleName(tr("Turn on file manager actions"));
     m_turnOn->setAccessibleDescription(tr("Adds New File Note to the right-click menu of your file manager"));
@@ -123,7 +123,7 @@ OnboardingFinderExtensionPage::OnboardingFinderExtensionPage(OnboardingView &vie
     m_turnOn->setProperty("prominent", true);
     m_actionsCard->layout()->addWidget(m_turnOn);
     column->addWidget(m_actionsCard);
-    m_folderCard = card(QStringLiteral("Current file manager folder"), m_folderStatus, m_folderDescription, this);
+    m_folderCard = card(tr("Current file manager folder"), m_folderStatus, m_folderDescription, this);
     column->addWidget(m_folderCard);
 
     auto *footnote = wrapped(tr("You can skip both and set them up later in Settings › Filing."), this, true);
@@ -158,32 +158,31 @@ void OnboardingFinderExtensionPage::refresh(bool animated)
     if (!m_view)
         return;
     const bool on = m_view->finderExtensionEnabled();
-    m_actionsStatus->setText(on ? QStringLiteral("On") : QStringLiteral("Off"));
+    m_actionsStatus->setText(on ? tr("On") : tr("Off"));
     m_actionsStatus->setKind(on ? StatusLabel::Kind::ok : StatusLabel::Kind::neutral);
-    m_actionsDescription->setText(
-        on ? QStringLiteral("Right-click a folder in the file manager and choose New File Note.")
-           : QStringLiteral("Adds New File Note to the file manager's right-click menu."));
+    m_actionsDescription->setText(on ? tr("Right-click a folder in the file manager and choose New File Note.")
+                                     : tr("Adds New File Note to the file manager's right-click menu."));
     m_turnOn->setVisible(!on);
 
     switch (m_view->folderSource()) {
     case OnboardingView::FolderSource::granted:
-        m_folderStatus->setText(QStringLiteral("Allowed"));
+        m_folderStatus->setText(tr("Allowed"));
         m_folderStatus->setKind(StatusLabel::Kind::ok);
         m_folderDescription->setText(
-            QStringLiteral("The keyboard shortcut and tray menu file into the folder open in the file manager."));
+            tr("The keyboard shortcut and tray menu file into the folder open in the file manager."));
         break;
     case OnboardingView::FolderSource::unavailable:
-        m_folderStatus->setText(QStringLiteral("Not available with this file manager"));
-        m_folderStatus->setKind(StatusLabel::Kind::neutral);
-        m_folderDescription->setText(QStringLiteral(
-            "Lets the keyboard shortcut and tray menu file into the folder open in the file manager. This file "
-            "manager doesn't share its folder; they use the folder New File Note last started from."));
-        break;
-    case OnboardingView::FolderSource::checking:
-        m_folderStatus->setText(QStringLiteral("Checking…"));
+        m_folderStatus->setText(tr("Not available with this file manager"));
         m_folderStatus->setKind(StatusLabel::Kind::neutral);
         m_folderDescription->setText(
-            QStringLiteral("Lets the keyboard shortcut and tray menu file into the folder open in the file manager."));
+            tr("Lets the keyboard shortcut and tray menu file into the folder open in the file manager. This file "
+               "manager doesn't share its folder; they use the folder New File Note last started from."));
+        break;
+    case OnboardingView::FolderSource::checking:
+        m_folderStatus->setText(tr("Checking…"));
+        m_folderStatus->setKind(StatusLabel::Kind::neutral);
+        m_folderDescription->setText(
+            tr("Lets the keyboard shortcut and tray menu file into the folder open in the file manager."));
         break;
     }
     for (OnboardingBox *box : {m_actionsCard, m_folderCard})

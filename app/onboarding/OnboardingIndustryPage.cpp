@@ -111,7 +111,7 @@ QString OnboardingIndustryPage::namingLine(ParsingPattern::PatternType patternTy
 
 QString OnboardingIndustryPage::cardAccessibleName(const IndustryProfile &profile)
 {
-    return profile.name + tr(" profile. ") + OnboardingView::industryTagline(profile.parsingPattern.patternType);
+    return tr("%1 profile. %2").arg(profile.name, OnboardingView::industryTagline(profile.parsingPattern.patternType));
 }
 
 OnboardingIndustryPage::OnboardingIndustryPage(OnboardingView &view, QWidget *parent) : QWidget(parent), m_view(&view)

@@ -3,6 +3,7 @@
 #include "app/onboarding/OnboardingContent.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 
@@ -19,6 +20,8 @@ struct OnboardingPage
 
     // The six pages in the order the guide shows them; `accent` is the desktop's accent colour.
     static QList<OnboardingPage> standardPages(const QColor &accent);
+
+    Q_DECLARE_TR_FUNCTIONS(OnboardingPage)
 };
 
 } // namespace quillane

@@ -148,7 +148,7 @@ OnboardingReadyPage::OnboardingReadyPage(OnboardingView &view, QWidget *parent) 
     auto *approval = new QHBoxLayout(m_approval);
     approval->setContentsMargins(20, 0, 20, 0);
     approval->setSpacing(6);
-    approval->addWidget(new StatusLabel(QStringLiteral("Approve Quillane in your desktop's settings to finish."),
+    approval->addWidget(new StatusLabel(tr("Approve Quillane in your desktop's settings to finish."),
                                         StatusLabel::Kind::warning, m_approval),
                         1);
     column->addWidget(m_approval);
@@ -198,13 +198,12 @@ void OnboardingReadyPage::rebuildRows()
         m_rows << row;
         m_rowTitles << title;
     };
-    add(QStringLiteral("click"), QColor(0xaf, 0x52, 0xde), QStringLiteral("Right-click a folder in the file manager"),
-        QStringLiteral("New File Note"));
+    add(QStringLiteral("click"), QColor(0xaf, 0x52, 0xde), tr("Right-click a folder in the file manager"),
+        tr("New File Note"));
     if (const auto title = m_view->shortcutRowTitle())
-        add(QStringLiteral("keyboard"), QColor(0xff, 0x95, 0x00), *title,
-            QStringLiteral("Change it in Settings › Shortcuts"));
-    add(QStringLiteral("tray"), QColor(0x00, 0x7a, 0xff), QStringLiteral("Click the tray icon"),
-        QStringLiteral("New File Note, recent notes, and Settings"));
+        add(QStringLiteral("keyboard"), QColor(0xff, 0x95, 0x00), *title, tr("Change it in Settings › Shortcuts"));
+    add(QStringLiteral("tray"), QColor(0x00, 0x7a, 0xff), tr("Click the tray icon"),
+        tr("New File Note, recent notes, and Settings"));
     m_loginCard->setContrastBorder(contrast);
 }
 

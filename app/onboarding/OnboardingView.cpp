@@ -407,8 +407,8 @@ void OnboardingView::launchAtLoginChanged(bool enabled)
 OnboardingServices::FolderRequest OnboardingView::testNoteRequest() const
 {
     const QString term = FolderTerm::singular(settings().industryProfile().parsingPattern.patternType).toLower();
-    return {QStringLiteral("Create a Test Note"), QStringLiteral("Choose a %1 folder for your first note").arg(term),
-            QStringLiteral("Choose"), settings().grantedMattersFolderPath()};
+    return {tr("Create a Test Note"), tr("Choose a %1 folder for your first note").arg(term), tr("Choose"),
+            settings().grantedMattersFolderPath()};
 }
 
 void OnboardingView::createTestNote(QWidget *dialogParent)
@@ -427,8 +427,7 @@ std::optional<QString> OnboardingView::shortcutRowTitle() const
 {
     if (!settings().globalShortcutEnabled())
         return std::nullopt;
-    return QStringLiteral("Press ") + KeyboardShortcutManager::displayString(settings())
-           + QStringLiteral(" in any app");
+    return tr("Press %1 in any app").arg(KeyboardShortcutManager::displayString(settings()));
 }
 
 } // namespace quillane

@@ -154,12 +154,10 @@ OnboardingWelcomePage::OnboardingWelcomePage(OnboardingView &, QWidget *parent) 
     auto *fieldsLayout = new QVBoxLayout(fields);
     fieldsLayout->setContentsMargins(14, 10, 14, 10);
     fieldsLayout->setSpacing(7);
+    fieldsLayout->addWidget(mockupField(tr("Type"), tr("Telephone Attendance"), true, 130, {}, fields));
+    fieldsLayout->addWidget(mockupField(tr("Description"), tr("with Jane Smith, re Probate"), false, {}, {}, fields));
     fieldsLayout->addWidget(
-        mockupField(QStringLiteral("Type"), QStringLiteral("Telephone Attendance"), true, 130, {}, fields));
-    fieldsLayout->addWidget(mockupField(QStringLiteral("Description"), QStringLiteral("with Jane Smith, re Probate"),
-                                        false, {}, {}, fields));
-    fieldsLayout->addWidget(mockupField(QStringLiteral("Duration"), QStringLiteral("12"), false, 50,
-                                        QStringLiteral("min · bills as 2 units"), fields));
+        mockupField(tr("Duration"), QStringLiteral("12"), false, 50, tr("min · bills as 2 units"), fields));
     auto *body = new OnboardingBox(7, fields);
     body->setFill({QPalette::Base, 1.0});
     body->setBorder({QPalette::Highlight, 1.0, 1.5});
