@@ -217,8 +217,8 @@ void ApplicationShell::connectStatusMenu()
     connect(menu, &StatusMenu::welcomeGuideRequested, this, &ApplicationShell::welcomeGuideRequested);
     connect(menu, &StatusMenu::aboutRequested, this, [] {
         activateWindows();
-        QMessageBox::about(nullptr, QStringLiteral("About Quillane"),
-                           QStringLiteral("<b>Quillane</b> %1<br>File notes for client folders.")
+        QMessageBox::about(nullptr, tr("About Quillane"),
+                           tr("<b>Quillane</b> %1<br>File notes for client folders.")
                                .arg(QCoreApplication::applicationVersion().toHtmlEscaped()));
     });
     connect(menu, &StatusMenu::updateCheckRequested, this, [] { UpdateManager::shared().checkForUpdates(); });

@@ -45,7 +45,7 @@ FolderPickerModel::~FolderPickerModel() = default;
 
 QString FolderPickerModel::windowTitle() const
 {
-    return QStringLiteral("Select ") + FolderTerm::singular(patternType()) + QStringLiteral(" Folder");
+    return tr("Select %1 Folder").arg(FolderTerm::singular(patternType()));
 }
 
 QString FolderPickerModel::introduction() const
@@ -85,12 +85,12 @@ QString FolderPickerModel::noResultsText() const
 
 QString FolderPickerModel::recentHeading() const
 {
-    return QStringLiteral("Recent ") + FolderTerm::plural(patternType());
+    return tr("Recent %1").arg(FolderTerm::plural(patternType()));
 }
 
 QString FolderPickerModel::openPanelMessage() const
 {
-    return QStringLiteral("Select a ") + FolderTerm::singular(patternType()).toLower() + QStringLiteral(" folder");
+    return tr("Select a %1 folder").arg(FolderTerm::singular(patternType()).toLower());
 }
 
 QString FolderPickerModel::resultAccessibleName(const MatterSearchResult &result) const

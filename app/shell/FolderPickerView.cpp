@@ -49,7 +49,7 @@ FolderPickerView::FolderChooser FolderPickerView::standardFolderChooser()
         QFileDialog dialog(parent, message, startFolder.toLocalFile());
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly, true);
-        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Select"));
+        dialog.setLabelText(QFileDialog::Accept, tr("Select"));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
             return std::nullopt;
         return dialog.selectedUrls().first();
@@ -200,9 +200,9 @@ void FolderPickerView::rebuildMiddle()
     switch (m_model.middle()) {
     case FolderPickerModel::Middle::sections: {
         if (const auto &suggested = m_model.suggestedFolder()) {
-            m_middleLayout->addWidget(makeHeading(QStringLiteral("Open in File Manager")));
+            m_middleLayout->addWidget(makeHeading(tr("Open in File Manager")));
             const QString title = m_model.folderTitle(*suggested);
-            m_fileManagerRow = makeRow(QStringLiteral("window"), title, QStringLiteral("Use This Folder"),
+            m_fileManagerRow = makeRow(QStringLiteral("window"), title, tr("Use This Folder"),
                                        tr("Use folder from file manager", "Folder picker row, spoken")
                                            + QStringLiteral(": ") + title,
                                        *suggested);

@@ -103,13 +103,12 @@ QIcon StatusItem::badgedIcon(const QIcon &icon)
 
 QString StatusItem::toolTip() const
 {
-    return m_updateAvailable ? QStringLiteral("Quillane — Update available")
-                             : QStringLiteral("Quillane — Create file notes");
+    return m_updateAvailable ? tr("Quillane — Update available") : tr("Quillane — Create file notes");
 }
 
 QString StatusItem::accessibleName() const
 {
-    return m_updateAvailable ? QStringLiteral("Quillane, 1 update available") : QStringLiteral("Quillane");
+    return m_updateAvailable ? tr("Quillane, 1 update available") : QStringLiteral("Quillane");
 }
 
 void StatusItem::setUpdateAvailable(bool available)

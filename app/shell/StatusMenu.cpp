@@ -111,7 +111,7 @@ void StatusMenu::updateNewFileNoteText()
     // Qt menus have no subtitle line: the folder follows the title.
     QString text = tr("New File Note", "Tray menu item");
     if (m_newNoteFolder)
-        text += QStringLiteral(" — ") + tr("in ", "Tray menu, folder of New File Note") + *m_newNoteFolder;
+        text += QStringLiteral(" — ") + tr("in %1", "Tray menu, folder of New File Note").arg(*m_newNoteFolder);
     setMenuText(m_newFileNote, text);
 }
 
@@ -146,10 +146,10 @@ void StatusMenu::rebuildRecentNotes(const Contents &contents)
         QAction *open = noteMenu->addAction(tr("Open", "Recent note action"));
         connect(open, &QAction::triggered, this, [this, note] { emit openRecentNoteFileRequested(note); });
         QAction *edit = noteMenu->addAction(QString());
-        setMenuText(edit, tr("Edit: ", "Recent note action") + title);
+        setMenuText(edit, tr("Edit: %1", "Recent note action").arg(title));
         connect(edit, &QAction::triggered, this, [this, note] { emit editRecentNoteRequested(note); });
         QAction *reveal = noteMenu->addAction(QString());
-        setMenuText(reveal, tr("Reveal in File Manager: ", "Recent note action") + title);
+        setMenuText(reveal, tr("Reveal in File Manager: %1", "Recent note action").arg(title));
         connect(reveal, &QAction::triggered, this, [this, note] { emit revealRecentNoteRequested(note); });
     }
 
@@ -243,8 +243,7 @@ QString StatusMenu::draftTitle(const NoteDraft &draft, ParsingPattern::PatternTy
 QString StatusMenu::draftToolTip(const NoteDraft &draft)
 {
     const QString kind = draft.editingNoteID ? tr("Edit", "Draft tooltip") : tr("New note", "Draft tooltip");
-    return kind + tr(" in ", "Draft tooltip") + draft.contextSavePath
-           + tr(". Unsaved drafts are kept for 30 days.", "Draft tooltip");
+    return tr("%1 in %2. Unsaved drafts are kept for 30 days.", "Draft tooltip").arg(kind, draft.contextSavePath);
 }
 
 } // namespace quillane
