@@ -41,7 +41,7 @@ MarkdownBodyEditor::MarkdownBodyEditor(QWidget *parent)
     : m_container(new QWidget(parent))
     , m_controller(new MarkdownTextEditorController(m_container))
     , m_editor(new MarkdownTextEditor(m_controller, m_container))
-    , m_placeholder(new QLabel(QStringLiteral("Enter your note\u2026"), m_editor->textView()->viewport()))
+    , m_placeholder(new QLabel(tr("Enter your note\u2026"), m_editor->textView()->viewport()))
 {
     auto *layout = new QGridLayout(m_container);
     layout->setContentsMargins(0, 0, 0, 0);

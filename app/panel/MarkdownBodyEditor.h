@@ -2,6 +2,8 @@
 
 #include "app/panel/PanelBodyEditor.h"
 
+#include <QCoreApplication>
+
 class QLabel;
 
 namespace quillane {
@@ -13,6 +15,8 @@ class MarkdownTextEditorController;
 // "Enter your note…" over it while the body is empty.
 class MarkdownBodyEditor final : public PanelBodyEditor
 {
+    Q_DECLARE_TR_FUNCTIONS(MarkdownBodyEditor)
+
 public:
     explicit MarkdownBodyEditor(QWidget *parent);
     ~MarkdownBodyEditor() override;

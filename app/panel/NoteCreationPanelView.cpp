@@ -411,7 +411,7 @@ QWidget *NoteCreationPanelView::buildForm()
         auto *attendeesRow = row();
         m_attendeesLabel = fieldLabel(QString());
         attendeesRow->addWidget(m_attendeesLabel);
-        m_attendees = lineEdit(QStringLiteral("Names, separated by commas"), QString(),
+        m_attendees = lineEdit(tr("Names, separated by commas"), QString(),
                                tr("Optional. Who was present, separated by commas (Ctrl+Shift+A)"),
                                NoteCreationPanel::FocusField::attendees);
         connect(m_attendees, &QLineEdit::textEdited, this, [this](const QString &t) { m_panel.setAttendeesText(t); });
@@ -463,7 +463,7 @@ QWidget *NoteCreationPanelView::buildForm()
 
         auto *withRow = row();
         withRow->addWidget(fieldLabel(tr("With")));
-        m_callWith = lineEdit(QStringLiteral("e.g. Jane Smith (client)"), tr("Call with"),
+        m_callWith = lineEdit(tr("e.g. Jane Smith (client)"), tr("Call with"),
                               tr("Optional. Who the call was with (Ctrl+Shift+A)"),
                               NoteCreationPanel::FocusField::counterparty);
         connect(m_callWith, &QLineEdit::textEdited, this, [this](const QString &t) { m_panel.setCounterparty(t); });
@@ -503,10 +503,10 @@ QWidget *NoteCreationPanelView::buildForm()
         auto *errorIcon = new QLabel(QStringLiteral("\u26A0"), form);
         errorIcon->setStyleSheet(QStringLiteral("color: #d70015;"));
         errorRow->addWidget(errorIcon);
-        m_durationError = new QLabel(QStringLiteral("Try minutes (45), hours (1.5h or 1h 15m) or h:mm (1:15)."), form);
+        m_durationError = new QLabel(tr("Try minutes (45), hours (1.5h or 1h 15m) or h:mm (1:15)."), form);
         m_durationError->setFont(scaledFont(font(), 11));
         m_durationError->setToolTip(m_durationError->text());
-        m_durationError->setAccessibleName(QStringLiteral("Duration not recognised. ") + m_durationError->text());
+        m_durationError->setAccessibleName(tr("Duration not recognised. %1").arg(m_durationError->text()));
         errorRow->addWidget(m_durationError, 1);
         m_durationErrorRow = rowWidget(form, errorRow);
         m_durationErrorRow->setFixedHeight(14);
@@ -615,18 +615,20 @@ QWidget *NoteCreationPanelView::buildEditorSection()
         grid->setHorizontalSpacing(16);
         grid->setVerticalSpacing(8);
         const QList<std::tuple<QString, QString, QString>> rows{
-            {QStringLiteral("<b>%1</b>").arg(tr("Bold")), QStringLiteral("**Bold**"), QStringLiteral("Ctrl+B")},
-            {QStringLiteral("<i>%1</i>").arg(tr("Italic")), QStringLiteral("*Italic*"), QStringLiteral("Ctrl+I")},
-            {QStringLiteral("\u2022  First point"), QStringLiteral("- First point"), QString()},
-            {QStringLiteral("1. First step"), QStringLiteral("1. First step"), QString()},
-            {QStringLiteral("<b>%1</b>").arg(tr("Heading")), QStringLiteral("## Heading"), QString()},
+            {QStringLiteral("<b>%1</b>").arg(tr("Bold")), QStringLiteral("**%1**").arg(tr("Bold")),
+             QStringLiteral("Ctrl+B")},
+            {QStringLiteral("<i>%1</i>").arg(tr("Italic")), QStringLiteral("*%1*").arg(tr("Italic")),
+             QStringLiteral("Ctrl+I")},
+            {QStringLiteral("\u2022  %1").arg(tr("First point")), QStringLiteral("- %1").arg(tr("First point")),
+             QString()},
+            {QStringLiteral("1. %1").arg(tr("First step")), QStringLiteral("1. %1").arg(tr("First step")), QString()},
+            {QStringLiteral("<b>%1</b>").arg(tr("Heading")), QStringLiteral("## %1").arg(tr("Heading")), QString()},
         };
         int r = 0;
         for (const auto &[look, typed, shortcut] : rows) {
             grid->addWidget(new QLabel(look, m_guidePopup), r, 0);
-            QString hint = tr("Type") + QStringLiteral(" <tt>%1</tt>").arg(typed.toHtmlEscaped());
-            if (!shortcut.isEmpty())
-                hint += QStringLiteral(" ") + tr("or %1").arg(shortcut);
+            const QString code = QStringLiteral("<tt>%1</tt>").arg(typed.toHtmlEscaped());
+            const QString hint = shortcut.isEmpty() ? tr("Type %1").arg(code) : tr("Type %1 or %2").arg(code, shortcut);
             grid->addWidget(new QLabel(hint, m_guidePopup), r, 1);
             ++r;
         }

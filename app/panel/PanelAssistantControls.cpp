@@ -262,8 +262,8 @@ QString PanelAssistantControls::dictationHelpText(const DictationController::Sta
     case DictationController::State::preparing:
         return tr("Starting dictation\u2026 (click to cancel)");
     case DictationController::State::downloading:
-        return tr("Downloading the speech model\u2026 ") + QString::number(int(std::floor(state.fraction * 100)))
-               + tr("% (click to cancel)");
+        return tr("Downloading the speech model\u2026 %1% (click to cancel)")
+            .arg(int(std::floor(state.fraction * 100)));
     case DictationController::State::recording:
         return tr("Stop dictation");
     case DictationController::State::finishing:
@@ -451,7 +451,7 @@ void PanelAssistantControls::showReviewCard()
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         row->addWidget(label, 1);
         auto *applyButton = new QPushButton(tr("Apply"), card);
-        applyButton->setAccessibleName(tr("Apply") + QLatin1Char(' ') + value);
+        applyButton->setAccessibleName(tr("Apply %1").arg(value));
         connect(applyButton, &QPushButton::clicked, m_actions, apply);
         row->addWidget(applyButton);
         column->addLayout(row);
