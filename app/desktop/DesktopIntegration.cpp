@@ -40,7 +40,7 @@ Result<bool, QString> writeIfChanged(const QString &path, const QByteArray &cont
         return false;
     }
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return QStringLiteral("Could not create the folder of %1").arg(path);
+        return DesktopIntegration::tr("Could not create the folder of %1").arg(path);
     // QSaveFile carries an existing file's permissions over to the new one.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -192,7 +192,7 @@ Result<bool, QString> DesktopIntegration::installDesktopEntries(const Templates 
     const QString name = QLatin1String(kAppEntry);
     const QByteArray templ = templates.value(QStringLiteral("applications/") + name);
     if (templ.isEmpty())
-        return QStringLiteral("The template of %1 is missing").arg(name);
+        return tr("The template of %1 is missing").arg(name);
     QString text = QString::fromUtf8(templ);
     text.replace(QStringLiteral("@EXEC@"), DesktopEntry::quoteExecArgument(m_applicationPath));
     // By its path, as the program itself: a program that was built and not installed has no
@@ -227,13 +227,13 @@ Result<bool, QString> DesktopIntegration::linkCtl() const
         if (current.symLinkTarget() == ctl.absoluteFilePath())
             return false;
         if (!QFile::remove(link))
-            return QStringLiteral("Could not replace the link %1").arg(link);
+            return tr("Could not replace the link %1").arg(link);
     } else if (current.exists()) {
         qCInfo(lcIntegration, "%s is not Quillane's link; leaving it alone", qUtf8Printable(link));
         return false;
     }
     if (!QDir().mkpath(m_locations.binHome) || !QFile::link(ctl.absoluteFilePath(), link))
-        return QStringLiteral("Could not link %1").arg(link);
+        return tr("Could not link %1").arg(link);
     return true;
 }
 
@@ -309,7 +309,7 @@ Result<void, QString> DesktopIntegration::installFileManagerActions(const Templa
     for (const Target &target : targets) {
         const QByteArray templ = templates.value(target.templ);
         if (templ.isEmpty())
-            return QStringLiteral("The template %1 is missing").arg(target.templ);
+            return tr("The template %1 is missing").arg(target.templ);
         for (const Action &action : every) {
             const QString path = target.path(action);
             const bool want = std::any_of(wanted.cbegin(), wanted.cend(),
@@ -333,7 +333,7 @@ Result<void, QString> DesktopIntegration::installFileManagerActions(const Templa
     // Thunar: one shared file of every custom action.
     const QByteArray thunarTemplate = templates.value(QStringLiteral("thunar/action.xml"));
     if (thunarTemplate.isEmpty())
-        return QStringLiteral("The template thunar/action.xml is missing");
+        return tr("The template %1 is missing").arg(QStringLiteral("thunar/action.xml"));
     QStringList thunarActions;
     for (const Action &action : wanted)
         thunarActions.append(fill(thunarTemplate, action, xmlEscaped(shellHelper)).trimmed());
@@ -343,7 +343,7 @@ Result<void, QString> DesktopIntegration::installFileManagerActions(const Templa
         if (current.size() > kMaxThunarFile || !current.open(QIODevice::ReadOnly)) {
             qCWarning(lcIntegration, "Can't read Thunar's custom actions; leaving them as they are");
             return firstError ? Result<void, QString>(*firstError)
-                              : Result<void, QString>(QStringLiteral("uca.xml unreadable"));
+                              : Result<void, QString>(tr("%1 unreadable").arg(QStringLiteral("uca.xml")));
         }
         existing = QString::fromUtf8(current.readAll());
     }
@@ -351,7 +351,7 @@ Result<void, QString> DesktopIntegration::installFileManagerActions(const Templa
     if (!merged) {
         qCWarning(lcIntegration, "Thunar's custom actions are not valid XML; leaving them as they are");
         return firstError ? Result<void, QString>(*firstError)
-                          : Result<void, QString>(QStringLiteral("uca.xml is not valid"));
+                          : Result<void, QString>(tr("%1 is not valid").arg(QStringLiteral("uca.xml")));
     }
     const auto written = writeIfChanged(thunarActionsPath(), merged->toUtf8(), Mode::keep);
     if (!written.ok() && !firstError)
