@@ -43,27 +43,28 @@ QTextStream &err()
     return s;
 }
 
-const char *kUsage = "Usage: quillanectl [--json] COMMAND [OPTIONS]\n"
-                     "\n"
-                     "Commands:\n"
-                     "  new [--matter FOLDER] [--type NAME] [--text TEXT] [--description TEXT]\n"
-                     "      [--duration TEXT] [--no-panel]   open the note panel, or save at once with --no-panel\n"
-                     "  append NOTE --text TEXT              add text to a recent note (marked as amended)\n"
-                     "  open NOTE                            open a recent note's file\n"
-                     "  reveal NOTE                          show a recent note's file in the file manager\n"
-                     "  recent                               list the recent notes\n"
-                     "  search WORDS...                      find matters by number or name\n"
-                     "  open-matter FOLDER                   open the note panel for a matter\n"
-                     "  settings                             open the settings window\n"
-                     "  notes create --name NAME [--content TEXT] [--folder FOLDER]\n"
-                     "  notes append NOTE --content TEXT\n"
-                     "\n"
-                     "NOTE is a note file's path; FOLDER a matter folder's path.\n"
-                     "--json also prints the result as JSON.\n";
+const char *kUsage = QT_TRANSLATE_NOOP(
+    "quillanectl", "Usage: quillanectl [--json] COMMAND [OPTIONS]\n"
+                   "\n"
+                   "Commands:\n"
+                   "  new [--matter FOLDER] [--type NAME] [--text TEXT] [--description TEXT]\n"
+                   "      [--duration TEXT] [--no-panel]   open the note panel, or save at once with --no-panel\n"
+                   "  append NOTE --text TEXT              add text to a recent note (marked as amended)\n"
+                   "  open NOTE                            open a recent note's file\n"
+                   "  reveal NOTE                          show a recent note's file in the file manager\n"
+                   "  recent                               list the recent notes\n"
+                   "  search WORDS...                      find matters by number or name\n"
+                   "  open-matter FOLDER                   open the note panel for a matter\n"
+                   "  settings                             open the settings window\n"
+                   "  notes create --name NAME [--content TEXT] [--folder FOLDER]\n"
+                   "  notes append NOTE --content TEXT\n"
+                   "\n"
+                   "NOTE is a note file's path; FOLDER a matter folder's path.\n"
+                   "--json also prints the result as JSON.\n");
 
 int usageError(const QString &message)
 {
-    err() << "quillanectl: " << message << "\n" << kUsage;
+    err() << "quillanectl: " << message << "\n" << QCoreApplication::translate("quillanectl", kUsage);
     err().flush();
     return usage;
 }
@@ -95,11 +96,11 @@ std::optional<Arguments> parseOptions(const QStringList &args, const QStringList
         const QStringList unknown = parser.unknownOptionNames();
         const QString &last = args.isEmpty() ? QString() : args.last();
         if (!unknown.isEmpty())
-            *problem = QStringLiteral("unknown option %1%2")
+            *problem = QCoreApplication::translate("quillanectl", "unknown option %1%2")
                            .arg(unknown.first().size() == 1 ? QStringLiteral("-") : QStringLiteral("--"),
                                 unknown.first());
         else if (last.startsWith(QStringLiteral("--")) && valued.contains(last.mid(2)))
-            *problem = QStringLiteral("%1 needs a value").arg(last);
+            *problem = QCoreApplication::translate("quillanectl", "%1 needs a value").arg(last);
         else
             *problem = parser.errorText();
         return std::nullopt;
@@ -108,7 +109,7 @@ std::optional<Arguments> parseOptions(const QStringList &args, const QStringList
     for (const QString &name : valued) {
         const QStringList given = parser.values(name);
         if (given.size() > 1) {
-            *problem = QStringLiteral("--%1 given twice").arg(name);
+            *problem = QCoreApplication::translate("quillanectl", "--%1 given twice").arg(name);
             return std::nullopt;
         }
         if (!given.isEmpty())
@@ -185,7 +186,8 @@ std::optional<QString> oversized(const QString &method, const QVariantList &argu
 QDBusMessage call(const QString &method, const QVariantList &arguments)
 {
     if (const auto name = oversized(method, arguments))
-        return QDBusMessage::createError(QDBusError::InvalidArgs, *name + QStringLiteral(" is too long."));
+        return QDBusMessage::createError(QDBusError::InvalidArgs,
+                                         QCoreApplication::translate("quillanectl", "%1 is too long.").arg(*name));
     QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
     message.setArguments(arguments);
     return QDBusConnection::sessionBus().call(message, QDBus::Block, kCallTimeoutMs);
@@ -200,7 +202,7 @@ QString failureText(const QDBusMessage &reply)
     if (name == QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown")
         || name == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner")
         || name.startsWith(QStringLiteral("org.freedesktop.DBus.Error.Spawn.")))
-        return QStringLiteral("Quillane isn't running. Start it first.");
+        return QCoreApplication::translate("quillanectl", "Quillane isn't running. Start it first.");
     return reply.errorMessage();
 }
 
@@ -226,7 +228,8 @@ std::optional<QString> askForValue(const QJsonObject &request)
         out() << "  " << (i + 1) << ") " << o.value(QStringLiteral("title")).toString() << " ("
               << o.value(QStringLiteral("folder")).toString() << ")\n";
     }
-    out() << (options.isEmpty() ? "Folder: " : "Number or folder: ");
+    out() << (options.isEmpty() ? QCoreApplication::translate("quillanectl", "Folder: ")
+                                : QCoreApplication::translate("quillanectl", "Number or folder: "));
     out().flush();
     QTextStream in(stdin);
     const QString answer = in.readLine().trimmed();
@@ -306,8 +309,9 @@ std::optional<QString> noteTypeId(const QString &name, int *status)
     const QJsonArray &chosen = exact.isEmpty() ? types : exact;
     if (chosen.size() == 1)
         return chosen.first().toObject().value(QStringLiteral("id")).toString();
-    err() << (chosen.isEmpty() ? QStringLiteral("No note type is called \u201C%1\u201D.")
-                               : QStringLiteral("More than one note type matches \u201C%1\u201D."))
+    err() << (chosen.isEmpty()
+                  ? QCoreApplication::translate("quillanectl", "No note type is called \u201C%1\u201D.")
+                  : QCoreApplication::translate("quillanectl", "More than one note type matches \u201C%1\u201D."))
                  .arg(name)
           << "\n";
     return std::nullopt;
@@ -324,7 +328,7 @@ int newNote(const QStringList &args, bool json)
         return usageError(problem);
     json = json || a->json;
     if (!a->operands.isEmpty())
-        return usageError(QStringLiteral("unexpected %1").arg(a->operands.first()));
+        return usageError(QCoreApplication::translate("quillanectl", "unexpected %1").arg(a->operands.first()));
     QVariantMap parameters;
     if (a->values.contains(QStringLiteral("matter")))
         parameters.insert(QStringLiteral("matter"), absolutePath(a->values.value(QStringLiteral("matter"))));
@@ -359,7 +363,7 @@ int notes(const QStringList &given, bool json)
     json = json || sub->json;
     const QStringList &args = sub->operands;
     if (args.isEmpty())
-        return usageError(QStringLiteral("notes needs create or append"));
+        return usageError(QCoreApplication::translate("quillanectl", "notes needs create or append"));
     if (args.first() == QStringLiteral("create")) {
         const auto a = parseOptions(
             args.mid(1), {QStringLiteral("name"), QStringLiteral("content"), QStringLiteral("folder")}, {}, &problem);
@@ -367,7 +371,7 @@ int notes(const QStringList &given, bool json)
             return usageError(problem);
         json = json || a->json;
         if (!a->operands.isEmpty() || !a->values.contains(QStringLiteral("name")))
-            return usageError(QStringLiteral("notes create needs --name"));
+            return usageError(QCoreApplication::translate("quillanectl", "notes create needs --name"));
         QVariantMap parameters{{QStringLiteral("name"), a->values.value(QStringLiteral("name"))}};
         if (a->values.contains(QStringLiteral("content")))
             parameters.insert(QStringLiteral("content"), a->values.value(QStringLiteral("content")));
@@ -385,12 +389,12 @@ int notes(const QStringList &given, bool json)
             return usageError(problem);
         json = json || a->json;
         if (a->operands.size() != 1 || !a->values.contains(QStringLiteral("content")))
-            return usageError(QStringLiteral("notes append needs NOTE and --content"));
+            return usageError(QCoreApplication::translate("quillanectl", "notes append needs NOTE and --content"));
         return finish(call(QStringLiteral("NotesAppendText"),
                            {absolutePath(a->operands.first()), a->values.value(QStringLiteral("content"))}),
                       json);
     }
-    return usageError(QStringLiteral("notes needs create or append"));
+    return usageError(QCoreApplication::translate("quillanectl", "notes needs create or append"));
 }
 
 int run(const QStringList &given)
@@ -401,12 +405,12 @@ int run(const QStringList &given)
     if (!global)
         return usageError(problem);
     if (global->flags.contains(QStringLiteral("h")) || global->flags.contains(QStringLiteral("help"))) {
-        out() << kUsage;
+        out() << QCoreApplication::translate("quillanectl", kUsage);
         return done;
     }
     QStringList args = global->operands;
     if (args.isEmpty())
-        return usageError(QStringLiteral("no command"));
+        return usageError(QCoreApplication::translate("quillanectl", "no command"));
     bool json = global->json;
     const QString command = args.takeFirst();
     // A command's options and operands; --json among them counts as given before the command.
@@ -421,7 +425,7 @@ int run(const QStringList &given)
         if (!a)
             return usageError(problem);
         if (a->operands.size() != 1)
-            return usageError(QStringLiteral("%1 needs %2").arg(command, what));
+            return usageError(QCoreApplication::translate("quillanectl", "%1 needs %2").arg(command, what));
         return finish(call(method, {absolutePath(a->operands.first())}), json);
     };
     const auto none = [&](const QString &method, const QVariantList &arguments) -> int {
@@ -429,7 +433,7 @@ int run(const QStringList &given)
         if (!a)
             return usageError(problem);
         if (!a->operands.isEmpty())
-            return usageError(QStringLiteral("%1 takes no arguments").arg(command));
+            return usageError(QCoreApplication::translate("quillanectl", "%1 takes no arguments").arg(command));
         return finish(call(method, arguments), json);
     };
 
@@ -440,7 +444,7 @@ int run(const QStringList &given)
         if (!a)
             return usageError(problem);
         if (a->operands.size() != 1 || !a->values.contains(QStringLiteral("text")))
-            return usageError(QStringLiteral("append needs NOTE and --text"));
+            return usageError(QCoreApplication::translate("quillanectl", "append needs NOTE and --text"));
         return finish(call(QStringLiteral("AppendToFileNote"),
                            {absolutePath(a->operands.first()), a->values.value(QStringLiteral("text"))}),
                       json);
@@ -458,7 +462,7 @@ int run(const QStringList &given)
         if (!a)
             return usageError(problem);
         if (a->operands.size() != 1)
-            return usageError(QStringLiteral("open-matter needs FOLDER"));
+            return usageError(QCoreApplication::translate("quillanectl", "open-matter needs FOLDER"));
         return finish(call(QStringLiteral("OpenMatter"), {absolutePath(a->operands.first()), activationToken()}), json);
     }
     if (command == QStringLiteral("search")) {
@@ -472,7 +476,7 @@ int run(const QStringList &given)
             if (status != done || reply.type() != QDBusMessage::ReplyMessage
                 || !QJsonDocument::fromJson(reply.arguments().value(0).toString().toUtf8()).array().isEmpty())
                 return status;
-            err() << "No matches\n";
+            err() << QCoreApplication::translate("quillanectl", "No matches") << "\n";
             err().flush();
             return int(failed);
         };
@@ -483,7 +487,7 @@ int run(const QStringList &given)
     }
     if (command == QStringLiteral("notes"))
         return notes(args, json);
-    return usageError(QStringLiteral("unknown command %1").arg(command));
+    return usageError(QCoreApplication::translate("quillanectl", "unknown command %1").arg(command));
 }
 
 } // namespace
