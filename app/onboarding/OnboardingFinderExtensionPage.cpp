@@ -1,5 +1,6 @@
 #include "app/onboarding/OnboardingFinderExtensionPage.h"
 
+#include "app/desktop/KeyboardShortcutManager.h"
 #include "app/onboarding/OnboardingBox.h"
 #include "app/onboarding/OnboardingSymbol.h"
 #include "app/onboarding/OnboardingView.h"
@@ -100,8 +101,12 @@ OnboardingFinderExtensionPage::OnboardingFinderExtensionPage(OnboardingView &vie
     auto *rows = new QVBoxLayout(picture);
     rows->setContentsMargins(4, 8, 4, 8);
     rows->setSpacing(0);
-    rows->addWidget(menuRow({}, tr("Open"), QStringLiteral("Ctrl+O"), false, picture));
-    rows->addWidget(menuRow({}, tr("Properties"), QStringLiteral("Ctrl+I"), false, picture));
+    rows->addWidget(menuRow({}, tr("Open"),
+                            KeyboardShortcutManager::displayString(QStringLiteral("o"), Qt::ControlModifier), false,
+                            picture));
+    rows->addWidget(menuRow({}, tr("Properties"),
+                            KeyboardShortcutManager::displayString(QStringLiteral("i"), Qt::ControlModifier), false,
+                            picture));
     auto *divider = new QFrame(picture);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);

@@ -4,6 +4,7 @@
 
 #include "VellumcraftUI/FormattingTextView.h"
 
+#include "app/desktop/KeyboardShortcutManager.h"
 #include "app/panel/NotePanelLogic.h"
 #include "app/panel/NotePanelSession.h"
 #include "app/widgets/AccessibleButton.h"
@@ -412,7 +413,9 @@ QWidget *NoteCreationPanelView::buildForm()
         m_attendeesLabel = fieldLabel(QString());
         attendeesRow->addWidget(m_attendeesLabel);
         m_attendees = lineEdit(tr("Names, separated by commas"), QString(),
-                               tr("Optional. Who was present, separated by commas (Ctrl+Shift+A)"),
+                               tr("Optional. Who was present, separated by commas (%1)")
+                                   .arg(KeyboardShortcutManager::displayString(
+                                       QStringLiteral("a"), Qt::ControlModifier | Qt::ShiftModifier)),
                                NoteCreationPanel::FocusField::attendees);
         connect(m_attendees, &QLineEdit::textEdited, this, [this](const QString &t) { m_panel.setAttendeesText(t); });
         connect(m_attendees, &QLineEdit::returnPressed, this,
@@ -464,7 +467,9 @@ QWidget *NoteCreationPanelView::buildForm()
         auto *withRow = row();
         withRow->addWidget(fieldLabel(tr("With")));
         m_callWith = lineEdit(tr("e.g. Jane Smith (client)"), tr("Call with"),
-                              tr("Optional. Who the call was with (Ctrl+Shift+A)"),
+                              tr("Optional. Who the call was with (%1)")
+                                  .arg(KeyboardShortcutManager::displayString(QStringLiteral("a"),
+                                                                              Qt::ControlModifier | Qt::ShiftModifier)),
                               NoteCreationPanel::FocusField::counterparty);
         connect(m_callWith, &QLineEdit::textEdited, this, [this](const QString &t) { m_panel.setCounterparty(t); });
         connect(m_callWith, &QLineEdit::returnPressed, this,
@@ -546,17 +551,25 @@ QWidget *NoteCreationPanelView::buildEditorSection()
     header->addWidget(m_dictation);
 
     auto *toolbar = row(6);
-    m_bold = toolbarButton(QStringLiteral("B"), tr("Bold (Ctrl+B)"), tr("Bold"), tr("Make the selected text bold"));
+    m_bold = toolbarButton(
+        QStringLiteral("B"),
+        tr("Bold (%1)").arg(KeyboardShortcutManager::displayString(QStringLiteral("b"), Qt::ControlModifier)),
+        tr("Bold"), tr("Make the selected text bold"));
     m_bold->setFont(scaledFont(font(), 12, QFont::Bold));
-    m_italic = toolbarButton(QStringLiteral("I"), tr("Italic (Ctrl+I)"), tr("Italic"),
-                             tr("Make the selected text italic"));
+    m_italic = toolbarButton(
+        QStringLiteral("I"),
+        tr("Italic (%1)").arg(KeyboardShortcutManager::displayString(QStringLiteral("i"), Qt::ControlModifier)),
+        tr("Italic"), tr("Make the selected text italic"));
     QFont italic = scaledFont(font(), 12, QFont::Medium);
     italic.setItalic(true);
     m_italic->setFont(italic);
     m_list = toolbarButton(QStringLiteral("\u2022\u2261"), tr("Bulleted list"), tr("Bulleted list"),
                            tr("Turn the selected lines into a bulleted list"));
-    m_insert = toolbarButton(QStringLiteral("\u2295"), tr("Insert the current time (Ctrl+Shift+T) or a snippet"),
-                             tr("Insert"), tr("Insert the current time or saved text at the cursor"));
+    m_insert = toolbarButton(
+        QStringLiteral("\u2295"),
+        tr("Insert the current time (%1) or a snippet")
+            .arg(KeyboardShortcutManager::displayString(QStringLiteral("t"), Qt::ControlModifier | Qt::ShiftModifier)),
+        tr("Insert"), tr("Insert the current time or saved text at the cursor"));
     m_insertMenu = new QMenu(m_insert);
     connect(m_insertMenu, &QMenu::aboutToShow, this, &NoteCreationPanelView::rebuildInsertMenu);
     m_insert->setMenu(m_insertMenu);
@@ -616,9 +629,9 @@ QWidget *NoteCreationPanelView::buildEditorSection()
         grid->setVerticalSpacing(8);
         const QList<std::tuple<QString, QString, QString>> rows{
             {QStringLiteral("<b>%1</b>").arg(tr("Bold")), QStringLiteral("**%1**").arg(tr("Bold")),
-             QStringLiteral("Ctrl+B")},
+             KeyboardShortcutManager::displayString(QStringLiteral("b"), Qt::ControlModifier)},
             {QStringLiteral("<i>%1</i>").arg(tr("Italic")), QStringLiteral("*%1*").arg(tr("Italic")),
-             QStringLiteral("Ctrl+I")},
+             KeyboardShortcutManager::displayString(QStringLiteral("i"), Qt::ControlModifier)},
             {QStringLiteral("\u2022  %1").arg(tr("First point")), QStringLiteral("- %1").arg(tr("First point")),
              QString()},
             {QStringLiteral("1. %1").arg(tr("First step")), QStringLiteral("1. %1").arg(tr("First step")), QString()},
@@ -654,7 +667,9 @@ QWidget *NoteCreationPanelView::buildFooter()
     m_formatPicker->addItem(tr("Markdown"), int(OutputFormat::markdown));
     m_formatPicker->addItem(tr("Both"), int(OutputFormat::both));
     m_formatPicker->setMaximumWidth(110);
-    m_formatPicker->setToolTip(tr("Format for this note (Ctrl+Alt+F switches)"));
+    m_formatPicker->setToolTip(
+        tr("Format for this note (%1 switches)")
+            .arg(KeyboardShortcutManager::displayString(QStringLiteral("f"), Qt::ControlModifier | Qt::AltModifier)));
     m_formatPicker->setAccessibleName(tr("Output format"));
     connect(m_formatPicker, &QComboBox::activated, this, [this](int index) {
         m_panel.setNoteOutputFormat(OutputFormat(OutputFormat::Value(m_formatPicker->itemData(index).toInt())));

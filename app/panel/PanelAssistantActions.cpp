@@ -1,5 +1,6 @@
 #include "app/panel/PanelAssistantActions.h"
 
+#include "app/desktop/KeyboardShortcutManager.h"
 #include "app/panel/NoteCreationPanel.h"
 #include "app/panel/NotePanelSession.h"
 #include "app/settings/AppSettings.h"
@@ -98,9 +99,10 @@ bool PanelAssistantActions::showsAIMenu() const
 QString PanelAssistantActions::menuHelpText() const
 {
     if (m_assistant.availability().isAvailable())
-        return tr("The assistant: suggest a description and type (Ctrl+Alt+S), tidy the text, or expand points. "
+        return tr("The assistant: suggest a description and type (%1), tidy the text, or expand points. "
                   "Works on the selection, or the whole note.",
-                  kComment);
+                  kComment)
+            .arg(KeyboardShortcutManager::displayString(QStringLiteral("s"), Qt::ControlModifier | Qt::AltModifier));
     return tr("The assistant: ", kComment) + m_assistant.availability().text();
 }
 

@@ -1,5 +1,6 @@
 #include "app/settings-window/AssistantSettingsGroup.h"
 
+#include "app/desktop/KeyboardShortcutManager.h"
 #include "app/settings-window/SettingsForm.h"
 #include "app/settings/AppSettings.h"
 #include "app/widgets/StatusLabel.h"
@@ -77,8 +78,10 @@ AssistantSettingsGroup::AssistantSettingsGroup(AppSettings &settings, AssistantS
 
     m_aiEnabled = new QCheckBox(tr("Use the assistant in the note panel"));
     column->addWidget(SettingsForm::toggleRow(
-        m_aiEnabled, tr("Adds a sparkles menu to suggest a description and type (Ctrl+Alt+S), tidy the text or expand "
-                        "points into a note. Only what's in the note is used.")));
+        m_aiEnabled,
+        tr("Adds a sparkles menu to suggest a description and type (%1), tidy the text or expand "
+           "points into a note. Only what's in the note is used.")
+            .arg(KeyboardShortcutManager::displayString(QStringLiteral("s"), Qt::ControlModifier | Qt::AltModifier))));
     connect(m_aiEnabled, &QCheckBox::toggled, this, [this](bool on) { m_settings.setAiEnabled(on); });
     m_aiOptions = new QWidget;
     auto *options = new QVBoxLayout(m_aiOptions);

@@ -1,5 +1,6 @@
 #include "app/settings-window/NotePanelSettingsPane.h"
 
+#include "app/desktop/KeyboardShortcutManager.h"
 #include "app/settings-window/AssistantSettingsGroup.h"
 #include "app/settings-window/CustomNoteTypeSettingsGroup.h"
 #include "app/settings-window/NoteTemplateLinks.h"
@@ -38,12 +39,13 @@ NotePanelSettingsPane::NotePanelSettingsPane(const SettingsServices &services, Q
     m_templates = new NoteTemplateLinks(m_settings, this);
 
     m_types = new NoteTypeSettingsGroup(m_settings, *m_templates);
-    place(
-        form->addSection(tr("Note Types"),
-                         tr("Choose which types appear in the panel (Ctrl+1–Ctrl+9 pick them in this order). Until you "
-                            "change this, switching industry profile shows that profile's types. A template is text "
-                            "that new notes of that type open with.")),
-        m_types);
+    place(form->addSection(tr("Note Types"),
+                           tr("Choose which types appear in the panel (%1–%2 pick them in this order). Until you "
+                              "change this, switching industry profile shows that profile's types. A template is text "
+                              "that new notes of that type open with.")
+                               .arg(KeyboardShortcutManager::displayString(QStringLiteral("1"), Qt::ControlModifier),
+                                    KeyboardShortcutManager::displayString(QStringLiteral("9"), Qt::ControlModifier))),
+          m_types);
     m_customTypes = new CustomNoteTypeSettingsGroup(m_settings, *m_templates);
     place(form->addSection(tr("Custom Types")), m_customTypes);
     m_snippets = new SnippetSettingsGroup(m_settings);
