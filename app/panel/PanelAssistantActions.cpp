@@ -103,7 +103,7 @@ QString PanelAssistantActions::menuHelpText() const
                   "Works on the selection, or the whole note.",
                   kComment)
             .arg(KeyboardShortcutManager::displayString(QStringLiteral("s"), Qt::ControlModifier | Qt::AltModifier));
-    return tr("The assistant: ", kComment) + m_assistant.availability().text();
+    return tr("The assistant: %1", kComment).arg(m_assistant.availability().text());
 }
 
 QString PanelAssistantActions::routeText() const
