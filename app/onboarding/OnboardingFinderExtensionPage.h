@@ -24,10 +24,8 @@ public:
     explicit OnboardingFinderExtensionPage(OnboardingView &view, QWidget *parent = nullptr);
     ~OnboardingFinderExtensionPage() override;
 
-    QWidget *menuPicture() const { return m_picture; }
     bool showsMenuPicture() const;
     StatusLabel *actionsStatus() const { return m_actionsStatus; }
-    QLabel *actionsDescription() const { return m_actionsDescription; }
     QPushButton *turnOnButton() const { return m_turnOn; }
     StatusLabel *folderStatus() const { return m_folderStatus; }
     QLabel *folderDescription() const { return m_folderDescription; }

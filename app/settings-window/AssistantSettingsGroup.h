@@ -36,7 +36,6 @@ public:
     QWidget *policyRow() const { return m_policyRow; }
     QComboBox *policyPicker() const { return m_policy; }
     QWidget *assistantOptions() const { return m_aiOptions; }
-    QWidget *serverFields() const { return m_serverFields; }
 
 private:
     void refresh();

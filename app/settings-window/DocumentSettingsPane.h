@@ -51,14 +51,11 @@ public:
     QLineEdit *firmField() const { return m_firm; }
     QPlainTextEdit *detailsField() const { return m_details; }
     QLineEdit *authorField() const { return m_author; }
-    QLabel *logoThumbnail() const { return m_thumbnail; }
     QPushButton *removeLogoButton() const { return m_remove; }
     QPushButton *chooseLogoButton() const { return m_choose; }
     QWidget *logoSizeRow() const { return m_logoSizeRow; }
     QButtonGroup *logoSizeGroup() const { return m_logoSize; }
-    QComboBox *paperPicker() const { return m_paper; }
     QComboBox *marginsPicker() const { return m_margins; }
-    QWidget *previewWidget() const { return m_preview; }
     QMessageBox *importAlert() const { return m_alert; }
 
 signals:

@@ -58,24 +58,17 @@ public:
 
     std::optional<IndustryProfile> pendingProfile() const { return m_pendingProfile; }
     std::optional<MattersFolderStatus> mattersFolderStatus() const { return m_mattersFolderStatus; }
-    QString grantedFolderPath() const { return m_grantedFolderPath; }
-    bool actionsInstalled() const { return m_actionsInstalled; }
-    FinderAutomationStatus folderAccess() const { return m_folderAccess; }
     bool isPolling() const { return m_timer != nullptr; }
 
     QComboBox *profilePicker() const { return m_profile; }
     QLabel *exampleValue() const { return m_example; }
-    QComboBox *detectionPicker() const { return m_detection; }
     QLabel *explanation() const { return m_explanation; }
-    QCheckBox *parsingToggle() const { return m_parsing; }
     FolderTestView *folderTest() const { return m_folderTest; }
-    QComboBox *subfolderModePicker() const { return m_mode; }
     QLineEdit *subfolderField() const { return m_subfolders; }
     QLineEdit *fallbackField() const { return m_fallback; }
     QWidget *fallbackRow() const { return m_fallbackRow; }
     StatusLabel *mattersStatus() const { return m_mattersStatus; }
     QLabel *mattersPath() const { return m_mattersPath; }
-    QLabel *mattersNotSet() const { return m_mattersNotSet; }
     QPushButton *mattersButton() const { return m_mattersButton; }
     StatusLabel *actionsStatus() const { return m_actionsStatus; }
     QPushButton *turnOnButton() const { return m_turnOn; }

@@ -78,8 +78,6 @@ public:
     QWidget *snippetRows() const;
     QLabel *noSnippetsLabel() const;
     QComboBox *billingPicker() const { return m_billing; }
-    QComboBox *dateFormatPicker() const { return m_dateFormat; }
-    QComboBox *timeFormatPicker() const { return m_timeFormat; }
     QLabel *dateTimeFooter() const { return m_dateFooter; }
     QLineEdit *attendeesField() const { return m_attendees; }
     QLineEdit *callWithField() const { return m_callWith; }

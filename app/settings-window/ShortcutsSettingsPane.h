@@ -38,7 +38,6 @@ public:
     StatusLabel *hintLine() const { return m_hint; }
     StatusLabel *conflictWarning() const { return m_conflict; }
     QPushButton *turnOffButton() const { return m_turnOff; }
-    QPushButton *resetButton() const { return m_reset; }
     QList<QWidget *> panelKeyRows() const { return m_panelKeyRows; }
 
 protected:
