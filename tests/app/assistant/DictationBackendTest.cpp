@@ -13,11 +13,11 @@ using namespace quillane;
 using testsupport::waitUntil;
 
 // The parts as the build made them, loaded by this program as the application loads them.
-static const QStringList builtParts{QStringLiteral(QUILLANE_MODULE_DIR)};
+static const QStringList builtDictationParts{QStringLiteral(QUILLANE_MODULE_DIR)};
 
 TEST(DictationBackend, TheBuiltPartRecognisesWithTheDistributionsModel)
 {
-    LazySpeechEngine engine([] { return DictationBackend::makeEngine(builtParts); });
+    LazySpeechEngine engine([] { return DictationBackend::makeEngine(builtDictationParts); });
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     ASSERT_EQ(engine.assetStatus(english), SpeechEngine::AssetStatus::installed);
     EXPECT_EQ(engine.supportedLocale(QLocale(QLocale::French, QLocale::France)), std::nullopt);
@@ -31,7 +31,7 @@ TEST(DictationBackend, TheBuiltPartRecognisesWithTheDistributionsModel)
     engine.cancel(1);
 
     // The test machine has no microphone; what matters is that the part's input answers.
-    const std::unique_ptr<AudioInput> input = DictationBackend::makeAudioInput(builtParts);
+    const std::unique_ptr<AudioInput> input = DictationBackend::makeAudioInput(builtDictationParts);
     ASSERT_TRUE(input);
     input->inputFormat();
 }

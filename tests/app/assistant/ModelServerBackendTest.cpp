@@ -9,7 +9,7 @@
 using namespace quillane;
 using testsupport::waitUntil;
 
-static const QStringList builtParts{QStringLiteral(QUILLANE_MODULE_DIR)};
+static const QStringList builtModelServerParts{QStringLiteral(QUILLANE_MODULE_DIR)};
 
 // A port nothing listens on: taken, then let go.
 static QString closedServerURL()
@@ -26,7 +26,7 @@ TEST(ModelServerBackend, TheBuiltPartAsksTheServerTheSettingsName)
         [url] {
             return ModelServerConfiguration{url, QString(), QString()};
         },
-        builtParts);
+        builtModelServerParts);
     ASSERT_TRUE(client);
     EXPECT_EQ(client->privateCloudAvailability(), std::nullopt);
     // The first answer comes before the server's: the part really asks it.
