@@ -99,20 +99,8 @@ void integrateWithDesktop()
 int main(int argc, char **argv)
 {
     const LaunchCommandLine line = LaunchCommandLine::parse(argc, argv);
-    switch (line.action) {
-    case LaunchCommandLine::Action::help:
-        LaunchCommandLine::printUsage(stdout);
-        return 0;
-    case LaunchCommandLine::Action::version:
-        std::printf("quillane %s\n", QUILLANE_VERSION);
-        return 0;
-    case LaunchCommandLine::Action::usageError:
-        std::fprintf(stderr, "quillane: unknown option %s\n", qPrintable(line.unknownOption));
-        LaunchCommandLine::printUsage(stderr);
-        return 2;
-    case LaunchCommandLine::Action::run:
-        break;
-    }
+    if (const std::optional<int> answered = line.answerWithoutRunning())
+        return *answered;
 
     // The lock decides which launch is the running instance, with or without a bus; it is held
     // until this process ends.

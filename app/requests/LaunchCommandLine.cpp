@@ -65,4 +65,23 @@ void LaunchCommandLine::printUsage(FILE *to)
                to);
 }
 
+std::optional<int> LaunchCommandLine::answerWithoutRunning() const
+{
+    switch (action) {
+    case Action::help:
+        printUsage(stdout);
+        return 0;
+    case Action::version:
+        std::printf("quillane %s\n", QUILLANE_VERSION);
+        return 0;
+    case Action::usageError:
+        std::fprintf(stderr, "quillane: unknown option %s\n", qPrintable(unknownOption));
+        printUsage(stderr);
+        return 2;
+    case Action::run:
+        break;
+    }
+    return std::nullopt;
+}
+
 } // namespace quillane

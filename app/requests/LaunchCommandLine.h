@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <optional>
 
 namespace quillane {
 
@@ -18,6 +19,9 @@ struct LaunchCommandLine
 
     static LaunchCommandLine parse(int argc, char **argv);
     static void printUsage(FILE *to);
+    // Help, the version and a usage error are answered here, before any instance is looked for;
+    // the exit code, or nothing when the line asks to run.
+    std::optional<int> answerWithoutRunning() const;
 };
 
 } // namespace quillane
