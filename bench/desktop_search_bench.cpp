@@ -9,6 +9,7 @@
 #include "app/shell/DesktopSearchService.h"
 #include "app/storage/SpotlightIndexer.h"
 #include "platform/searchindex/SqliteSearchIndex.h"
+#include "bench/GeneratedNoteWords.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -22,7 +23,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <future>
 #include <unistd.h>
 
@@ -31,26 +31,9 @@ using namespace quillane;
 namespace {
 
 constexpr int noteCount = 100000;
-const QStringList clients = {QStringLiteral("SMITH John"), QStringLiteral("NGUYEN Thi"), QStringLiteral("O'BRIEN Kate"),
-                             QStringLiteral("MÜLLER Jörg"), QStringLiteral("PAPADOPOULOS Nick")};
-const QStringList types = {QStringLiteral("Telephone Attendance"), QStringLiteral("Meeting"),
-                           QStringLiteral("File Note"), QStringLiteral("Research")};
-
-// 2,000 made-up words, a few of them common, like the words of real notes.
-QStringList vocabulary()
-{
-    QStringList words{QStringLiteral("settlement"), QStringLiteral("agent"), QStringLiteral("estate"),
-                      QStringLiteral("contract"),   QStringLiteral("call"),  QStringLiteral("advice")};
-    QRandomGenerator random(7);
-    while (words.size() < 2000) {
-        QString word;
-        const int length = 3 + int(random.bounded(8));
-        for (int i = 0; i < length; ++i)
-            word.append(QChar(u'a' + random.bounded(26)));
-        words.append(word);
-    }
-    return words;
-}
+using bench::clients;
+using bench::types;
+using bench::vocabulary;
 
 // The notes' index, filled once.
 struct World
@@ -69,16 +52,13 @@ struct World
         QList<SearchableItem> batch;
         const QDateTime created(QDate(2026, 1, 8), QTime(9, 0));
         for (int i = 0; i < noteCount; ++i) {
-            QStringList body;
-            for (int w = 0; w < 80; ++w)
-                // Squared: the first words of the vocabulary are far the most frequent.
-                body.append(words[int(std::pow(random.generateDouble(), 2) * words.size())]);
+            const QString body = bench::body(words, random, 80);
             const QString number = QString::number(100000 + i / 10);
             const QString client = clients[i % clients.size()];
             const QUrl file = QUrl::fromLocalFile(
                 QStringLiteral("%1/Matters/%2 - %3/2026-01-08 %4 Note.pdf").arg(root.path(), number, client).arg(i));
             batch.append(SpotlightIndexer::makeItem(file, types[i % types.size()], number, client,
-                                                    number + QLatin1Char(' ') + client, std::nullopt, body.join(' '),
+                                                    number + QLatin1Char(' ') + client, std::nullopt, body,
                                                     std::nullopt, std::nullopt, created, created));
             if (i % 2000 == 0)
                 batch.append(MatterQuery::makeItem(

@@ -2,6 +2,7 @@
 // plain FTS5 table holding the same titles and bodies (`PlainFts5`): removing and inserting one note,
 // a word, a prefix and a common word, and the size of each file.
 #include "platform/searchindex/SqliteSearchIndex.h"
+#include "bench/GeneratedNoteWords.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,7 +17,6 @@
 
 #include <sqlite3.h>
 
-#include <cmath>
 #include <future>
 #include <map>
 #include <memory>
@@ -28,26 +28,9 @@ using namespace quillane;
 namespace {
 
 const QString noteDomain = QStringLiteral("com.quillane.filenotes");
-const QStringList clients = {QStringLiteral("SMITH John"), QStringLiteral("NGUYEN Thi"), QStringLiteral("O'BRIEN Kate"),
-                             QStringLiteral("MÜLLER Jörg"), QStringLiteral("PAPADOPOULOS Nick")};
-const QStringList types = {QStringLiteral("Telephone Attendance"), QStringLiteral("Meeting"),
-                           QStringLiteral("File Note"), QStringLiteral("Research")};
-
-// 2,000 made-up words, a few of them common, like the words of real notes.
-QStringList vocabulary()
-{
-    QStringList words{QStringLiteral("settlement"), QStringLiteral("agent"), QStringLiteral("estate"),
-                      QStringLiteral("contract"),   QStringLiteral("call"),  QStringLiteral("advice")};
-    QRandomGenerator random(7);
-    while (words.size() < 2000) {
-        QString word;
-        const int length = 3 + int(random.bounded(8));
-        for (int i = 0; i < length; ++i)
-            word.append(QChar(u'a' + random.bounded(26)));
-        words.append(word);
-    }
-    return words;
-}
+using bench::clients;
+using bench::types;
+using bench::vocabulary;
 
 // About a page: a plain FTS5 table of 10,000 such notes is the size of the firm's index the slow removals
 // were measured on.
@@ -57,11 +40,7 @@ constexpr int wordsPerNote = 300;
 // note's record (JSON, slashes escaped) quotes it once more.
 SearchableItem noteItem(int i, const QStringList &words, QRandomGenerator &random)
 {
-    QStringList bodyWords;
-    for (int w = 0; w < wordsPerNote; ++w)
-        // Squared: the first words of the vocabulary are far the most frequent.
-        bodyWords.append(words[int(std::pow(random.generateDouble(), 2) * words.size())]);
-    const QString body = bodyWords.join(' ');
+    const QString body = bench::body(words, random, wordsPerNote);
     const QString number = QString::number(100000 + i / 10);
     const QString client = clients[i % clients.size()];
     const QString type = types[i % types.size()];
