@@ -547,8 +547,9 @@ bool TextLayout::breakParagraph(const TextEngine &engine, Paragraph &para, const
         // The furthest word break whose text fits, else the furthest character break, at least
         // one character. As pango measures it, the one space a break follows takes no room, the
         // spaces before it do.
+        // At the paragraph's end nothing wraps, so a space there is drawn and takes its room.
         const auto fitWidth = [&](int i, int used) {
-            return logAttrs[size_t(i)].is_white ? used - widths[size_t(i)] : used;
+            return logAttrs[size_t(i)].is_white && i + 1 < chars ? used - widths[size_t(i)] : used;
         };
         int end = -1;
         int used = 0;
