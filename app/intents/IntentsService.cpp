@@ -71,6 +71,15 @@ public:
         if (!value.startsWith(u'/') || parts.contains(QStringLiteral("..")))
             problem = IntentsService::tr("%1 must be an absolute path without \u201C..\u201D.").arg(what);
     }
+
+    // The ids an entity query is asked for: a bounded list of short texts.
+    void ids(const QStringList &values)
+    {
+        if (!problem && values.size() > IntentsService::kMaxIds)
+            problem = IntentsService::tr("Too many ids.");
+        for (const QString &id : values)
+            text(QStringLiteral("id"), id, IntentsService::kMaxShortText);
+    }
 };
 
 // The intents that name a note or a matter folder refuse it the same way when it is not there.
@@ -397,11 +406,8 @@ QString IntentsService::SuggestedMatters()
 
 QString IntentsService::MatterEntities(const QStringList &ids)
 {
-    if (ids.size() > kMaxIds)
-        return refuse(tr("Too many ids."));
     Checker check;
-    for (const QString &id : ids)
-        check.text(QStringLiteral("id"), id, kMaxShortText);
+    check.ids(ids);
     if (check.problem)
         return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
@@ -411,11 +417,8 @@ QString IntentsService::MatterEntities(const QStringList &ids)
 
 QString IntentsService::FileNoteEntities(const QStringList &ids)
 {
-    if (ids.size() > kMaxIds)
-        return refuse(tr("Too many ids."));
     Checker check;
-    for (const QString &id : ids)
-        check.text(QStringLiteral("id"), id, kMaxShortText);
+    check.ids(ids);
     if (check.problem)
         return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
