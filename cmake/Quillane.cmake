@@ -182,3 +182,15 @@ function(quillane_test NAME)
     set_tests_properties(${NAME} PROPERTIES RESOURCE_LOCK xvfb-display)
   endif()
 endfunction()
+
+# quillane_backend(NAME sources...) — libquillane-NAME.so. Quillane's own code in it that is not
+# among the sources is the loading program's (which exports it), so there is one copy of each
+# class and its meta-object.
+function(quillane_backend NAME)
+  add_library(quillane-${NAME} MODULE ${ARGN})
+  target_include_directories(quillane-${NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(quillane-${NAME} PRIVATE ${QUILLANE_WARNINGS})
+  target_link_options(quillane-${NAME} PRIVATE -Wl,--as-needed)
+  set_target_properties(quillane-${NAME} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/app)
+  install(TARGETS quillane-${NAME} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/quillane)
+endfunction()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/assistant/AudioInput.h"
-#include "app/assistant/BackendModule.h"
+#include "platform/core/BackendModule.h"
 #include "app/assistant/SpeechEngine.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/assistant/BackendModule.h"
+#include "platform/core/BackendModule.h"
 #include "app/assistant/LanguageModelClient.h"
 #include "app/assistant/ModelServerConfiguration.h"
 #include "platform/core/Clock.h"

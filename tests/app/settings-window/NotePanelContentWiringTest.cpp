@@ -1,7 +1,7 @@
 // The note panel as the application makes it: every menu item and toolbar button must do something
 // a user can see. An action whose hook nobody set does nothing at all, and nothing else catches it.
 
-#include "app/assistant/BackendModule.h"
+#include "platform/core/BackendModule.h"
 #include "app/panel/NoteCreationPanel.h"
 #include "app/panel/NoteCreationPanelView.h"
 #include "app/panel/NotePanelContent.h"

@@ -1,4 +1,4 @@
-#include "app/assistant/BackendModule.h"
+#include "platform/core/BackendModule.h"
 
 #include <QCoreApplication>
 #include <QDir>
