@@ -1,6 +1,6 @@
 #include "platform/spelling/SpellCheckerLoader.h"
 
-#include "platform/spelling/EnchantSpellChecker.h"
+#include "platform/spelling/SpellingBackend.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -43,7 +43,11 @@ void SpellCheckerLoader::deliver(const std::shared_ptr<SpellChecker> &checker)
 
 SpellCheckerLoader &SpellCheckerLoader::system()
 {
-    static SpellCheckerLoader loader([] { return std::make_unique<EnchantSpellChecker>(QLocale::system().name()); });
+    // Where the part is looked for is read here, on the main thread; the part is loaded with the
+    // dictionary, on the worker.
+    static SpellCheckerLoader loader([folders = BackendModule::defaultFolders()] {
+        return SpellingBackend::makeChecker(QLocale::system().name(), folders);
+    });
     return loader;
 }
 

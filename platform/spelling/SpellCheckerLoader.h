@@ -25,7 +25,8 @@ public:
     // made; never when `context` is gone by then. The first call starts the making.
     void whenReady(QObject *context, Ready ready);
 
-    // The enchant checker for the user's locale, shared by the whole application.
+    // The enchant checker for the user's locale, shared by the whole application; the spelling part
+    // is loaded when it is first asked for.
     static SpellCheckerLoader &system();
 
 private:
