@@ -1,0 +1,27 @@
+# Run by ctest:
+#   cmake -DPROGRAM=<program> -DABSENT=<library>,<library> -P check-program-libraries.cmake
+# Fails when the program links one of the libraries that only a part loaded on first use should
+# bring: it would be mapped at every start again. A call from the program's own code, or a part's
+# source compiled in one batch with code the program uses, is enough to bring one back.
+cmake_minimum_required(VERSION 3.25)
+
+execute_process(COMMAND readelf -d ${PROGRAM} OUTPUT_VARIABLE _dynamic RESULT_VARIABLE _status)
+if(NOT _status EQUAL 0)
+  message(FATAL_ERROR "readelf could not read ${PROGRAM}")
+endif()
+string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]\n]+\\]" _needed "${_dynamic}")
+
+string(REPLACE "," ";" _absent "${ABSENT}")
+set(_linked 0)
+foreach(library IN LISTS _absent)
+  foreach(entry IN LISTS _needed)
+    if(entry MATCHES "\\[${library}\\.so")
+      message(NOTICE "${PROGRAM} links ${library}, which only a part loaded on first use should")
+      math(EXPR _linked "${_linked} + 1")
+    endif()
+  endforeach()
+endforeach()
+if(_linked GREATER 0)
+  message(FATAL_ERROR "The program links ${_linked} of the libraries only the parts should")
+endif()
+message(NOTICE "${PROGRAM} links none of ${ABSENT}")
