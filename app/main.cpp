@@ -31,6 +31,7 @@
 #include "platform/core/QuitSignals.h"
 #include "platform/desktop/InstanceLock.h"
 #include "platform/desktop/SingleInstance.h"
+#include "platform/desktop/SingleInstanceClient.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -51,6 +52,14 @@ using namespace quillane;
 namespace {
 
 Q_LOGGING_CATEGORY(lcMain, "com.quillane.Quillane", QtInfoMsg)
+
+// The names and version every Quillane process goes by.
+void describeApplication()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillane"));
+    QCoreApplication::setApplicationName(QStringLiteral("quillane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLANE_VERSION));
+}
 
 // What a later launch or the desktop hands over is served by the running application.
 SingleInstanceService::Handlers instanceHandlers(ApplicationShell &shell)
@@ -105,17 +114,18 @@ int main(int argc, char **argv)
     // The lock decides which launch is the running instance, with or without a bus; it is held
     // until this process ends.
     InstanceLock lock;
+    // Its relative paths are taken against this launch's working folder.
+    const LaunchRequest request = LaunchRequest::fromArguments(line.arguments,
+                                                               QFile::encodeName(QDir::currentPath()).toStdString());
     if (lock.tryAcquire() == InstanceLock::State::heldElsewhere)
-        return LaunchHandOver::handOver(argc, argv, line.arguments);
+        return LaunchHandOver::handOver(request, SingleInstanceClient());
 
     keepHeapBetweenNotes();
     QApplication app(argc, argv);
     EnglishPluralForms::install();
-    LaunchHandOver::describeApplication();
+    describeApplication();
     QGuiApplication::setDesktopFileName(QStringLiteral("com.quillane.Quillane"));
     QApplication::setQuitOnLastWindowClosed(false);
-
-    const LaunchRequest request = LaunchRequest::fromArguments(line.arguments, QDir::currentPath());
 
     SingleInstanceService instance;
     if (!instance.claim()) {
@@ -211,10 +221,14 @@ int main(int argc, char **argv)
 
     // What this launch was given is served like a forwarded request, once the event loop runs.
     QTimer::singleShot(0, &app, [request, &shell] {
-        if (request.kind == LaunchRequest::Kind::url)
-            shell.handleURL(request.url);
-        else if (request.kind == LaunchRequest::Kind::items)
-            shell.newNoteForItems(request.items);
+        if (request.kind == LaunchRequest::Kind::url) {
+            shell.handleURL(QString::fromStdString(request.url));
+        } else if (request.kind == LaunchRequest::Kind::items) {
+            QStringList items;
+            for (const std::string &item : request.items)
+                items.append(QString::fromStdString(item));
+            shell.newNoteForItems(items);
+        }
     });
     return app.exec();
 }

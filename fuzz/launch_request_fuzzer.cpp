@@ -1,13 +1,16 @@
 // Feeds arbitrary command-line arguments to the launch request, as the desktop or another program
-// may pass them. Every item it yields is an absolute clean path, and a file URI naming another
-// computer never becomes a local path. The input's first line is a host, the rest one argument.
+// may pass them. Every item it yields is an absolute clean path of valid UTF-8 (the bus takes
+// nothing else), and a file URI naming another computer never becomes a local path. The input's
+// first line is a host, the rest one argument.
 #include "app/requests/LaunchRequest.h"
+#include "platform/core/Utf8.h"
 
 #include <QDir>
 #include <QUrl>
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 using namespace quillane;
 
@@ -19,34 +22,41 @@ void check(bool condition)
         std::abort();
 }
 
-const QString kWorkingDirectory = QStringLiteral("/work");
+constexpr const char *kWorkingDirectory = "/work";
 
-void checkPath(const QString &argument)
+void checkItem(const std::string &path)
 {
-    const QString path = LaunchRequest::localPath(argument, kWorkingDirectory);
-    check(path.isEmpty() || (path.startsWith(u'/') && QDir::cleanPath(path) == path));
+    const QString text = QString::fromStdString(path);
+    check(path.starts_with('/') && QDir::cleanPath(text) == text && utf8::valid(path) == path);
+}
+
+void checkPath(const std::string &argument)
+{
+    const std::string path = LaunchRequest::localPath(argument, kWorkingDirectory);
+    if (!path.empty())
+        checkItem(path);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString input = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
-    const qsizetype newline = input.indexOf(u'\n');
-    const QString host = newline < 0 ? QString() : input.left(newline);
-    const QString rest = newline < 0 ? input : input.mid(newline + 1);
+    // As the command line gives them: valid UTF-8.
+    const std::string input = utf8::valid(std::string(reinterpret_cast<const char *>(data), size));
+    const std::size_t newline = input.find('\n');
+    const std::string host = newline == std::string::npos ? std::string() : input.substr(0, newline);
+    const std::string rest = newline == std::string::npos ? input : input.substr(newline + 1);
 
     checkPath(input);
     checkPath(rest);
-    const QString fileURI = QStringLiteral("file://") + host + u'/' + rest;
+    const std::string fileURI = "file://" + host + '/' + rest;
     checkPath(fileURI);
-    const QUrl url(fileURI, QUrl::StrictMode);
+    const QUrl url(QString::fromStdString(fileURI), QUrl::StrictMode);
     if (url.isValid() && !url.host().isEmpty() && url.host() != QLatin1String("localhost"))
-        check(LaunchRequest::localPath(fileURI, kWorkingDirectory).isEmpty());
+        check(LaunchRequest::localPath(fileURI, kWorkingDirectory).empty());
 
-    const LaunchRequest request = LaunchRequest::fromArguments({QStringLiteral("quillane"), rest, fileURI},
-                                                               kWorkingDirectory);
-    for (const QString &item : request.items)
-        check(item.startsWith(u'/') && QDir::cleanPath(item) == item);
+    const LaunchRequest request = LaunchRequest::fromArguments({"quillane", rest, fileURI}, kWorkingDirectory);
+    for (const std::string &item : request.items)
+        checkItem(item);
     return 0;
 }

@@ -15,11 +15,12 @@
 #include "app/requests/NoteRequest.h"
 #include "platform/core/AppGroupStore.h"
 #include "platform/desktop/DistributedNotificationSessionBus.h"
-#include "platform/desktop/SingleInstance.h"
+#include "platform/desktop/SingleInstanceClient.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
@@ -52,7 +53,8 @@ int fail(int code, const QString &message)
 
 QString localPath(const QString &argument)
 {
-    return LaunchRequest::localPath(argument, QDir::currentPath());
+    return QString::fromStdString(
+        LaunchRequest::localPath(argument.toStdString(), QFile::encodeName(QDir::currentPath()).toStdString()));
 }
 
 std::optional<Command> parse(const QStringList &args, QString *error)

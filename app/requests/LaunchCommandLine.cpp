@@ -1,51 +1,57 @@
 #include "app/requests/LaunchCommandLine.h"
 
+#include "platform/core/Utf8.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 namespace quillane {
+
+namespace {
+
+bool isOneOf(std::string_view name, const auto &names)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+} // namespace
 
 LaunchCommandLine LaunchCommandLine::parse(int argc, char **argv)
 {
-    static const QStringList qtOptionsWithValue{QStringLiteral("platform"),
-                                                QStringLiteral("platformpluginpath"),
-                                                QStringLiteral("platformtheme"),
-                                                QStringLiteral("plugin"),
-                                                QStringLiteral("qwindowgeometry"),
-                                                QStringLiteral("qwindowicon"),
-                                                QStringLiteral("qwindowtitle"),
-                                                QStringLiteral("session"),
-                                                QStringLiteral("display"),
-                                                QStringLiteral("geometry"),
-                                                QStringLiteral("style"),
-                                                QStringLiteral("stylesheet"),
-                                                QStringLiteral("name"),
-                                                QStringLiteral("title")};
-    static const QStringList qtFlags{QStringLiteral("reverse"), QStringLiteral("widgetcount"), QStringLiteral("nograb"),
-                                     QStringLiteral("dograb"), QStringLiteral("sync")};
+    static constexpr std::array<std::string_view, 14> qtOptionsWithValue{
+        "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
+        "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
+        "style",       "stylesheet",         "name",          "title"};
+    static constexpr std::array<std::string_view, 5> qtFlags{"reverse", "widgetcount", "nograb", "dograb", "sync"};
     LaunchCommandLine line;
-    line.arguments.append(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QStringLiteral("quillane"));
+    line.arguments.push_back(argc > 0 ? utf8::valid(argv[0]) : std::string("quillane"));
     bool onlyItems = false;
     for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (onlyItems || arg.size() < 2 || !arg.startsWith(QLatin1Char('-'))) {
-            line.arguments.append(arg);
+        std::string arg = utf8::valid(argv[i]);
+        if (onlyItems || arg.size() < 2 || arg.front() != '-') {
+            line.arguments.push_back(std::move(arg));
             continue;
         }
-        if (arg == QLatin1String("--")) {
+        if (arg == "--") {
             onlyItems = true;
             continue;
         }
-        if (arg == QLatin1String("-h") || arg == QLatin1String("--help"))
+        if (arg == "-h" || arg == "--help")
             return {Action::help, {}, {}};
-        if (arg == QLatin1String("--version"))
+        if (arg == "--version")
             return {Action::version, {}, {}};
-        const QString name = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1).section(QLatin1Char('='), 0, 0);
-        if (qtOptionsWithValue.contains(name)) {
-            if (!arg.contains(QLatin1Char('=')))
+        const bool hasValue = arg.find('=') != std::string::npos;
+        const std::string_view option = std::string_view(arg).substr(arg.starts_with("--") ? 2 : 1);
+        const std::string_view optionName = option.substr(0, option.find('='));
+        if (isOneOf(optionName, qtOptionsWithValue)) {
+            if (!hasValue)
                 ++i;
             continue;
         }
-        if (qtFlags.contains(name) && !arg.contains(QLatin1Char('=')))
+        if (isOneOf(optionName, qtFlags) && !hasValue)
             continue;
-        return {Action::usageError, arg, {}};
+        return {Action::usageError, std::move(arg), {}};
     }
     return line;
 }
@@ -75,7 +81,7 @@ std::optional<int> LaunchCommandLine::answerWithoutRunning() const
         std::printf("quillane %s\n", QUILLANE_VERSION);
         return 0;
     case Action::usageError:
-        std::fprintf(stderr, "quillane: unknown option %s\n", qPrintable(unknownOption));
+        std::fprintf(stderr, "quillane: unknown option %s\n", unknownOption.c_str());
         printUsage(stderr);
         return 2;
     case Action::run:

@@ -1,21 +1,23 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
-
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace quillane {
 
 // What the program's command line asks for. Qt's own display options (-platform, -style, ...) go to
-// the GUI application and are not taken for items.
+// the GUI application and are not taken for items. Plain C++: the launcher reads its line before any
+// Qt library is loaded, and the application reads it with the same rules.
 struct LaunchCommandLine
 {
     enum class Action { run, help, version, usageError };
     Action action = Action::run;
-    QString unknownOption;
-    QStringList arguments; // the program's name first, then what LaunchRequest reads
+    std::string unknownOption;
+    // The program's name first, then what LaunchRequest reads; valid UTF-8, each byte that isn't
+    // taken as U+FFFD, as a bus or a QString would take it.
+    std::vector<std::string> arguments;
 
     static LaunchCommandLine parse(int argc, char **argv);
     static void printUsage(FILE *to);

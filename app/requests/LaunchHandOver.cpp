@@ -1,29 +1,14 @@
 #include "app/requests/LaunchHandOver.h"
 
-#include "platform/desktop/SingleInstance.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QLoggingCategory>
+#include "platform/desktop/SingleInstanceClient.h"
 
 #include <cstdio>
 
 namespace quillane {
 
-namespace {
-Q_LOGGING_CATEGORY(lcLaunch, "com.quillane.Quillane", QtInfoMsg)
-}
-
-void LaunchHandOver::describeApplication()
-{
-    QCoreApplication::setOrganizationName(QStringLiteral("Quillane"));
-    QCoreApplication::setApplicationName(QStringLiteral("quillane"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLANE_VERSION));
-}
-
 int LaunchHandOver::forward(const LaunchRequest &request, const SingleInstanceClient &client)
 {
-    Result<void, QString> result;
+    Result<void, std::string> result;
     switch (request.kind) {
     case LaunchRequest::Kind::url:
         result = client.handleURL(request.url);
@@ -36,25 +21,24 @@ int LaunchHandOver::forward(const LaunchRequest &request, const SingleInstanceCl
         break;
     }
     if (!result.ok()) {
-        qCWarning(lcLaunch, "Quillane is running but did not take the request: %s", qUtf8Printable(result.error()));
+        // Worded as the application's log words it, under its name.
+        std::fprintf(stderr, "com.quillane.Quillane: Quillane is running but did not take the request: %s\n",
+                     result.error().c_str());
         return 1;
     }
     return 0;
 }
 
-int LaunchHandOver::handOver(int argc, char **argv, const QStringList &arguments)
+int LaunchHandOver::handOver(const LaunchRequest &request, const SingleInstanceClient &client,
+                             std::chrono::milliseconds wait)
 {
-    QCoreApplication core(argc, argv);
-    describeApplication();
-    const LaunchRequest request = LaunchRequest::fromArguments(arguments, QDir::currentPath());
-    const SingleInstanceClient client;
     if (!client.busAvailable()) {
         std::fputs("quillane: Quillane is already running. Without a session bus this launch can't hand it "
                    "anything; use the Quillane that is running.\n",
                    stderr);
         return 1;
     }
-    if (!client.waitForInstance(10000)) {
+    if (!client.waitForInstance(wait)) {
         std::fputs("quillane: Quillane is already running but does not answer on the session bus.\n", stderr);
         return 1;
     }

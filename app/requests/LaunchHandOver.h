@@ -2,25 +2,29 @@
 
 #include "app/requests/LaunchRequest.h"
 
-#include <QStringList>
+#include <chrono>
 
 namespace quillane {
 
 class SingleInstanceClient;
 
-// A launch while Quillane runs: its request handed to the running instance, which serves it.
+// A launch while Quillane runs: its request handed to the running instance, which serves it. Plain
+// C++ over the bus, so that it works from a terminal without a display, over SSH or from a service,
+// and a link reaches the panel without loading any Qt or GUI library.
 class LaunchHandOver
 {
 public:
-    // The names and version every Quillane process goes by.
-    static void describeApplication();
+    // How long a launch waits for an instance that holds the lock but doesn't answer yet: one that
+    // is still starting.
+    static constexpr std::chrono::milliseconds kStartingInstanceWait{10000};
 
     // 0 when the instance took the request, 1 (with a warning) when it didn't.
     static int forward(const LaunchRequest &request, const SingleInstanceClient &client);
 
-    // The whole of a later launch: only Qt Core and the bus, so it works from a terminal without a
-    // display, over SSH or from a service. The process's exit code.
-    static int handOver(int argc, char **argv, const QStringList &arguments);
+    // The whole of a later launch, once the lock says another process is the instance: the
+    // process's exit code. `client` is not connected when there is no session bus.
+    static int handOver(const LaunchRequest &request, const SingleInstanceClient &client,
+                        std::chrono::milliseconds wait = kStartingInstanceWait);
 };
 
 } // namespace quillane

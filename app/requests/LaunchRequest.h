@@ -1,28 +1,30 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace quillane {
 
 // What a launch of the program was given on its command line: a "quillane" link (the desktop's
-// scheme handler), items to start a note for ("Open With" on a folder), or nothing.
+// scheme handler), items to start a note for ("Open With" on a folder), or nothing. Plain C++: the
+// launcher hands it over before any Qt library is loaded, and the application serves its own.
 struct LaunchRequest
 {
     enum class Kind { none, url, items };
 
     Kind kind = Kind::none;
-    QString url;
-    QStringList items; // absolute local paths, in the order given
+    std::string url;
+    std::vector<std::string> items; // absolute local paths, in the order given
 
-    // Qt's own options are already gone from `arguments` (the program's name comes first). Relative
-    // paths are taken against `workingDirectory`, as the running instance has another one; file
-    // URIs of this computer (no host, or "localhost") become paths and other URIs are dropped. A
-    // link wins over items.
-    static LaunchRequest fromArguments(const QStringList &arguments, const QString &workingDirectory);
+    // Qt's own options are already gone from `arguments` (the program's name comes first), and each
+    // argument is valid UTF-8. Relative paths are taken against `workingDirectory`, as the running
+    // instance has another one; file URIs of this computer (no host, or "localhost") become paths
+    // and other URIs are dropped. A link wins over items.
+    static LaunchRequest fromArguments(const std::vector<std::string> &arguments, std::string_view workingDirectory);
     // One argument naming a local item (a path, relative to `workingDirectory`, or a file URI) as an
     // absolute clean path; empty for anything else, such as a file URI naming another host.
-    static QString localPath(const QString &argument, const QString &workingDirectory);
+    static std::string localPath(std::string_view argument, std::string_view workingDirectory);
     bool operator==(const LaunchRequest &) const = default;
 };
 

@@ -1,10 +1,6 @@
 #include "platform/desktop/SingleInstance.h"
 
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusServiceWatcher>
-#include <QEventLoop>
-#include <QTimer>
 #include <QLoggingCategory>
 #include <QUrl>
 
@@ -111,65 +107,6 @@ std::optional<QString> SingleInstanceService::localPathOfItem(const QString &ite
     if (!url.isValid() || !url.isLocalFile() || !(host.isEmpty() || host == QLatin1String("localhost")))
         return std::nullopt;
     return url.toLocalFile();
-}
-
-SingleInstanceClient::SingleInstanceClient(QDBusConnection bus, QString serviceName, int timeoutMs)
-    : m_bus(std::move(bus)), m_serviceName(std::move(serviceName)), m_timeoutMs(timeoutMs)
-{
-}
-
-bool SingleInstanceClient::instanceIsRunning() const
-{
-    if (!m_bus.isConnected())
-        return false;
-    const auto reply = m_bus.interface()->isServiceRegistered(m_serviceName);
-    return reply.isValid() && reply.value();
-}
-
-bool SingleInstanceClient::waitForInstance(int timeoutMs) const
-{
-    if (!m_bus.isConnected())
-        return false;
-    QDBusServiceWatcher watcher(m_serviceName, m_bus, QDBusServiceWatcher::WatchForRegistration);
-    QEventLoop loop;
-    QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, &loop, &QEventLoop::quit);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    // Asked after the watcher is in place, so a name taken in between is not missed.
-    if (instanceIsRunning())
-        return true;
-    loop.exec();
-    return instanceIsRunning();
-}
-
-Result<void, QString> SingleInstanceClient::call(const QString &method, const QVariantList &arguments) const
-{
-    if (!m_bus.isConnected())
-        return m_bus.lastError().message();
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        m_serviceName, QString::fromLatin1(SingleInstanceService::kObjectPath),
-        QString::fromLatin1(SingleInstanceService::kInterface), method);
-    // Only a running instance may answer; the bus must not start one.
-    message.setAutoStartService(false);
-    message.setArguments(arguments);
-    const QDBusMessage reply = m_bus.call(message, QDBus::Block, m_timeoutMs);
-    if (reply.type() == QDBusMessage::ErrorMessage)
-        return reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
-    return {};
-}
-
-Result<void, QString> SingleInstanceClient::handleURL(const QString &url) const
-{
-    return call(QStringLiteral("HandleURL"), {url});
-}
-
-Result<void, QString> SingleInstanceClient::reopen() const
-{
-    return call(QStringLiteral("Reopen"), {});
-}
-
-Result<void, QString> SingleInstanceClient::newNoteForItems(const QStringList &paths) const
-{
-    return call(QStringLiteral("NewNoteForItems"), {paths});
 }
 
 } // namespace quillane

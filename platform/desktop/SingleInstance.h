@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/Result.h"
+#include "platform/desktop/SingleInstanceAddress.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -20,16 +20,17 @@ namespace quillane {
 //   NewNoteForItems(as items)     "start a note for these items", each a path or a file URI
 //                                 (percent-encoded, this computer's); fails with "No folder
 //                                 selected" when the list holds no usable folder
-// Every caller is another program of the same user; what it sends is checked by the handlers as
-// any outside input would be. A call with other argument types gets a D-Bus error.
+// A later launch calls it through SingleInstanceClient. Every caller is another program of the same
+// user; what it sends is checked by the handlers as any outside input would be. A call with other
+// argument types gets a D-Bus error.
 class SingleInstanceService : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.quillane.Quillane")
 public:
-    static constexpr const char *kServiceName = "com.quillane.Quillane";
-    static constexpr const char *kObjectPath = "/com/quillane/Quillane";
-    static constexpr const char *kInterface = "com.quillane.Quillane";
+    static constexpr const char *kServiceName = SingleInstanceAddress::kServiceName;
+    static constexpr const char *kObjectPath = SingleInstanceAddress::kObjectPath;
+    static constexpr const char *kInterface = SingleInstanceAddress::kInterface;
     static constexpr int kMaxItems = 256;
     static constexpr int kMaxTextLength = 64 * 1024;
 
@@ -68,32 +69,6 @@ private:
     QString m_serviceName;
     Handlers m_handlers;
     bool m_registered = false;
-};
-
-// The side of a second launch: hands what it was given to the running instance.
-class SingleInstanceClient
-{
-public:
-    explicit SingleInstanceClient(QDBusConnection bus = QDBusConnection::sessionBus(),
-                                  QString serviceName = QString::fromLatin1(SingleInstanceService::kServiceName),
-                                  int timeoutMs = 5000);
-
-    bool instanceIsRunning() const;
-    // Waits, serving events, until the running instance owns its name (it may still be starting);
-    // false when it doesn't within `timeoutMs`.
-    bool waitForInstance(int timeoutMs) const;
-    bool busAvailable() const { return m_bus.isConnected(); }
-    // Each gives the bus's error message on failure.
-    Result<void, QString> handleURL(const QString &url) const;
-    Result<void, QString> reopen() const;
-    Result<void, QString> newNoteForItems(const QStringList &paths) const;
-
-private:
-    Result<void, QString> call(const QString &method, const QVariantList &arguments) const;
-
-    QDBusConnection m_bus;
-    QString m_serviceName;
-    int m_timeoutMs;
 };
 
 } // namespace quillane

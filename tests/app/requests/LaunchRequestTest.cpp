@@ -2,18 +2,31 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace quillane;
 
 namespace {
+
+using Strings = std::vector<std::string>;
+
+std::string joined(const Strings &args)
+{
+    std::string line;
+    for (const std::string &arg : args)
+        line += arg + ' ';
+    return line;
+}
 
 TEST(LaunchRequestTest, ArgumentsBecomeALinkItemsOrNothing)
 {
     struct Case
     {
-        QStringList args;
+        Strings args;
         LaunchRequest::Kind kind;
-        QString url;
-        QStringList items;
+        std::string url;
+        Strings items;
     };
     const Case cases[] = {
         {{"quillane"}, LaunchRequest::Kind::none, {}, {}},
@@ -33,20 +46,58 @@ TEST(LaunchRequestTest, ArgumentsBecomeALinkItemsOrNothing)
          LaunchRequest::Kind::items,
          {},
          {"/work/:notes", "/work/:y", "/work/sub/:z"}},
+        // The first link is the one served; "--" is no item.
+        {{"quillane", "--", "quillane://a", "quillane:b"}, LaunchRequest::Kind::url, "quillane://a", {}},
     };
     for (const Case &c : cases) {
         const auto request = LaunchRequest::fromArguments(c.args, "/work");
-        EXPECT_EQ(request.kind, c.kind) << c.args.join(' ').toStdString();
+        EXPECT_EQ(request.kind, c.kind) << joined(c.args);
         EXPECT_EQ(request.url, c.url);
-        EXPECT_EQ(request.items, c.items) << c.args.join(' ').toStdString();
+        EXPECT_EQ(request.items, c.items) << joined(c.args);
     }
+}
+
+// A file URI is read strictly, as the desktop writes one: anything malformed names no item.
+TEST(LaunchRequestTest, AFileURIIsReadStrictlyAndDecoded)
+{
+    struct Case
+    {
+        std::string argument;
+        std::string path; // empty: no item
+    };
+    const Case cases[] = {
+        {"FILE:///m/%C3%A9t%C3%A9", "/m/été"},
+        {"file:///m/a%2Fb", "/m/a/b"},
+        {"file:///m/a?x=1#top", "/m/a"},
+        {"file:////m//a/./b/../c/", "/m/a/c"},
+        {"file://user@localhost:8080/m", "/m"},
+        // Above the root a ".." stays, so that the path names no folder rather than the root.
+        {"file:///../m", "/../m"},
+        {"/a/../../m", "/../m"},
+        // Bytes that aren't UTF-8 are taken as U+FFFD, as the bus would need them anyway.
+        {"file:///m/%FFx", "/m/\xEF\xBF\xBDx"},
+        {"file:///m/a b", ""},
+        {"file:///m/a%2", ""},
+        {"file:///m/a%zz", ""},
+        {"file:///m/{a}", ""},
+        {"file:///m/a?x=1 2", ""},
+        {"file://local%68ost/m", ""},
+        {"file://localhost:http/m", ""},
+        {"file://localhost:65536/m", ""},
+        {"file://localhost./m", ""},
+        {"fi le:///m", ""},
+        {"a/b://m", ""},
+        {"file:m://x", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LaunchRequest::localPath(c.argument, "/work"), c.path) << c.argument;
 }
 
 TEST(LaunchRequestTest, ARelativeNameNeedsAnAbsoluteWorkingDirectory)
 {
-    for (const QString &dir : {QString(), QStringLiteral("work"), QStringLiteral(":/work")})
-        EXPECT_EQ(LaunchRequest::localPath(QStringLiteral("x"), dir), QString()) << dir.toStdString();
-    EXPECT_EQ(LaunchRequest::localPath(QStringLiteral("/m/x"), QString()), QStringLiteral("/m/x"));
+    for (const std::string dir : {"", "work", ":/work"})
+        EXPECT_EQ(LaunchRequest::localPath("x", dir), std::string()) << dir;
+    EXPECT_EQ(LaunchRequest::localPath("/m/x", ""), "/m/x");
 }
 
 } // namespace

@@ -1,0 +1,90 @@
+#include "app/requests/LaunchHandOver.h"
+#include "platform/desktop/SingleInstance.h"
+#include "platform/desktop/SingleInstanceClient.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+using namespace quillane;
+using namespace std::chrono_literals;
+
+namespace {
+
+// What a hand-over gave back and printed, run on a thread of its own while this one serves the bus.
+struct HandedOver
+{
+    int code = -1;
+    std::string printed;
+};
+
+// The service in this process logs what it is handed; only what the launch printed is kept.
+HandedOver whileServing(const std::function<int()> &handOver)
+{
+    testing::internal::CaptureStderr();
+    std::future<int> done = std::async(std::launch::async, handOver);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return done.wait_for(0s) == std::future_status::ready; }, 15000));
+    const int code = done.get();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    HandedOver handed{code, {}};
+    for (std::size_t start = 0; start < printed.size();) {
+        const std::size_t end = std::min(printed.find('\n', start), printed.size() - 1) + 1;
+        const std::string line = printed.substr(start, end - start);
+        if (!line.starts_with("com.quillane.SingleInstance: "))
+            handed.printed += line;
+        start = end;
+    }
+    return handed;
+}
+
+TEST(LaunchHandOverTest, EachKindOfRequestGoesToItsCallAndARefusalIsSaid)
+{
+    std::vector<std::string> calls;
+    std::optional<QString> refusal;
+    SingleInstanceService::Handlers handlers;
+    handlers.handleURL = [&](const QString &url) { calls.push_back("HandleURL " + url.toStdString()); };
+    handlers.reopen = [&] { calls.push_back("Reopen"); };
+    handlers.newNoteForItems = [&](const QStringList &paths) {
+        calls.push_back("NewNoteForItems " + paths.join('|').toStdString());
+        return refusal;
+    };
+    SingleInstanceService service;
+    service.setHandlers(handlers);
+    ASSERT_TRUE(service.claim());
+    const SingleInstanceClient client;
+
+    struct Case
+    {
+        LaunchRequest request;
+        std::string call;
+    };
+    const Case cases[] = {
+        {{LaunchRequest::Kind::url, "quillane://new", {}}, "HandleURL quillane://new"},
+        {{LaunchRequest::Kind::items, {}, {"/m/a", "/m/b"}}, "NewNoteForItems /m/a|/m/b"},
+        {{}, "Reopen"},
+    };
+    for (const Case &c : cases) {
+        calls.clear();
+        const HandedOver handed = whileServing([&] { return LaunchHandOver::handOver(c.request, client); });
+        EXPECT_EQ(handed.code, 0) << c.call;
+        EXPECT_EQ(handed.printed, "") << c.call;
+        EXPECT_EQ(calls, std::vector<std::string>{c.call});
+    }
+
+    refusal = QStringLiteral("No folder selected");
+    const HandedOver refused = whileServing([&] { return LaunchHandOver::forward(cases[1].request, client); });
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.printed,
+              "com.quillane.Quillane: Quillane is running but did not take the request: No folder selected\n");
+}
+
+TEST(LaunchHandOverTest, AnInstanceThatNeverAnswersIsSaidAfterTheWait)
+{
+    const SingleInstanceClient client("com.quillane.QuillaneNeverThere");
+    const HandedOver handed = whileServing([&] { return LaunchHandOver::handOver({}, client, 100ms); });
+    EXPECT_EQ(handed.code, 1);
+    EXPECT_EQ(handed.printed, "quillane: Quillane is already running but does not answer on the session bus.\n");
+}
+
+} // namespace
