@@ -74,6 +74,9 @@ bool SingleInstanceClient::waitForInstance(std::chrono::milliseconds timeout) co
 {
     if (!m_connection)
         return false;
+    // Nearly always the instance answers already; the watch costs a round trip to the bus.
+    if (instanceIsRunning())
+        return true;
     const std::string rule = "type='signal',sender='" DBUS_SERVICE_DBUS "',interface='" DBUS_INTERFACE_DBUS
                              "',member='NameOwnerChanged',arg0='"
                              + m_serviceName + "'";
