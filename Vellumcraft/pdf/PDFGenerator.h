@@ -2,7 +2,7 @@
 
 #include "Vellumcraft/DocumentSettingsProviding.h"
 #include "platform/core/Result.h"
-#include "Vellumcraft/pdf/PDFGenerationError.h"
+#include "Vellumcraft/PDFGenerationError.h"
 #include "Vellumcraft/pdf/PDFMetadata.h"
 
 #include <QByteArray>

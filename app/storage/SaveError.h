@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Vellumcraft/pdf/PDFGenerationError.h"
+#include "Vellumcraft/PDFGenerationError.h"
 #include "platform/core/FileSystem.h"
 
 #include <QCoreApplication>

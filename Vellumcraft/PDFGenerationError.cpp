@@ -1,4 +1,4 @@
-#include "Vellumcraft/pdf/PDFGenerationError.h"
+#include "Vellumcraft/PDFGenerationError.h"
 
 namespace quillane {
 
