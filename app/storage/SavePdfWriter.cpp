@@ -1,16 +1,22 @@
 #include "app/storage/SavePdfWriter.h"
 
-#include "Vellumcraft/pdf/PDFGenerator.h"
+#include "Vellumcraft/NotePdfWriter.h"
 
-#include <memory>
+#include <QCoreApplication>
 
 namespace quillane {
 
-SavePdfWriter notePdfWriter()
+SavePdfWriter notePdfWriter(std::optional<QStringList> folders)
 {
-    return [](const DocumentSettingsSnapshot &settings, const FileNote &note) -> Result<QByteArray, SaveError> {
-        const PDFGenerator generator(std::make_shared<DocumentSettingsSnapshot>(settings));
-        auto made = generator.generate(note); // document information taken from the note
+    return [folders = std::move(folders)](const DocumentSettingsSnapshot &settings,
+                                          const FileNote &note) -> Result<QByteArray, SaveError> {
+        const auto writer = folders ? NotePdfWriter::make(*folders) : NotePdfWriter::make();
+        if (!writer.ok())
+            return SaveError::pdfGenerationFailed(
+                QCoreApplication::translate("SavePdfWriter", "The PDF couldn't be created: the PDF writer couldn't be "
+                                                             "loaded (%1).")
+                    .arg(writer.error()));
+        auto made = writer.value()->write(settings, note);
         if (!made)
             return SaveError::pdfGenerationFailed(made.error());
         return made.value();

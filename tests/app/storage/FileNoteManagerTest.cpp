@@ -238,6 +238,22 @@ TEST_F(FileNoteManagerTest, PdfFailureWritesNothingEvenForBoth)
     EXPECT_TRUE(roles.started.isEmpty()) << "nothing to write, so no access was opened";
 }
 
+TEST_F(FileNoteManagerTest, AWriterThatCantBeLoadedFailsTheSaveAsAPdfThatCouldNotBeMade)
+{
+    const testsupport::TempDir noParts;
+    FileNoteManager manager(roles, roles, roles, fs, notePdfWriter(QStringList{noParts.path()}));
+    const SaveResult r = manager.save({.note = makeNote(folder),
+                                       .outputFormat = OutputFormat::both,
+                                       .documentSettings = documentSettings(),
+                                       .saveFolder = QUrl::fromLocalFile(folder),
+                                       .indexInSpotlight = true});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().kind(), SaveError::Kind::pdfGenerationFailed);
+    EXPECT_EQ(r.error().errorDescription(), QStringLiteral("The PDF couldn't be created: the PDF writer couldn't be "
+                                                           "loaded (libquillane-pdf.so is not installed)."));
+    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
 TEST_F(FileNoteManagerTest, NoOutputFailsWithoutTouchingTheAmendedNote)
 {
     const ExistingNoteReplacement existing = saved(makeNote(folder), OutputFormat::pdf);

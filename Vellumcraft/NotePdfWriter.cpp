@@ -1,0 +1,31 @@
+#include "Vellumcraft/NotePdfWriter.h"
+
+#include <atomic>
+
+namespace quillane {
+
+namespace {
+std::atomic<NotePdfWriter::Make> g_linked{nullptr};
+} // namespace
+
+Result<std::unique_ptr<NotePdfWriter>, QString> NotePdfWriter::make()
+{
+    if (const Make linked = g_linked.load())
+        return std::unique_ptr<NotePdfWriter>(linked());
+    return make(BackendModule::defaultFolders());
+}
+
+Result<std::unique_ptr<NotePdfWriter>, QString> NotePdfWriter::make(const QStringList &folders)
+{
+    const auto entry = BackendModule::entry(QString::fromLatin1(moduleName), makeEntry, folders);
+    if (!entry.ok())
+        return entry.error();
+    return std::unique_ptr<NotePdfWriter>(reinterpret_cast<Make>(entry.value())());
+}
+
+void NotePdfWriter::setLinked(Make make)
+{
+    g_linked = make;
+}
+
+} // namespace quillane
