@@ -24,6 +24,7 @@
 #include "app/requests/LaunchHandOver.h"
 #include "app/requests/LaunchRequest.h"
 #include "app/requests/URLHandler.h"
+#include "platform/core/BackendModule.h"
 #include "platform/core/EnglishPluralForms.h"
 #include "platform/core/HeapTuning.h"
 #include "platform/core/FileSystem.h"
@@ -189,6 +190,9 @@ int main(int argc, char **argv)
     QThreadPool::globalInstance()->start([] { MatterQuery(IntentEnvironment::live()).reindexAll(); });
 
     shell.launch();
+    // The PDF writer is a part loaded on first use; loading it while nothing waits spares the first
+    // save that wait.
+    BackendModule::preloadInBackground({QStringLiteral("pdf")});
 
     // Quits as the tray's Quit does (the draft written and a running save waited for, on the way
     // out below), but without asking the windows first: a window may refuse to close, and the

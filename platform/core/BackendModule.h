@@ -26,6 +26,11 @@ public:
     // The address of `entry` in the part, or why it couldn't be loaded. A loaded part stays loaded.
     static Result<QFunctionPointer, QString> entry(const QString &name, const char *entry,
                                                    const QStringList &folders = defaultFolders());
+
+    // Once the event loop has caught up, loads these parts on a worker thread, so that their first
+    // use doesn't wait for them. What can't be loaded is left for that use to report. A use that
+    // comes while a part is still loading waits for it to finish.
+    static void preloadInBackground(const QStringList &names, const QStringList &folders = defaultFolders());
 };
 
 } // namespace quillane

@@ -1,18 +1,31 @@
 #include "Vellumcraft/NotePdfWriter.h"
+#include "platform/core/BackendModule.h"
 
 #include "PdfTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 using namespace quillane;
+using testsupport::waitUntil;
 
 namespace {
 
 // The part as the build made it, loaded by this program as the application loads it.
 const QStringList builtPart{QStringLiteral(QUILLANE_MODULE_DIR)};
+
+bool isMapped(const QString &path)
+{
+    void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle)
+        dlclose(handle);
+    return handle != nullptr;
+}
 
 QByteArray writeSample(const NotePdfWriter &writer)
 {
@@ -48,4 +61,31 @@ TEST(PdfPart, APartThatIsMissingOrBrokenIsAValue)
         ASSERT_FALSE(writer.ok());
         EXPECT_FALSE(writer.error().isEmpty());
     }
+}
+
+TEST(PdfPart, TheWarmUpLoadsThePartAndAWriteDuringItGetsAWholeOne)
+{
+    // A copy no other case has loaded: the process maps it only when something loads it.
+    testsupport::TempDir folder;
+    const QString part = folder.filePath(QStringLiteral("libquillane-pdf.so"));
+    ASSERT_TRUE(QFile::copy(QDir(builtPart.first()).filePath(QStringLiteral("libquillane-pdf.so")), part));
+
+    BackendModule::preloadInBackground({QStringLiteral("pdf")}, {folder.path()});
+    EXPECT_FALSE(isMapped(part)) << "the warm-up waits for the event loop";
+    QCoreApplication::processEvents();
+
+    // Most likely while the worker is still loading it.
+    const auto writer = NotePdfWriter::make({folder.path()});
+    ASSERT_TRUE(writer.ok()) << writer.error().toStdString();
+    EXPECT_TRUE(writeSample(*writer.value()).startsWith("%PDF-"));
+}
+
+TEST(PdfPart, TheWarmUpAloneLoadsThePart)
+{
+    testsupport::TempDir folder;
+    const QString part = folder.filePath(QStringLiteral("libquillane-pdf.so"));
+    ASSERT_TRUE(QFile::copy(QDir(builtPart.first()).filePath(QStringLiteral("libquillane-pdf.so")), part));
+
+    BackendModule::preloadInBackground({QStringLiteral("pdf")}, {folder.path()});
+    EXPECT_TRUE(waitUntil([&] { return isMapped(part); }, 10000));
 }
