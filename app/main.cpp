@@ -190,9 +190,9 @@ int main(int argc, char **argv)
     QThreadPool::globalInstance()->start([] { MatterQuery(IntentEnvironment::live()).reindexAll(); });
 
     shell.launch();
-    // The PDF writer is a part loaded on first use; loading it while nothing waits spares the first
-    // save that wait.
-    BackendModule::preloadInBackground({QStringLiteral("pdf")});
+    // The PDF writer and the spell checker are parts loaded on first use; loading them while nothing
+    // waits spares the first save and the first panel that wait.
+    BackendModule::preloadInBackground({QStringLiteral("pdf"), QStringLiteral("spelling")});
 
     // Quits as the tray's Quit does (the draft written and a running save waited for, on the way
     // out below), but without asking the windows first: a window may refuse to close, and the
