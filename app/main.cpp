@@ -30,6 +30,7 @@
 #include "platform/core/FileSystem.h"
 #include "platform/core/Logging.h"
 #include "platform/core/QuitSignals.h"
+#include "platform/core/RunInBackground.h"
 #include "platform/desktop/InstanceLock.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/desktop/SingleInstanceClient.h"
@@ -90,9 +91,9 @@ void rescueUnfinishedSaves(QThreadPool &pool)
     });
 }
 
-void integrateWithDesktop()
+// One pass over the desktop's files; the caller reads the settings on the main thread.
+void integrateWithDesktop(const DesktopIntegration &integration, bool newFileMenu, const QSet<NewFileType> &kinds)
 {
-    const DesktopIntegration integration = DesktopIntegration::forUser();
     const auto templates = DesktopIntegration::loadTemplates(QStringLiteral(":/quillane/data"));
     if (const auto entries = integration.installDesktopEntries(templates); entries.ok())
         integration.registerSchemeHandler();
@@ -100,8 +101,31 @@ void integrateWithDesktop()
         qCWarning(lcMain, "Could not install the desktop entries: %s", qUtf8Printable(entries.error()));
     if (const auto linked = integration.linkCtl(); !linked.ok())
         qCWarning(lcMain, "Could not put quillanectl on the PATH: %s", qUtf8Printable(linked.error()));
+    integration.installFileManagerActions(templates, newFileMenu, kinds);
+}
+
+void integrateWithDesktop()
+{
     const AppSettings &settings = AppSettings::shared();
-    integration.installFileManagerActions(templates, settings.enableNewFileMenu(), settings.enabledFileTypes());
+    integrateWithDesktop(DesktopIntegration::forUser(), settings.enableNewFileMenu(), settings.enabledFileTypes());
+}
+
+// The tray needs none of the desktop's files, and comparing (after an update, rewriting) a dozen of
+// them holds up the start, so the start's pass runs on the pool. Should the file-manager settings
+// change while it runs, the pass is made again with what they say now, after it.
+void integrateWithDesktopInBackground(QObject *context)
+{
+    const AppSettings &settings = AppSettings::shared();
+    const bool newFileMenu = settings.enableNewFileMenu();
+    const QSet<NewFileType> kinds = settings.enabledFileTypes();
+    runInBackground([integration = DesktopIntegration::forUser(), newFileMenu,
+                     kinds] { integrateWithDesktop(integration, newFileMenu, kinds); },
+                    context,
+                    [newFileMenu, kinds] {
+                        const AppSettings &now = AppSettings::shared();
+                        if (now.enableNewFileMenu() != newFileMenu || now.enabledFileTypes() != kinds)
+                            integrateWithDesktop();
+                    });
 }
 
 } // namespace
@@ -139,8 +163,6 @@ int main(int argc, char **argv)
     // A logout or a closing terminal ends the program through these; they are served like the
     // tray's Quit once the shell exists.
     QuitSignals quitSignals({SIGTERM, SIGHUP});
-
-    integrateWithDesktop();
 
     // The settings window shows the real assistant's state and its model servers; the assistant,
     // and the model-server part it runs on, are made when the window first asks.
@@ -208,6 +230,9 @@ int main(int argc, char **argv)
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
                      [&shell](QSessionManager &) { shell.prepareToQuit(); });
 #endif
+
+    // The desktop's files once the event loop runs, behind the tray.
+    QTimer::singleShot(0, &app, [&app] { integrateWithDesktopInBackground(&app); });
 
     // Only once every service of this instance is on the bus, so that a start after a crash
     // answers at once however long the rescue takes.

@@ -256,6 +256,42 @@ TEST_F(QuillaneEndToEnd, QuillanectlSaysQuillaneIsNotRunningOrHasTheBusStartIt)
     EXPECT_TRUE(bus.owned());
 }
 
+// The desktop entry and every file manager's "New File Note" are put in place by a start, behind
+// the tray, without any window or request asking for them.
+TEST_F(QuillaneEndToEnd, AStartPutsTheDesktopEntryAndTheFileManagerActionsInPlace)
+{
+    testsupport::TempDir dataHome;
+    PrivateBus bus(dataHome.path());
+    ASSERT_FALSE(bus.address.isEmpty());
+    const QString thunar = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Thunar/uca.xml");
+    QFile::remove(thunar);
+
+    QProcess app;
+    app.setProcessEnvironment(bus.environment);
+    app.start(QStringLiteral(QUILLANE_APP_PATH));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bus.owned(); }, 30000));
+
+    const QString script = dataHome.filePath(QStringLiteral("nautilus/scripts/New File Note"));
+    const QStringList placed{dataHome.filePath(QStringLiteral("applications/com.quillane.Quillane.desktop")), script,
+                             dataHome.filePath(QStringLiteral("nemo/actions/quillane-note.nemo_action")),
+                             dataHome.filePath(QStringLiteral("kio/servicemenus/quillane-note.desktop"))};
+    const auto readThunar = [&] {
+        QFile file(thunar);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            return std::all_of(placed.cbegin(), placed.cend(), [](const QString &path) { return QFile::exists(path); })
+                   && readThunar().contains("<unique-id>quillane-note</unique-id>");
+        },
+        10000));
+    for (const QString &path : placed)
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    EXPECT_TRUE(QFileInfo(script).isExecutable());
+    app.kill();
+    ASSERT_TRUE(app.waitForFinished(30000));
+}
+
 TEST_F(QuillaneEndToEnd, SavesAppendsAndListsThroughTheRunningApplication)
 {
     const CtlRun saved = CtlRun::ctl({QStringLiteral("new"), QStringLiteral("--matter"), smith,
