@@ -128,6 +128,31 @@ void integrateWithDesktopInBackground(QObject *context)
                     });
 }
 
+// The welcome guide reaches the rest of the application only through these.
+OnboardingServices welcomeGuideServices()
+{
+    OnboardingServices guideServices = OnboardingServices::standard();
+    guideServices.openNotePanelForFolder = [](const QUrl &folder) {
+        if (AppDelegate *delegate = AppDelegate::shared())
+            delegate->openNotePanelForFolder(folder);
+    };
+    guideServices.setLaunchAtLogin = [](bool on) { return LoginItemManager::shared().setEnabled(on); };
+    guideServices.loginItemStatus = [] { return LoginItemManager::shared().status(); };
+    guideServices.checkFileManagerActions = [](QObject *context, std::function<void(bool)> done) {
+        FinderIntegration::shared().checkExtensionEnabled(context, std::move(done));
+    };
+    guideServices.installFileManagerActions = [] { integrateWithDesktop(); };
+    guideServices.checkFileManagerFolders = [](QObject *context, std::function<void(bool)> done) {
+        FinderIntegration::shared().refreshAutomationStatus(
+            context,
+            [done = std::move(done)](FinderAutomationStatus s) { done(s == FinderAutomationStatus::granted); });
+    };
+    guideServices.makeFolderTest = [](QWidget *parent, const QString &title, const QString &prompt) -> QWidget * {
+        return new FolderTestView(title, prompt, AppSettings::shared(), SettingsFileChooser::dialogs(), parent);
+    };
+    return guideServices;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -172,34 +197,19 @@ int main(int argc, char **argv)
         return assistantStatus.get();
     });
 
-    // The welcome guide reaches the rest of the application only through these.
-    OnboardingServices guideServices = OnboardingServices::standard();
-    guideServices.openNotePanelForFolder = [](const QUrl &folder) {
-        if (AppDelegate *delegate = AppDelegate::shared())
-            delegate->openNotePanelForFolder(folder);
-    };
-    guideServices.setLaunchAtLogin = [](bool on) { return LoginItemManager::shared().setEnabled(on); };
-    guideServices.loginItemStatus = [] { return LoginItemManager::shared().status(); };
-    guideServices.checkFileManagerActions = [](QObject *context, std::function<void(bool)> done) {
-        FinderIntegration::shared().checkExtensionEnabled(context, std::move(done));
-    };
-    guideServices.installFileManagerActions = [] { integrateWithDesktop(); };
-    guideServices.checkFileManagerFolders = [](QObject *context, std::function<void(bool)> done) {
-        FinderIntegration::shared().refreshAutomationStatus(
-            context,
-            [done = std::move(done)](FinderAutomationStatus s) { done(s == FinderAutomationStatus::granted); });
-    };
-    guideServices.makeFolderTest = [](QWidget *parent, const QString &title, const QString &prompt) -> QWidget * {
-        return new FolderTestView(title, prompt, AppSettings::shared(), SettingsFileChooser::dialogs(), parent);
-    };
-    OnboardingPresenter onboarding(guideServices);
+    // The welcome guide is made when it is first shown: its services read the desktop's
+    // accessibility settings, which start GSettings and its threads.
+    std::unique_ptr<OnboardingPresenter> onboarding;
 
     ApplicationShell shell(
         {.panelFactory = NotePanelContent::factory(&SettingsWindowController::showNotePanelSettings)});
     QObject::connect(&shell, &ApplicationShell::settingsWindowRequested, &shell,
                      [] { SettingsWindowController::shared().show(); });
-    QObject::connect(&shell, &ApplicationShell::welcomeGuideRequested, &shell,
-                     [&onboarding] { onboarding.showOnboarding(); });
+    QObject::connect(&shell, &ApplicationShell::welcomeGuideRequested, &shell, [&onboarding] {
+        if (!onboarding)
+            onboarding = std::make_unique<OnboardingPresenter>(welcomeGuideServices());
+        onboarding->showOnboarding();
+    });
     instance.setHandlers(instanceHandlers(shell));
 
     // Scripts and launchers reach the intents on the instance's name; the delegate presents the
