@@ -22,18 +22,18 @@ namespace {
 class LauncherWindow : public QWidget
 {
 public:
-    explicit LauncherWindow(StatusMenu &menu)
+    LauncherWindow(StatusMenu &menu, const QIcon &icon)
     {
         setWindowTitle(QStringLiteral("Quillane"));
-        setWindowIcon(StatusItem::applicationIcon());
+        setWindowIcon(icon);
         setAccessibleName(QStringLiteral("Quillane"));
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(14, 12, 14, 12);
         row->setSpacing(10);
-        auto *icon = new QLabel(this);
-        icon->setPixmap(StatusItem::applicationIcon().pixmap(32, 32));
-        icon->setAccessibleName(QStringLiteral("Quillane"));
-        row->addWidget(icon);
+        auto *label = new QLabel(this);
+        label->setPixmap(icon.pixmap(32, 32));
+        label->setAccessibleName(QStringLiteral("Quillane"));
+        row->addWidget(label);
         auto *newNote = new QPushButton(StatusItem::tr("New File Note", "Tray menu item"), this);
         connect(newNote, &QPushButton::clicked, menu.newFileNoteAction(), &QAction::trigger);
         row->addWidget(newNote);
@@ -50,10 +50,10 @@ public:
 } // namespace
 
 StatusItem::StatusItem(StatusMenu &menu, bool trayAvailable, QObject *parent)
-    : QObject(parent), m_menu(menu), m_trayAvailable(trayAvailable)
+    : QObject(parent), m_menu(menu), m_trayAvailable(trayAvailable), m_icon(applicationIcon())
 {
     if (m_trayAvailable) {
-        m_tray = std::make_unique<QSystemTrayIcon>(applicationIcon());
+        m_tray = std::make_unique<QSystemTrayIcon>(m_icon);
         m_tray->setContextMenu(m_menu.menu());
         m_tray->setToolTip(toolTip());
         // A left click opens the same menu: the tray icon has nothing else to do.
@@ -114,7 +114,7 @@ QString StatusItem::accessibleName() const
 void StatusItem::setUpdateAvailable(bool available)
 {
     m_updateAvailable = available;
-    const QIcon icon = available ? badgedIcon(applicationIcon()) : applicationIcon();
+    const QIcon icon = available ? badgedIcon(m_icon) : m_icon;
     if (m_tray) {
         m_tray->setIcon(icon);
         m_tray->setToolTip(toolTip());
@@ -135,7 +135,7 @@ void StatusItem::setShowsInTaskbar(bool show)
 void StatusItem::ensureWindow()
 {
     if (!m_window)
-        m_window = new LauncherWindow(m_menu);
+        m_window = new LauncherWindow(m_menu, m_icon);
 }
 
 void StatusItem::updateWindowVisibility()

@@ -49,6 +49,8 @@ private:
     bool m_trayAvailable = false;
     bool m_updateAvailable = false;
     bool m_showsInTaskbar = false;
+    // Looked up and its picture read once: every later use draws from the same icon's cache.
+    QIcon m_icon;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     QPointer<QWidget> m_window;
 };
