@@ -6,6 +6,7 @@
 #include "app/intents/IntentsService.h"
 #include "app/intents/MatterQuery.h"
 #include "app/panel/NotePanelContent.h"
+#include "app/panel/NotePanelWarmUp.h"
 #include "app/settings/AppSettings.h"
 #include "app/assistant/NoteAssistant.h"
 #include "app/settings-window/NoteAssistantStatus.h"
@@ -225,6 +226,8 @@ int main(int argc, char **argv)
     // The PDF writer and the spell checker are parts loaded on first use; loading them while nothing
     // waits spares the first save and the first panel that wait.
     BackendModule::preloadInBackground({QStringLiteral("pdf"), QStringLiteral("spelling")});
+    // What only the first note panel would pay is paid while the application is idle.
+    NotePanelWarmUp::whenIdle();
 
     // Quits as the tray's Quit does (the draft written and a running save waited for, on the way
     // out below), but without asking the windows first: a window may refuse to close, and the

@@ -1,0 +1,87 @@
+#include "app/panel/NotePanelWarmUp.h"
+
+#include "app/panel/NotePanelContent.h"
+#include "app/panel/NotePanelSession.h"
+#include "app/panel/NotePanelWindow.h"
+#include "app/storage/DraftStore.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QLayout>
+#include <QTimer>
+
+namespace quillane {
+
+namespace {
+
+// A running event loop gives a timer of no interval its turn only once nothing else is ready,
+// except the first timer it meets, which may share a turn with the sockets: so each step waits
+// for a timer started by an earlier one.
+void afterIdleTurn(QCoreApplication *app, std::function<void()> then)
+{
+    auto *timer = new QTimer(app);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, app, [timer, then = std::move(then)] {
+        timer->deleteLater();
+        then();
+    });
+    timer->start(0);
+}
+
+void runSteps(QCoreApplication *app, QList<std::function<void()>> steps)
+{
+    if (steps.isEmpty())
+        return;
+    afterIdleTurn(app, [app, steps = std::move(steps)]() mutable {
+        steps.takeFirst()();
+        runSteps(app, std::move(steps));
+    });
+}
+
+} // namespace
+
+NotePanelWarmUp::NotePanelWarmUp() = default;
+
+NotePanelWarmUp::~NotePanelWarmUp()
+{
+    // The window's content refers to the session: it goes first.
+    m_window.reset();
+}
+
+void NotePanelWarmUp::build()
+{
+    m_session = std::make_unique<NotePanelSession>(MatterContext(), std::nullopt, NotePanelPrefill(),
+                                                   DraftStore::shared());
+    m_window = std::make_unique<NotePanelWindow>();
+    const NotePanelFactory factory = NotePanelContent::factory(NoteCreationPanel::Services(),
+                                                               NoteCreationPanelView::defaultControls());
+    m_window->setContent(factory(std::nullopt, {}, *m_session));
+}
+
+void NotePanelWarmUp::draw()
+{
+    if (!m_window)
+        return;
+    m_window->winId();
+    m_window->ensurePolished();
+    m_window->layout()->activate();
+    const qreal ratio = m_window->devicePixelRatio();
+    QImage image(m_window->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    m_window->render(&image);
+}
+
+void NotePanelWarmUp::whenIdle()
+{
+    auto warm = std::make_shared<NotePanelWarmUp>();
+    runWhenIdle({[warm] { warm->build(); }, [warm] { warm->draw(); }, [warm]() mutable { warm.reset(); }});
+}
+
+void NotePanelWarmUp::runWhenIdle(QList<std::function<void()>> steps)
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        afterIdleTurn(app, [app, steps = std::move(steps)]() mutable { runSteps(app, std::move(steps)); });
+}
+
+} // namespace quillane

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+
+#include <functional>
+#include <memory>
+
+namespace quillane {
+
+class NotePanelSession;
+class NotePanelWindow;
+
+// What a process pays only for its first note panel (loading fonts and the style, the text engine's
+// first shaping, the first native window, the drafts read from disk) is paid once, unseen, while the
+// application waits for the user, so that the first link or shortcut opens the panel as fast as the
+// later ones. The warm panel is for no folder, in a window that is never shown; it never appears,
+// so it keeps no draft, lists no folder and starts no timer. The assistant and dictation are left
+// out: their parts load when a panel first uses them. Main thread only.
+class NotePanelWarmUp
+{
+public:
+    NotePanelWarmUp();
+    ~NotePanelWarmUp();
+
+    // Makes the panel's content in its window.
+    void build();
+    // Makes the window's native window (never mapped) and draws the panel into an image.
+    void draw();
+
+    // Builds, draws and ends a warm panel once the application is idle.
+    static void whenIdle();
+    // Runs the steps in order, each at a turn of its own once nothing else is ready: after the
+    // start's own work and the calls already waiting on the bus, and letting a request that
+    // arrives meanwhile in between two steps.
+    static void runWhenIdle(QList<std::function<void()>> steps);
+
+private:
+    std::unique_ptr<NotePanelSession> m_session;
+    std::unique_ptr<NotePanelWindow> m_window;
+};
+
+} // namespace quillane

@@ -1,0 +1,78 @@
+#include "app/panel/NotePanelWarmUp.h"
+
+#include "app/storage/DraftStore.h"
+#include "app/storage/NoteDraft.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+using namespace quillane;
+
+// Notes every widget window that is shown while it watches.
+class ShownWindows : public QObject
+{
+public:
+    ShownWindows() { qApp->installEventFilter(this); }
+    ~ShownWindows() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+            ++count;
+        return false;
+    }
+};
+
+QStringList draftKeys()
+{
+    DraftStore::shared().waitForQueuedWork();
+    QStringList keys;
+    for (const NoteDraft &draft : DraftStore::shared().allDrafts())
+        keys.append(draft.contextSavePath);
+    return keys;
+}
+
+TEST(NotePanelWarmUpTest, BuildsAndDrawsAPanelNobodySeesAndLeavesNothingBehind)
+{
+    const QWidgetList windowsBefore = QApplication::topLevelWidgets();
+    const QStringList draftsBefore = draftKeys();
+    ShownWindows shown;
+
+    {
+        NotePanelWarmUp warm;
+        warm.build();
+        warm.draw();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Whatever a panel starts on appearing (its draft timer, the body's focus) has its chance.
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(shown.count, 0);
+    EXPECT_EQ(QApplication::topLevelWidgets(), windowsBefore);
+    EXPECT_EQ(draftKeys(), draftsBefore);
+}
+
+TEST(NotePanelWarmUpTest, TakesItsStepsOneTurnEachAfterTheWorkAlreadyWaiting)
+{
+    QStringList order;
+    const auto note = [&order](const char *what) { return [&order, what] { order << QString::fromLatin1(what); }; };
+    QTimer::singleShot(0, qApp, note("waiting"));
+    NotePanelWarmUp::runWhenIdle({[&] {
+                                      order << QStringLiteral("first");
+                                      QTimer::singleShot(0, qApp, note("request"));
+                                  },
+                                  note("second")});
+
+    EXPECT_TRUE(QTest::qWaitFor([&order] { return order.contains(QStringLiteral("second")); }, 5000));
+    EXPECT_EQ(order.join(u", "), QStringLiteral("waiting, first, request, second"));
+}
+
+} // namespace
