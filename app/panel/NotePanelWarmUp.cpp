@@ -5,10 +5,12 @@
 #include "app/panel/NotePanelWindow.h"
 #include "app/storage/DraftStore.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QImage>
 #include <QLayout>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace quillane {
 
@@ -26,6 +28,15 @@ void afterIdleTurn(QCoreApplication *app, std::function<void()> then)
         then();
     });
     timer->start(0);
+}
+
+// Any note panel window but a warm-up's own, which is never shown.
+bool panelOpen()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget *window) {
+        return qobject_cast<const NotePanelWindow *>(window) && window->isVisible();
+    });
 }
 
 void runSteps(QCoreApplication *app, QList<std::function<void()>> steps)
@@ -72,10 +83,26 @@ void NotePanelWarmUp::draw()
     m_window->render(&image);
 }
 
-void NotePanelWarmUp::whenIdle()
+void NotePanelWarmUp::whenIdle(TimerFactory &timers)
 {
-    auto warm = std::make_shared<NotePanelWarmUp>();
-    runWhenIdle({[warm] { warm->build(); }, [warm] { warm->draw(); }, [warm]() mutable { warm.reset(); }});
+    // One warm-up for the application's life.
+    static std::unique_ptr<OneShotTimer> settle;
+    settle = timers.singleShot(settleMs, [] {
+        auto warm = std::make_shared<NotePanelWarmUp>();
+        // A panel opened meanwhile has paid what the warm-up would: the warm-up stops, rather than
+        // hold up that panel's showing.
+        runWhenIdle({[warm] {
+                         if (!panelOpen())
+                             warm->build();
+                     },
+                     [warm] {
+                         if (!panelOpen())
+                             warm->draw();
+                     },
+                     [warm]() mutable { warm.reset(); }});
+        // Dropped while the application runs, not in the static teardown after it.
+        settle.reset();
+    });
 }
 
 void NotePanelWarmUp::runWhenIdle(QList<std::function<void()>> steps)

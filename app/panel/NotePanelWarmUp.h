@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/TimerFactory.h"
+
 #include <QList>
 
 #include <functional>
@@ -27,8 +29,12 @@ public:
     // Makes the window's native window (never mapped) and draws the panel into an image.
     void draw();
 
-    // Builds, draws and ends a warm panel once the application is idle.
-    static void whenIdle();
+    // Builds, draws and ends a warm panel once the application has been running for `settleMs` and
+    // is idle, unless a note panel is showing by then. The warm-up takes several times longer than
+    // a warm panel: a link sent the moment the application starts is served before it rather than
+    // waiting for it.
+    static void whenIdle(TimerFactory &timers = TimerFactory::system());
+    static constexpr qint64 settleMs = 250;
     // Runs the steps in order, each at a turn of its own once nothing else is ready: after the
     // start's own work and the calls already waiting on the bus, and letting a request that
     // arrives meanwhile in between two steps.
