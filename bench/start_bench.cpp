@@ -2,7 +2,9 @@
 //   start → tray: `quillane` started with no instance running, until the instance answers its first
 //     bus call (served on the main thread, so after the tray icon is made and the event loop runs);
 //   link → panel: a second `quillane quillane://new-note?...` while the instance runs, until the
-//     note panel is the active window (the second launch's own time is the "handOverMs" counter);
+//     note panel is the active window (the second launch's own time is the "handOverMs" counter):
+//     sent once the instance has run for a second, as a link the user clicks meets it, and sent the
+//     moment it first answers, before it has finished starting;
 //   one note: a fresh `quillanectl new --no-panel` that saves one note through the running instance.
 // Run on a display with a window manager and a bus of its own, e.g. from the source root:
 //   dbus-run-session -- xvfb-run -a -s "-screen 0 1440x900x24" tests/support/with-openbox.sh
@@ -200,7 +202,7 @@ void BM_StartToTray(benchmark::State &state)
 }
 BENCHMARK(BM_StartToTray)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_LinkToFocusedPanel(benchmark::State &state)
+void linkToFocusedPanel(benchmark::State &state, unsigned long settleMs)
 {
     const std::unique_ptr<QProcess> app = startApp();
     ActiveWindow active;
@@ -208,6 +210,7 @@ void BM_LinkToFocusedPanel(benchmark::State &state)
         state.SkipWithError("the instance never served");
         return;
     }
+    QThread::msleep(settleMs);
     const QString link = QStringLiteral("quillane://new-note?path=")
                          + QString::fromUtf8(QUrl::toPercentEncoding(home().matter, "/"));
     double handOver = 0;
@@ -232,7 +235,18 @@ void BM_LinkToFocusedPanel(benchmark::State &state)
     state.counters["handOverMs"] = benchmark::Counter(handOver, benchmark::Counter::kAvgIterations);
     stopApp(*app);
 }
+
+void BM_LinkToFocusedPanel(benchmark::State &state)
+{
+    linkToFocusedPanel(state, 1000);
+}
 BENCHMARK(BM_LinkToFocusedPanel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_LinkToFocusedPanelRightAfterStart(benchmark::State &state)
+{
+    linkToFocusedPanel(state, 0);
+}
+BENCHMARK(BM_LinkToFocusedPanelRightAfterStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_OneNoteProcess(benchmark::State &state)
 {
