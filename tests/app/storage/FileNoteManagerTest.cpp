@@ -47,6 +47,17 @@ protected:
         return {r.ok() ? r.value() : QUrl(), format};
     }
 
+    // A new note saved as both formats with the PDF written by `pdfWriter`.
+    SaveResult saveAsBoth(SavePdfWriter pdfWriter)
+    {
+        FileNoteManager manager(roles, roles, roles, fs, std::move(pdfWriter));
+        return manager.save({.note = makeNote(folder),
+                             .outputFormat = OutputFormat::both,
+                             .documentSettings = documentSettings(),
+                             .saveFolder = QUrl::fromLocalFile(folder),
+                             .indexInSpotlight = true});
+    }
+
     QString path(const QString &name) const { return QDir(folder).filePath(name); }
     QStringList names() const { return folderContents(folder).keys(); }
 };
@@ -224,12 +235,7 @@ TEST_F(FileNoteManagerTest, PdfFailureWritesNothingEvenForBoth)
 {
     for (const std::optional<QString> &reason :
          {std::optional<QString>(), std::optional<QString>(QStringLiteral("Too long."))}) {
-        FileNoteManager manager(roles, roles, roles, fs, failingPdfWriter(reason));
-        const SaveResult r = manager.save({.note = makeNote(folder),
-                                           .outputFormat = OutputFormat::both,
-                                           .documentSettings = documentSettings(),
-                                           .saveFolder = QUrl::fromLocalFile(folder),
-                                           .indexInSpotlight = true});
+        const SaveResult r = saveAsBoth(failingPdfWriter(reason));
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error(), SaveError::pdfGenerationFailed(reason));
         EXPECT_EQ(r.error().errorDescription(), reason.value_or(QStringLiteral("The PDF couldn't be created.")));
@@ -241,12 +247,7 @@ TEST_F(FileNoteManagerTest, PdfFailureWritesNothingEvenForBoth)
 TEST_F(FileNoteManagerTest, AWriterThatCantBeLoadedFailsTheSaveAsAPdfThatCouldNotBeMade)
 {
     const testsupport::TempDir noParts;
-    FileNoteManager manager(roles, roles, roles, fs, notePdfWriter(QStringList{noParts.path()}));
-    const SaveResult r = manager.save({.note = makeNote(folder),
-                                       .outputFormat = OutputFormat::both,
-                                       .documentSettings = documentSettings(),
-                                       .saveFolder = QUrl::fromLocalFile(folder),
-                                       .indexInSpotlight = true});
+    const SaveResult r = saveAsBoth(notePdfWriter(QStringList{noParts.path()}));
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().kind(), SaveError::Kind::pdfGenerationFailed);
     EXPECT_EQ(r.error().errorDescription(), QStringLiteral("The PDF couldn't be created: the PDF writer couldn't be "
