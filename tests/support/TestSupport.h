@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <QTemporaryDir>
 
@@ -32,6 +33,22 @@ public:
 
 private:
     QTemporaryDir m_dir;
+};
+
+// Two folders a part of the application (libquillane-<name>.so) can't be loaded from: one without
+// it, and one where its file is not a library.
+class UnloadablePartFolders
+{
+public:
+    explicit UnloadablePartFolders(const QString &name)
+    {
+        m_broken.writeFile(QStringLiteral("libquillane-%1.so").arg(name), "not a library");
+    }
+    QStringList paths() const { return {m_empty.path(), m_broken.path()}; }
+
+private:
+    TempDir m_empty;
+    TempDir m_broken;
 };
 
 // The last widget of type T under `parent` whose accessible name is `name`, as a screen reader finds

@@ -48,14 +48,8 @@ TEST(PdfPart, TheBuiltPartWritesAnArchivalNote)
 
 TEST(PdfPart, APartThatIsMissingOrBrokenIsAValue)
 {
-    testsupport::TempDir empty;
-    testsupport::TempDir broken;
-    QFile notALibrary(broken.filePath(QStringLiteral("libquillane-pdf.so")));
-    ASSERT_TRUE(notALibrary.open(QIODevice::WriteOnly));
-    notALibrary.write("not a library");
-    notALibrary.close();
-
-    for (const QString &folder : {empty.path(), broken.path()}) {
+    const testsupport::UnloadablePartFolders folders(QStringLiteral("pdf"));
+    for (const QString &folder : folders.paths()) {
         SCOPED_TRACE(folder.toStdString());
         const auto writer = NotePdfWriter::make({folder});
         ASSERT_FALSE(writer.ok());

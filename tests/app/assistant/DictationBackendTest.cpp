@@ -3,8 +3,6 @@
 
 #include "tests/support/TestSupport.h"
 
-#include <QFile>
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -38,14 +36,8 @@ TEST(DictationBackend, TheBuiltPartRecognisesWithTheDistributionsModel)
 
 TEST(DictationBackend, APartThatIsMissingOrBrokenIsAValue)
 {
-    testsupport::TempDir empty;
-    testsupport::TempDir broken;
-    QFile notALibrary(broken.filePath(QStringLiteral("libquillane-dictation.so")));
-    ASSERT_TRUE(notALibrary.open(QIODevice::WriteOnly));
-    notALibrary.write("not a library");
-    notALibrary.close();
-
-    for (const QString &folder : {empty.path(), broken.path()}) {
+    const testsupport::UnloadablePartFolders folders(QStringLiteral("dictation"));
+    for (const QString &folder : folders.paths()) {
         SCOPED_TRACE(folder.toStdString());
         const auto engine = DictationBackend::makeEngine({folder});
         ASSERT_FALSE(engine.ok());

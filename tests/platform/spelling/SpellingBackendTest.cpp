@@ -25,11 +25,8 @@ TEST(SpellingBackend, TheBuiltPartChecksWithTheLocalesDictionary)
 // offered, and the log says why once.
 TEST(SpellingBackend, APartThatIsMissingOrBrokenPassesEveryWord)
 {
-    testsupport::TempDir empty;
-    testsupport::TempDir broken;
-    broken.writeFile(QStringLiteral("libquillane-spelling.so"), "not a library");
-
-    for (const QString &folder : {empty.path(), broken.path()}) {
+    const testsupport::UnloadablePartFolders folders(QStringLiteral("spelling"));
+    for (const QString &folder : folders.paths()) {
         SCOPED_TRACE(folder.toStdString());
         LogCapture log;
         const std::unique_ptr<SpellChecker> checker = SpellingBackend::makeChecker("en_AU", {folder});
