@@ -168,8 +168,14 @@ int main(int argc, char **argv)
     // Its relative paths are taken against this launch's working folder.
     const LaunchRequest request = LaunchRequest::fromArguments(line.arguments,
                                                                QFile::encodeName(QDir::currentPath()).toStdString());
-    if (lock.tryAcquire() == InstanceLock::State::heldElsewhere)
-        return LaunchHandOver::handOver(request, SingleInstanceClient());
+    if (lock.tryAcquire() == InstanceLock::State::heldElsewhere) {
+        const std::optional<int> handed = LaunchHandOver::handOver(
+            request, SingleInstanceClient(), LaunchHandOver::kStartingInstanceWait,
+            [&lock] { return lock.tryAcquire() == InstanceLock::State::acquired; });
+        if (handed)
+            return *handed;
+        // The instance was quitting and has ended: this launch is the next one, and holds the lock.
+    }
 
     keepHeapBetweenNotes();
     QApplication app(argc, argv);

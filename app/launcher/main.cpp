@@ -66,7 +66,12 @@ int main(int argc, char **argv)
         if (state == InstanceLockFile::State::heldElsewhere) {
             const LaunchRequest request = LaunchRequest::fromArguments(line.arguments, workingDirectory());
             const SingleInstanceClient client;
-            return LaunchHandOver::handOver(request, client);
+            const std::optional<int> handed = LaunchHandOver::handOver(
+                request, client, LaunchHandOver::kStartingInstanceWait,
+                [&lock] { return lock.tryAcquire() == InstanceLockFile::State::acquired; });
+            if (handed)
+                return *handed;
+            // The instance was quitting and has ended: this launch starts the next one.
         }
         if (state == InstanceLockFile::State::unavailable)
             warnAboutLock(lock);

@@ -29,8 +29,8 @@ int LaunchHandOver::forward(const LaunchRequest &request, const SingleInstanceCl
     return 0;
 }
 
-int LaunchHandOver::handOver(const LaunchRequest &request, const SingleInstanceClient &client,
-                             std::chrono::milliseconds wait)
+std::optional<int> LaunchHandOver::handOver(const LaunchRequest &request, const SingleInstanceClient &client,
+                                            std::chrono::milliseconds wait, const std::function<bool()> &tookTheLock)
 {
     if (!client.busAvailable()) {
         std::fputs("quillane: Quillane is already running. Without a session bus this launch can't hand it "
@@ -38,7 +38,11 @@ int LaunchHandOver::handOver(const LaunchRequest &request, const SingleInstanceC
                    stderr);
         return 1;
     }
-    if (!client.waitForInstance(wait)) {
+    bool locked = false;
+    const std::function<bool()> instanceEnded = [&] { return locked = tookTheLock(); };
+    if (!client.waitForInstance(wait, tookTheLock ? instanceEnded : std::function<bool()>())) {
+        if (locked)
+            return std::nullopt;
         std::fputs("quillane: Quillane is already running but does not answer on the session bus.\n", stderr);
         return 1;
     }

@@ -3,6 +3,8 @@
 #include "app/requests/LaunchRequest.h"
 
 #include <chrono>
+#include <functional>
+#include <optional>
 
 namespace quillane {
 
@@ -23,8 +25,12 @@ public:
 
     // The whole of a later launch, once the lock says another process is the instance: the
     // process's exit code. `client` is not connected when there is no session bus.
-    static int handOver(const LaunchRequest &request, const SingleInstanceClient &client,
-                        std::chrono::milliseconds wait = kStartingInstanceWait);
+    // The instance may be on its way out instead, its name gone and its lock not yet:
+    // `tookTheLock`, tried while waiting, takes the lock once that process has ended, and then
+    // nothing is returned: this launch is to become the instance.
+    static std::optional<int> handOver(const LaunchRequest &request, const SingleInstanceClient &client,
+                                       std::chrono::milliseconds wait = kStartingInstanceWait,
+                                       const std::function<bool()> &tookTheLock = {});
 };
 
 } // namespace quillane

@@ -70,7 +70,7 @@ bool SingleInstanceClient::instanceIsRunning() const
     return dbus_bus_name_has_owner(m_connection, m_serviceName.c_str(), &error.error);
 }
 
-bool SingleInstanceClient::waitForInstance(std::chrono::milliseconds timeout) const
+bool SingleInstanceClient::waitForInstance(std::chrono::milliseconds timeout, const std::function<bool()> &giveUp) const
 {
     if (!m_connection)
         return false;
@@ -87,15 +87,20 @@ bool SingleInstanceClient::waitForInstance(std::chrono::milliseconds timeout) co
         return true;
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + timeout;
+    constexpr std::chrono::milliseconds giveUpInterval{50};
     bool owned = false;
     while (!owned) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (giveUp)
+            left = std::min(left, giveUpInterval);
         if (left.count() <= 0 || !dbus_connection_read_write(m_connection, int(left.count())))
             break;
         while (DBusMessage *message = dbus_connection_pop_message(m_connection)) {
             owned = owned || isOwnerChangeOf(message, m_serviceName);
             dbus_message_unref(message);
         }
+        if (!owned && giveUp && giveUp())
+            break;
     }
     dbus_bus_remove_match(m_connection, rule.c_str(), nullptr);
     return owned || instanceIsRunning();

@@ -4,6 +4,7 @@
 #include "platform/desktop/SingleInstanceAddress.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,9 @@ public:
     bool busAvailable() const { return m_connection != nullptr; }
     bool instanceIsRunning() const;
     // Waits until the running instance owns its name (it may still be starting); false when it
-    // doesn't within `timeout`, or the bus goes.
-    bool waitForInstance(std::chrono::milliseconds timeout) const;
+    // doesn't within `timeout`, or the bus goes, or `giveUp` (asked every 50 ms while the name has
+    // no owner) says there is nothing left to wait for.
+    bool waitForInstance(std::chrono::milliseconds timeout, const std::function<bool()> &giveUp = {}) const;
     // Each gives the bus's error message on failure (its name when it has no message).
     Result<void, std::string> handleURL(const std::string &url) const;
     Result<void, std::string> reopen() const;

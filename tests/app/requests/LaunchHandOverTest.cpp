@@ -1,4 +1,5 @@
 #include "app/requests/LaunchHandOver.h"
+#include "platform/desktop/InstanceLockFile.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/desktop/SingleInstanceClient.h"
 #include "tests/support/TestSupport.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <memory>
 
 using namespace quillane;
 using namespace std::chrono_literals;
@@ -15,17 +17,17 @@ namespace {
 // What a hand-over gave back and printed, run on a thread of its own while this one serves the bus.
 struct HandedOver
 {
-    int code = -1;
+    std::optional<int> code;
     std::string printed;
 };
 
 // The service in this process logs what it is handed; only what the launch printed is kept.
-HandedOver whileServing(const std::function<int()> &handOver)
+HandedOver whileServing(const std::function<std::optional<int>()> &handOver)
 {
     testing::internal::CaptureStderr();
-    std::future<int> done = std::async(std::launch::async, handOver);
+    std::future<std::optional<int>> done = std::async(std::launch::async, handOver);
     EXPECT_TRUE(testsupport::waitUntil([&] { return done.wait_for(0s) == std::future_status::ready; }, 15000));
-    const int code = done.get();
+    const std::optional<int> code = done.get();
     const std::string printed = testing::internal::GetCapturedStderr();
     HandedOver handed{code, {}};
     for (std::size_t start = 0; start < printed.size();) {
@@ -85,6 +87,31 @@ TEST(LaunchHandOverTest, AnInstanceThatNeverAnswersIsSaidAfterTheWait)
     const HandedOver handed = whileServing([&] { return LaunchHandOver::handOver({}, client, 100ms); });
     EXPECT_EQ(handed.code, 1);
     EXPECT_EQ(handed.printed, "quillane: Quillane is already running but does not answer on the session bus.\n");
+}
+
+// A launch that meets an instance on its way out (its name gone, its lock not yet) becomes the next
+// instance once that process ends, instead of failing after the wait.
+TEST(LaunchHandOverTest, AnInstanceThatEndsWhileTheLaunchWaitsLeavesItTheLock)
+{
+    const testsupport::TempDir dir;
+    const std::string path = dir.filePath(QStringLiteral("instance.lock")).toStdString();
+    auto quitting = std::make_unique<InstanceLockFile>(path);
+    ASSERT_EQ(quitting->tryAcquire(), InstanceLockFile::State::acquired);
+    InstanceLockFile next(path);
+    ASSERT_EQ(next.tryAcquire(), InstanceLockFile::State::heldElsewhere);
+
+    const SingleInstanceClient client("com.quillane.QuillaneNeverThere");
+    int asked = 0;
+    const HandedOver handed = whileServing([&] {
+        return LaunchHandOver::handOver({}, client, 10s, [&] {
+            if (++asked == 3)
+                quitting.reset(); // the quitting instance ends while the launch waits
+            return next.tryAcquire() == InstanceLockFile::State::acquired;
+        });
+    });
+    EXPECT_FALSE(handed.code.has_value());
+    EXPECT_EQ(handed.printed, "");
+    EXPECT_EQ(asked, 3);
 }
 
 } // namespace
