@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 namespace quillane {
 
@@ -39,13 +40,18 @@ bool panelOpen()
     });
 }
 
-void runSteps(QCoreApplication *app, QList<std::function<void()>> steps)
+using Steps = QList<std::function<void()>>;
+
+void runSteps(QCoreApplication *app, const std::shared_ptr<Steps> &steps)
 {
-    if (steps.isEmpty())
+    if (steps->isEmpty())
         return;
-    afterIdleTurn(app, [app, steps = std::move(steps)]() mutable {
-        steps.takeFirst()();
-        runSteps(app, std::move(steps));
+    afterIdleTurn(app, [app, steps] {
+        if (steps->isEmpty()) // dropped when the application quit
+            return;
+        const std::function<void()> step = steps->takeFirst();
+        step();
+        runSteps(app, steps);
     });
 }
 
@@ -87,6 +93,10 @@ void NotePanelWarmUp::whenIdle(TimerFactory &timers)
 {
     // One warm-up for the application's life.
     static std::unique_ptr<OneShotTimer> settle;
+    // A quit before it fires ends the timer while the application exists, not in the static
+    // teardown after it.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { settle.reset(); });
     settle = timers.singleShot(settleMs, [] {
         auto warm = std::make_shared<NotePanelWarmUp>();
         // A panel opened meanwhile has paid what the warm-up would: the warm-up stops, rather than
@@ -107,8 +117,17 @@ void NotePanelWarmUp::whenIdle(TimerFactory &timers)
 
 void NotePanelWarmUp::runWhenIdle(QList<std::function<void()>> steps)
 {
-    if (QCoreApplication *app = QCoreApplication::instance())
-        afterIdleTurn(app, [app, steps = std::move(steps)]() mutable { runSteps(app, std::move(steps)); });
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    auto pending = std::make_shared<Steps>(std::move(steps));
+    // What the steps hold (a warm panel and its window) goes while the application still exists:
+    // a widget must not outlive it, and the timers that would have run the steps end with it.
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, [weak = std::weak_ptr<Steps>(pending)] {
+        if (const std::shared_ptr<Steps> steps = weak.lock())
+            steps->clear();
+    });
+    afterIdleTurn(app, [app, pending] { runSteps(app, pending); });
 }
 
 } // namespace quillane

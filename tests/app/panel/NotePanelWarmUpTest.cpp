@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 namespace {
 
 using namespace quillane;
@@ -73,6 +75,23 @@ TEST(NotePanelWarmUpTest, TakesItsStepsOneTurnEachAfterTheWorkAlreadyWaiting)
 
     EXPECT_TRUE(QTest::qWaitFor([&order] { return order.contains(QStringLiteral("second")); }, 5000));
     EXPECT_EQ(order.join(u", "), QStringLiteral("waiting, first, request, second"));
+}
+
+// A quit between two steps: what the steps hold (a warm panel's window) must go before the
+// application object does, since a widget can't outlive it.
+TEST(NotePanelWarmUpTest, AQuitBetweenStepsDropsWhatTheyHoldWhileTheApplicationExists)
+{
+    auto held = std::make_shared<int>(0);
+    const std::weak_ptr<int> watched = held;
+    bool secondRan = false;
+    NotePanelWarmUp::runWhenIdle({[held] { QCoreApplication::quit(); }, [held, &secondRan] { secondRan = true; }});
+    held.reset();
+    QCoreApplication::exec();
+
+    EXPECT_FALSE(secondRan);
+    EXPECT_TRUE(watched.expired()) << "the steps outlived the quit";
+    QCoreApplication::processEvents(); // the step's timer, left behind, finds nothing to run
+    EXPECT_FALSE(secondRan);
 }
 
 } // namespace
