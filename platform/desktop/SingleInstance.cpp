@@ -1,8 +1,9 @@
 #include "platform/desktop/SingleInstance.h"
 
+#include "platform/core/LocalFileURI.h"
+
 #include <QDBusConnectionInterface>
 #include <QLoggingCategory>
-#include <QUrl>
 
 namespace quillane {
 
@@ -101,12 +102,11 @@ std::optional<QString> SingleInstanceService::localPathOfItem(const QString &ite
 {
     if (!item.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
         return item;
-    const QUrl url(item, QUrl::StrictMode);
-    // A file URI naming another host is not on this computer.
-    const QString host = url.host();
-    if (!url.isValid() || !url.isLocalFile() || !(host.isEmpty() || host == QLatin1String("localhost")))
+    // Read as a launch reads its own: QUrl would keep "localhost" in the path ("//localhost/...").
+    const std::optional<std::string> path = LocalFileURI::path(item.toStdString());
+    if (!path)
         return std::nullopt;
-    return url.toLocalFile();
+    return QString::fromStdString(*path);
 }
 
 } // namespace quillane

@@ -77,6 +77,27 @@ private:
     QByteArray m_output;
 };
 
+// An item is read as the launch reads its own arguments: a file URI of this computer, with or
+// without "localhost", names the same path.
+TEST(SingleInstanceTest, AnItemNamesThePathItsFileURINames)
+{
+    struct Case
+    {
+        QString item;
+        std::optional<QString> path;
+    };
+    const Case cases[] = {
+        {"/m/013456 - SMITH", QString("/m/013456 - SMITH")},
+        {"file:///m/013456%20-%20SMITH/%C3%A9", QString("/m/013456 - SMITH/\u00e9")},
+        {"file://localhost/m/a%23b", QString("/m/a#b")},
+        {"FILE://LocalHost/m", QString("/m")},
+        {"file://server/m", std::nullopt},
+        {"file:///m/a b", std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SingleInstanceService::localPathOfItem(c.item), c.path) << c.item.toStdString();
+}
+
 TEST(SingleInstanceTest, ASecondLaunchHandsOverToTheRunningOneAndLeaves)
 {
     testsupport::TempDir dir;
