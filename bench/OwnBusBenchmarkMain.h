@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QCoreApplication>
+#include "bench/BenchmarkMain.h"
 
-#include <benchmark/benchmark.h>
+#include <QtGlobal>
 
 #include <unistd.h>
 
@@ -20,9 +20,5 @@ inline int runBenchmarksOnOwnBus(int argc, char **argv)
         args.push_back(nullptr);
         ::execvp("dbus-run-session", args.data());
     }
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

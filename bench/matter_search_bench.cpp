@@ -2,6 +2,7 @@
 // (a busy practice) and of 50,000 (a firm): the first search, which lists the folder, reads every
 // name and prepares the names for matching, and a later keystroke, which only matches the listing.
 // Both look for a matter late in name order, so every folder is looked at.
+#include "bench/BenchmarkMain.h"
 #include "Vellumcraft/TextUtils.h"
 #include "app/storage/MatterCandidates.h"
 #include "app/storage/MatterFolderSearch.h"
@@ -118,9 +119,5 @@ BENCHMARK(BM_KeystrokeSearch)->Arg(5000)->Arg(50000)->Unit(benchmark::kMilliseco
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

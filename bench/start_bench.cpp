@@ -11,6 +11,8 @@
 //     build-rel/bench/start_bench --benchmark_repetitions=12 (one command line)
 // QUILLANE_BENCH_PROGRAM names another `quillane` to measure (an older build, for comparison).
 
+#include "bench/BenchmarkMain.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -279,9 +281,5 @@ BENCHMARK(BM_OneNoteProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }
