@@ -735,6 +735,7 @@ NoteDraft NoteCreationPanel::makeDraft() const
     draft.counterparty = nonEmpty(m_counterparty);
     draft.callDirection = m_callDirection;
     draft.outputFormat = m_noteOutputFormat;
+    draft.contextMatterPath = m_session.context().matterRootPath();
     return draft;
 }
 

@@ -46,7 +46,7 @@ void NotePanelSession::changeContext(const MatterContext &context)
         m_flushDraft();
     const QString newSavePath = context.savePath();
     // Blocking: no autosave may land under either key until the draft has moved.
-    m_draftStore.moveDraft(oldSavePath, m_editingNoteID, newSavePath, m_editingNoteID);
+    m_draftStore.moveDraft(oldSavePath, m_editingNoteID, newSavePath, m_editingNoteID, context.matterRootPath());
     m_context = context;
     emit contextChanged(m_context);
 }

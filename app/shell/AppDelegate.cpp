@@ -408,14 +408,17 @@ void AppDelegate::openDraft(const NoteDraft &draft)
                                             std::nullopt);
         }
     }
-    if (QFileInfo(draft.contextSavePath).isDir()) {
+    // The matter comes from the matter folder the panel was opened for, never from the subfolder the
+    // note is saved in: "Correspondence" is nobody's matter.
+    const QString matterPath = draft.matterFolderPath(resolverConfiguration().subfolderList());
+    if (QFileInfo(matterPath).isDir()) {
         m_environment.activate();
-        resolveThenPresent(folder, folder, note, {});
+        resolveThenPresent(QUrl::fromLocalFile(matterPath), folder, note, {});
         return;
     }
     // The folder is gone: the panel still opens so that no typed text is lost, and the save then
     // meets the missing folder.
-    presentNotePanel(MatterContext(folder, folder), note, {});
+    presentNotePanel(MatterContext(QUrl::fromLocalFile(matterPath), folder), note, {});
 }
 
 QUrl AppDelegate::feedbackMailURL(const QString &version, const QString &build, const QString &system)

@@ -294,7 +294,8 @@ bool DraftStore::clearDraftNow(const QString &contextSavePath, const std::option
 }
 
 void DraftStore::moveDraft(const QString &oldContextSavePath, const std::optional<QUuid> &oldEditingNoteID,
-                           const QString &newContextSavePath, const std::optional<QUuid> &newEditingNoteID)
+                           const QString &newContextSavePath, const std::optional<QUuid> &newEditingNoteID,
+                           const std::optional<QString> &newContextMatterPath)
 {
     if (oldEditingNoteID == newEditingNoteID && text::canonicallyEqual(oldContextSavePath, newContextSavePath))
         return;
@@ -309,6 +310,8 @@ void DraftStore::moveDraft(const QString &oldContextSavePath, const std::optiona
         loaded.drafts.erase(it);
         moved.contextSavePath = newContextSavePath;
         moved.editingNoteID = newEditingNoteID;
+        if (newContextMatterPath)
+            moved.contextMatterPath = newContextMatterPath;
         // A draft already kept under the new key is the only copy of what was typed there: it stays
         // where it is in the list, under a key of its own, so it is still listed among the drafts and
         // can be opened again. An empty one holds nothing to keep.

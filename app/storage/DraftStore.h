@@ -63,8 +63,11 @@ public:
     bool clearDraftNow(const QString &contextSavePath, const std::optional<QUuid> &editingNoteID);
     // Blocking. Re-keys the first draft of the old key. A draft with content already under the new
     // key is not replaced: it is kept for the same folder under a fresh editingNoteID of its own.
+    // `newContextMatterPath` is the matter folder of the new key when it changes with it; absent, the
+    // draft keeps its own.
     void moveDraft(const QString &oldContextSavePath, const std::optional<QUuid> &oldEditingNoteID,
-                   const QString &newContextSavePath, const std::optional<QUuid> &newEditingNoteID);
+                   const QString &newContextSavePath, const std::optional<QUuid> &newEditingNoteID,
+                   const std::optional<QString> &newContextMatterPath = std::nullopt);
 
     // Waits until every queued operation has run.
     void waitForQueuedWork();

@@ -2,6 +2,8 @@
 
 #include "Vellumcraft/TextUtils.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace quillane {
@@ -41,6 +43,22 @@ QString NoteDraft::title() const
     return title;
 }
 
+QString NoteDraft::matterFolderPath(const QStringList &subfolderNames) const
+{
+    if (contextMatterPath && !contextMatterPath->isEmpty())
+        return *contextMatterPath;
+    const QFileInfo saveFolder(QDir::cleanPath(contextSavePath));
+    const QString parent = saveFolder.path();
+    if (parent == QLatin1String("/") || parent == saveFolder.filePath())
+        return contextSavePath;
+    const QString name = text::nfc(text::caseFolded(saveFolder.fileName()));
+    for (const QString &subfolder : subfolderNames) {
+        if (!subfolder.isEmpty() && name == text::nfc(text::caseFolded(subfolder)))
+            return parent;
+    }
+    return contextSavePath;
+}
+
 bool NoteDraft::hasKey(const QString &savePath, const std::optional<QUuid> &noteID) const
 {
     return editingNoteID == noteID && text::canonicallyEqual(contextSavePath, savePath);
@@ -62,6 +80,7 @@ QJsonObject NoteDraft::toJson() const
     json::putOptional(o, QStringLiteral("counterparty"), counterparty);
     json::putOptional(o, QStringLiteral("callDirection"), callDirection, [](CallDirection d) { return d.toJson(); });
     json::putOptional(o, QStringLiteral("outputFormat"), outputFormat, [](OutputFormat f) { return f.toJson(); });
+    json::putOptional(o, QStringLiteral("contextMatterPath"), contextMatterPath);
     return o;
 }
 
@@ -113,10 +132,14 @@ json::Decoded<NoteDraft> NoteDraft::fromJson(const QJsonValue &value)
     if (!callDirection)
         return callDirection.error();
 
-    // A format this version does not know costs only the format, never the typed text.
+    // A format this version does not know costs only the format, never the typed text; so does a
+    // matter folder that is not a text, which leaves the save folder to say the matter.
     std::optional<OutputFormat> format;
     if (const QJsonValue stored = o.value(QStringLiteral("outputFormat")); stored.isString())
         format = OutputFormat::fromStoredValue(stored.toString());
+    std::optional<QString> matterPath;
+    if (const QJsonValue stored = o.value(QStringLiteral("contextMatterPath")); stored.isString())
+        matterPath = stored.toString();
 
     return NoteDraft{path.value(),
                      editing.value(),
@@ -130,7 +153,8 @@ json::Decoded<NoteDraft> NoteDraft::fromJson(const QJsonValue &value)
                      attendees.value(),
                      counterparty.value(),
                      callDirection.value(),
-                     format};
+                     format,
+                     matterPath};
 }
 
 } // namespace quillane

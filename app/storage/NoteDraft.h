@@ -33,6 +33,10 @@ struct NoteDraft
     // The panel's format switch; absent in drafts written before it was kept, which then open in
     // the default format.
     std::optional<OutputFormat> outputFormat = std::nullopt;
+    // The matter folder the panel was opened for. The save folder alone can't say it: a matter
+    // folder whose name reads as no matter is its own matter only because it was chosen. Absent in
+    // drafts written before it was kept.
+    std::optional<QString> contextMatterPath = std::nullopt;
 
     bool operator==(const NoteDraft &) const = default;
 
@@ -41,6 +45,12 @@ struct NoteDraft
     bool isEmpty() const;
     // The first non-blank body line, else the description, at most 60 characters ("…" ending).
     QString title() const;
+
+    // The folder the draft's matter is resolved from: the matter folder it was written for; for a
+    // draft that doesn't name one, the save folder's parent when the save folder is one of the
+    // matter subfolders `subfolderNames` (compared as the resolver compares them), else the save
+    // folder itself.
+    QString matterFolderPath(const QStringList &subfolderNames) const;
 
     bool hasKey(const QString &savePath, const std::optional<QUuid> &noteID) const;
 

@@ -33,6 +33,29 @@ within() {  # within SECONDS COMMAND...: waits for the command to succeed
 
 visible_window() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 window_count() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
+# The settings of a user past the welcome guide: a matters folder and the notes' output format.
+#   settle_in MATTERS_FOLDER FORMAT   (FORMAT: pdf, markdown or both)
+settle_in() {
+    cat > "$XDG_CONFIG_HOME/quillane/com.quillane.Quillane.json" <<JSON
+{
+  "grantedMattersFolderPath": {"string": "$1"},
+  "hasCompletedOnboarding": {"bool": true},
+  "outputFormat": {"string": "$2"}
+}
+JSON
+}
+# Starts the application in the background ($app_pid) and waits until it owns its bus name.
+start_app() {
+    "$app" >>"$work/app.log" 2>&1 &
+    app_pid=$!
+    pids+=("$app_pid")
+    within 20 owns_bus_name
+}
+# The link that opens a new note for a folder.
+new_note_link() {
+    printf 'quillane://new-note?path=%s' \
+        "$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))' "$1")"
+}
 owns_bus_name() {
     gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
         --method org.freedesktop.DBus.NameHasOwner com.quillane.Quillane 2>/dev/null | grep -q true

@@ -1,5 +1,6 @@
 #include "app/panel/NoteCreationPanel.h"
 
+#include "app/panel/NoteDraftKeeper.h"
 #include "app/panel/NotePanelSession.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/Snippet.h"
@@ -816,6 +817,13 @@ TEST_F(NoteCreationPanelTest, ChoosingASubfolderKeepsTheMatterAndMovesTheDraft)
     EXPECT_EQ(session->context().matterRootPath(), root);
     EXPECT_TRUE(store.findDraft(correspondence, std::nullopt));
     EXPECT_FALSE(storedDraft());
+    // The next autosave writes the draft under Correspondence, still naming the matter folder.
+    panel->setBodyText(u"More words"_s);
+    timers.advanceMs(NoteDraftKeeper::saveDelayMs);
+    store.waitForQueuedWork();
+    ASSERT_TRUE(store.findDraft(correspondence, std::nullopt));
+    EXPECT_EQ(store.findDraft(correspondence, std::nullopt)->bodyText, u"More words"_s);
+    EXPECT_EQ(store.findDraft(correspondence, std::nullopt)->contextMatterPath, root);
     EXPECT_EQ(panel->matterFolderMenuTitle(), u"013456 - SMITH John - Estate of (matter folder)"_s);
 }
 

@@ -122,4 +122,19 @@ TEST_F(NotePanelSessionTest, ChangeContextWithoutAFlushStillMovesTheDraft)
     EXPECT_EQ(store.findDraft(correspondence, std::nullopt)->bodyText, u"typed earlier"_s);
 }
 
+// The moved draft names the matter it now belongs to, so that a restart restores it for that matter.
+TEST_F(NotePanelSessionTest, ChangingTheMatterMovesTheDraftsMatterFolderWithIt)
+{
+    const QString otherRoot = u"/m/JONES Ann"_s;
+    NoteDraft typed = draftAt(correspondence, std::nullopt, u"typed"_s);
+    typed.contextMatterPath = root;
+    store.saveDraftNow(typed);
+    NotePanelSession session(contextAt(root, correspondence), std::nullopt, {}, store);
+
+    session.changeContext(contextAt(otherRoot, otherRoot + u"/Correspondence"_s));
+    const std::optional<NoteDraft> moved = store.findDraft(otherRoot + u"/Correspondence"_s, std::nullopt);
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_EQ(moved->contextMatterPath, otherRoot);
+}
+
 } // namespace

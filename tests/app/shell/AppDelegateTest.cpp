@@ -42,6 +42,7 @@ public:
     std::optional<QUuid> editingNoteID() const override { return m_noteID; }
     void flushDraft() override { m_log.entries << "flush"; }
     std::optional<QRect> frame() const override { return QRect(400, 30, 520, 380); }
+    const MatterContext &context() const { return m_context; }
     bool visible = true;
 
 private:
@@ -297,6 +298,31 @@ TEST_F(AppDelegateTest, DraftsAndRecentMattersAreRefusedWhileAPanelIsOpen)
     goneDraft.contextSavePath = "/m/gone/Correspondence";
     delegate->openDraft(goneDraft);
     EXPECT_EQ(take(), (QStringList{"panel /m/gone/Correspondence"}));
+}
+
+// A draft reopens for the matter folder it was written for and saves where it was saved, also when
+// an earlier version stored only its save folder.
+TEST_F(AppDelegateTest, ADraftReopensForItsMatterFolderAndItsSaveFolder)
+{
+    testsupport::TempDir dir;
+    const QString smith = dir.mkdir("SMITH John");
+    const QString correspondence = dir.mkdir("SMITH John/Correspondence");
+    const QString advice = dir.mkdir("SMITH John/Advice");
+    struct Case
+    {
+        QString savePath;
+        std::optional<QString> matterPath;
+    };
+    for (const Case &c : {Case{correspondence, smith}, Case{advice, smith}, Case{correspondence, std::nullopt}}) {
+        NoteDraft draft;
+        draft.contextSavePath = c.savePath;
+        draft.contextMatterPath = c.matterPath;
+        delegate->openDraft(draft);
+        EXPECT_EQ(take(), (QStringList{"activate", "panel " + c.savePath}));
+        ASSERT_TRUE(lastPanel);
+        EXPECT_EQ(lastPanel->context().matterRootPath(), smith) << c.savePath.toStdString();
+        lastPanel->visible = false;
+    }
 }
 
 TEST_F(AppDelegateTest, QuittingFlushesTheOpenPanelsDraftFirst)

@@ -13,23 +13,11 @@ matters="$work/Matters"
 smith="$matters/013456 - SMITH John - Estate of"
 mkdir -p "$smith"
 # Markdown, so that the saved note's text can be read back here.
-cat > "$XDG_CONFIG_HOME/quillane/com.quillane.Quillane.json" <<JSON
-{
-  "grantedMattersFolderPath": {"string": "$matters"},
-  "hasCompletedOnboarding": {"bool": true},
-  "outputFormat": {"string": "markdown"}
-}
-JSON
-link="quillane://new-note?path=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))' "$smith")"
+settle_in "$matters" markdown
+link="$(new_note_link "$smith")"
 drafts="$XDG_DATA_HOME/quillane/drafts.json"
 panel='^New File Note — 013456 SMITH John$'
 
-start_app() {
-    "$app" >>"$work/app.log" 2>&1 &
-    app_pid=$!
-    pids+=("$app_pid")
-    within 20 owns_bus_name
-}
 # Ended: no such process, or one that only waits for this script to collect its status.
 gone() {
     local state

@@ -130,6 +130,15 @@ TEST_F(DraftStoreTest, MoveDraftRekeysAndLeavesTheFileAloneWhenThereIsNothingToM
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->updatedAt, clock.now().addSecs(-50)) << "a move keeps the draft's date";
     EXPECT_FALSE(store.findDraft(QStringLiteral("/m/A"), noteA));
+
+    // A move to another matter takes that matter's folder with it; a move that names none keeps the
+    // draft's own.
+    store.moveDraft(QStringLiteral("/m/B"), std::nullopt, QStringLiteral("/n/B/Correspondence"), std::nullopt,
+                    QStringLiteral("/n/B"));
+    EXPECT_EQ(store.findDraft(QStringLiteral("/n/B/Correspondence"), std::nullopt)->contextMatterPath,
+              QStringLiteral("/n/B"));
+    store.moveDraft(QStringLiteral("/n/B/Correspondence"), std::nullopt, QStringLiteral("/n/B/Correspondence"), noteB);
+    EXPECT_EQ(store.findDraft(QStringLiteral("/n/B/Correspondence"), noteB)->contextMatterPath, QStringLiteral("/n/B"));
 }
 
 // A panel that changes its matter to a folder that already has an unsaved draft must not wipe that
@@ -448,6 +457,44 @@ TEST(NoteDraftTest, TitleAndEmptiness)
     EXPECT_FALSE(d.isEmpty());
 }
 
+// Which folder the restored draft's matter is resolved from. "Correspondence" is where a note of the
+// matter is saved, never the matter itself.
+TEST(NoteDraftTest, MatterFolderIsTheOneThePanelWasOpenedForElseTheSubfolderParent)
+{
+    const QStringList lawyer{QStringLiteral("Correspondence")};
+    const QStringList medical{QStringLiteral("Records"), QStringLiteral("Notes"), QStringLiteral("Correspondence")};
+    struct Case
+    {
+        QString savePath;
+        std::optional<QString> matterPath;
+        QStringList subfolders;
+        QString expected;
+    };
+    const Case cases[] = {
+        // Written by this version: the matter folder it names, whatever the save folder is called.
+        {QStringLiteral("/m/SMITH John/Correspondence"), QStringLiteral("/m/SMITH John"), lawyer,
+         QStringLiteral("/m/SMITH John")},
+        {QStringLiteral("/m/SMITH John/Advice"), QStringLiteral("/m/SMITH John"), lawyer,
+         QStringLiteral("/m/SMITH John")},
+        {QStringLiteral("/m/Correspondence"), QStringLiteral("/m/Correspondence"), lawyer,
+         QStringLiteral("/m/Correspondence")},
+        // Written before the matter folder was kept: a profile subfolder stands for its parent, in any
+        // letter case and for any of the profile's subfolders.
+        {QStringLiteral("/m/SMITH John/Correspondence"), std::nullopt, lawyer, QStringLiteral("/m/SMITH John")},
+        {QStringLiteral("/m/SMITH John/correspondence"), std::nullopt, lawyer, QStringLiteral("/m/SMITH John")},
+        {QStringLiteral("/m/JONES Ann/Records"), std::nullopt, medical, QStringLiteral("/m/JONES Ann")},
+        // Any other save folder is where the matter is looked for, as before.
+        {QStringLiteral("/m/SMITH John/Records"), std::nullopt, lawyer, QStringLiteral("/m/SMITH John/Records")},
+        {QStringLiteral("/m/SMITH John"), std::nullopt, lawyer, QStringLiteral("/m/SMITH John")},
+        {QStringLiteral("/Correspondence"), std::nullopt, lawyer, QStringLiteral("/Correspondence")},
+    };
+    for (const Case &c : cases) {
+        NoteDraft d{c.savePath, std::nullopt, typeID, {}, {}, {}, QStringLiteral("body"), {}, {}, {}, {}, {}};
+        d.contextMatterPath = c.matterPath;
+        EXPECT_EQ(d.matterFolderPath(c.subfolders), c.expected) << c.savePath.toStdString();
+    }
+}
+
 TEST(NoteDraftTest, JsonLeavesOutAbsentFieldsAndReadsBack)
 {
     const NoteDraft full{QStringLiteral("/m/A"),
@@ -462,13 +509,15 @@ TEST(NoteDraftTest, JsonLeavesOutAbsentFieldsAndReadsBack)
                          QStringLiteral("Jane, Tom"),
                          QStringLiteral("Agent"),
                          CallDirection::outgoing,
-                         OutputFormat::both};
+                         OutputFormat::both,
+                         QStringLiteral("/m")};
     NoteDraft bare = full;
     bare.editingNoteID.reset();
     bare.attendeesText.reset();
     bare.counterparty.reset();
     bare.callDirection.reset();
     bare.outputFormat.reset();
+    bare.contextMatterPath.reset();
     for (const NoteDraft &d : {full, bare}) {
         const auto back = NoteDraft::fromJson(d.toJson());
         ASSERT_TRUE(back);
@@ -479,6 +528,7 @@ TEST(NoteDraftTest, JsonLeavesOutAbsentFieldsAndReadsBack)
     EXPECT_FALSE(o.contains(QStringLiteral("editingNoteID")));
     EXPECT_EQ(full.toJson().value(QStringLiteral("callDirection")).toString(), QStringLiteral("outgoing"));
     EXPECT_EQ(full.toJson().value(QStringLiteral("outputFormat")).toString(), QStringLiteral("both"));
+    EXPECT_EQ(full.toJson().value(QStringLiteral("contextMatterPath")).toString(), QStringLiteral("/m"));
 
     // A format this version does not know loses the format only, never the draft's text.
     for (const QJsonValue &stored : {QJsonValue(QStringLiteral("docx")), QJsonValue(3)}) {
@@ -489,6 +539,13 @@ TEST(NoteDraftTest, JsonLeavesOutAbsentFieldsAndReadsBack)
         EXPECT_EQ(back.value().bodyText, full.bodyText);
         EXPECT_EQ(back.value().outputFormat, std::nullopt);
     }
+    // Nor does a matter folder that is no text: the save folder then says the matter.
+    QJsonObject odd = full.toJson();
+    odd.insert(QStringLiteral("contextMatterPath"), 7);
+    const auto back = NoteDraft::fromJson(odd);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back.value().bodyText, full.bodyText);
+    EXPECT_EQ(back.value().contextMatterPath, std::nullopt);
 }
 
 } // namespace
