@@ -5,8 +5,14 @@
 #include "app/storage/MatterFolderSearch.h"
 
 #include <QAction>
+#include <QCursor>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QSet>
+
+#include <limits>
 
 namespace quillane {
 
@@ -17,10 +23,12 @@ QString fileManagerHint()
     return StatusMenu::tr(" — click to open, or choose Edit or Reveal in File Manager", "Recent note tooltip");
 }
 
-// Sets a text that may be cut; the tooltip then leads with the whole text.
-void setMenuText(QAction *action, const QString &text, const QString &toolTip = {})
+// Sets the text of an item of `menu`, cut when it is too wide; the tooltip then leads with the
+// whole text. The first `leadLength` characters name the matter.
+void setMenuText(const QMenu *menu, QAction *action, const QString &text, const QString &toolTip = {},
+                 qsizetype leadLength = 0)
 {
-    const QString shown = StatusMenu::menuText(text);
+    const QString shown = StatusMenu::menuText(text, menu->fontMetrics(), StatusMenu::menuTextWidth(), leadLength);
     action->setText(shown);
     if (shown == text)
         action->setToolTip(toolTip.isEmpty() ? text : toolTip);
@@ -112,7 +120,7 @@ void StatusMenu::updateNewFileNoteText()
     QString text = tr("New File Note", "Tray menu item");
     if (m_newNoteFolder)
         text += QStringLiteral(" — ") + tr("in %1", "Tray menu, folder of New File Note").arg(*m_newNoteFolder);
-    setMenuText(m_newFileNote, text);
+    setMenuText(m_menu, m_newFileNote, text);
 }
 
 void StatusMenu::rebuildRecentNotes(const Contents &contents)
@@ -123,7 +131,8 @@ void StatusMenu::rebuildRecentNotes(const Contents &contents)
 
     for (const RecentNote &note : contents.recentNotes) {
         QAction *edit = m_editNote->addAction(QString());
-        setMenuText(edit, note.menuTitle(contents.timeFormat), note.dateText(contents.timeFormat));
+        setMenuText(m_editNote, edit, note.menuTitle(contents.timeFormat), note.dateText(contents.timeFormat),
+                    note.matterLabel().size());
         connect(edit, &QAction::triggered, this, [this, note] { emit editRecentNoteRequested(note); });
     }
 
@@ -137,19 +146,27 @@ void StatusMenu::rebuildRecentNotes(const Contents &contents)
     // the three things one can do with it, opening first.
     for (const RecentNote &note : contents.recentNotes) {
         const QString title = note.menuTitle(contents.timeFormat);
+        const qsizetype matter = note.matterLabel().size();
         auto *noteMenu = new QMenu(m_recentNotes);
         noteMenu->setToolTipsVisible(true);
         QAction *item = m_recentNotes->addMenu(noteMenu);
-        setMenuText(item, title, note.dateText(contents.timeFormat) + fileManagerHint());
+        setMenuText(m_recentNotes, item, title, note.dateText(contents.timeFormat) + fileManagerHint(), matter);
         noteMenu->setTitle(item->text());
 
         QAction *open = noteMenu->addAction(tr("Open", "Recent note action"));
         connect(open, &QAction::triggered, this, [this, note] { emit openRecentNoteFileRequested(note); });
+        // The action's words stay whole; the title is cut to the width they leave.
+        const auto setActionText = [&](QAction *action, const QString &words) {
+            const QFontMetrics metrics = noteMenu->fontMetrics();
+            const int width = menuTextWidth() - metrics.horizontalAdvance(words.arg(QString()));
+            action->setText(words.arg(menuText(title, metrics, width, matter)));
+            action->setToolTip(words.arg(title));
+        };
         QAction *edit = noteMenu->addAction(QString());
-        setMenuText(edit, tr("Edit: %1", "Recent note action").arg(title));
+        setActionText(edit, tr("Edit: %1", "Recent note action"));
         connect(edit, &QAction::triggered, this, [this, note] { emit editRecentNoteRequested(note); });
         QAction *reveal = noteMenu->addAction(QString());
-        setMenuText(reveal, tr("Reveal in File Manager: %1", "Recent note action").arg(title));
+        setActionText(reveal, tr("Reveal in File Manager: %1", "Recent note action"));
         connect(reveal, &QAction::triggered, this, [this, note] { emit revealRecentNoteRequested(note); });
     }
 
@@ -158,7 +175,7 @@ void StatusMenu::rebuildRecentNotes(const Contents &contents)
     m_recentNotes->addMenu(newNoteIn);
     for (const RecentNote &note : recentMatters(contents.recentNotes)) {
         QAction *matter = newNoteIn->addAction(QString());
-        setMenuText(matter, note.matterLabel());
+        setMenuText(newNoteIn, matter, note.matterLabel());
         connect(matter, &QAction::triggered, this, [this, note] { emit newNoteInRecentMatterRequested(note); });
     }
 
@@ -179,7 +196,7 @@ void StatusMenu::rebuildDrafts(const Contents &contents)
     m_drafts->setToolTipsVisible(true);
     for (const NoteDraft &draft : contents.drafts) {
         QAction *item = m_drafts->addAction(QString());
-        setMenuText(item, draftTitle(draft, contents.patternType, contents.now), draftToolTip(draft));
+        setMenuText(m_drafts, item, draftTitle(draft, contents.patternType, contents.now), draftToolTip(draft));
         connect(item, &QAction::triggered, this, [this, draft] { emit openDraftRequested(draft); });
     }
 }
@@ -201,18 +218,28 @@ std::optional<QKeySequence> StatusMenu::newNoteKeySequence(const QString &key, i
     return sequence;
 }
 
-QString StatusMenu::menuText(const QString &text)
+int StatusMenu::menuTextWidth()
 {
-    if (text.size() <= menuTextLength)
+    // A tray menu opens where it was clicked.
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().width() / 2 : std::numeric_limits<int>::max();
+}
+
+QString StatusMenu::menuText(const QString &text, const QFontMetrics &metrics, int maxWidth, qsizetype leadLength)
+{
+    if (metrics.horizontalAdvance(text) <= maxWidth)
         return text;
-    qsizetype head = (menuTextLength - 1) / 2;
-    qsizetype tail = menuTextLength - 1 - head;
-    // Never half a character on either side of the cut.
-    if (text.at(head - 1).isHighSurrogate())
-        --head;
-    if (text.at(text.size() - tail).isLowSurrogate())
-        --tail;
-    return text.left(head) + u'…' + text.right(tail);
+    // The matter may take half of the width: the rest is for the note's type and description, whose
+    // start tells two notes of one matter apart. Eliding counts whole characters.
+    const QString lead = text.left(leadLength);
+    if (leadLength > 0 && metrics.horizontalAdvance(lead) > maxWidth / 2) {
+        const QString shownLead = metrics.elidedText(lead, Qt::ElideRight, maxWidth / 2);
+        const QString rest = text.mid(leadLength);
+        return shownLead + metrics.elidedText(rest, Qt::ElideRight, maxWidth - metrics.horizontalAdvance(shownLead));
+    }
+    return metrics.elidedText(text, Qt::ElideRight, maxWidth);
 }
 
 QList<RecentNote> StatusMenu::recentMatters(const QList<RecentNote> &notes)

@@ -16,6 +16,7 @@
 #include <optional>
 
 class QAction;
+class QFontMetrics;
 class QMenu;
 
 namespace quillane {
@@ -62,10 +63,13 @@ public:
     // with the menu's own Ctrl+Q and Ctrl+, .
     static std::optional<QKeySequence> newNoteKeySequence(const QString &key, int modifierBitmask,
                                                           KeyboardShortcutManager::Status status);
-    // Menu texts longer than this are cut in the middle, so a long description can't widen a
-    // submenu over the menu it hangs from; the start (the matter) and the end (the date) stay.
-    static constexpr int menuTextLength = 60;
-    static QString menuText(const QString &text);
+    // The widest a menu text is shown: half the width of the screen the menu opens on, so a long
+    // description can't widen a submenu over the menu it hangs from.
+    static int menuTextWidth();
+    // `text` whole when it is no wider than `maxWidth` in `metrics`, else cut at its end with "…".
+    // Its first `leadLength` characters (the matter) keep at most half of the width, so that what
+    // follows them (a note's type and description) still starts in view.
+    static QString menuText(const QString &text, const QFontMetrics &metrics, int maxWidth, qsizetype leadLength = 0);
     // Each matter once, standing for its newest note.
     static QList<RecentNote> recentMatters(const QList<RecentNote> &notes);
     static QString draftTitle(const NoteDraft &draft, ParsingPattern::PatternType patternType, const QDateTime &now);

@@ -1,6 +1,8 @@
 #include "app/shell/StatusMenu.h"
 
 #include <QAction>
+#include <QFont>
+#include <QFontMetrics>
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -176,13 +178,14 @@ TEST(StatusMenu, NewFileNoteShowsTheLiveGlobalShortcutAndTheFileManagersFolder)
     EXPECT_EQ(menu.newFileNoteAction()->text(), "New File Note");
 }
 
-TEST(StatusMenu, LongTextsAreCutInTheMiddleWithTheWholeTextInTheTooltip)
+TEST(StatusMenu, TextsTooWideForHalfTheScreenAreCutAtTheirEndWithTheWholeTextInTheTooltip)
 {
     StatusMenu menu;
     StatusMenu::Contents contents;
     RecentNote longNote = note("013456", "SMITH John", "Telephone Attendance");
     longNote.noteDescription = QStringLiteral("Call with the other side's solicitor about the settlement offer, "
-                                              "the costs order and the timetable for the exchange of evidence");
+                                              "the costs order and the timetable for the exchange of evidence, "
+                                              "the mediation in March and the valuation of the family home");
     contents.recentNotes = {longNote};
     NoteDraft draft;
     draft.contextSavePath = "/m/013456 - SMITH John - Estate of";
@@ -190,7 +193,8 @@ TEST(StatusMenu, LongTextsAreCutInTheMiddleWithTheWholeTextInTheTooltip)
     draft.updatedAt = contents.now = QDateTime(QDate(2026, 1, 8), QTime(14, 30));
     contents.drafts = {draft};
     menu.rebuild(contents);
-    menu.setNewNoteFolder(QStringLiteral("013456 - SMITH John - Estate of the late Margaret Anne Smith-Worthington"));
+    menu.setNewNoteFolder(QStringLiteral("013456 - SMITH John - Estate of the late Margaret Anne Smith-Worthington "
+                                         "of Upper Kingsbury in the County of Hertfordshire, widow"));
 
     const QString title = longNote.menuTitle(contents.timeFormat);
     QAction *recent = menu.recentNotesMenu()->actions().first();
@@ -201,31 +205,64 @@ TEST(StatusMenu, LongTextsAreCutInTheMiddleWithTheWholeTextInTheTooltip)
                                menu.editNoteMenu()->actions().first(),
                                menu.draftsMenu()->actions().first(),
                                menu.newFileNoteAction()};
+    const QFontMetrics metrics = menu.menu()->fontMetrics();
     for (QAction *action : cut) {
-        EXPECT_EQ(action->text().size(), StatusMenu::menuTextLength) << action->text().toStdString();
-        EXPECT_TRUE(action->text().contains(u'…'));
+        EXPECT_LE(metrics.horizontalAdvance(action->text()), StatusMenu::menuTextWidth())
+            << action->text().toStdString();
+        EXPECT_TRUE(action->text().endsWith(u'…')) << action->text().toStdString();
         const QString whole = action->toolTip().section(u'\n', 0, 0);
-        EXPECT_TRUE(whole.startsWith(action->text().section(u'…', 0, 0)));
-        EXPECT_TRUE(whole.endsWith(action->text().section(u'…', 1)));
+        EXPECT_TRUE(whole.startsWith(action->text().chopped(1)))
+            << action->text().toStdString() << " / " << whole.toStdString();
     }
-    // The matter starts the text and the date ends it; the whole title and the note's date are in the tooltip.
-    EXPECT_TRUE(recent->text().startsWith("013456 SMITH John"));
-    EXPECT_TRUE(title.endsWith(recent->text().section(u'…', 1)));
+    // The matter, the type and the start of the description show; the whole title and the note's
+    // date are in the tooltip.
+    EXPECT_TRUE(recent->text().startsWith("013456 SMITH John — Telephone Attendance — Call with"))
+        << recent->text().toStdString();
     EXPECT_EQ(recent->toolTip().section(u'\n', 0, 0), title);
     EXPECT_TRUE(recent->toolTip().section(u'\n', 1).startsWith(longNote.dateText(contents.timeFormat)));
     EXPECT_EQ(noteMenu->title(), recent->text());
     EXPECT_TRUE(menu.draftsMenu()->actions().first()->toolTip().contains("Unsaved drafts are kept for 30 days."));
+}
 
-    const struct
+// Measured in the font, at any width: whole when it fits, else cut at the end; a matter wider than
+// half of the width leaves the other half to what follows it.
+TEST(StatusMenu, MenuTextKeepsTheMatterAndTheDescriptionsStart)
+{
+    const QFont font(QStringLiteral("DejaVu Sans"), 10);
+    const QFontMetrics metrics(font);
+    const QString matter = QStringLiteral("013456 SMITH-WORTHINGTON Margaret Anne and Others");
+    const QString rest = QStringLiteral(" — Telephone Attendance — Call with agent — 8 Jan 14:30");
+    const int wide = metrics.horizontalAdvance(matter + rest);
+    struct Case
     {
         QString text;
-        QString shown;
-    } cases[] = {
-        {QString(60, u'a'), QString(60, u'a')},
-        {QString(29, u'a') + QString(32, u'b'), QString(29, u'a') + u'…' + QString(30, u'b')},
-        // An emoji across the cut stays whole or goes whole.
-        {QString(28, u'a') + QStringLiteral("😀") + QString(40, u'b'), QString(28, u'a') + u'…' + QString(30, u'b')},
+        qsizetype leadLength;
+        int maxWidth;
+        QString startsWith; // empty: shown whole
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(StatusMenu::menuText(c.text), c.shown) << c.text.toStdString();
+    const Case cases[] = {
+        {matter + rest, matter.size(), wide, {}},
+        {QString(61, u'a'), 0, metrics.horizontalAdvance(QString(61, u'a')), {}},
+        {matter + rest, matter.size(), wide - 1, matter + QStringLiteral(" — Telephone Attendance — Call")},
+        {matter + rest, matter.size(), metrics.horizontalAdvance(matter) * 3 / 2, QStringLiteral("013456 SMITH")},
+        // An emoji at the cut stays whole or goes whole.
+        {QString(20, u'a') + QStringLiteral("😀😀😀"), 0,
+         metrics.horizontalAdvance(QString(20, u'a') + QStringLiteral("😀")), QString(20, u'a')},
+    };
+    for (const Case &c : cases) {
+        const QString shown = StatusMenu::menuText(c.text, metrics, c.maxWidth, c.leadLength);
+        if (c.startsWith.isEmpty()) {
+            EXPECT_EQ(shown, c.text);
+            continue;
+        }
+        EXPECT_LE(metrics.horizontalAdvance(shown), c.maxWidth) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(c.startsWith)) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(u'…')) << shown.toStdString();
+        EXPECT_FALSE(shown.toUcs4().contains(0xFFFD)) << "no half character: " << shown.toStdString();
+    }
+    // A matter too wide for half of the width is cut there, and the note's type still shows.
+    const QString narrow = StatusMenu::menuText(matter + rest, metrics, metrics.horizontalAdvance(matter),
+                                                matter.size());
+    EXPECT_LE(metrics.horizontalAdvance(narrow.section(u'…', 0, 0) + u'…'), metrics.horizontalAdvance(matter) / 2);
+    EXPECT_TRUE(narrow.section(u'…', 1).startsWith(QStringLiteral(" — Telephone"))) << narrow.toStdString();
 }

@@ -1,5 +1,6 @@
-// The tray menu on a real X display: long recent notes must not make a submenu as wide as the
-// screen. The screenshot goes to QUILLANE_SCREENSHOT_DIR when it is set.
+// The tray menu on a real X display, measured in its real font: recent notes show whole up to half
+// the screen, and longer ones must not make a submenu as wide as the screen. The screenshots go to
+// QUILLANE_SCREENSHOT_DIR when it is set.
 
 #include "app/shell/StatusMenu.h"
 #include "tests/support/TestSupport.h"
@@ -7,6 +8,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -19,49 +21,133 @@ namespace {
 
 using StatusMenuX11Test = x11test::X11Test;
 
+RecentNote recentNote(const QString &number, const QString &client, const QString &type, const QString &description,
+                      int minute)
+{
+    RecentNote n;
+    n.id = QUuid::createUuid();
+    n.fileURL = QUrl::fromLocalFile(QStringLiteral("/m/%1/note%2.pdf").arg(number).arg(minute));
+    n.matterNumber = number;
+    n.clientName = client;
+    n.noteTypeName = type;
+    n.noteDescription = description;
+    n.outputFormat = QStringLiteral("pdf");
+    n.createdAt = QDateTime(QDate(2026, 1, 8), QTime(14, minute));
+    return n;
+}
+
+void saveScreenshot(const QRect &area, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("QUILLANE_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QCoreApplication::processEvents();
+    QDir().mkpath(folder);
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .save(QDir(folder).filePath(name));
+}
+
+// Opens the menu and its recent notes beside it, as a user hovering "Recent Notes" sees them.
+bool openRecentNotes(StatusMenu &menu)
+{
+    menu.menu()->popup(QPoint(40, 40));
+    if (!QTest::qWaitForWindowExposed(menu.menu()))
+        return false;
+    QMenu *recent = menu.recentNotesMenu();
+    menu.menu()->setActiveAction(recent->menuAction());
+    recent->popup(menu.menu()->geometry().topRight());
+    return QTest::qWaitForWindowExposed(recent);
+}
+
 TEST_F(StatusMenuX11Test, LongRecentNotesKeepTheSubmenusBesideTheMenu)
 {
     StatusMenu menu;
     StatusMenu::Contents contents;
     for (int i = 0; i < 3; ++i) {
-        RecentNote n;
-        n.id = QUuid::createUuid();
-        n.fileURL = QUrl::fromLocalFile(QStringLiteral("/m/01345%1/note.pdf").arg(i));
-        n.matterNumber = QStringLiteral("01345%1").arg(i);
-        n.clientName = QStringLiteral("SMITH-WORTHINGTON Margaret Anne");
-        n.noteTypeName = QStringLiteral("Telephone Attendance");
-        n.noteDescription = QStringLiteral("Call with the other side's solicitor about the settlement offer, the "
-                                           "costs order, the timetable for evidence and the mediation in March");
-        n.outputFormat = QStringLiteral("pdf");
-        n.createdAt = QDateTime(QDate(2026, 1, 8), QTime(14, 30 + i));
-        contents.recentNotes.append(n);
+        contents.recentNotes.append(
+            recentNote(QStringLiteral("01345%1").arg(i), QStringLiteral("SMITH-WORTHINGTON Margaret Anne"),
+                       QStringLiteral("Telephone Attendance"),
+                       QStringLiteral("Call with the other side's solicitor about the settlement offer, the costs "
+                                      "order, the timetable for evidence and the mediation in March"),
+                       30 + i));
     }
     menu.rebuild(contents);
 
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    menu.menu()->popup(QPoint(40, 40));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.menu()));
+    ASSERT_TRUE(openRecentNotes(menu));
     QMenu *recent = menu.recentNotesMenu();
-    menu.menu()->setActiveAction(recent->menuAction());
-    recent->popup(menu.menu()->geometry().topRight());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(recent));
     QMenu *editMenu = menu.editNoteMenu();
 
-    // Side by side, and readable: a submenu about as wide as 60 characters of its font and its margins.
-    const int readable = recent->fontMetrics().averageCharWidth() * 100;
+    // Side by side, and readable: no submenu much wider than half the screen, room for the menu beside it.
+    const int readable = screen.width() / 2 + recent->fontMetrics().averageCharWidth() * 12;
     EXPECT_LE(recent->width(), readable);
     EXPECT_LE(editMenu->sizeHint().width(), readable);
-    EXPECT_LE(menu.menu()->width() + recent->width(), screen.width() / 2);
+    EXPECT_LE(menu.menu()->width() + recent->width(), screen.width());
 
-    const QString folder = qEnvironmentVariable("QUILLANE_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) {
-        QCoreApplication::processEvents();
-        const QRect area = menu.menu()->geometry().united(recent->geometry()).adjusted(-10, -10, 10, 10);
-        QDir().mkpath(folder);
-        QGuiApplication::primaryScreen()
-            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-            .save(QDir(folder).filePath(QStringLiteral("tray-menu-long-recent-notes.png")));
+    saveScreenshot(menu.menu()->geometry().united(recent->geometry()).adjusted(-10, -10, 10, 10),
+                   QStringLiteral("tray-menu-long-recent-notes.png"));
+    recent->hide();
+    menu.menu()->hide();
+}
+
+// What the user reads in the real menu: a title that fits half the screen is whole, so two notes of
+// one matter are told apart; a wider one loses only its end, and its tooltip holds it whole.
+TEST_F(StatusMenuX11Test, RecentNoteTitlesAreWholeUnlessWiderThanHalfTheScreen)
+{
+    const QString agent = QStringLiteral("Call with agent");
+    const QString valuer = QStringLiteral("Call with valuer about the inspection");
+    const QString tooWide = QStringLiteral(
+        "Conference with counsel, the executors and the accountant about the estate's tax position, the sale of "
+        "the family home, the claim by the late testator's nephew and the timetable for the grant of probate");
+    struct Case
+    {
+        RecentNote note;
+        bool whole;
+    };
+    const Case cases[] = {
+        {recentNote(QStringLiteral("013456"), QStringLiteral("SMITH John"), QStringLiteral("Telephone Attendance"),
+                    agent, 30),
+         true},
+        {recentNote(QStringLiteral("013456"), QStringLiteral("SMITH John"), QStringLiteral("Telephone Attendance"),
+                    valuer, 31),
+         true},
+        {recentNote(QStringLiteral("013456"), QStringLiteral("SMITH John"), QStringLiteral("Conference Note"), tooWide,
+                    32),
+         false},
+    };
+    StatusMenu menu;
+    StatusMenu::Contents contents;
+    for (const Case &c : cases)
+        contents.recentNotes.append(c.note);
+    menu.rebuild(contents);
+    ASSERT_TRUE(openRecentNotes(menu));
+    QMenu *recent = menu.recentNotesMenu();
+
+    const int halfScreen = QGuiApplication::primaryScreen()->availableGeometry().width() / 2;
+    const QFontMetrics metrics = recent->fontMetrics();
+    for (qsizetype i = 0; i < std::size(cases); ++i) {
+        const QString title = cases[i].note.menuTitle(contents.timeFormat);
+        for (const QMenu *list : {recent, menu.editNoteMenu()}) {
+            const QAction *item = list->actions().at(i);
+            const QString shown = item->text();
+            if (cases[i].whole) {
+                EXPECT_EQ(shown.toStdString(), title.toStdString());
+                continue;
+            }
+            EXPECT_LE(metrics.horizontalAdvance(shown), halfScreen) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(u'…')) << shown.toStdString();
+            EXPECT_TRUE(title.startsWith(shown.chopped(1))) << shown.toStdString();
+            EXPECT_TRUE(
+                shown.startsWith(QStringLiteral("013456 SMITH John — Conference Note — Conference with counsel")))
+                << shown.toStdString();
+            EXPECT_EQ(item->toolTip().section(u'\n', 0, 0), title);
+        }
     }
+    EXPECT_NE(recent->actions().at(0)->text(), recent->actions().at(1)->text());
+
+    saveScreenshot(menu.menu()->geometry().united(recent->geometry()).adjusted(-10, -10, 10, 10),
+                   QStringLiteral("tray-menu-recent-note-titles.png"));
     recent->hide();
     menu.menu()->hide();
 }
