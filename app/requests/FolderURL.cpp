@@ -31,9 +31,11 @@ QUrl resolvedFolder(const QUrl &url, FileSystem &fs)
     if (path.isEmpty())
         return url;
     // Linux has no folders that the file manager shows as single documents, so every existing
-    // folder is a folder here.
+    // folder is a folder here. Only an item that is there belongs to its parent: a name that is
+    // not there stays as it is, so the caller says it can't find it instead of starting a note in
+    // the folder above, which may well be the whole matters folder or wherever a launch ran.
     const FileInfo info = fs.stat(path, true);
-    if (info.exists && info.isDirectory)
+    if (!info.exists || info.isDirectory)
         return url;
     return QUrl::fromLocalFile(parentPath(path));
 }

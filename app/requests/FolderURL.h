@@ -17,8 +17,8 @@ namespace FolderURL {
 // for every part of the application (platform/core/FileSystem.h).
 using quillane::standardizedPath;
 
-// The folder a note for what the user pointed at belongs to: an existing folder stays as it is;
-// anything else (a file, a missing path) gives its parent folder, which is not tested.
+// The folder a note for what the user pointed at belongs to: an existing file gives its parent
+// folder, which is not tested; a folder, or a path that is not there, stays as it is.
 QUrl resolvedFolder(const QUrl &url, FileSystem &fs = FileSystem::real());
 
 // Whether `child` lies inside `parent` or is `parent` itself. When the child exists, the two paths

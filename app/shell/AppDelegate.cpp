@@ -18,12 +18,15 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSysInfo>
 
 namespace quillane {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcFunnel, "com.quillane.Funnel", QtInfoMsg)
 
 QPointer<AppDelegate> g_shared;
 
@@ -215,6 +218,7 @@ void AppDelegate::matterContextResolved(const std::optional<MatterContext> &cont
 
 void AppDelegate::reportFolderNotFound()
 {
+    qCInfo(lcFunnel, "No note: the folder asked for is not there");
     showToast(tr("Quillane couldn't find that folder, so it can't tell which matter the note is for. It "
                  "may have been moved, renamed or disconnected — choose the folder again.",
                  "Toast when a folder is gone"));

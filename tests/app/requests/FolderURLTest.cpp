@@ -59,8 +59,10 @@ TEST(FolderURL, ResolvedFolderOfWhatWasPointedAt)
     dir.writeFile("M/A/letter.pdf", "x");
     EXPECT_EQ(FolderURL::resolvedFolder(file(folder + "/letter.pdf")), file(folder));
     EXPECT_EQ(FolderURL::resolvedFolder(file(folder)), file(folder));
-    EXPECT_EQ(FolderURL::resolvedFolder(file(folder + "/gone.txt")), file(folder));
-    EXPECT_EQ(FolderURL::resolvedFolder(file(folder + "/gone/")), file(folder));
+    // What is not there is not taken for the folder above it: the caller finds it missing and says so.
+    EXPECT_EQ(FolderURL::resolvedFolder(file(folder + "/gone.txt")), file(folder + "/gone.txt"));
+    EXPECT_EQ(FolderURL::resolvedFolder(file(folder + "/gone/")), file(folder + "/gone/"));
+    EXPECT_EQ(FolderURL::resolvedFolder(file(folder + "/-")), file(folder + "/-"));
 }
 
 TEST(FolderURL, OutsidePathsMustBeAbsoluteAndPlain)

@@ -127,6 +127,16 @@ TEST_F(RequestRouterTest, ServiceEntryOpensTheFolderOfTheFirstItemLater)
     EXPECT_EQ(funnel.opened[1], folder);
 }
 
+// A name that is not there goes to the funnel as it is, which says it can't find it: taken for the
+// folder above, it would start a note in the matters folder or wherever a launch ran.
+TEST_F(RequestRouterTest, ServiceEntryNeverTakesAMissingItemForItsParent)
+{
+    const QUrl missing = QUrl::fromLocalFile(folderPath + "/-");
+    EXPECT_FALSE(router.createFileNoteFromService({missing, folder}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !funnel.opened.isEmpty(); }));
+    EXPECT_EQ(funnel.opened, QList<QUrl>{missing});
+}
+
 TEST_F(RequestRouterTest, ServiceEntryWithoutAFileSaysSo)
 {
     const QList<QList<QUrl>> inputs = {
