@@ -276,6 +276,8 @@ int main(int argc, char **argv)
             for (const std::string &item : request.items)
                 items.append(QString::fromStdString(item));
             shell.newNoteForItems(items);
+        } else if (request.kind == LaunchRequest::Kind::refused) {
+            shell.reportFolderNotFound();
         }
     });
     return app.exec();

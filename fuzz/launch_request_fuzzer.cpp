@@ -1,8 +1,10 @@
 // Feeds arbitrary command-line arguments to the launch request, as the desktop or another program
-// may pass them. Every item it yields is an absolute clean path of valid UTF-8 (the bus takes
-// nothing else), and a file URI naming another computer never becomes a local path. The input's
-// first line is a host, the rest one argument.
+// may pass them, as bytes. Every item it yields is an absolute clean path of valid UTF-8 without a
+// control character (the bus takes nothing else, and would cut a NUL), a launch whose first item
+// isn't one is refused with no item, and a file URI naming another computer never becomes a local
+// path. The input's first line is a host, the rest one argument.
 #include "app/requests/LaunchRequest.h"
+#include "platform/core/LocalFileURI.h"
 #include "platform/core/Utf8.h"
 
 #include <QDir>
@@ -27,7 +29,8 @@ constexpr const char *kWorkingDirectory = "/work";
 void checkItem(const std::string &path)
 {
     const QString text = QString::fromStdString(path);
-    check(path.starts_with('/') && QDir::cleanPath(text) == text && utf8::valid(path) == path);
+    check(path.starts_with('/') && QDir::cleanPath(text) == text && utf8::valid(path) == path
+          && LocalFileURI::isCarriable(path));
 }
 
 void checkPath(const std::string &argument)
@@ -41,8 +44,9 @@ void checkPath(const std::string &argument)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    // As the command line gives them: valid UTF-8.
-    const std::string input = utf8::valid(std::string(reinterpret_cast<const char *>(data), size));
+    // As the command line gives them: any bytes but NUL.
+    std::string input(reinterpret_cast<const char *>(data), size);
+    input = input.substr(0, input.find('\0'));
     const std::size_t newline = input.find('\n');
     const std::string host = newline == std::string::npos ? std::string() : input.substr(0, newline);
     const std::string rest = newline == std::string::npos ? input : input.substr(newline + 1);
@@ -58,5 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const LaunchRequest request = LaunchRequest::fromArguments({"quillane", rest, fileURI}, kWorkingDirectory);
     for (const std::string &item : request.items)
         checkItem(item);
+    check(request.kind != LaunchRequest::Kind::refused || request.items.empty());
     return 0;
 }

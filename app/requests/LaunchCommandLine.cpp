@@ -28,7 +28,7 @@ LaunchCommandLine LaunchCommandLine::parse(int argc, char **argv)
     line.arguments.push_back(argc > 0 ? utf8::valid(argv[0]) : std::string("quillane"));
     bool onlyItems = false;
     for (int i = 1; i < argc; ++i) {
-        std::string arg = utf8::valid(argv[i]);
+        std::string arg = argv[i];
         if (onlyItems || arg.size() < 2 || arg.front() != '-') {
             line.arguments.push_back(std::move(arg));
             continue;

@@ -15,8 +15,8 @@ struct LaunchCommandLine
     enum class Action { run, help, version, usageError };
     Action action = Action::run;
     std::string unknownOption;
-    // The program's name first, then what LaunchRequest reads; valid UTF-8, each byte that isn't
-    // taken as U+FFFD, as a bus or a QString would take it.
+    // The program's name first, then what LaunchRequest reads, as the bytes given: a name that isn't
+    // UTF-8 is LaunchRequest's to refuse, not something to turn into another name here.
     std::vector<std::string> arguments;
 
     static LaunchCommandLine parse(int argc, char **argv);

@@ -19,6 +19,10 @@ int LaunchHandOver::forward(const LaunchRequest &request, const SingleInstanceCl
     case LaunchRequest::Kind::none:
         result = client.reopen();
         break;
+    case LaunchRequest::Kind::refused:
+        // Handing it over would name another folder; the launch says what the panel would have said.
+        std::fprintf(stderr, "quillane: %s\n", LaunchRequest::kRefusedItemMessage);
+        return 1;
     }
     if (!result.ok()) {
         // Worded as the application's log words it, under its name.

@@ -1,6 +1,7 @@
 #include "app/requests/LaunchRequest.h"
 
 #include "platform/core/LocalFileURI.h"
+#include "platform/core/Utf8.h"
 
 #include <vector>
 #include <optional>
@@ -40,9 +41,8 @@ std::string cleanAbsolutePath(std::string_view path)
     return clean;
 }
 
-} // namespace
-
-std::string LaunchRequest::localPath(std::string_view argument, std::string_view workingDirectory)
+// The item's absolute clean path, whatever bytes it holds; empty when the argument names no local item.
+std::string anyLocalPath(std::string_view argument, std::string_view workingDirectory)
 {
     if (argument.empty())
         return {};
@@ -62,23 +62,45 @@ std::string LaunchRequest::localPath(std::string_view argument, std::string_view
     return path.starts_with('/') ? cleanAbsolutePath(path) : std::string();
 }
 
+} // namespace
+
+std::string LaunchRequest::localPath(std::string_view argument, std::string_view workingDirectory)
+{
+    std::string path = anyLocalPath(argument, workingDirectory);
+    return LocalFileURI::isCarriable(path) ? path : std::string();
+}
+
 LaunchRequest LaunchRequest::fromArguments(const std::vector<std::string> &arguments, std::string_view workingDirectory)
 {
     LaunchRequest request;
+    bool refused = false;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string &arg = arguments[i];
         if (arg.empty() || arg == "--")
             continue;
         if (LocalFileURI::startsWithIgnoringCase(arg, "quillane:")) {
             if (request.url.empty())
-                request.url = arg;
+                request.url = utf8::valid(arg);
             continue;
         }
-        if (std::string path = localPath(arg, workingDirectory); !path.empty())
+        if (refused)
+            continue;
+        std::string path = anyLocalPath(arg, workingDirectory);
+        if (path.empty())
+            continue;
+        // Made into text, a name that isn't UTF-8 would become another name, and one holding a NUL
+        // would be cut short on the bus: either names another folder, maybe one that exists. The note
+        // is for the first item, so when that one can't be carried the launch is refused.
+        if (!LocalFileURI::isCarriable(path))
+            refused = request.items.empty();
+        else
             request.items.push_back(std::move(path));
     }
     if (!request.url.empty()) {
         request.kind = Kind::url;
+        request.items.clear();
+    } else if (refused) {
+        request.kind = Kind::refused;
         request.items.clear();
     } else if (!request.items.empty()) {
         request.kind = Kind::items;

@@ -11,19 +11,27 @@ namespace quillane {
 // launcher hands it over before any Qt library is loaded, and the application serves its own.
 struct LaunchRequest
 {
-    enum class Kind { none, url, items };
+    // `refused`: the first item can't be handed on as it is (see `LocalFileURI::isCarriable`), so
+    // no note is started for it, nor for any item after it.
+    enum class Kind { none, url, items, refused };
+
+    // What a refused launch says, in the words the application uses for a folder it can't find.
+    static constexpr const char *kRefusedItemMessage =
+        "Quillane couldn't find that folder, so it can't tell which matter the note is for. It may have been "
+        "moved, renamed or disconnected — choose the folder again.";
 
     Kind kind = Kind::none;
     std::string url;
     std::vector<std::string> items; // absolute local paths, in the order given
 
-    // Qt's own options are already gone from `arguments` (the program's name comes first), and each
-    // argument is valid UTF-8. Relative paths are taken against `workingDirectory`, as the running
-    // instance has another one; file URIs of this computer (no host, or "localhost") become paths
-    // and other URIs are dropped. A link wins over items.
+    // Qt's own options are already gone from `arguments` (the program's name comes first); the
+    // arguments are the bytes the launch was given. Relative paths are taken against
+    // `workingDirectory`, as the running instance has another one; file URIs of this computer (no
+    // host, or "localhost") become paths and other URIs are dropped. A link wins over items.
     static LaunchRequest fromArguments(const std::vector<std::string> &arguments, std::string_view workingDirectory);
     // One argument naming a local item (a path, relative to `workingDirectory`, or a file URI) as an
-    // absolute clean path; empty for anything else, such as a file URI naming another host.
+    // absolute clean path; empty for anything else, such as a file URI naming another host or a path
+    // that can't be carried.
     static std::string localPath(std::string_view argument, std::string_view workingDirectory);
     bool operator==(const LaunchRequest &) const = default;
 };

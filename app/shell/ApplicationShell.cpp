@@ -271,6 +271,11 @@ std::optional<QString> ApplicationShell::newNoteForItems(const QStringList &path
     return error;
 }
 
+void ApplicationShell::reportFolderNotFound()
+{
+    m_delegate->reportFolderNotFound();
+}
+
 void ApplicationShell::reopen()
 {
     qCInfo(lcShell, "Reopened");

@@ -49,6 +49,8 @@ public:
     std::optional<QString> newNoteForItems(const QStringList &paths);
     // A later launch without anything to hand over.
     void reopen();
+    // The funnel's toast for a folder it can't find, for a launch whose item was refused.
+    void reportFolderNotFound();
     // Saves the open panel's text as a draft and waits for a save that is moving files.
     void prepareToQuit();
     // Unregisters the global shortcut and stops the listeners.

@@ -127,7 +127,14 @@ std::optional<std::string> LocalFileURI::path(std::string_view uri)
     }
     if (!isStrictlyValid(path))
         return std::nullopt;
-    return utf8::valid(percentDecoded(path));
+    return percentDecoded(path);
+}
+
+bool LocalFileURI::isCarriable(std::string_view path)
+{
+    return std::none_of(path.begin(), path.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })
+           && utf8::valid(path) == path;
 }
 
 } // namespace quillane

@@ -12,8 +12,13 @@ class LocalFileURI
 {
 public:
     // The path `uri` names when it names this computer (no host, or "localhost"), percent-decoded
-    // and made valid UTF-8; nothing for any other URI, or one that isn't well formed.
+    // byte for byte (it may hold any byte: see `isCarriable`); nothing for any other URI, or one that
+    // isn't well formed.
     static std::optional<std::string> path(std::string_view uri);
+    // Whether a path can be handed on as text and still name the same item: valid UTF-8 (the bus and
+    // Qt take nothing else, and would make other bytes U+FFFD, naming another item) and free of
+    // control characters (a NUL would end it early on the bus).
+    static bool isCarriable(std::string_view path);
     // Whether `text` starts with `prefix` (ASCII), letters compared without case as a scheme's are.
     static bool startsWithIgnoringCase(std::string_view text, std::string_view prefix);
 };

@@ -103,8 +103,10 @@ std::optional<QString> SingleInstanceService::localPathOfItem(const QString &ite
     if (!item.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
         return item;
     // Read as a launch reads its own: QUrl would keep "localhost" in the path ("//localhost/...").
+    // A path that can't be carried as text would name another item (U+FFFD for its bytes) or a
+    // shorter one (cut at a NUL): it is no item.
     const std::optional<std::string> path = LocalFileURI::path(item.toStdString());
-    if (!path)
+    if (!path || !LocalFileURI::isCarriable(*path))
         return std::nullopt;
     return QString::fromStdString(*path);
 }

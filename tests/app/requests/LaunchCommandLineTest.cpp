@@ -35,8 +35,8 @@ TEST(LaunchCommandLineTest, OptionsAreAnsweredQtsOwnSkippedAndTheRestKept)
         {{"quillane", "-platform", "xcb", "/m", "--style=fusion", "-reverse", "-sync"}, Action::run, {"/m"}},
         {{"quillane", "/m", "-display"}, Action::run, {"/m"}},
         {{"quillane", "--", "-h", "--version", "-platform"}, Action::run, {"-h", "--version", "-platform"}},
-        // Bytes that aren't UTF-8 are taken as U+FFFD, as the application's text would take them.
-        {{"quillane", "/m/a\xFF"}, Action::run, {"/m/a\xEF\xBF\xBD"}},
+        // Bytes that aren't UTF-8 are kept as given, for the launch request to refuse.
+        {{"quillane", "/m/a\xFF"}, Action::run, {"/m/a\xFF"}},
         {{"quillane", "/m", "-h"}, Action::help, {}},
         {{"quillane", "--help", "-x"}, Action::help, {}},
         {{"quillane", "-x", "--version"}, Action::usageError, {}, "-x"},

@@ -48,6 +48,15 @@ TEST(LaunchRequestTest, ArgumentsBecomeALinkItemsOrNothing)
          {"/work/:notes", "/work/:y", "/work/sub/:z"}},
         // The first link is the one served; "--" is no item.
         {{"quillane", "--", "quillane://a", "quillane:b"}, LaunchRequest::Kind::url, "quillane://a", {}},
+        // A first item that can't be handed on as it is refuses the launch rather than name another
+        // folder: a name that isn't UTF-8, or one cut at a NUL on the way. Later ones are left out.
+        {{"quillane", "/m/013456 - SMITH \xE9"}, LaunchRequest::Kind::refused, {}, {}},
+        {{"quillane", "file:///m/013456%00-x", "/m/a"}, LaunchRequest::Kind::refused, {}, {}},
+        {{"quillane", "/m/a\tb"}, LaunchRequest::Kind::refused, {}, {}},
+        {{"quillane", "/m/a", "file:///m/%FF", "/m/b"}, LaunchRequest::Kind::items, {}, {"/m/a", "/m/b"}},
+        {{"quillane", "/m/\xFF", "quillane://new"}, LaunchRequest::Kind::url, "quillane://new", {}},
+        // "-" is a name like any other: it is looked for in the working folder.
+        {{"quillane", "-", "--", "/m/a"}, LaunchRequest::Kind::items, {}, {"/work/-", "/m/a"}},
     };
     for (const Case &c : cases) {
         const auto request = LaunchRequest::fromArguments(c.args, "/work");
@@ -74,8 +83,11 @@ TEST(LaunchRequestTest, AFileURIIsReadStrictlyAndDecoded)
         // Above the root a ".." stays, so that the path names no folder rather than the root.
         {"file:///../m", "/../m"},
         {"/a/../../m", "/../m"},
-        // Bytes that aren't UTF-8 are taken as U+FFFD, as the bus would need them anyway.
-        {"file:///m/%FFx", "/m/\xEF\xBF\xBDx"},
+        // A path that can't be carried as text names no item: made valid it would name another one.
+        {"file:///m/%FFx", ""},
+        {"file:///m/013456%00-x", ""},
+        {"file:///m/a%0Ab", ""},
+        {"/m/a\xFF", ""},
         {"file:///m/a b", ""},
         {"file:///m/a%2", ""},
         {"file:///m/a%zz", ""},

@@ -4,12 +4,16 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 using namespace quillane;
 
@@ -93,6 +97,9 @@ TEST(SingleInstanceTest, AnItemNamesThePathItsFileURINames)
         {"FILE://LocalHost/m", QString("/m")},
         {"file://server/m", std::nullopt},
         {"file:///m/a b", std::nullopt},
+        // Cut at the NUL, or made valid UTF-8, the path would name another folder.
+        {"file:///m/013456%00-x", std::nullopt},
+        {"file:///m/013456%FF", std::nullopt},
     };
     for (const Case &c : cases)
         EXPECT_EQ(SingleInstanceService::localPathOfItem(c.item), c.path) << c.item.toStdString();
@@ -262,6 +269,69 @@ TEST(SingleInstanceTest, OptionsArePrintedNeverForwardedAndNeverStartAnInstance)
     EXPECT_EQ(runToEnd({}).code, 0);
     ASSERT_TRUE(first.logged("Reopened"));
     EXPECT_EQ(first.count("Another launch"), 1) << first.output().toStdString();
+}
+
+// A launch names a folder that exists, or none: a name that is not there is not taken for the
+// folder above it, and a name that can't be handed on as text (not UTF-8, or cut at a NUL on the
+// bus) is not handed on as another name, which may be a folder that exists.
+TEST(SingleInstanceTest, ALaunchNeverStartsANoteForAnotherFolderThanItNames)
+{
+    testsupport::TempDir dir;
+    const QString matter = dir.mkdir("013456 - SMITH John");
+    const QByteArray matters = QFile::encodeName(dir.path());
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(matters + "/013456")));
+    // A folder whose name is not UTF-8, as an old archive or another system leaves them.
+    ASSERT_EQ(::mkdir((matters + "/013456 - \xE9").constData(), 0700), 0);
+    const QString notThere = "No note: the folder asked for is not there";
+
+    // The launcher run in the matters folder with its arguments as raw bytes, as a shell passes them
+    // (QProcess would take them as text).
+    const auto launch = [&](const QByteArrayList &args) {
+        QByteArray script = "exec \"$0\"";
+        for (const QByteArray &arg : args) {
+            script += " $'";
+            for (const char byte : arg)
+                script += "\\x" + QByteArray::number(static_cast<unsigned char>(byte), 16).rightJustified(2, '0');
+            script += "'";
+        }
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.start("/bin/bash", {"-c", QString::fromLatin1(script), appPath("quillane")});
+        EXPECT_TRUE(process.waitForFinished(20000));
+        return Finished{process.exitCode(), process.exitStatus(), process.readAllStandardOutput(),
+                        process.readAllStandardError()};
+    };
+
+    {
+        Launch first;
+        ASSERT_TRUE(testsupport::waitUntil(nameOwned, 10000)) << first.output().toStdString();
+
+        // "-" is a name in the working folder, which is not there: no note for the working folder.
+        EXPECT_EQ(launch({"-", "--", matter.toUtf8()}).code, 0);
+        EXPECT_TRUE(first.logged(notThere)) << first.output().toStdString();
+
+        const QByteArrayList refused[] = {
+            {matters + "/013456 - \xE9"},
+            {"file://" + QUrl::fromLocalFile(QFile::decodeName(matters)).path(QUrl::FullyEncoded).toUtf8()
+             + "/013456%20-%20%E9"},
+            {"file://" + matters + "/013456%00-x", matter.toUtf8()},
+        };
+        for (const QByteArrayList &args : refused) {
+            SCOPED_TRACE(args.join(' ').toStdString());
+            const qsizetype handed = first.count("Another launch");
+            const Finished run = launch(args);
+            EXPECT_EQ(run.code, 1);
+            EXPECT_TRUE(run.err.contains("Quillane couldn't find that folder")) << run.err.toStdString();
+            EXPECT_EQ(first.count("Another launch"), handed) << first.output().toStdString();
+        }
+        EXPECT_TRUE(first.running());
+    }
+    ASSERT_TRUE(testsupport::waitUntil([] { return !nameOwned(); }, 10000));
+
+    // The launch that becomes the instance says so in the application.
+    Launch alone({"file://" + dir.path() + "/013456%00-x"});
+    EXPECT_TRUE(alone.logged(notThere)) << alone.output().toStdString();
+    EXPECT_TRUE(alone.running());
 }
 
 // Without a session bus nothing can be forwarded, but there is still one instance: the lock in the
