@@ -147,48 +147,73 @@ void FolderPickerModel::setQuery(const QString &query)
 void FolderPickerModel::startSearch(const QString &trimmedQuery)
 {
     const quint64 generation = m_searchGeneration;
-    const QUrl root = QUrl::fromLocalFile(m_environment.mattersFolderPath());
-    const ParsingPattern::PatternType pattern = patternType();
-    const std::optional<MatterCandidates> cached = m_candidates;
-    auto listCandidates = m_environment.listCandidates;
-    auto isReachable = m_environment.isReachable;
-    auto runInBackground = m_environment.runInBackground;
     QPointer<FolderPickerModel> guard(this);
 
     // The view shows "Searching…" only while no listing exists; later searches keep the old
     // results on screen until their own arrive.
     emit resultsChanged();
 
-    m_environment.schedule(searchDelayMs, this, [=] {
-        if (!guard || guard->m_searchGeneration != generation)
+    m_environment.schedule(searchDelayMs, this, [guard, generation, trimmedQuery] {
+        // A Return may have run this search already, without waiting.
+        if (!guard || guard->m_searchGeneration != generation || guard->m_runningGeneration == generation)
             return;
-        runInBackground([=] {
-            // Asked on every search: the folder may go offline (or come back) while the picker is open.
-            const bool reachable = !isReachable || isReachable(root);
-            MatterCandidates candidates;
-            if (reachable)
-                candidates = cached ? *cached : MatterCandidates(listCandidates(root, pattern));
-            QStringList words = splitOnWhitespace(trimmedQuery);
-            words.removeAll(QString());
-            QList<MatterSearchResult> results = candidates.matching(words, maxResults);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [guard, generation, reachable, candidates = std::move(candidates),
-                 results = std::move(results)]() mutable {
-                    if (!guard || guard->m_searchGeneration != generation)
-                        return;
-                    guard->m_mattersFolderReachable = reachable;
-                    // An offline folder's empty listing is not kept: the next search lists it again.
-                    if (reachable)
-                        guard->m_candidates = std::move(candidates);
-                    else
-                        guard->m_candidates.reset();
-                    guard->m_results = std::move(results);
-                    emit guard->resultsChanged();
-                },
-                Qt::QueuedConnection);
-        });
+        guard->runSearch(generation, trimmedQuery);
     });
+}
+
+void FolderPickerModel::runSearch(quint64 generation, const QString &trimmedQuery)
+{
+    m_runningGeneration = generation;
+    const QUrl root = QUrl::fromLocalFile(m_environment.mattersFolderPath());
+    const ParsingPattern::PatternType pattern = patternType();
+    const std::optional<MatterCandidates> cached = m_candidates;
+    auto listCandidates = m_environment.listCandidates;
+    auto isReachable = m_environment.isReachable;
+    QPointer<FolderPickerModel> guard(this);
+
+    m_environment.runInBackground([=] {
+        // Asked on every search: the folder may go offline (or come back) while the picker is open.
+        const bool reachable = !isReachable || isReachable(root);
+        MatterCandidates candidates;
+        if (reachable)
+            candidates = cached ? *cached : MatterCandidates(listCandidates(root, pattern));
+        QStringList words = splitOnWhitespace(trimmedQuery);
+        words.removeAll(QString());
+        QList<MatterSearchResult> results = candidates.matching(words, maxResults);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, generation, reachable, candidates = std::move(candidates), results = std::move(results)]() mutable {
+                if (guard)
+                    guard->searchFinished(generation, reachable, std::move(candidates), std::move(results));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void FolderPickerModel::searchFinished(quint64 generation, bool reachable, MatterCandidates candidates,
+                                       QList<MatterSearchResult> results)
+{
+    // A Return pressed for this query takes its first result even when the user has typed on since.
+    const std::optional<QUrl> submitted = generation == m_submitGeneration && !results.isEmpty()
+                                              ? std::optional<QUrl>(results.first().url)
+                                              : std::nullopt;
+    if (generation == m_submitGeneration)
+        m_submitGeneration = 0;
+
+    if (generation == m_searchGeneration) {
+        m_mattersFolderReachable = reachable;
+        // An offline folder's empty listing is not kept: the next search lists it again.
+        if (reachable)
+            m_candidates = std::move(candidates);
+        else
+            m_candidates.reset();
+        m_results = std::move(results);
+        m_resultsGeneration = generation;
+        emit resultsChanged();
+    }
+    // Last: choosing ends the picker.
+    if (submitted)
+        select(*submitted);
 }
 
 void FolderPickerModel::loadRecentFolders()
@@ -209,6 +234,7 @@ void FolderPickerModel::loadRecentFolders()
 void FolderPickerModel::cancelSearch()
 {
     ++m_searchGeneration;
+    m_submitGeneration = 0;
 }
 
 void FolderPickerModel::select(const QUrl &folder)
@@ -220,8 +246,19 @@ void FolderPickerModel::select(const QUrl &folder)
 
 void FolderPickerModel::submitFirstResult()
 {
-    if (!m_results.isEmpty())
-        select(m_results.first().url);
+    const QString trimmed = text::trimmedBlanksAndTabs(m_query);
+    if (trimmed.isEmpty() || !hasMattersFolder())
+        return;
+    if (m_resultsGeneration == m_searchGeneration) {
+        if (!m_results.isEmpty())
+            select(m_results.first().url);
+        return;
+    }
+    // The results on show, if any, are of an earlier query: answer this one instead, without
+    // waiting for the pause that the list waits for.
+    m_submitGeneration = m_searchGeneration;
+    if (m_runningGeneration != m_searchGeneration)
+        runSearch(m_searchGeneration, trimmed);
 }
 
 void FolderPickerModel::cancel()

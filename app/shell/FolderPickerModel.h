@@ -92,7 +92,9 @@ public:
 
     // Remembers the folder as a recent matter folder and reports it.
     void select(const QUrl &folder);
-    // Return in the search field: the first result, when there is one.
+    // Return in the search field: the first result of the query as it stands, when there is one. A
+    // search still waiting for a pause in the typing runs at once, and its first result is taken
+    // when it arrives.
     void submitFirstResult();
     void cancel();
 
@@ -105,6 +107,9 @@ signals:
 
 private:
     void startSearch(const QString &trimmedQuery);
+    void runSearch(quint64 generation, const QString &trimmedQuery);
+    void searchFinished(quint64 generation, bool reachable, MatterCandidates candidates,
+                        QList<MatterSearchResult> results);
 
     std::optional<QUrl> m_suggestedFolder;
     Environment m_environment;
@@ -115,6 +120,11 @@ private:
     bool m_mattersFolderReachable = true;
     // Each query change starts a new generation; work of an older one is dropped.
     quint64 m_searchGeneration = 0;
+    // The latest generation whose search has started, and the one whose results are on show.
+    quint64 m_runningGeneration = 0;
+    quint64 m_resultsGeneration = 0;
+    // The generation whose first result a Return waits for; 0 when none does.
+    quint64 m_submitGeneration = 0;
 };
 
 } // namespace quillane

@@ -28,6 +28,9 @@ struct Harness
     int listings = 0;
     QList<std::function<void()>> delayed;
     QList<int> delays;
+    // Holds the worker's tasks until `runWork`, as a slow listing would.
+    bool holdWork = false;
+    QList<std::function<void()>> work;
 
     FolderPickerModel::Environment environment()
     {
@@ -40,7 +43,12 @@ struct Harness
             return candidates;
         };
         environment.isReachable = [this](const QUrl &) { return reachable; };
-        environment.runInBackground = [](std::function<void()> task) { task(); };
+        environment.runInBackground = [this](std::function<void()> task) {
+            if (holdWork)
+                work.append(std::move(task));
+            else
+                task();
+        };
         environment.schedule = [this](int delayMs, QObject *, std::function<void()> task) {
             delays.append(delayMs);
             delayed.append(std::move(task));
@@ -51,6 +59,14 @@ struct Harness
     void runDelayed()
     {
         const auto tasks = std::exchange(delayed, {});
+        for (const auto &task : tasks)
+            task();
+        QCoreApplication::processEvents();
+    }
+
+    void runWork()
+    {
+        const auto tasks = std::exchange(work, {});
         for (const auto &task : tasks)
             task();
         QCoreApplication::processEvents();
@@ -271,6 +287,74 @@ TEST(FolderPickerModel, SelectingRemembersTheFolderAndReportsIt)
     EXPECT_EQ(RecentMatterFolders::load(h.defaults).value(0).toLocalFile(), h.candidates.first().url.toLocalFile());
 }
 
+// Return takes the first result of the query as it stands when Return is pressed, however soon it
+// follows the last letter: never a result of an earlier query, and never nothing when the query has
+// a match. Only the list waits for a pause in the typing.
+TEST(FolderPickerModel, ReturnActsOnTheQueryAsItStandsWhenPressed)
+{
+    const MatterSearchResult smith = matter("013456 - SMITH John - Estate of");
+    const MatterSearchResult acme = matter("020001 - ACME Pty Ltd - Lease");
+    using Step = std::function<void(Harness &, FolderPickerModel &)>;
+    const auto type = [](const char *query) {
+        return [query](Harness &, FolderPickerModel &model) { model.setQuery(QString::fromUtf8(query)); };
+    };
+    const auto typeAndWait = [](const char *query) {
+        return [query](Harness &h, FolderPickerModel &model) {
+            model.setQuery(QString::fromUtf8(query));
+            h.runDelayed();
+        };
+    };
+    struct Case
+    {
+        const char *name;
+        QList<Step> beforeReturn;
+        Step afterReturn;
+        QStringList expected;
+    } cases[] = {
+        {"no earlier query", {type("acme")}, nullptr, {acme.url.fileName()}},
+        {"an earlier query's results on screen", {typeAndWait("smith"), type("acme")}, nullptr, {acme.url.fileName()}},
+        {"its listing still running",
+         {[](Harness &h, FolderPickerModel &) { h.holdWork = true; }, typeAndWait("acme")},
+         [](Harness &h, FolderPickerModel &) { h.runWork(); },
+         {acme.url.fileName()}},
+        {"a second Return before the first is answered",
+         {[](Harness &h, FolderPickerModel &) { h.holdWork = true; }, type("acme")},
+         [](Harness &h, FolderPickerModel &model) {
+             model.submitFirstResult();
+             h.runWork();
+         },
+         {acme.url.fileName()}},
+        {"its results on screen", {typeAndWait("acme")}, nullptr, {acme.url.fileName()}},
+        {"typing goes on after Return", {type("acme")}, type("acme smith"), {acme.url.fileName()}},
+        {"no match for the query", {typeAndWait("smith"), type("jones")}, nullptr, {}},
+        {"the picker closes before the listing ends",
+         {[](Harness &h, FolderPickerModel &) { h.holdWork = true; }, type("acme")},
+         [](Harness &h, FolderPickerModel &model) {
+             model.cancelSearch();
+             h.runWork();
+         },
+         {}},
+    };
+    for (const Case &c : cases) {
+        Harness h;
+        h.candidates = {smith, acme};
+        FolderPickerModel model(std::nullopt, h.environment());
+        QStringList chosen;
+        QObject::connect(&model, &FolderPickerModel::selected, [&](const QUrl &url) { chosen.append(url.fileName()); });
+        for (const Step &step : c.beforeReturn)
+            step(h, model);
+        model.submitFirstResult();
+        if (c.afterReturn)
+            c.afterReturn(h, model);
+        QCoreApplication::processEvents();
+        h.runWork();
+        h.runDelayed();
+        EXPECT_EQ(chosen, c.expected) << c.name;
+        for (int delay : h.delays)
+            EXPECT_EQ(delay, FolderPickerModel::searchDelayMs) << c.name;
+    }
+}
+
 TEST(FolderPickerWindowController, EveryWayOfEndingCallsTheCompletionOnce)
 {
     Harness h;
@@ -334,4 +418,28 @@ TEST(FolderPickerWindowController, ReturnInTheSearchFieldTakesTheFirstResult)
     h.runDelayed();
     QTest::keyClick(controller.view()->searchField(), Qt::Key_Return);
     EXPECT_EQ(received, h.candidates.first().url);
+}
+
+TEST(FolderPickerWindowController, ReturnRightAfterTypingTakesThatQuerysFirstResult)
+{
+    const MatterSearchResult smith = matter("013456 - SMITH John - Estate of");
+    const MatterSearchResult acme = matter("020001 - ACME Pty Ltd - Lease");
+    for (const char *earlier : {"", "smith"}) {
+        Harness h;
+        h.candidates = {smith, acme};
+        FolderPickerWindowController controller(h.environment());
+        std::optional<QUrl> received;
+        controller.show(std::nullopt, [&](std::optional<QUrl> folder) { received = folder; });
+        QLineEdit *field = controller.view()->searchField();
+        if (*earlier) {
+            QTest::keyClicks(field, QString::fromUtf8(earlier));
+            h.runDelayed();
+            ASSERT_EQ(names(controller.model()->results()), QStringList{smith.url.fileName()});
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        }
+        QTest::keyClicks(field, QStringLiteral("acme"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(received, acme.url) << "earlier query: " << earlier;
+    }
 }

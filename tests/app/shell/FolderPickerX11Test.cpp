@@ -1,0 +1,69 @@
+// The folder picker on a real X display with a real matters folder, typed into by xdotool.
+
+#include "app/shell/FolderPickerWindowController.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/X11Fixture.h"
+
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+using namespace quillane;
+using x11test::xdotool;
+
+namespace {
+
+using FolderPickerX11Test = x11test::X11Test;
+
+// The picker as the application makes it: the real listing, worker threads and timers.
+struct Picker
+{
+    explicit Picker(const QString &mattersFolder)
+        : controller(FolderPickerModel::Environment::standard(
+            [mattersFolder] { return mattersFolder; }, [] { return ParsingPattern::PatternType::legal; }, defaults))
+    {
+        controller.show(std::nullopt, [this](std::optional<QUrl> folder) { received = folder; });
+    }
+
+    FakePreferenceStore defaults;
+    FolderPickerWindowController controller;
+    std::optional<std::optional<QUrl>> received;
+};
+
+QString folderName(const std::optional<std::optional<QUrl>> &received)
+{
+    if (!received)
+        return QStringLiteral("(nothing yet)");
+    if (!*received)
+        return QStringLiteral("(cancelled)");
+    return QFileInfo(received->value().toLocalFile()).fileName();
+}
+
+// Letters and Return in one burst: all of them reach the picker before its list's delay has passed.
+TEST_F(FolderPickerX11Test, ReturnRightAfterTheLastLetterTakesThatQuerysMatter)
+{
+    testsupport::TempDir matters;
+    matters.mkdir(QStringLiteral("013456 - SMITH John - Estate of"));
+    matters.mkdir(QStringLiteral("020001 - ACME Pty Ltd - Lease"));
+    matters.mkdir(QStringLiteral("020002 - JONES Ann - Conveyance"));
+    for (const char *earlier : {"", "smith"}) {
+        Picker picker(matters.path());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(picker.controller.window())) << earlier;
+        QLineEdit *field = picker.controller.view()->searchField();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return field->hasFocus(); }));
+        if (*earlier) {
+            ASSERT_TRUE(xdotool({"type", "--delay", "20", QString::fromUtf8(earlier)}));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return picker.controller.model()->results().size() == 1; }));
+            ASSERT_TRUE(xdotool({"key", "ctrl+a"}));
+        }
+        // xdotool holds the application up until it ends: the letters and Return arrive together.
+        ASSERT_TRUE(xdotool({"type", "--delay", "10", "acme"}));
+        ASSERT_TRUE(xdotool({"key", "Return"}));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return picker.received.has_value(); })) << earlier;
+        EXPECT_EQ(folderName(picker.received).toStdString(), "020001 - ACME Pty Ltd - Lease")
+            << "earlier query: " << earlier;
+    }
+}
+
+} // namespace
