@@ -254,7 +254,8 @@ void FolderPickerView::rebuildMiddle()
         }
         listLayout->addStretch(1);
         scroll->setWidget(list);
-        scroll->setMaximumHeight(std::min(resultsMaxHeight, list->sizeHint().height() + 2));
+        // As tall as the rows up to the list's most, whatever the window's height was before.
+        scroll->setFixedHeight(std::min(resultsMaxHeight, list->sizeHint().height() + 2 * scroll->frameWidth()));
         m_middleLayout->addWidget(scroll);
         break;
     }
@@ -266,6 +267,7 @@ void FolderPickerView::rebuildMiddle()
     }
     }
     m_intro->setText(m_model.introduction());
+    emit contentChanged();
 }
 
 void FolderPickerView::chooseFolderWithPanel()

@@ -37,6 +37,10 @@ public:
 
     void chooseFolderWithPanel();
 
+signals:
+    // What the picker shows has been laid out anew: the window may need another height.
+    void contentChanged();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;

@@ -8,6 +8,13 @@
 
 namespace quillane {
 
+namespace {
+
+constexpr int windowContentWidth = 440;
+constexpr int windowContentHeight = 250;
+
+} // namespace
+
 // Closing with the window's close button or Escape is a cancel.
 class FolderPickerWindowController::Window : public QDialog
 {
@@ -46,7 +53,7 @@ FolderPickerWindowController::FolderPickerWindowController(FolderPickerModel::En
     // The title follows the profile at the time the picker is made, as the user saw it asked for.
     window->setWindowTitle(FolderPickerModel(std::nullopt, m_environment).windowTitle());
     window->setWindowIcon(QIcon::fromTheme(QStringLiteral("com.quillane.Quillane")));
-    window->resize(440, 250);
+    window->resize(windowContentWidth, windowContentHeight);
     m_window = window;
 }
 
@@ -72,13 +79,16 @@ void FolderPickerWindowController::show(const std::optional<QUrl> &suggestedFold
         if (self)
             self->finish(std::nullopt);
     });
+    // Queued: the rows just added to a window on screen are shown, and so laid out, only then.
+    connect(m_view, &FolderPickerView::contentChanged, this, &FolderPickerWindowController::fitToContent,
+            Qt::QueuedConnection);
 
     delete m_window->layout();
     auto *layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
 
-    m_window->adjustSize();
+    fitToContent();
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame = m_window->frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -87,6 +97,16 @@ void FolderPickerWindowController::show(const std::optional<QUrl> &suggestedFold
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
+}
+
+void FolderPickerWindowController::fitToContent()
+{
+    if (!m_window || !m_window->layout())
+        return;
+    m_window->layout()->activate();
+    const int width = std::max(windowContentWidth, m_window->minimumSizeHint().width());
+    const int height = m_window->hasHeightForWidth() ? m_window->heightForWidth(width) : m_window->sizeHint().height();
+    m_window->resize(width, std::max(windowContentHeight, height));
 }
 
 void FolderPickerWindowController::finish(const std::optional<QUrl> &folder)

@@ -42,6 +42,10 @@ public:
 private:
     class Window;
 
+    // The window's height follows what the picker shows, never below its first height, so a query
+    // always shows the same rows and a wrapped message is never cut off.
+    void fitToContent();
+
     FolderPickerModel::Environment m_environment;
     FolderPickerView::FolderChooser m_chooser;
     QPointer<QDialog> m_window;

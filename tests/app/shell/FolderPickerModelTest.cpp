@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -441,5 +442,60 @@ TEST(FolderPickerWindowController, ReturnRightAfterTypingTakesThatQuerysFirstRes
         QTest::keyClick(field, Qt::Key_Return);
         QCoreApplication::processEvents();
         EXPECT_EQ(received, acme.url) << "earlier query: " << earlier;
+    }
+}
+
+namespace {
+
+// Whether the whole of the widget lies inside its window.
+bool wholeInWindow(const QWidget &widget)
+{
+    const QRect inWindow(widget.mapTo(widget.window(), QPoint(0, 0)), widget.size());
+    return widget.window()->rect().contains(inWindow);
+}
+
+} // namespace
+
+// The results list is as tall as its rows, up to 220 pixels, whatever the picker showed before the
+// query: never squeezed to a few rows by a window that was smaller.
+TEST(FolderPickerWindowController, TheResultsListKeepsItsHeightForAQuery)
+{
+    testsupport::TempDir dir;
+    QList<MatterSearchResult> many;
+    for (int i = 0; i < 12; ++i)
+        many.append(matter(QStringLiteral("%1 - SMITH %2 - Estate of").arg(100000 + i).arg(i)));
+    struct Case
+    {
+        const char *name;
+        int recentFolders;
+        int matches;
+    } cases[] = {
+        {"no recent folders, 12 matches", 0, 12},
+        {"5 recent folders, 12 matches", 5, 12},
+        {"no recent folders, 3 matches", 0, 3},
+        {"5 recent folders, 3 matches", 5, 3},
+    };
+    QMap<int, int> heightForMatches;
+    for (const Case &c : cases) {
+        Harness h;
+        h.candidates = many.mid(0, c.matches);
+        for (int i = 0; i < c.recentFolders; ++i)
+            RecentMatterFolders::remember(QUrl::fromLocalFile(dir.mkdir(QStringLiteral("recent%1").arg(i))),
+                                          h.defaults);
+        FolderPickerWindowController controller(h.environment());
+        controller.show(std::nullopt, [](std::optional<QUrl>) {});
+        QCoreApplication::processEvents();
+        QTest::keyClicks(controller.view()->searchField(), QStringLiteral("smith"));
+        h.runDelayed();
+        QCoreApplication::processEvents();
+        auto *list = controller.view()->findChild<QScrollArea *>();
+        ASSERT_TRUE(list) << c.name;
+        const int rows = list->widget()->sizeHint().height();
+        EXPECT_EQ(list->height(), std::min(220, rows + 2 * list->frameWidth())) << c.name;
+        EXPECT_TRUE(wholeInWindow(*list)) << c.name;
+        if (heightForMatches.contains(c.matches)) {
+            EXPECT_EQ(controller.window()->height(), heightForMatches[c.matches]) << c.name;
+        }
+        heightForMatches[c.matches] = controller.window()->height();
     }
 }

@@ -1,11 +1,16 @@
-// The folder picker on a real X display with a real matters folder, typed into by xdotool.
+// The folder picker on a real X display with a real matters folder, typed into by xdotool. The
+// screenshots go to QUILLANE_SCREENSHOT_DIR when it is set.
 
 #include "app/shell/FolderPickerWindowController.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/X11Fixture.h"
 
+#include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +45,25 @@ QString folderName(const std::optional<std::optional<QUrl>> &received)
     return QFileInfo(received->value().toLocalFile()).fileName();
 }
 
+bool wholeInWindow(const QWidget &widget)
+{
+    const QRect inWindow(widget.mapTo(widget.window(), QPoint(0, 0)), widget.size());
+    return widget.window()->rect().contains(inWindow);
+}
+
+void screenshot(const QWidget &window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("QUILLANE_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QCoreApplication::processEvents();
+    const QRect area = window.frameGeometry().adjusted(-10, -10, 10, 10);
+    QDir().mkpath(folder);
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .save(QDir(folder).filePath(name));
+}
+
 // Letters and Return in one burst: all of them reach the picker before its list's delay has passed.
 TEST_F(FolderPickerX11Test, ReturnRightAfterTheLastLetterTakesThatQuerysMatter)
 {
@@ -64,6 +88,23 @@ TEST_F(FolderPickerX11Test, ReturnRightAfterTheLastLetterTakesThatQuerysMatter)
         EXPECT_EQ(folderName(picker.received).toStdString(), "020001 - ACME Pty Ltd - Lease")
             << "earlier query: " << earlier;
     }
+}
+
+// Many matches fill the list to its full height, in a window that holds all of it.
+TEST_F(FolderPickerX11Test, ManyResultsFillTheListToItsFullHeight)
+{
+    testsupport::TempDir matters;
+    for (int i = 0; i < 12; ++i)
+        matters.mkdir(QStringLiteral("%1 - SMITH %2 - Estate of").arg(100000 + i).arg(i));
+    Picker picker(matters.path());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(picker.controller.window()));
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "smith"}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return picker.controller.view()->findChild<QScrollArea *>(); }));
+    QCoreApplication::processEvents();
+    auto *list = picker.controller.view()->findChild<QScrollArea *>();
+    EXPECT_EQ(list->height(), 220);
+    EXPECT_TRUE(wholeInWindow(*list));
+    screenshot(*picker.controller.window(), QStringLiteral("folder-picker-results.png"));
 }
 
 } // namespace
