@@ -75,12 +75,17 @@ QString FolderPickerModel::noResultsText() const
 {
     // An unplugged drive or a share that is offline lists nothing: that is not "no match".
     if (!m_mattersFolderReachable)
-        return tr("Quillane can't reach your %1 folder (%2). It may be disconnected or moved: "
-                  "reconnect it, or choose it again in Settings › Filing.",
-                  "Folder picker when the matters folder is offline")
-            .arg(FolderTerm::plural(patternType()).toLower(), mattersFolderPath());
+        return unreachableText();
     return tr("No %1 folders match “%2”.", "Folder picker without results")
         .arg(FolderTerm::singular(patternType()).toLower(), m_query);
+}
+
+QString FolderPickerModel::unreachableText() const
+{
+    return tr("Quillane can't reach your %1 folder (%2). It may be disconnected or moved: "
+              "reconnect it, or choose it again in Settings › Filing.",
+              "Folder picker when the matters folder is offline")
+        .arg(FolderTerm::plural(patternType()).toLower(), mattersFolderPath());
 }
 
 QString FolderPickerModel::recentHeading() const
@@ -164,6 +169,7 @@ void FolderPickerModel::startSearch(const QString &trimmedQuery)
 void FolderPickerModel::runSearch(quint64 generation, const QString &trimmedQuery)
 {
     m_runningGeneration = generation;
+    const quint64 check = ++m_reachabilityChecks;
     const QUrl root = QUrl::fromLocalFile(m_environment.mattersFolderPath());
     const ParsingPattern::PatternType pattern = patternType();
     const std::optional<MatterCandidates> cached = m_candidates;
@@ -182,17 +188,19 @@ void FolderPickerModel::runSearch(quint64 generation, const QString &trimmedQuer
         QList<MatterSearchResult> results = candidates.matching(words, maxResults);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [guard, generation, reachable, candidates = std::move(candidates), results = std::move(results)]() mutable {
+            [guard, generation, check, reachable, candidates = std::move(candidates),
+             results = std::move(results)]() mutable {
                 if (guard)
-                    guard->searchFinished(generation, reachable, std::move(candidates), std::move(results));
+                    guard->searchFinished(generation, check, reachable, std::move(candidates), std::move(results));
             },
             Qt::QueuedConnection);
     });
 }
 
-void FolderPickerModel::searchFinished(quint64 generation, bool reachable, MatterCandidates candidates,
+void FolderPickerModel::searchFinished(quint64 generation, quint64 check, bool reachable, MatterCandidates candidates,
                                        QList<MatterSearchResult> results)
 {
+    const bool reachabilityChanged = noteReachability(check, reachable);
     // A Return pressed for this query takes its first result even when the user has typed on since.
     const std::optional<QUrl> submitted = generation == m_submitGeneration && !results.isEmpty()
                                               ? std::optional<QUrl>(results.first().url)
@@ -201,7 +209,6 @@ void FolderPickerModel::searchFinished(quint64 generation, bool reachable, Matte
         m_submitGeneration = 0;
 
     if (generation == m_searchGeneration) {
-        m_mattersFolderReachable = reachable;
         // An offline folder's empty listing is not kept: the next search lists it again.
         if (reachable)
             m_candidates = std::move(candidates);
@@ -210,10 +217,42 @@ void FolderPickerModel::searchFinished(quint64 generation, bool reachable, Matte
         m_results = std::move(results);
         m_resultsGeneration = generation;
         emit resultsChanged();
+    } else if (reachabilityChanged) {
+        emit mattersFolderReachabilityChanged();
     }
     // Last: choosing ends the picker.
     if (submitted)
         select(*submitted);
+}
+
+bool FolderPickerModel::noteReachability(quint64 check, bool reachable)
+{
+    if (check <= m_reachabilityApplied)
+        return false;
+    m_reachabilityApplied = check;
+    const bool changed = reachable != m_mattersFolderReachable;
+    m_mattersFolderReachable = reachable;
+    return changed;
+}
+
+void FolderPickerModel::checkMattersFolder()
+{
+    if (!hasMattersFolder() || !m_environment.isReachable)
+        return;
+    const quint64 check = ++m_reachabilityChecks;
+    const QUrl root = QUrl::fromLocalFile(m_environment.mattersFolderPath());
+    auto isReachable = m_environment.isReachable;
+    QPointer<FolderPickerModel> guard(this);
+    m_environment.runInBackground([=] {
+        const bool reachable = isReachable(root);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, check, reachable] {
+                if (guard && guard->noteReachability(check, reachable))
+                    emit guard->mattersFolderReachabilityChanged();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void FolderPickerModel::loadRecentFolders()

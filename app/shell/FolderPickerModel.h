@@ -67,6 +67,7 @@ public:
     QString noMattersFolderHint() const;
     // What the picker says when a search finds nothing, or when the matters folder can't be reached.
     QString noResultsText() const;
+    QString unreachableText() const;
     bool isMattersFolderReachable() const { return m_mattersFolderReachable; }
     QString recentHeading() const;
     QString openPanelMessage() const;
@@ -87,6 +88,9 @@ public:
 
     // Runs each time the picker is shown: reads the remembered folders that still exist.
     void loadRecentFolders();
+    // Runs each time the picker is shown: finds out, off the main thread, whether the matters folder
+    // can be reached, so that an offline one is said before the user types.
+    void checkMattersFolder();
     // Runs when the picker leaves the screen.
     void cancelSearch();
 
@@ -102,14 +106,18 @@ signals:
     void queryChanged();
     void resultsChanged();
     void recentFoldersChanged();
+    void mattersFolderReachabilityChanged();
     void selected(const QUrl &folder);
     void cancelled();
 
 private:
     void startSearch(const QString &trimmedQuery);
     void runSearch(quint64 generation, const QString &trimmedQuery);
-    void searchFinished(quint64 generation, bool reachable, MatterCandidates candidates,
+    void searchFinished(quint64 generation, quint64 check, bool reachable, MatterCandidates candidates,
                         QList<MatterSearchResult> results);
+    // Takes the answer of a reachability check unless a later check has answered; true when the
+    // answer changed.
+    bool noteReachability(quint64 check, bool reachable);
 
     std::optional<QUrl> m_suggestedFolder;
     Environment m_environment;
@@ -125,6 +133,9 @@ private:
     quint64 m_resultsGeneration = 0;
     // The generation whose first result a Return waits for; 0 when none does.
     quint64 m_submitGeneration = 0;
+    // Reachability checks are numbered as they start, so a slow early one can't undo a later one.
+    quint64 m_reachabilityChecks = 0;
+    quint64 m_reachabilityApplied = 0;
 };
 
 } // namespace quillane

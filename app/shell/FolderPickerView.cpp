@@ -116,6 +116,7 @@ FolderPickerView::FolderPickerView(FolderPickerModel &model, FolderChooser choos
     connect(m_choose, &QPushButton::clicked, this, &FolderPickerView::chooseFolderWithPanel);
     connect(&m_model, &FolderPickerModel::resultsChanged, this, &FolderPickerView::rebuildMiddle);
     connect(&m_model, &FolderPickerModel::recentFoldersChanged, this, &FolderPickerView::rebuildMiddle);
+    connect(&m_model, &FolderPickerModel::mattersFolderReachabilityChanged, this, &FolderPickerView::rebuildMiddle);
     rebuildMiddle();
 }
 
@@ -123,6 +124,7 @@ void FolderPickerView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_model.loadRecentFolders();
+    m_model.checkMattersFolder();
     if (m_model.hasMattersFolder())
         m_search->setFocus(Qt::OtherFocusReason);
 }
@@ -158,6 +160,13 @@ QLabel *FolderPickerView::makeHeading(const QString &text)
     heading->setFont(caption);
     heading->setAccessibleName(text);
     return heading;
+}
+
+QLabel *FolderPickerView::makeMessage(const QString &text)
+{
+    auto *label = new QLabel(text, m_middle);
+    setSecondary(label);
+    return label;
 }
 
 QPushButton *FolderPickerView::makeRow(const QString &iconName, const QString &title, const QString &trailing,
@@ -199,6 +208,9 @@ void FolderPickerView::rebuildMiddle()
 
     switch (m_model.middle()) {
     case FolderPickerModel::Middle::sections: {
+        // Said before the user types: searching an offline folder would only find nothing.
+        if (m_model.hasMattersFolder() && !m_model.isMattersFolderReachable())
+            m_middleLayout->addWidget(makeMessage(m_model.unreachableText()));
         if (const auto &suggested = m_model.suggestedFolder()) {
             m_middleLayout->addWidget(makeHeading(tr("Open in File Manager")));
             const QString title = m_model.folderTitle(*suggested);
@@ -259,12 +271,9 @@ void FolderPickerView::rebuildMiddle()
         m_middleLayout->addWidget(scroll);
         break;
     }
-    case FolderPickerModel::Middle::noResults: {
-        auto *label = new QLabel(m_model.noResultsText(), m_middle);
-        setSecondary(label);
-        m_middleLayout->addWidget(label);
+    case FolderPickerModel::Middle::noResults:
+        m_middleLayout->addWidget(makeMessage(m_model.noResultsText()));
         break;
-    }
     }
     m_intro->setText(m_model.introduction());
     emit contentChanged();

@@ -51,6 +51,7 @@ private:
     QPushButton *makeRow(const QString &iconName, const QString &title, const QString &trailing,
                          const QString &accessibleName, const QUrl &folder);
     QLabel *makeHeading(const QString &text);
+    QLabel *makeMessage(const QString &text);
 
     FolderPickerModel &m_model;
     FolderChooser m_chooser;

@@ -6,6 +6,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -447,6 +448,14 @@ TEST(FolderPickerWindowController, ReturnRightAfterTypingTakesThatQuerysFirstRes
 
 namespace {
 
+QLabel *labelSaying(const QWidget &view, const QString &text)
+{
+    for (QLabel *label : view.findChildren<QLabel *>())
+        if (label->text() == text && label->isVisible())
+            return label;
+    return nullptr;
+}
+
 // Whether the whole of the widget lies inside its window.
 bool wholeInWindow(const QWidget &widget)
 {
@@ -455,6 +464,34 @@ bool wholeInWindow(const QWidget &widget)
 }
 
 } // namespace
+
+// A matters folder that is offline is said as soon as the picker opens, and said whole.
+TEST(FolderPickerWindowController, AnUnreachableMattersFolderIsSaidInFullOnOpening)
+{
+    Harness h;
+    h.reachable = false;
+    h.mattersFolder = QStringLiteral("/media/counsel/Chambers share on the office server/Clients and Matters");
+    FolderPickerWindowController controller(h.environment());
+    controller.show(std::nullopt, [](std::optional<QUrl>) {});
+    QCoreApplication::processEvents();
+    const QString message = controller.model()->noResultsText();
+    ASSERT_TRUE(message.startsWith(QStringLiteral("Quillane can't reach your matters folder")))
+        << message.toStdString();
+
+    const auto expectWhole = [&](const char *when) {
+        QCoreApplication::processEvents();
+        QLabel *label = labelSaying(*controller.view(), message);
+        ASSERT_TRUE(label) << when;
+        EXPECT_TRUE(label->wordWrap()) << when;
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << when;
+        EXPECT_TRUE(wholeInWindow(*label)) << when;
+    };
+    expectWhole("on opening");
+    QTest::keyClicks(controller.view()->searchField(), QStringLiteral("smith"));
+    h.runDelayed();
+    expectWhole("after a search");
+    EXPECT_EQ(h.listings, 0);
+}
 
 // The results list is as tall as its rows, up to 220 pixels, whatever the picker showed before the
 // query: never squeezed to a few rows by a window that was smaller.

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
@@ -88,6 +89,37 @@ TEST_F(FolderPickerX11Test, ReturnRightAfterTheLastLetterTakesThatQuerysMatter)
         EXPECT_EQ(folderName(picker.received).toStdString(), "020001 - ACME Pty Ltd - Lease")
             << "earlier query: " << earlier;
     }
+}
+
+// The message for a matters folder that is offline shows as soon as the picker opens, whole, and
+// stays whole once the user has typed.
+TEST_F(FolderPickerX11Test, AnOfflineMattersFolderIsSaidWholeFromTheStart)
+{
+    testsupport::TempDir home;
+    Picker picker(home.filePath(QStringLiteral("Chambers share on the office server/Clients and Matters")));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(picker.controller.window()));
+    const auto expectWholeMessage = [&](const char *when) {
+        QLabel *label = nullptr;
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            for (QLabel *candidate : picker.controller.view()->findChildren<QLabel *>())
+                if (candidate->isVisible()
+                    && candidate->text().startsWith(QStringLiteral("Quillane can't reach your matters folder")))
+                    label = candidate;
+            return label != nullptr;
+        })) << "no message "
+            << when;
+        if (!label)
+            return;
+        QCoreApplication::processEvents();
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << when;
+        EXPECT_TRUE(wholeInWindow(*label)) << when;
+    };
+    expectWholeMessage("on opening");
+    screenshot(*picker.controller.window(), QStringLiteral("folder-picker-unreachable.png"));
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "smith"}));
+    QTest::qWait(FolderPickerModel::searchDelayMs * 2);
+    expectWholeMessage("after typing");
+    screenshot(*picker.controller.window(), QStringLiteral("folder-picker-unreachable-search.png"));
 }
 
 // Many matches fill the list to its full height, in a window that holds all of it.
