@@ -63,4 +63,11 @@ T *childNamed(const QWidget &parent, const QString &name)
     return found;
 }
 
+// Whether the whole of the widget lies inside its window: nothing of it is cut off by the window's edge.
+inline bool wholeInWindow(const QWidget &widget)
+{
+    const QRect inWindow(widget.mapTo(widget.window(), QPoint(0, 0)), widget.size());
+    return widget.window()->rect().contains(inWindow);
+}
+
 } // namespace testsupport

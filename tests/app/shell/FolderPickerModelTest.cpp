@@ -456,13 +456,6 @@ QLabel *labelSaying(const QWidget &view, const QString &text)
     return nullptr;
 }
 
-// Whether the whole of the widget lies inside its window.
-bool wholeInWindow(const QWidget &widget)
-{
-    const QRect inWindow(widget.mapTo(widget.window(), QPoint(0, 0)), widget.size());
-    return widget.window()->rect().contains(inWindow);
-}
-
 } // namespace
 
 // A matters folder that is offline is said as soon as the picker opens, and said whole.
@@ -484,7 +477,7 @@ TEST(FolderPickerWindowController, AnUnreachableMattersFolderIsSaidInFullOnOpeni
         ASSERT_TRUE(label) << when;
         EXPECT_TRUE(label->wordWrap()) << when;
         EXPECT_GE(label->height(), label->heightForWidth(label->width())) << when;
-        EXPECT_TRUE(wholeInWindow(*label)) << when;
+        EXPECT_TRUE(testsupport::wholeInWindow(*label)) << when;
     };
     expectWhole("on opening");
     QTest::keyClicks(controller.view()->searchField(), QStringLiteral("smith"));
@@ -529,7 +522,7 @@ TEST(FolderPickerWindowController, TheResultsListKeepsItsHeightForAQuery)
         ASSERT_TRUE(list) << c.name;
         const int rows = list->widget()->sizeHint().height();
         EXPECT_EQ(list->height(), std::min(220, rows + 2 * list->frameWidth())) << c.name;
-        EXPECT_TRUE(wholeInWindow(*list)) << c.name;
+        EXPECT_TRUE(testsupport::wholeInWindow(*list)) << c.name;
         if (heightForMatches.contains(c.matches)) {
             EXPECT_EQ(controller.window()->height(), heightForMatches[c.matches]) << c.name;
         }

@@ -46,12 +46,6 @@ QString folderName(const std::optional<std::optional<QUrl>> &received)
     return QFileInfo(received->value().toLocalFile()).fileName();
 }
 
-bool wholeInWindow(const QWidget &widget)
-{
-    const QRect inWindow(widget.mapTo(widget.window(), QPoint(0, 0)), widget.size());
-    return widget.window()->rect().contains(inWindow);
-}
-
 void screenshot(const QWidget &window, const QString &name)
 {
     const QString folder = qEnvironmentVariable("QUILLANE_SCREENSHOT_DIR");
@@ -112,7 +106,7 @@ TEST_F(FolderPickerX11Test, AnOfflineMattersFolderIsSaidWholeFromTheStart)
             return;
         QCoreApplication::processEvents();
         EXPECT_GE(label->height(), label->heightForWidth(label->width())) << when;
-        EXPECT_TRUE(wholeInWindow(*label)) << when;
+        EXPECT_TRUE(testsupport::wholeInWindow(*label)) << when;
     };
     expectWholeMessage("on opening");
     screenshot(*picker.controller.window(), QStringLiteral("folder-picker-unreachable.png"));
@@ -135,7 +129,7 @@ TEST_F(FolderPickerX11Test, ManyResultsFillTheListToItsFullHeight)
     QCoreApplication::processEvents();
     auto *list = picker.controller.view()->findChild<QScrollArea *>();
     EXPECT_EQ(list->height(), 220);
-    EXPECT_TRUE(wholeInWindow(*list));
+    EXPECT_TRUE(testsupport::wholeInWindow(*list));
     screenshot(*picker.controller.window(), QStringLiteral("folder-picker-results.png"));
 }
 
