@@ -2,6 +2,7 @@
 
 #include "VellumcraftUI/MarkdownTextEditor.h"
 #include "VellumcraftUI/MarkdownTextEditorController.h"
+#include "app/widgets/StatusLabel.h"
 #include "platform/spelling/SpellCheckerLoader.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,8 @@
 #include <QPointer>
 #include <QLabel>
 #include <QTextDocument>
+
+#include <utility>
 
 namespace quillane {
 
@@ -35,6 +38,16 @@ private:
     QPointer<QWidget> m_to;
 };
 
+// Without a dictionary nothing is ever marked, which looks like a body without mistakes: the first
+// panel of a run says so, the later ones keep quiet about it.
+bool noDictionaryTold = false;
+
+void showSpellingNotice(StatusLabel *notice, const QString &text)
+{
+    notice->setText(text);
+    notice->show();
+}
+
 } // namespace
 
 MarkdownBodyEditor::MarkdownBodyEditor(QWidget *parent)
@@ -42,10 +55,19 @@ MarkdownBodyEditor::MarkdownBodyEditor(QWidget *parent)
     , m_controller(new MarkdownTextEditorController(m_container))
     , m_editor(new MarkdownTextEditor(m_controller, m_container))
     , m_placeholder(new QLabel(tr("Enter your note\u2026"), m_editor->textView()->viewport()))
+    , m_spellingNotice(new StatusLabel(QString(), StatusLabel::Kind::warning, m_container))
 {
     auto *layout = new QGridLayout(m_container);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_editor, 0, 0);
+    // Under the body, in the small print of a caption; never takes the focus from the text.
+    QFont small = m_spellingNotice->font();
+    small.setPointSizeF(small.pointSizeF() - 1);
+    m_spellingNotice->setFont(small);
+    m_spellingNotice->setContentsMargins(4, 2, 4, 0);
+    m_spellingNotice->setObjectName(QStringLiteral("spellingNotice"));
+    m_spellingNotice->hide();
+    layout->addWidget(m_spellingNotice, 1, 0);
     // The placeholder lies where the first line of text starts and lets every click through.
     const int inset = int(m_editor->textView()->document()->documentMargin());
     m_placeholder->setFont(m_editor->textView()->font());
@@ -70,9 +92,13 @@ MarkdownBodyEditor::MarkdownBodyEditor(QWidget *parent)
     };
     // The dictionary loads once per run, off the main thread; until it is there nothing is marked.
     SpellCheckerLoader::system().whenReady(
-        m_editor, [editor = QPointer<MarkdownTextEditor>(m_editor)](std::shared_ptr<SpellChecker> checker) {
-            if (editor)
-                editor->setSpellChecker(std::move(checker));
+        m_editor, [editor = QPointer<MarkdownTextEditor>(m_editor),
+                   notice = QPointer<StatusLabel>(m_spellingNotice)](std::shared_ptr<SpellChecker> checker) {
+            if (!editor)
+                return;
+            if (checker->language().isEmpty() && notice && !std::exchange(noDictionaryTold, true))
+                showSpellingNotice(notice, tr("Spelling isn\u2019t checked: no dictionary could be loaded."));
+            editor->setSpellChecker(std::move(checker));
         });
 }
 

@@ -9,10 +9,12 @@ class QLabel;
 namespace quillane {
 
 class MarkdownTextEditor;
+class StatusLabel;
 class MarkdownTextEditorController;
 
 // The panel's body editor: the styled Markdown editor of the editor library, with the placeholder
-// "Enter your note…" over it while the body is empty.
+// "Enter your note…" over it while the body is empty, and a line under it when spelling can't be
+// checked.
 class MarkdownBodyEditor final : public PanelBodyEditor
 {
     Q_DECLARE_TR_FUNCTIONS(MarkdownBodyEditor)
@@ -39,6 +41,7 @@ private:
     MarkdownTextEditorController *m_controller;
     MarkdownTextEditor *m_editor;
     QLabel *m_placeholder;
+    StatusLabel *m_spellingNotice;
 };
 
 } // namespace quillane

@@ -77,15 +77,30 @@ bool isReadableHunspellDictionary(const QString &dicPath)
     QFile dic(dicPath);
     if (!dic.open(QIODevice::ReadOnly))
         return false;
-    bool counted = false;
-    const qlonglong words = dic.readLine(64).trimmed().toLongLong(&counted);
+    const std::optional<qlonglong> words = EnchantSpellChecker::wordCount(dic.readLine(64));
     QString affPath = dicPath;
     affPath.replace(affPath.size() - 4, 4, QStringLiteral(".aff"));
     QFile aff(affPath);
-    return counted && words > 0 && aff.open(QIODevice::ReadOnly);
+    return words && *words > 0 && aff.open(QIODevice::ReadOnly);
 }
 
 } // namespace
+
+std::optional<qlonglong> EnchantSpellChecker::wordCount(QByteArrayView firstLine)
+{
+    // Debian's British list is saved with a byte-order mark, which hunspell steps over.
+    if (firstLine.startsWith("\xEF\xBB\xBF"))
+        firstLine = firstLine.sliced(3);
+    qsizetype at = 0;
+    while (at < firstLine.size() && (firstLine[at] == ' ' || firstLine[at] == '\t'))
+        ++at;
+    const qsizetype digitsFrom = at;
+    while (at < firstLine.size() && firstLine[at] >= '0' && firstLine[at] <= '9' && at - digitsFrom < 18)
+        ++at;
+    if (at == digitsFrom)
+        return std::nullopt;
+    return firstLine.sliced(digitsFrom, at - digitsFrom).toLongLong();
+}
 
 std::optional<QString> EnchantSpellChecker::chooseLanguage(const QString &localeName, const QStringList &installed)
 {

@@ -2,6 +2,7 @@
 
 #include "platform/spelling/SpellChecker.h"
 
+#include <QByteArrayView>
 #include <QStringList>
 
 #include <optional>
@@ -30,6 +31,12 @@ public:
     // language (en_AU before en_GB before en_US for an Australian locale, whose nearest
     // neighbour is British spelling), then US English; none when none of these is installed.
     static std::optional<QString> chooseLanguage(const QString &localeName, const QStringList &installed);
+
+    // The word count a hunspell word list's first line gives, read as hunspell reads it: a
+    // byte-order mark and blanks before the digits are stepped over and anything after them is
+    // ignored. A line with no digits first (a blank line, a comment) gives none: hunspell does not
+    // look further, and the dictionary then holds no words.
+    static std::optional<qlonglong> wordCount(QByteArrayView firstLine);
 
     // Words longer than this pass unchecked: no dictionary holds them, and the checker's time
     // grows with their length (a 150,000-letter word takes a third of a second).

@@ -28,6 +28,9 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -660,6 +663,69 @@ TEST_F(NoteCreationPanelViewTest, BodyMarksMisspeltWordsOnceTheDictionaryHasLoad
     };
     EXPECT_TRUE(testsupport::waitUntil([&] { return underlineAt(9) == QTextCharFormat::WaveUnderline; }, 15000));
     EXPECT_EQ(underlineAt(2), QTextCharFormat::NoUnderline);
+}
+
+// ctest runs this once more under the LANG of each English region scripts/packages.txt installs a
+// dictionary for, and once under en_ZW with a dictionary of the user's own for it that hunspell
+// would load with no words in it (a blank line before the count).
+TEST_F(NoteCreationPanelViewTest, BodyIsCheckedWithTheRegionsDictionaryOrSaysItIsNot)
+{
+    const QString region = qEnvironmentVariable("QUILLANE_TEST_SPELLING_REGION");
+    if (region.isEmpty())
+        GTEST_SKIP() << "ctest runs this under each region";
+    const bool usable = region != u"en_ZW"_s;
+    if (!usable) {
+        const QDir folder(qEnvironmentVariable("ENCHANT_CONFIG_DIR"));
+        ASSERT_TRUE(folder.mkpath(u"hunspell"_s));
+        QFile::remove(folder.filePath(u"hunspell/en_ZW.aff"_s));
+        ASSERT_TRUE(QFile::copy(u"/usr/share/hunspell/en_AU.aff"_s, folder.filePath(u"hunspell/en_ZW.aff"_s)));
+        QFile dic(folder.filePath(u"hunspell/en_ZW.dic"_s));
+        ASSERT_TRUE(dic.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        dic.write("\n2\ncolour\nhouse\n");
+    }
+    open(NoteType::telephoneAttendance());
+    auto *body = qobject_cast<QTextEdit *>(view->bodyTextView());
+    ASSERT_NE(body, nullptr);
+    const QString regional = region == u"en_US"_s ? u"color"_s : u"colour"_s;
+    QTest::keyClicks(body, u"Client recieved the %1 chart"_s.arg(regional));
+    const auto underlineAt = [body](int position) {
+        const QTextBlock block = body->document()->findBlock(position);
+        for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+            if (position - block.position() >= range.start && position - block.position() < range.start + range.length)
+                return range.format.underlineStyle();
+        }
+        return QTextCharFormat::NoUnderline;
+    };
+    const auto *notice = view->findChild<QWidget *>(u"spellingNotice"_s);
+    ASSERT_NE(notice, nullptr);
+    if (usable) {
+        ASSERT_TRUE(testsupport::waitUntil([&] { return underlineAt(9) == QTextCharFormat::WaveUnderline; }, 15000));
+        EXPECT_EQ(underlineAt(21), QTextCharFormat::NoUnderline) << regional.toStdString();
+        QTextCursor inWord(body->document());
+        inWord.setPosition(10);
+        const QPoint point = body->cursorRect(inWord).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, body->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(body->viewport(), &event);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->actions().value(0)->text(), u"received"_s);
+        menu->close();
+        EXPECT_FALSE(notice->isVisible());
+        return;
+    }
+    // Where spelling would show, once: the next panel of the run keeps quiet.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return notice->isVisible(); }, 15000));
+    EXPECT_EQ(notice->accessibleName(), u"Spelling isn\u2019t checked: no dictionary could be loaded."_s);
+    EXPECT_GT(notice->geometry().top(), body->geometry().top());
+    EXPECT_EQ(underlineAt(9), QTextCharFormat::NoUnderline);
+    EXPECT_EQ(QApplication::focusWidget(), body);
+    if (const QString folder = qEnvironmentVariable("QUILLANE_SCREENSHOT_DIR"); !folder.isEmpty())
+        EXPECT_TRUE(view->grab().save(folder + u"/panel-no-dictionary.png"_s));
+    view.reset();
+    open(NoteType::fileNote());
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(view->findChild<QWidget *>(u"spellingNotice"_s)->isVisible());
 }
 
 } // namespace

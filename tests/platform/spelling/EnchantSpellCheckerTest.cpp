@@ -42,6 +42,27 @@ TEST(EnchantSpellCheckerLanguage, PrefersTheLocaleThenItsLanguageThenUsEnglish)
             << c.locale << " among " << c.installed.join(u',').toStdString();
 }
 
+TEST(EnchantSpellCheckerWordCount, ReadsTheFirstLineAsHunspellDoes)
+{
+    const std::pair<QByteArray, std::optional<qlonglong>> cases[] = {
+        {"96970\n", 96970},
+        {"\xEF\xBB\xBF"
+         "96970\n",
+         96970}, // Debian's en_GB.dic
+        {"2\r\n", 2},
+        {"  2\n", 2},
+        {"2 words\n", 2},
+        {"0\n", 0},
+        {"\n", std::nullopt},
+        {"# words\n", std::nullopt},
+        {"\xEF\xBB\xBF\n", std::nullopt},
+        {"", std::nullopt},
+        {"\xff\xfe\x00garbage\n", std::nullopt},
+    };
+    for (const auto &[line, count] : cases)
+        EXPECT_EQ(EnchantSpellChecker::wordCount(line), count) << line.toHex().toStdString();
+}
+
 // Each test has its own enchant folder (personal word lists, user dictionaries) in the test's home.
 class EnchantSpellCheckerTest : public ::testing::Test
 {
@@ -73,6 +94,23 @@ TEST_F(EnchantSpellCheckerTest, ChecksAndSuggestsWithTheLocalesDictionary)
     EnchantSpellChecker elsewhere("xx_YY");
     EXPECT_EQ(elsewhere.language(), "en_US");
     EXPECT_TRUE(elsewhere.isCorrect("color"));
+}
+
+// The dictionaries scripts/packages.txt installs, as Debian ships them.
+TEST_F(EnchantSpellCheckerTest, EveryInstalledEnglishDictionaryIsUsed)
+{
+    const std::pair<const char *, const char *> regions[] = {
+        {"en_AU", "colour"}, {"en_GB", "colour"}, {"en_US", "color"}};
+    for (const auto &[region, regionalWord] : regions) {
+        SCOPED_TRACE(region);
+        LogCapture log;
+        EnchantSpellChecker checker(region);
+        EXPECT_EQ(checker.language(), region);
+        EXPECT_TRUE(checker.isCorrect(regionalWord));
+        EXPECT_FALSE(checker.isCorrect("recieve"));
+        EXPECT_TRUE(checker.suggestions("recieve", 5).contains("receive"));
+        EXPECT_TRUE(log.messages().filter("Spelling is not checked").isEmpty());
+    }
 }
 
 TEST_F(EnchantSpellCheckerTest, OddWordsNeitherFailNorStall)
@@ -140,6 +178,9 @@ TEST_F(EnchantSpellCheckerTest, UnreadableDictionaryMeansNoMarksAndOneLogLine)
     const Broken cases[] = {
         {"empty word list", "", affix},
         {"damaged word list", QByteArray("\xff\xfe\x00garbage\nwords\n", 17), affix},
+        // hunspell looks no further than the first line for the count.
+        {"blank line before the count", "\n2\ncolour\nhouse\n", affix},
+        {"comment before the count", "# mine\n2\ncolour\nhouse\n", affix},
     };
     QDir folder(config.path());
     ASSERT_TRUE(folder.mkpath("hunspell"));
@@ -160,6 +201,22 @@ TEST_F(EnchantSpellCheckerTest, UnreadableDictionaryMeansNoMarksAndOneLogLine)
         EXPECT_EQ(log.messages().filter("Spelling is not checked").size(), 1)
             << log.messages().join('\n').toStdString();
     }
+}
+
+TEST_F(EnchantSpellCheckerTest, AWordListWithAByteOrderMarkIsUsed)
+{
+    QDir folder(config.path());
+    ASSERT_TRUE(folder.mkpath("hunspell"));
+    ASSERT_TRUE(QFile::copy("/usr/share/hunspell/en_AU.aff", folder.filePath("hunspell/en_ZW.aff")));
+    QFile dic(folder.filePath("hunspell/en_ZW.dic"));
+    ASSERT_TRUE(dic.open(QIODevice::WriteOnly));
+    dic.write("\xEF\xBB\xBF"
+              "2\ncolour\nhouse\n");
+    dic.close();
+    EnchantSpellChecker checker("en_ZW");
+    EXPECT_EQ(checker.language(), "en_ZW");
+    EXPECT_TRUE(checker.isCorrect("colour"));
+    EXPECT_FALSE(checker.isCorrect("recieve"));
 }
 
 } // namespace
