@@ -26,6 +26,22 @@ const QRegularExpression &addressPattern()
     return pattern;
 }
 
+// The pattern reads well-formed UTF-16 only and finds nothing at all in a line with a surrogate
+// that has lost its partner (a fragment of pasted text): it is given the line with each of those
+// as U+FFFD, which keeps every offset.
+QString withPairedSurrogatesOnly(const QString &line)
+{
+    QString mended = line;
+    for (qsizetype i = 0; i < mended.size(); ++i) {
+        const QChar c = mended.at(i);
+        if (c.isHighSurrogate() && i + 1 < mended.size() && mended.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            mended[i] = QChar::ReplacementCharacter;
+    }
+    return mended;
+}
+
 bool joinsNonWords(QChar c)
 {
     return c == u'.' || c == u'/' || c == u':' || c == u'_' || c == u'@';
@@ -68,7 +84,8 @@ QList<Range> checkable(const QString &line, const QList<StyleRun> &runs)
             exclude(run.range.location, run.range.end());
     }
     if (std::any_of(line.begin(), line.end(), [](QChar c) { return joinsNonWords(c); })) {
-        for (auto it = addressPattern().globalMatch(line); it.hasNext();) {
+        const QString matched = withPairedSurrogatesOnly(line);
+        for (auto it = addressPattern().globalMatch(matched); it.hasNext();) {
             const QRegularExpressionMatch match = it.next();
             exclude(match.capturedStart(), match.capturedEnd());
         }

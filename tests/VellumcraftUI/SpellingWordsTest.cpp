@@ -55,6 +55,23 @@ TEST(SpellingWords, ChecksProseButNotMarkersAddressesNumbersOrCapitals)
     }
 }
 
+// A broken character elsewhere on the line (a pasted fragment) leaves addresses whole.
+TEST(SpellingWords, AnUnpairedSurrogateKeepsAddressesWhole)
+{
+    const WordsCase cases[] = {
+        {u"email jon.smith@exmaple.com.au \xD83D today", {"email", "today"}},
+        {u"\xDC00 see https://exmaple.com/a/b now", {"see", "now"}},
+        {u"the site exmaple.com\xD800 here", {"the", "site", "here"}},
+        {u"mailto:jon@exmaple.com \xDBFF\xDBFF and", {"and"}},
+        // A pair that belongs together is no broken character.
+        {u"\xD83D\xDE00 jon@exmaple.com wrod", {"wrod"}},
+    };
+    for (const WordsCase &c : cases) {
+        const QString line = QString::fromUtf16(c.line);
+        EXPECT_EQ(checkedWords(line), c.words) << line.toUcs4().size();
+    }
+}
+
 TEST(SpellingWords, LongWordAndLongLineAreOneScanEach)
 {
     const QString word(50000, u'a');
