@@ -9,6 +9,9 @@
 #include <QStandardPaths>
 
 #include <enchant.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -84,6 +87,33 @@ bool isReadableHunspellDictionary(const QString &dicPath)
     return words && *words > 0 && aff.open(QIODevice::ReadOnly);
 }
 
+// enchant opens the personal word list and its exclusions as they are, and would wait for ever in
+// the opening of a pipe, or read a device without end. A folder there it fails to open, and goes on
+// without the list.
+bool isUsableWordList(const QString &path)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return true;
+    return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode);
+}
+
+// The word list as it is on disk, read only when it is a regular file: opening never waits.
+std::optional<QByteArray> readRegularFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat status;
+    QFile file;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
 } // namespace
 
 std::optional<qlonglong> EnchantSpellChecker::wordCount(QByteArrayView firstLine)
@@ -137,6 +167,15 @@ EnchantSpellChecker::EnchantSpellChecker(const QString &localeName) : m_broker(e
     }
     const std::optional<QString> tag = chooseLanguage(localeName, installedDictionaries(m_broker));
     if (tag) {
+        const QString folder = enchantConfigFolder();
+        for (const QString &list : {QDir(folder).filePath(*tag + QStringLiteral(".dic")),
+                                    QDir(folder).filePath(*tag + QStringLiteral(".exc"))}) {
+            if (!isUsableWordList(list)) {
+                qCInfo(lcSpelling).noquote()
+                    << "Spelling is not checked: the word list" << logging::privatePath(list) << "is not a file";
+                return;
+            }
+        }
         const QByteArray tagBytes = tag->toUtf8();
         // The hunspell dictionaries are the ones installed with the application; other providers
         // only when they are missing.
@@ -211,9 +250,8 @@ Result<void, QString> EnchantSpellChecker::addToPersonalDictionary(const QString
     enchant_dict_add(m_dict, utf8.constData(), utf8.size());
     // enchant keeps the word for this run whatever happens to the file and reports nothing when
     // the file cannot be written, so the file is read back to tell whether the word will last.
-    QFile list(personalWordListPath());
-    if (list.open(QIODevice::ReadOnly)) {
-        const QList<QByteArray> words = list.readAll().split('\n');
+    if (const std::optional<QByteArray> list = readRegularFile(personalWordListPath())) {
+        const QList<QByteArray> words = list->split('\n');
         if (std::find(words.begin(), words.end(), utf8) != words.end())
             return {};
     }

@@ -4,8 +4,9 @@
 
 #include <QCoreApplication>
 #include <QLocale>
-#include <QThreadPool>
 #include <QTimer>
+
+#include <thread>
 
 namespace quillane {
 
@@ -22,13 +23,15 @@ void SpellCheckerLoader::whenReady(QObject *context, Ready ready)
         return;
     m_started = true;
     QCoreApplication *app = QCoreApplication::instance();
-    QThreadPool::globalInstance()->start([this, make = m_make, app = QPointer<QCoreApplication>(app)] {
+    // A thread of its own, which the quit does not wait for as it waits for the pool's: a word list
+    // or dictionary on a file system that never answers must not keep the application from ending.
+    std::thread([this, make = m_make, app = QPointer<QCoreApplication>(app)] {
         std::shared_ptr<SpellChecker> checker = make();
         // Back to the main thread: the checker is used there only from now on.
         if (app)
             QMetaObject::invokeMethod(
                 app, [this, checker] { deliver(checker); }, Qt::QueuedConnection);
-    });
+    }).detach();
 }
 
 void SpellCheckerLoader::deliver(const std::shared_ptr<SpellChecker> &checker)

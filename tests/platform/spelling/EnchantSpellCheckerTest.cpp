@@ -7,7 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <optional>
+#include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -159,6 +165,32 @@ TEST_F(EnchantSpellCheckerTest, UnsavableWordListKeepsTheWordForTheRun)
     EXPECT_FALSE(added.ok());
     EXPECT_TRUE(log.contains("could not be saved"));
     EXPECT_TRUE(checker.isCorrect("Quillane"));
+}
+
+// A pipe never answers an opening with no writer, and a device reads without end: a checker with
+// such a word list must still come back, without a dictionary, and say why once.
+TEST_F(EnchantSpellCheckerTest, AWordListThatIsNotAFileIsNeverOpened)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"pipe as the word list", "en_AU.dic"}, {"pipe as the exclusions", "en_AU.exc"}, {"device", "en_AU.dic"}};
+    for (const auto &[name, file] : cases) {
+        SCOPED_TRACE(name);
+        const QString path = config.filePath(file);
+        QFile::remove(config.filePath("en_AU.dic"));
+        QFile::remove(config.filePath("en_AU.exc"));
+        if (QByteArray(name) == "device")
+            ASSERT_TRUE(QFile::link("/dev/zero", path));
+        else
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        LogCapture log;
+        auto made = std::make_shared<std::promise<QString>>();
+        std::future<QString> language = made->get_future();
+        std::thread([made] { made->set_value(EnchantSpellChecker("en_AU").language()); }).detach();
+        ASSERT_EQ(language.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "stuck opening " << file;
+        EXPECT_EQ(language.get(), QString());
+        EXPECT_EQ(log.messages().filter("Spelling is not checked").size(), 1)
+            << log.messages().join('\n').toStdString();
+    }
 }
 
 TEST_F(EnchantSpellCheckerTest, UnreadableDictionaryMeansNoMarksAndOneLogLine)
