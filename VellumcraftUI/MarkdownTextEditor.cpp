@@ -232,10 +232,14 @@ void MarkdownTextEditor::addSpellingActions(QMenu *menu, qsizetype position)
     connect(add, &QAction::triggered, this, [self, word] {
         if (!self || !self->m_highlighter->spellChecker())
             return;
-        // The word passes for this run even when the word list could not be saved, which the
-        // checker has logged; nothing more can be done about it from here.
-        self->m_highlighter->spellChecker()->addToPersonalDictionary(word);
+        // The word passes for this run even when the word list could not be saved; the user is
+        // told, or the word would come back marked at the next start without a word of warning.
+        const Result<void, QString> added = self->m_highlighter->spellChecker()->addToPersonalDictionary(word);
         self->m_highlighter->acceptWord(word);
+        if (!added.ok())
+            emit self->spellingNotice(tr("\u201c%1\u201d couldn\u2019t be added to your dictionary: its word list "
+                                         "can\u2019t be written. It passes until you quit.")
+                                          .arg(word));
     });
     auto *ignore = new QAction(tr("Ignore"), menu);
     connect(ignore, &QAction::triggered, this, [self, word] {

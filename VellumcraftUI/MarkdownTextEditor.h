@@ -68,6 +68,9 @@ public:
 
 signals:
     void textChanged(const QString &text);
+    // Something about spelling the user should read where the body is (a word that could not be
+    // added to the word list), in a sentence.
+    void spellingNotice(const QString &message);
     void isFocusedChanged(bool isFocused);
 
 protected:

@@ -90,6 +90,8 @@ MarkdownBodyEditor::MarkdownBodyEditor(QWidget *parent)
         if (onCaretStyleChange)
             onCaretStyleChange(bold, italic);
     };
+    QObject::connect(m_editor, &MarkdownTextEditor::spellingNotice, m_spellingNotice,
+                     [notice = m_spellingNotice](const QString &message) { showSpellingNotice(notice, message); });
     // The dictionary loads once per run, off the main thread; until it is there nothing is marked.
     SpellCheckerLoader::system().whenReady(
         m_editor, [editor = QPointer<MarkdownTextEditor>(m_editor),

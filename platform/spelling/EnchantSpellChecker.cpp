@@ -98,20 +98,16 @@ bool isUsableWordList(const QString &path)
     return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode);
 }
 
-// The word list as it is on disk, read only when it is a regular file: opening never waits.
-std::optional<QByteArray> readRegularFile(const QString &path)
+// Whether the word list is a regular file that can be appended to; opening never waits.
+bool isWritableRegularFile(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return std::nullopt;
+        return false;
     struct stat status;
-    QFile file;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
-        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    return file.readAll();
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    ::close(fd);
+    return regular;
 }
 
 } // namespace
@@ -249,12 +245,10 @@ Result<void, QString> EnchantSpellChecker::addToPersonalDictionary(const QString
     const QByteArray utf8 = word.toUtf8();
     enchant_dict_add(m_dict, utf8.constData(), utf8.size());
     // enchant keeps the word for this run whatever happens to the file and reports nothing when
-    // the file cannot be written, so the file is read back to tell whether the word will last.
-    if (const std::optional<QByteArray> list = readRegularFile(personalWordListPath())) {
-        const QList<QByteArray> words = list->split('\n');
-        if (std::find(words.begin(), words.end(), utf8) != words.end())
-            return {};
-    }
+    // the file cannot be written. Whether it could is asked of the file itself rather than by
+    // reading it back, which for a long list would hold up the typing.
+    if (isWritableRegularFile(personalWordListPath()))
+        return {};
     const QString error = QStringLiteral("The personal word list %1 could not be saved")
                               .arg(logging::privatePath(personalWordListPath()));
     qCInfo(lcSpelling).noquote() << error;

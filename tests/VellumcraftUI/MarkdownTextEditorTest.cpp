@@ -730,9 +730,18 @@ TEST_F(SpellingFixture, AddingOrIgnoringUnmarksTheWordEverywhere)
         ASSERT_EQ(markedWords(), (QStringList{word, word, "wrod"}));
         QMenu *menu = contextMenuAt(5);
         ASSERT_NE(menu, nullptr);
+        QStringList notices;
+        const QMetaObject::Connection told = QObject::connect(editor, &MarkdownTextEditor::spellingNotice,
+                                                              [&](const QString &message) { notices << message; });
         action(menu, c.title)->trigger();
         menu->close();
+        QObject::disconnect(told);
         EXPECT_EQ(markedWords(), QStringList{"wrod"});
+        // Only a word the list could not keep is worth a word to the user.
+        EXPECT_EQ(notices.size(), c.addFailure.isEmpty() ? 0 : 1);
+        if (!notices.isEmpty()) {
+            EXPECT_TRUE(notices.first().contains(word)) << notices.first().toStdString();
+        }
         EXPECT_EQ(checker->added().contains(word), QString(c.title) != "Ignore");
         // Still accepted in a text given later.
         editor->setText(QStringLiteral("%1 wrod").arg(word));
