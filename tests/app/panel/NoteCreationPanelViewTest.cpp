@@ -646,6 +646,17 @@ TEST_F(NoteCreationPanelViewTest, Screenshots)
     ASSERT_TRUE(view->grab().save(folder + u"/panel-empty.png"_s));
 }
 
+// The underline drawn under a body position, spelling's marks among them.
+QTextCharFormat::UnderlineStyle underlineStyleAt(const QTextEdit *body, int position)
+{
+    const QTextBlock block = body->document()->findBlock(position);
+    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+        if (position - block.position() >= range.start && position - block.position() < range.start + range.length)
+            return range.format.underlineStyle();
+    }
+    return QTextCharFormat::NoUnderline;
+}
+
 TEST_F(NoteCreationPanelViewTest, BodyMarksMisspeltWordsOnceTheDictionaryHasLoaded)
 {
     open(NoteType::telephoneAttendance());
@@ -653,14 +664,7 @@ TEST_F(NoteCreationPanelViewTest, BodyMarksMisspeltWordsOnceTheDictionaryHasLoad
     ASSERT_NE(body, nullptr);
     QTest::keyClicks(body, u"Client recieved the letter"_s);
     // The dictionary loads on a worker thread and the body is checked on the real timers.
-    const auto underlineAt = [body](int position) {
-        const QTextBlock block = body->document()->findBlock(position);
-        for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
-            if (position - block.position() >= range.start && position - block.position() < range.start + range.length)
-                return range.format.underlineStyle();
-        }
-        return QTextCharFormat::NoUnderline;
-    };
+    const auto underlineAt = [body](int position) { return underlineStyleAt(body, position); };
     EXPECT_TRUE(testsupport::waitUntil([&] { return underlineAt(9) == QTextCharFormat::WaveUnderline; }, 15000));
     EXPECT_EQ(underlineAt(2), QTextCharFormat::NoUnderline);
 }
@@ -688,14 +692,7 @@ TEST_F(NoteCreationPanelViewTest, BodyIsCheckedWithTheRegionsDictionaryOrSaysItI
     ASSERT_NE(body, nullptr);
     const QString regional = region == u"en_US"_s ? u"color"_s : u"colour"_s;
     QTest::keyClicks(body, u"Client recieved the %1 chart"_s.arg(regional));
-    const auto underlineAt = [body](int position) {
-        const QTextBlock block = body->document()->findBlock(position);
-        for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
-            if (position - block.position() >= range.start && position - block.position() < range.start + range.length)
-                return range.format.underlineStyle();
-        }
-        return QTextCharFormat::NoUnderline;
-    };
+    const auto underlineAt = [body](int position) { return underlineStyleAt(body, position); };
     const auto *notice = view->findChild<QWidget *>(u"spellingNotice"_s);
     ASSERT_NE(notice, nullptr);
     if (usable) {
@@ -719,8 +716,9 @@ TEST_F(NoteCreationPanelViewTest, BodyIsCheckedWithTheRegionsDictionaryOrSaysItI
     EXPECT_GT(notice->geometry().top(), body->geometry().top());
     EXPECT_EQ(underlineAt(9), QTextCharFormat::NoUnderline);
     EXPECT_EQ(QApplication::focusWidget(), body);
-    if (const QString folder = qEnvironmentVariable("QUILLANE_SCREENSHOT_DIR"); !folder.isEmpty())
+    if (const QString folder = qEnvironmentVariable("QUILLANE_SCREENSHOT_DIR"); !folder.isEmpty()) {
         EXPECT_TRUE(view->grab().save(folder + u"/panel-no-dictionary.png"_s));
+    }
     view.reset();
     open(NoteType::fileNote());
     for (int turn = 0; turn < 3; ++turn)
