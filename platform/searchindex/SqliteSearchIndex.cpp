@@ -451,7 +451,7 @@ struct SqliteSearchIndex::Database
             return failure(QStringLiteral("The search index could not be opened"));
         if (auto e = exec("BEGIN IMMEDIATE"))
             return e;
-        Statement del(db, "DELETE FROM items WHERE identifier = ?1");
+        Statement del(db, "DELETE FROM items WHERE identifier = ?1 RETURNING title, text_content");
         Statement ins(db, (QByteArray("INSERT INTO items(") + insertColumns
                            + ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)")
                               .constData());
@@ -460,9 +460,18 @@ struct SqliteSearchIndex::Database
             exec("ROLLBACK");
             return e;
         }
+        // An item stored again with other words leaves its old ones in the full-text segments as a
+        // removal does, so it counts as one for the merge that wipes them.
+        qint64 replaced = 0;
         for (const SearchableItem &item : items) {
             del.bind(1, item.uniqueIdentifier);
-            const bool deleted = del.step() == SQLITE_DONE;
+            int rc = del.step();
+            if (rc == SQLITE_ROW) {
+                if (text(del.get(), 0) != item.title || text(del.get(), 1) != item.textContent)
+                    ++replaced;
+                rc = del.step();
+            }
+            const bool deleted = rc == SQLITE_DONE;
             sqlite3_reset(del.get());
             bindItem(ins, item,
                      QString::fromUtf8(
@@ -475,7 +484,15 @@ struct SqliteSearchIndex::Database
                 return e;
             }
         }
-        return exec("COMMIT");
+        if (replaced > 0 && !setRemovalsToMerge(removalsToMerge() + replaced)) {
+            auto e = failure(QStringLiteral("Could not store an item"));
+            exec("ROLLBACK");
+            return e;
+        }
+        if (auto e = exec("COMMIT"))
+            return e;
+        mergePending = mergePending || replaced > 0;
+        return std::nullopt;
     }
 
     qint64 removalsToMerge()
@@ -677,6 +694,9 @@ void SqliteSearchIndex::indexItems(const QList<SearchableItem> &items, Completio
 {
     submit([this, items, done = std::move(done)] {
         const auto error = m_db->index(items);
+        // As after a removal: on a small index the first step is the whole merge.
+        if (!error)
+            m_db->mergeStep();
         if (done)
             done(error);
     });

@@ -15,15 +15,15 @@ namespace quillane {
 class Clock;
 
 // The search index in a SQLite database with an FTS5 table over title and text. Every operation
-// runs on one worker thread of its own, one at a time, in submission order. The folder is made
-// 0700 and the database 0600: the index holds the full text of confidential notes, and the words
-// of a removed note are wiped from the file, not merely unlinked: its row at once, its words in
-// the full-text segments by merge steps that run on the worker between operations until every
-// segment is merged (one step with the removal, which on a small index is all of it; a merge cut
-// short by the end of the process goes on when the file is next opened). Only a damaged database
-// is started afresh; one that is busy or can't be opened for now is tried again by the next
-// operation, and nothing is deleted. A file in an older layout is moved to the current one when
-// it is opened, keeping every item.
+// runs on one worker thread of its own, one at a time, in submission order. The folder is made 0700
+// and the database 0600: the index holds the full text of confidential notes, and the words of a
+// removed note (and the old words of one stored again with others) are wiped from the file, not
+// merely unlinked: its row at once, its words in the full-text segments by merge steps that run on
+// the worker between operations until every segment is merged (one step with the removal, which on
+// a small index is all of it; a merge cut short by the end of the process goes on when the file is
+// next opened). Only a damaged database is started afresh; one that is busy or can't be opened for
+// now is tried again by the next operation, and nothing is deleted. A file in an older layout is
+// moved to the current one when it is opened, keeping every item.
 class SqliteSearchIndex final : public SearchIndex
 {
 public:

@@ -272,7 +272,8 @@ TEST_F(SqliteIndexTest, ABusyDatabaseIsLeftAloneAndUsedOnceFree)
     EXPECT_TRUE(busy->item(QStringLiteral("/m/kept.pdf"))) << "the index was kept";
 }
 
-// The words of a removed note must not stay readable in the database file.
+// The words of a removed note, or the old words of an amended one, must not stay readable in the
+// database file.
 TEST_F(SqliteIndexTest, RemovedTextLeavesNoTraceInTheFile)
 {
     const QByteArray secret = "Zqxjvkwbrm";
@@ -289,10 +290,13 @@ TEST_F(SqliteIndexTest, RemovedTextLeavesNoTraceInTheFile)
     {
         const char *name;
         std::function<void()> remove;
+        bool noteStays = false;
     };
     const QList<Case> cases = {
         {"one note removed", [this] { indexer.remove(QUrl::fromLocalFile(QStringLiteral("/m/secret.pdf"))); }},
         {"all removed", [this] { indexer.removeAll(); }},
+        {"the note amended",
+         [this] { index(QStringLiteral("/m/secret.pdf"), QStringLiteral("Note"), QStringLiteral("Settled.")); }, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -305,7 +309,7 @@ TEST_F(SqliteIndexTest, RemovedTextLeavesNoTraceInTheFile)
         ASSERT_TRUE(fileBytes().contains(secret.toLower())) << "the check must see text in the file";
 
         c.remove();
-        EXPECT_FALSE(db->item(QStringLiteral("/m/secret.pdf")));
+        EXPECT_EQ(db->item(QStringLiteral("/m/secret.pdf")).has_value(), c.noteStays);
         EXPECT_FALSE(fileBytes().contains(secret.toLower()));
     }
 }
