@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <future>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -224,6 +225,44 @@ private:
     int m_rc = SQLITE_ERROR;
 };
 
+// Failures that pass or that say nothing of the file itself; any other failure to lay a file out means
+// it is not one of ours.
+bool passes(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_NOMEM:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_INTERRUPT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What stands at a path that is not a plain file: a FIFO would block the open for ever, a folder or a
+// link can never hold the index. Nothing when the path is free or holds a plain file.
+std::optional<QString> notAFile(const QString &path)
+{
+    struct stat st
+    {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return std::nullopt;
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("a folder stands at %1").arg(path);
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("a link stands at %1").arg(path);
+    return QStringLiteral("a special file stands at %1").arg(path);
+}
+
+// The files SQLite keeps beside a database; they belong with it wherever it goes.
+const char *const companionSuffixes[] = {"-journal", "-wal", "-shm"};
+
 } // namespace
 
 struct SqliteSearchIndex::Database
@@ -235,6 +274,11 @@ struct SqliteSearchIndex::Database
     std::optional<QString> openError;
     // Removed text may still stand in the full-text segments until the merge steps have run.
     bool mergePending = false;
+    // The full-text data of a file this index opened is checked once, off the caller's way.
+    bool checkPending = false;
+    bool checked = false;
+    // Runs when a file that was not ours was set aside and a new one begun.
+    std::function<void()> startedAfresh;
 
     Database(QString p, Clock &c, int busyMs) : path(std::move(p)), clock(c), busyTimeoutMs(busyMs) {}
     ~Database() { sqlite3_close(db); }
@@ -259,35 +303,47 @@ struct SqliteSearchIndex::Database
         return std::nullopt;
     }
 
-    // Makes the folder and an empty database file private to the user before SQLite sees it;
-    // SQLite gives its journal the database's own mode.
-    std::optional<QString> prepareFile()
-    {
-        const QString folder = QFileInfo(path).absolutePath();
-        if (!PrivateFiles::makeFolder(folder))
-            return QStringLiteral("Could not create the folder of the search index.");
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0)
-            return QString::fromLocal8Bit(strerror(errno));
-        ::fchmod(fd, 0600);
-        ::close(fd);
-        return std::nullopt;
-    }
-
     struct OpenFailure
     {
         QString message;
-        bool damaged = false; // the file is not a database, or a damaged one
+        bool damaged = false; // not an index of ours: not a file, not a database, a damaged or a foreign one
     };
+
+    // Makes the folder and an empty database file private to the user before SQLite sees it;
+    // SQLite gives its journal the database's own mode. Only a plain file is ever opened.
+    std::optional<OpenFailure> prepareFile()
+    {
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!PrivateFiles::makeFolder(folder))
+            return OpenFailure{QStringLiteral("Could not create the folder of the search index.")};
+        for (const QString &p : {path, path + QLatin1String(companionSuffixes[0])})
+            if (auto e = notAFile(p))
+                return OpenFailure{*e, true};
+        // Never blocks, whatever was put there since it was looked at.
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        if (fd < 0)
+            return OpenFailure{QString::fromLocal8Bit(strerror(errno)), errno == ELOOP || errno == EISDIR};
+        struct stat st
+        {};
+        const bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        if (plain)
+            ::fchmod(fd, 0600);
+        ::close(fd);
+        if (!plain)
+            return OpenFailure{QStringLiteral("a special file stands at %1").arg(path), true};
+        return std::nullopt;
+    }
 
     std::optional<OpenFailure> openOnce()
     {
         if (auto e = prepareFile())
-            return OpenFailure{*e, false};
-        const auto fail = [this](int rc) {
+            return e;
+        const auto fail = [this](int rc, std::optional<bool> damaged = std::nullopt) {
             const int primary = rc & 0xff;
-            OpenFailure f{db ? lastError() : QString::fromUtf8(sqlite3_errstr(rc)),
-                          primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB};
+            // A statement finalised since may have cleared the connection's message.
+            OpenFailure f{db && sqlite3_errcode(db) != SQLITE_OK ? lastError() : QString::fromUtf8(sqlite3_errstr(rc)),
+                          damaged.value_or(primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)};
             sqlite3_close(db);
             db = nullptr;
             return f;
@@ -304,8 +360,16 @@ struct SqliteSearchIndex::Database
         if ((rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr)) != SQLITE_OK)
             return fail(rc);
         // Another connection may have laid the file out or moved it on while this one waited.
+        // A file laid out by anything else (a missing trigger, an object too many) can't be moved on.
         if ((rc = layOut()) != SQLITE_OK)
-            return fail(rc); // closing rolls the transaction back
+            return fail(rc, !passes(rc)); // closing rolls the transaction back
+        // What a foreign object in the file would do (a trigger that keeps a copy of every text, a view
+        // that hides the rows) can't be known: only exactly the objects this index makes are kept.
+        if (auto foreign = foreignSchema()) {
+            OpenFailure f = fail(SQLITE_ERROR, true);
+            f.message = *foreign;
+            return f;
+        }
         const bool moved = m_migrated;
         if ((rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK)
             return fail(rc);
@@ -313,7 +377,57 @@ struct SqliteSearchIndex::Database
         if (moved)
             sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr);
         mergePending = removalsToMerge() > 0;
+        checkPending = !checked;
         return std::nullopt;
+    }
+
+    // The objects of the file, each as "type name table sql", in name order. SQLite keeps the statements
+    // as they were written, so blanks and line breaks count as one blank.
+    QStringList schemaRows()
+    {
+        QStringList rows;
+        Statement st(db, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY name, type");
+        while (st.ok() && st.step() == SQLITE_ROW)
+            rows.append(
+                QStringList{text(st.get(), 0), text(st.get(), 1), text(st.get(), 2), text(st.get(), 3).simplified()}
+                    .join(QChar(u'\x1f')));
+        return rows;
+    }
+
+    // The objects a new file gets, made once in memory by the same steps.
+    static const QStringList &ourSchema()
+    {
+        static const QStringList rows = [] {
+            Database reference(QStringLiteral(":memory:"), Clock::system(), 0);
+            if (sqlite3_open(":memory:", &reference.db) != SQLITE_OK || reference.layOut() != SQLITE_OK)
+                qFatal("The search index's own layout does not build");
+            return reference.schemaRows();
+        }();
+        return rows;
+    }
+
+    // Why the file holds other objects than this index makes; nothing when it holds exactly them.
+    std::optional<QString> foreignSchema()
+    {
+        const QStringList rows = schemaRows();
+        QStringList expected = ourSchema();
+        // A file moved from the first layout had its table renamed, which SQLite writes with the name quoted.
+        const QString renamed = QStringLiteral("CREATE TABLE \"items\"(");
+        for (qsizetype i = 0; i < rows.size() && i < expected.size(); ++i)
+            if (rows[i] != expected[i]
+                && QString(expected[i]).replace(QStringLiteral("CREATE TABLE items("), renamed) == rows[i])
+                expected[i] = rows[i];
+        if (rows == expected)
+            return std::nullopt;
+        const auto named = [](const QStringList &from, const QStringList &notIn) {
+            QStringList names;
+            for (const QString &r : from)
+                if (!notIn.contains(r))
+                    names.append(r.section(QChar(u'\x1f'), 0, 1).replace(QChar(u'\x1f'), QLatin1Char(' ')));
+            return names.join(QStringLiteral(", "));
+        };
+        return QStringLiteral("the file's layout is not this index's (missing or changed: %1; not ours: %2)")
+            .arg(named(expected, rows), named(rows, expected));
     }
 
     // Inside the open's transaction: a new file gets the current layout, an older one is moved to it.
@@ -393,7 +507,8 @@ struct SqliteSearchIndex::Database
     }
 
     // Opens on first use, and again after a failure that may pass. The index only mirrors notes
-    // that live in their folders, so a damaged database is started afresh rather than left
+    // that live in their folders, so a file that is not an index of ours (damaged, laid out by
+    // something else, or not a file at all) is set aside and a new one begun rather than left
     // failing for ever; a busy one is left as it is, for another connection is using it.
     sqlite3 *handle()
     {
@@ -402,14 +517,74 @@ struct SqliteSearchIndex::Database
         std::optional<OpenFailure> failed = openOnce();
         if (failed && failed->damaged) {
             qCWarning(lcIndex) << "Search index damaged, starting a new one:" << failed->message;
-            QFile::remove(path);
-            QFile::remove(path + QStringLiteral("-journal"));
-            failed = openOnce();
+            failed = startAfresh();
         } else if (failed) {
             qCWarning(lcIndex) << "Search index not available now, trying again later:" << failed->message;
         }
         openError = failed ? std::optional<QString>(failed->message) : std::nullopt;
         return db;
+    }
+
+    // Moves the file, and what SQLite keeps beside it, out of the way under a name of its own; nothing
+    // is deleted. The new file that follows is empty, so the owner is told to submit its items again.
+    std::optional<OpenFailure> startAfresh()
+    {
+        sqlite3_close(db);
+        db = nullptr;
+        mergePending = checkPending = false;
+        const QString stamp = clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        QString aside = path + QStringLiteral(".set-aside-") + stamp;
+        const auto taken = [](const QString &name) {
+            struct stat st
+            {};
+            return ::lstat(QFile::encodeName(name).constData(), &st) == 0;
+        };
+        const auto takenWithCompanions = [&](const QString &name) {
+            return taken(name)
+                   || std::any_of(std::begin(companionSuffixes), std::end(companionSuffixes),
+                                  [&](const char *suffix) { return taken(name + QLatin1String(suffix)); });
+        };
+        for (int n = 2; takenWithCompanions(aside); ++n)
+            aside = path + QStringLiteral(".set-aside-%1-%2").arg(stamp).arg(n);
+        for (const char *suffix : {"", companionSuffixes[0], companionSuffixes[1], companionSuffixes[2]}) {
+            const QByteArray from = QFile::encodeName(path + QLatin1String(suffix));
+            if (::rename(from.constData(), QFile::encodeName(aside + QLatin1String(suffix)).constData()) != 0
+                && errno != ENOENT) {
+                const QString reason = QString::fromLocal8Bit(strerror(errno));
+                qCWarning(lcIndex) << "Could not set the search index aside; it works without a file for now:"
+                                   << reason;
+                return OpenFailure{QStringLiteral("Could not set the damaged search index aside: %1").arg(reason)};
+            }
+        }
+        qCWarning(lcIndex).noquote() << "Search index set aside as" << aside;
+        checked = true; // a new file holds nothing to check
+        std::optional<OpenFailure> failed = openOnce();
+        if (!failed && startedAfresh)
+            startedAfresh();
+        return failed;
+    }
+
+    // FTS5 reads damaged full-text data without a word of complaint (a search simply finds nothing),
+    // so once the file is open its full-text data is checked against the rows, off the caller's way.
+    void checkIntegrity()
+    {
+        if (!checkPending || !db)
+            return;
+        checkPending = false;
+        const int rc = sqlite3_exec(db, "INSERT INTO items_fts(items_fts, rank) VALUES ('integrity-check', 1)", nullptr,
+                                    nullptr, nullptr);
+        if (rc == SQLITE_OK) {
+            checked = true;
+            return;
+        }
+        if ((rc & 0xff) != SQLITE_CORRUPT) {
+            // Busy, say: the next open checks again.
+            qCWarning(lcIndex) << "Could not check the search index:" << lastError();
+            return;
+        }
+        qCWarning(lcIndex) << "Search index damaged, starting a new one:" << lastError();
+        const std::optional<OpenFailure> failed = startAfresh();
+        openError = failed ? std::optional<QString>(failed->message) : std::nullopt;
     }
 
     std::optional<QString> failure(const QString &what)
@@ -649,6 +824,31 @@ SqliteSearchIndex::SqliteSearchIndex(const QString &databasePath, Clock *clock, 
     m_worker.setMaxThreadCount(1);
     m_worker.setExpiryTimeout(-1);
     m_worker.setObjectName(QStringLiteral("com.quillane.searchindex"));
+    m_db->startedAfresh = [this] { startedAfresh(); };
+}
+
+void SqliteSearchIndex::setStartedAfreshHandler(std::function<void()> handler)
+{
+    bool unheard = false;
+    {
+        std::lock_guard locker(m_handlerLock);
+        m_startedAfreshHandler = handler;
+        unheard = std::exchange(m_startedAfreshUnheard, false);
+    }
+    if (unheard && handler)
+        handler();
+}
+
+void SqliteSearchIndex::startedAfresh()
+{
+    std::function<void()> handler;
+    {
+        std::lock_guard locker(m_handlerLock);
+        handler = m_startedAfreshHandler;
+        m_startedAfreshUnheard = !handler;
+    }
+    if (handler)
+        handler();
 }
 
 SqliteSearchIndex::~SqliteSearchIndex()
@@ -662,23 +862,35 @@ void SqliteSearchIndex::submit(std::function<void()> work)
 {
     m_worker.start([this, work = std::move(work)] {
         work();
-        continueMerging();
+        continueUpkeep();
     });
 }
 
-// On the worker, after each operation: one merge step at a time goes to the back of the queue, so
-// the merge runs while the index has nothing else to do and never holds up more than one step.
-void SqliteSearchIndex::continueMerging()
+// On the worker, after each operation: the check of a newly opened file and one merge step at a
+// time go to the back of the queue, so they run while the index has nothing else to do; a merge
+// never holds up more than one step.
+void SqliteSearchIndex::continueUpkeep()
 {
-    if (m_mergeQueued || m_stopping || !m_db->mergePending)
+    if (m_stopping)
         return;
-    m_mergeQueued = true;
-    m_worker.start([this] {
-        m_mergeQueued = false;
-        if (!m_stopping)
-            m_db->mergeStep();
-        continueMerging();
-    });
+    if (!m_checkQueued && m_db->checkPending) {
+        m_checkQueued = true;
+        m_worker.start([this] {
+            m_checkQueued = false;
+            if (!m_stopping)
+                m_db->checkIntegrity();
+            continueUpkeep();
+        });
+    }
+    if (!m_mergeQueued && m_db->mergePending) {
+        m_mergeQueued = true;
+        m_worker.start([this] {
+            m_mergeQueued = false;
+            if (!m_stopping)
+                m_db->mergeStep();
+            continueUpkeep();
+        });
+    }
 }
 
 template <typename T>

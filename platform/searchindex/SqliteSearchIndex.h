@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 struct sqlite3;
 
@@ -21,16 +23,21 @@ class Clock;
 // merely unlinked: its row at once, its words in the full-text segments by merge steps that run on
 // the worker between operations until every segment is merged (one step with the removal, which on
 // a small index is all of it; a merge cut short by the end of the process goes on when the file is
-// next opened). Only a damaged database is started afresh; one that is busy or can't be opened for
-// now is tried again by the next operation, and nothing is deleted. A file in an older layout is
-// moved to the current one when it is opened, keeping every item.
+// next opened). A file in an older layout is moved to the current one when it is opened, keeping
+// every item. Only a file that is not an index of ours is started afresh: not a plain file (a FIFO
+// is never opened), not a database, a damaged one, one whose objects are not exactly this index's,
+// or one whose full-text data fails the check run once, on the worker, after it is opened. It is
+// set aside beside the new one, never deleted, and the owner is told to submit its items again. One
+// that is busy or can't be opened for now is tried again by the next operation, and nothing is
+// moved.
 class SqliteSearchIndex final : public SearchIndex
 {
 public:
     // $XDG_DATA_HOME/quillane/search-index.sqlite
     static QString defaultPath();
 
-    // `busyTimeout`: how long an operation waits for another connection that holds the database.
+    // `busyTimeout`: how long an operation waits for another connection that
+    // holds the database.
     explicit SqliteSearchIndex(const QString &databasePath = defaultPath(), Clock *clock = nullptr,
                                std::chrono::milliseconds busyTimeout = std::chrono::seconds(2));
     ~SqliteSearchIndex() override; // finishes the submitted work first
@@ -43,19 +50,29 @@ public:
     void searchLater(const QString &domainIdentifier, const QString &text, int limit, SearchCompletion done) override;
     void itemLater(const QString &identifier, ItemCompletion done) override;
 
+    // Runs on the worker when the file was set aside and a new, empty one begun:
+    // what the index should hold must be submitted again. Set after that
+    // happened, it runs at once.
+    void setStartedAfreshHandler(std::function<void()> handler);
+
     // Turns user text into an FTS5 query of quoted words (public for its tests).
     static QString ftsQuery(const QString &text);
 
 private:
     struct Database;
     void submit(std::function<void()> work);
-    void continueMerging();
+    void continueUpkeep();
+    void startedAfresh();
     template <typename T>
     T runBlocking(std::function<T()> work);
 
     std::unique_ptr<Database> m_db; // touched on the worker thread only
     bool m_mergeQueued = false;     // likewise
+    bool m_checkQueued = false;     // likewise
     std::atomic<bool> m_stopping = false;
+    std::mutex m_handlerLock;
+    std::function<void()> m_startedAfreshHandler; // guarded by m_handlerLock
+    bool m_startedAfreshUnheard = false;          // likewise
     QThreadPool m_worker;
 };
 

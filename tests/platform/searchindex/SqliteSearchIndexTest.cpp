@@ -15,7 +15,10 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <future>
+
+#include <sys/stat.h>
 
 using namespace quillane;
 
@@ -292,6 +295,122 @@ TEST_F(SqliteSearchIndexTest, AnIndexInTheFirstLayoutIsMovedKeepingEveryItem)
 
     SqliteSearchIndex again(path, &clock);
     EXPECT_TRUE(again.item(QStringLiteral("/matters/013456"))) << "a moved file is opened as it is";
+}
+
+// Runs SQL on the file at `at`, as another program would.
+void runSql(const QString &at, const char *sql)
+{
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(at).constData(), &other), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+    sqlite3_close(other);
+}
+
+// Whatever stands at the index's path that is not an index of ours, even when nothing but the
+// full-text check sees the damage, is set aside as it stands and a new index begun, which its owner
+// fills again from the notes on disk: saved notes are found again and removed ones leave the file.
+TEST_F(SqliteSearchIndexTest, AFileThatIsNotAnIndexOfOursIsSetAsideAndRebuilt)
+{
+    const QString secret = QStringLiteral("zqxjvkwbrm");
+    const SearchableItem onDisk = makeItem(QStringLiteral("/m/on-disk.pdf"), notes, QStringLiteral("Note"),
+                                           QStringLiteral("The %1 lease").arg(secret));
+    const SearchableItem saved = makeItem(QStringLiteral("/m/saved.pdf"), notes, QStringLiteral("Note"),
+                                          QStringLiteral("probate estate"));
+    const auto indexOfOurs = [&] {
+        SqliteSearchIndex made(path, &clock);
+        store(made, {onDisk});
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void()> plant;
+        mode_t kind; // what the set-aside path holds
+    };
+    const QList<Case> cases = {
+        {"a first-layout file missing a trigger",
+         [&] {
+             runSql(path, firstLayout);
+             runSql(path, "DROP TRIGGER items_ad");
+         },
+         S_IFREG},
+        {"a view named items",
+         [&] { runSql(path, "CREATE TABLE notes(body TEXT); CREATE VIEW items AS SELECT body AS title FROM notes"); },
+         S_IFREG},
+        {"a planted trigger that keeps removed words",
+         [&] {
+             indexOfOurs();
+             runSql(path, "CREATE TRIGGER keep AFTER DELETE ON items BEGIN"
+                          " INSERT INTO index_state(name, value) VALUES (old.text_content, 0); END");
+         },
+         S_IFREG},
+        {"an extra table",
+         [&] {
+             indexOfOurs();
+             runSql(path, "CREATE TABLE notes(body TEXT)");
+         },
+         S_IFREG},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }, S_IFIFO},
+        {"a folder", [&] { dir.writeFile(QStringLiteral("quillane/search-index.sqlite/kept.txt"), "kept"); }, S_IFDIR},
+        {"one overwritten byte in the full-text data",
+         [&] {
+             indexOfOurs();
+             sqlite3 *other = nullptr;
+             ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+             sqlite3_stmt *st = nullptr;
+             sqlite3_prepare_v2(other,
+                                "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_schema"
+                                " WHERE name = 'items_fts_data'",
+                                -1, &st, nullptr);
+             ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+             const qint64 pageSize = sqlite3_column_int64(st, 1), at = (sqlite3_column_int64(st, 0) - 1) * pageSize;
+             sqlite3_finalize(st);
+             sqlite3_close(other);
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             const QByteArray page = file.readAll().mid(at, pageSize);
+             const qsizetype word = page.indexOf(secret.toLatin1());
+             ASSERT_GE(word, 0) << "the word's term is on the full-text table's page";
+             file.seek(at + word);
+             file.write("y");
+         },
+         S_IFREG},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(QFileInfo(path).path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        c.plant();
+        if (HasFatalFailure())
+            return;
+
+        SqliteSearchIndex index(path, &clock);
+        std::promise<void> startedAfresh;
+        index.setStartedAfreshHandler([&startedAfresh] { startedAfresh.set_value(); });
+        store(index, {saved});
+        ASSERT_EQ(startedAfresh.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        store(index, {onDisk, saved}); // what the owner submits again
+
+        EXPECT_EQ(ids(index, notes, QStringLiteral("probate")), QStringList{saved.uniqueIdentifier});
+        EXPECT_EQ(ids(index, notes, secret), QStringList{onDisk.uniqueIdentifier});
+        remove(index, onDisk.uniqueIdentifier);
+        for (int turns = 0; turns < 100 && fileBytes().contains(secret.toLatin1()); ++turns)
+            index.item(QString());
+        EXPECT_FALSE(fileBytes().contains(secret.toLatin1())) << "no foreign trigger keeps a removed note's words";
+
+        struct stat st
+        {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        const QStringList aside = QDir(QFileInfo(path).path())
+                                      .entryList({QStringLiteral("search-index.sqlite.set-aside-*")},
+                                                 QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        ASSERT_EQ(aside.size(), 1) << aside.join(u' ').toStdString();
+        const QString asidePath = QFileInfo(path).path() + u'/' + aside.first();
+        ASSERT_EQ(::lstat(QFile::encodeName(asidePath).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.kind) << "set aside as it stood";
+        if (c.kind == S_IFDIR)
+            EXPECT_TRUE(QFileInfo::exists(asidePath + QStringLiteral("/kept.txt")));
+    }
 }
 
 } // namespace
