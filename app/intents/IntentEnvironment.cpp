@@ -7,7 +7,6 @@
 #include "app/storage/RecentNotesManager.h"
 #include "app/storage/SpotlightIndexer.h"
 #include "platform/desktop/Workspace.h"
-#include "platform/searchindex/SqliteSearchIndex.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -61,7 +60,7 @@ const IntentEnvironment &IntentEnvironment::live()
         e.bringsAppForward = true;
         e.openFile = [](const QUrl &file) { return Workspace::system().open(file); };
         e.revealFile = [](const QUrl &file) { Workspace::system().reveal(file); };
-        e.matterIndex = std::make_shared<SqliteSearchIndex>();
+        e.matterIndex = SpotlightIndexer::sharedIndex();
         return e;
     }();
     return environment;

@@ -2,6 +2,7 @@
 
 #include "app/intents/IntentEnvironment.h"
 #include "app/intents/MatterIndexReader.h"
+#include "app/intents/MatterQuery.h"
 #include "app/panel/NoteCreationWindowController.h"
 #include "app/requests/ExtensionCommunicator.h"
 #include "app/requests/RequestDeduplicator.h"
@@ -35,6 +36,8 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QMetaMethod>
+#include <QPointer>
+#include <QThreadPool>
 #include <QWidget>
 
 namespace quillane {
@@ -154,6 +157,15 @@ void ApplicationShell::launch()
                                                        RecentNotesManager::shared());
     settings().setTaskbarPresenceController(m_effects.get());
     settings().setSearchIndexMaintainer(m_effects.get());
+    SpotlightIndexer::onSharedIndexStartedAfresh([shell = QPointer<ApplicationShell>(this)] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [shell] {
+                if (shell)
+                    shell->refillSearchIndex();
+            },
+            Qt::QueuedConnection);
+    });
     m_statusItem->setShowsInTaskbar(settings().showDockIcon());
 
     // The desktop's own search reaches saved notes and the indexed matters.
@@ -224,6 +236,17 @@ void ApplicationShell::connectStatusMenu()
     connect(menu, &StatusMenu::updateCheckRequested, this, [] { UpdateManager::shared().checkForUpdates(); });
     connect(menu, &StatusMenu::feedbackRequested, delegate, &AppDelegate::sendFeedback);
     connect(menu, &StatusMenu::quitRequested, delegate, &AppDelegate::quit);
+}
+
+// A damaged or foreign index file was set aside: the new one is filled from the notes and matters on disk,
+// as when indexing is turned on and at every start.
+void ApplicationShell::refillSearchIndex()
+{
+    if (settings().spotlightIndexingEnabled()) {
+        const auto present = [](const QString &s) { return s.isEmpty() ? std::nullopt : std::optional<QString>(s); };
+        m_effects->reindexRecentNotes(present(settings().authorName()), present(settings().firmName()));
+    }
+    QThreadPool::globalInstance()->start([] { MatterQuery(IntentEnvironment::live()).reindexAll(); });
 }
 
 void ApplicationShell::rebuildStatusMenu()

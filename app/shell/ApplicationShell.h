@@ -67,6 +67,8 @@ signals:
 
 private:
     void rebuildStatusMenu();
+    // Submits the saved notes and the matters again to an index begun afresh.
+    void refillSearchIndex();
     // What each tray item does.
     void connectStatusMenu();
 

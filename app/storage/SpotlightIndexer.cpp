@@ -37,10 +37,31 @@ QByteArray entityJson(const FileNoteEntity &entity)
 
 } // namespace
 
+namespace {
+
+// One index, one worker and one connection for the file, whatever the domain.
+const std::shared_ptr<SqliteSearchIndex> &defaultIndex()
+{
+    static const auto index = std::make_shared<SqliteSearchIndex>();
+    return index;
+}
+
+} // namespace
+
 SpotlightIndexer &SpotlightIndexer::shared()
 {
-    static SpotlightIndexer indexer(std::make_shared<SqliteSearchIndex>());
+    static SpotlightIndexer indexer(defaultIndex());
     return indexer;
+}
+
+std::shared_ptr<SearchIndex> SpotlightIndexer::sharedIndex()
+{
+    return defaultIndex();
+}
+
+void SpotlightIndexer::onSharedIndexStartedAfresh(std::function<void()> refill)
+{
+    defaultIndex()->setStartedAfreshHandler(std::move(refill));
 }
 
 SpotlightIndexer::SpotlightIndexer(std::shared_ptr<SearchIndex> index) : m_index(std::move(index)) {}

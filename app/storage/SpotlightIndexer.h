@@ -29,6 +29,11 @@ public:
 
     // On the SQLite index under $XDG_DATA_HOME/quillane.
     static SpotlightIndexer &shared();
+    // That index, which the matters share.
+    static std::shared_ptr<SearchIndex> sharedIndex();
+    // `refill` runs on the index's thread whenever a damaged or foreign index file was set aside
+    // and an empty one begun: what the index held must be submitted again.
+    static void onSharedIndexStartedAfresh(std::function<void()> refill);
 
     explicit SpotlightIndexer(std::shared_ptr<SearchIndex> index);
 
