@@ -370,6 +370,9 @@ struct SqliteSearchIndex::Database
             f.message = *foreign;
             return f;
         }
+        // The full-text table reads its settings from the file when first used; damaged ones fail every search.
+        if ((rc = sqlite3_exec(db, "SELECT rowid FROM items_fts LIMIT 0", nullptr, nullptr, nullptr)) != SQLITE_OK)
+            return fail(rc, !passes(rc));
         const bool moved = m_migrated;
         if ((rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK)
             return fail(rc);

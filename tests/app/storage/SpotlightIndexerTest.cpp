@@ -251,6 +251,7 @@ TEST_F(SqliteIndexTest, ABusyDatabaseIsLeftAloneAndUsedOnceFree)
 
     sqlite3 *other = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 5000); // the index checks a file it opened right after
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
 
     LogCapture log;
