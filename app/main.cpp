@@ -35,6 +35,7 @@
 #include "platform/desktop/InstanceLock.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/desktop/SingleInstanceClient.h"
+#include "platform/desktop/X11SessionPlatform.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -178,7 +179,11 @@ int main(int argc, char **argv)
     }
 
     keepHeapBetweenNotes();
+    // Started from a Wayland desktop (its entry, login, the bus or a terminal), this still runs on
+    // XWayland, where the global shortcut and the front-window test work.
+    X11SessionPlatform::applyToThisProcess();
     QApplication app(argc, argv);
+    qCInfo(lcMain, "Running on the %s platform", qUtf8Printable(QGuiApplication::platformName()));
     EnglishPluralForms::install();
     describeApplication();
     QGuiApplication::setDesktopFileName(QStringLiteral("com.quillane.Quillane"));
