@@ -147,9 +147,9 @@ void NotificationWindowController::show(const QString &message, const std::optio
     QAccessibleEvent alert(view, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
 
-    const bool notice = !isSuccess && actions.isEmpty() && !detail;
-    if (isSuccess || notice) {
-        const int ms = notice ? noticeMs : actions.isEmpty() ? successWithoutActionsMs : successWithActionsMs;
+    // A failure stays until it is closed, however short: the user may be looking elsewhere.
+    if (isSuccess) {
+        const int ms = actions.isEmpty() ? successWithoutActionsMs : successWithActionsMs;
         m_dismissTimer = m_env.timers->singleShot(ms, [self] {
             if (self)
                 self->dismiss();

@@ -25,9 +25,8 @@ class WindowFader;
 
 // The application's one toast: a small card that comes up without taking the keyboard from
 // whatever the user is working in, fades in, is announced to screen readers as an alert, and
-// either closes by itself (successes, and failures with neither a detail nor buttons) or stays
-// until closed (failures that explain themselves or offer a way out). A new toast replaces the
-// one on screen. Main thread only.
+// either closes by itself (successes) or stays until closed with its close button (failures). A
+// new toast replaces the one on screen. Main thread only.
 class NotificationWindowController : public QObject
 {
     Q_OBJECT
@@ -35,9 +34,6 @@ class NotificationWindowController : public QObject
 public:
     static constexpr int successWithActionsMs = 4500;
     static constexpr int successWithoutActionsMs = 2000;
-    // A failure of one line and no buttons is a notice ("Finish or cancel the open note first."):
-    // nothing is left to do with it once read.
-    static constexpr int noticeMs = 6000;
     static constexpr int fadeInMs = 200;
     static constexpr int fadeOutMs = 300;
 

@@ -65,7 +65,7 @@ TEST_F(NotificationWindowControllerTest, isANonActivatingWindowAbove)
     EXPECT_DOUBLE_EQ(panel->windowOpacity(), 1.0);
 }
 
-TEST_F(NotificationWindowControllerTest, successesAndNoticesCloseThemselvesFailuresStay)
+TEST_F(NotificationWindowControllerTest, successesCloseThemselvesFailuresStay)
 {
     struct Case
     {
@@ -79,7 +79,7 @@ TEST_F(NotificationWindowControllerTest, successesAndNoticesCloseThemselvesFailu
         {"success without buttons", true, 0, std::nullopt, 2.0},
         {"failure", false, 0, QStringLiteral("Free some space, then save again."), std::nullopt},
         {"failure with a button", false, 1, std::nullopt, std::nullopt},
-        {"notice: a failure of one line without buttons", false, 0, std::nullopt, 6.0},
+        {"a failure of one line without buttons", false, 0, std::nullopt, std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
