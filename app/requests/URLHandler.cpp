@@ -238,7 +238,8 @@ void URLHandler::dispatch(const Outcome &outcome, const QUrl &url)
         return;
     case Outcome::Kind::unknownMatter:
         if (m_onUnknownMatter)
-            m_onUnknownMatter();
+            m_onUnknownMatter(
+                text::trimmedWhitespaceAndNewlines(firstQueryItem(url, QStringLiteral("matter")).value_or(QString())));
         return;
     }
 }

@@ -48,7 +48,8 @@ public:
 
     using NewNoteAction = std::function<void(const QUrl &folder, const std::optional<QUuid> &requestID)>;
     using ExtensionRequestAction = std::function<void(const NoteRequest &request)>;
-    using UnknownMatterAction = std::function<void()>;
+    // Given the matter number the link named, trimmed.
+    using UnknownMatterAction = std::function<void(const QString &matterNumber)>;
 
     // `mattersFolderPath` and `parsingPattern` are read on the main thread each time a link needs
     // them; an empty path means no matters folder was granted.

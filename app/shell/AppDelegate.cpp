@@ -7,6 +7,7 @@
 #include "app/panel/SaveToast.h"
 #include "app/requests/FolderURL.h"
 #include "app/settings/AppSettings.h"
+#include "app/settings/FolderTerm.h"
 #include "app/storage/DraftStore.h"
 #include "app/storage/NoteDraft.h"
 #include "app/storage/RecentNotesManager.h"
@@ -222,6 +223,21 @@ void AppDelegate::reportFolderNotFound()
     showToast(tr("Quillane couldn't find that folder, so it can't tell which matter the note is for. It "
                  "may have been moved, renamed or disconnected — choose the folder again.",
                  "Toast when a folder is gone"));
+}
+
+void AppDelegate::reportUnknownMatter(const QString &matterNumber)
+{
+    const ParsingPattern::PatternType pattern = m_environment.settings->industryProfile().parsingPattern.patternType;
+    // A link comes from anywhere: a number too long to read is cut, not shown whole.
+    constexpr qsizetype longestShown = 40;
+    QString number = matterNumber;
+    if (number.size() > longestShown)
+        number = number.left(number.at(longestShown - 1).isHighSurrogate() ? longestShown - 1 : longestShown)
+                 + QChar(0x2026);
+    showToast(tr("Quillane couldn't find %1 %2 in the %3 folder, so the link can't start a note.",
+                 "Toast for a link naming an unknown matter number; %1 is the folder term (\"matter\"), %2 the "
+                 "number, %3 the plural term (\"matters\")")
+                  .arg(FolderTerm::singular(pattern).toLower(), number, FolderTerm::plural(pattern).toLower()));
 }
 
 void AppDelegate::presentNotePanel(const MatterContext &context, const std::optional<RecentNote> &note,

@@ -117,7 +117,7 @@ ApplicationShell::ApplicationShell(Options options, QObject *parent) : QObject(p
             m_router->handleNewNoteURLRequest(folder, requestID);
         },
         [this](const NoteRequest &request) { m_router->handleExtensionRequest(request); },
-        [this] { m_delegate->reportFolderNotFound(); });
+        [this](const QString &matterNumber) { m_delegate->reportUnknownMatter(matterNumber); });
 }
 
 ApplicationShell::~ApplicationShell() = default;

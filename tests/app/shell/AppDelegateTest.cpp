@@ -187,16 +187,21 @@ TEST_F(AppDelegateTest, AMatterLinkOpensItsPanelOrSaysTheMatterIsNotFound)
         FileSystem::real());
     handler.configure(
         [this](const QUrl &folder, const std::optional<QUuid> &) { delegate->openNotePanelForFolder(folder); }, nullptr,
-        [this] { delegate->reportFolderNotFound(); });
+        [this](const QString &number) { delegate->reportUnknownMatter(number); });
     struct Case
     {
         QString link;
         QStringList expected;
     };
     const Case cases[] = {
-        {"quillane://new?matter=999999",
-         {"toast- Quillane couldn't find that folder, so it can't tell which matter the note is for. It may have "
-          "been moved, renamed or disconnected — choose the folder again."}},
+        // Said in the link's own terms: the number it named is not in the matters folder.
+        {"quillane://new?matter=%20999999",
+         {"toast- Quillane couldn't find matter 999999 in the matters folder, so "
+          "the link can't start a note."}},
+        {"quillane://new?matter=" + QString(50, '7'),
+         {"toast- Quillane couldn't find matter " + QString(40, '7')
+          + "… in the matters folder, so the link can't "
+            "start a note."}},
         {"quillane://new?matter=013456", {"activate", "panel " + smith + "/Correspondence"}},
     };
     for (const Case &c : cases) {
