@@ -103,7 +103,14 @@ QString KeyboardShortcutManager::displayString(const QString &name, Qt::Keyboard
 
 QString KeyboardShortcutManager::displayString(const AppSettings &settings)
 {
-    return displayString(settings.keyboardShortcutKey(), modifierFlags(settings.keyboardShortcutModifiers() & 0xF));
+    const Qt::KeyboardModifiers flags = modifierFlags(settings.keyboardShortcutModifiers() & 0xF);
+    const std::optional<Key> key = keyNamed(settings.keyboardShortcutKey());
+    // A stored combination that can't work is put back to the default when it is next registered,
+    // and is shown as that default until then: upper-cased it could pass for a key it is not ("ı"
+    // shows as "I").
+    if (!isValidCombination(key, flags))
+        return displayString(QString::fromLatin1(kDefaultKey), modifierFlags(kDefaultModifiers));
+    return displayString(QString(key->character), flags);
 }
 
 HotKeyCombination KeyboardShortcutManager::hotKeyCombination(const Key &key, Qt::KeyboardModifiers flags)

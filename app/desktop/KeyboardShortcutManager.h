@@ -63,7 +63,8 @@ public:
     // "Space" for a single space, otherwise the name upper-cased.
     static QString displayString(const QString &name, Qt::KeyboardModifiers flags);
     // The shortcut the settings hold (a mask without modifiers reads as the default's), whether or
-    // not it is turned on.
+    // not it is turned on; a stored combination that can't work reads as the default it is
+    // repaired to.
     static QString displayString(const AppSettings &settings);
     // The form the hot-key facility registers.
     static HotKeyCombination hotKeyCombination(const Key &key, Qt::KeyboardModifiers flags);

@@ -102,12 +102,36 @@ TEST(ShortcutRules, DisplayStringWritesTheModifiersAsTheDesktopNamesThem)
         const char *key;
         const char *text;
     };
-    for (const Case &c : {Case{11, "n", "Ctrl+Alt+Super+N"}, Case{12, "k", "Shift+Super+K"}, Case{1, "1", "Ctrl+1"},
-                          Case{0, "n", "Ctrl+Alt+Super+N"}, Case{16, "n", "Ctrl+Alt+Super+N"},
-                          Case{15, "ß", "Ctrl+Alt+Shift+Super+SS"}}) {
+    for (const Case &c :
+         {Case{11, "n", "Ctrl+Alt+Super+N"}, Case{12, "k", "Shift+Super+K"}, Case{1, "1", "Ctrl+1"},
+          Case{0, "n", "Ctrl+Alt+Super+N"}, Case{16, "n", "Ctrl+Alt+Super+N"}, Case{15, "ß", "Ctrl+Alt+Super+N"}}) {
         settings.setKeyboardShortcutModifiers(c.modifiers);
         settings.setKeyboardShortcutKey(QString::fromUtf8(c.key));
         EXPECT_EQ(KSM::displayString(settings), QString::fromUtf8(c.text)) << c.modifiers;
+    }
+}
+
+TEST(ShortcutRules, TheStoredShortcutIsShownAsTheKeyItRegisters)
+{
+    // A stored key the shortcut can't use is shown as the default it is repaired to, never as the
+    // key its upper case looks like.
+    struct Case
+    {
+        QString key;
+        int mask;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"n", 11, "Ctrl+Alt+Super+N"}, {"K", 0, "Ctrl+Alt+Super+K"},  {"k", 12, "Shift+Super+K"},
+        {"1", 16, "Ctrl+Alt+Super+1"}, {"ı", 11, "Ctrl+Alt+Super+N"}, {"ß", 8, "Ctrl+Alt+Super+N"},
+        {"j", 4, "Ctrl+Alt+Super+N"},  {"", 11, "Ctrl+Alt+Super+N"},  {"space", 8, "Ctrl+Alt+Super+N"},
+    };
+    for (const Case &c : cases) {
+        FakePreferenceStore store;
+        AppSettings settings{store, nullptr};
+        settings.setKeyboardShortcutKey(c.key);
+        settings.setKeyboardShortcutModifiers(c.mask);
+        EXPECT_EQ(KSM::displayString(settings), QString::fromUtf8(c.shown)) << c.key.toStdString() << ' ' << c.mask;
     }
 }
 
