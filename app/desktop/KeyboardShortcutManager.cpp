@@ -15,9 +15,11 @@ constexpr int kSuperBit = 8;
 } // namespace
 
 KeyboardShortcutManager::KeyboardShortcutManager(AppSettings &settings, HotKeyFacility &facility,
-                                                 const DesktopShortcuts *desktop, QObject *parent)
+                                                 const DesktopShortcutsSnapshot *desktop, QObject *parent)
     : QObject(parent), m_settings(settings), m_facility(facility), m_desktop(desktop)
 {
+    if (m_desktop)
+        connect(m_desktop, &DesktopShortcutsSnapshot::changed, this, &KeyboardShortcutManager::desktopShortcutsChanged);
 }
 
 KeyboardShortcutManager::~KeyboardShortcutManager() = default;
@@ -25,8 +27,8 @@ KeyboardShortcutManager::~KeyboardShortcutManager() = default;
 KeyboardShortcutManager &KeyboardShortcutManager::shared()
 {
     static X11HotKeyFacility *facility = new X11HotKeyFacility;
-    static const DesktopShortcuts *desktop = DesktopShortcuts::forSession().release();
-    static KeyboardShortcutManager *instance = new KeyboardShortcutManager(AppSettings::shared(), *facility, desktop);
+    static KeyboardShortcutManager *instance = new KeyboardShortcutManager(AppSettings::shared(), *facility,
+                                                                           DesktopShortcutsSnapshot::forSession());
     return *instance;
 }
 
@@ -147,6 +149,7 @@ KeyboardShortcutManager::Combination KeyboardShortcutManager::shortcutFromSettin
 void KeyboardShortcutManager::configure(std::function<void()> action)
 {
     m_registration.reset();
+    m_released = false;
     m_onShortcutTriggered = std::move(action);
     const Combination combination = shortcutFromSettings();
     if (m_settings.globalShortcutEnabled())
@@ -160,6 +163,7 @@ void KeyboardShortcutManager::updateShortcut(const QString &keyName, int modifie
     if (!m_onShortcutTriggered)
         return;
     m_registration.reset();
+    m_released = false;
     const Combination combination = validatedOrRepaired(keyName, modifierBitmask);
     if (m_settings.globalShortcutEnabled())
         registerCombination(combination, m_onShortcutTriggered);
@@ -170,9 +174,12 @@ void KeyboardShortcutManager::updateShortcut(const QString &keyName, int modifie
 void KeyboardShortcutManager::registerCombination(const Combination &combination, const std::function<void()> &action)
 {
     const HotKeyCombination hotKey = hotKeyCombination(combination.key, combination.flags);
+    m_registration.reset();
+    m_registered = combination;
+    m_heldByDesktop = desktopHolds(hotKey);
     // GNOME and Plasma often hold their shortcuts without an X grab, so they are asked first;
     // elsewhere a refused test grab is the clash with the desktop as well as with any other program.
-    if (!desktopHolds(hotKey) && m_facility.testRegistration(hotKey)) {
+    if (!m_heldByDesktop && m_facility.testRegistration(hotKey)) {
         m_registration = m_facility.registerHotKey(hotKey, action);
         if (m_registration) {
             setStatus(Status::active);
@@ -191,7 +198,18 @@ void KeyboardShortcutManager::tearDown()
 
 bool KeyboardShortcutManager::desktopHolds(const HotKeyCombination &combination) const
 {
-    return m_desktop && m_desktop->heldCombinations().contains(combination);
+    return m_desktop && m_desktop->holds(combination);
+}
+
+void KeyboardShortcutManager::desktopShortcutsChanged()
+{
+    // The shortcut was registered before the desktop's shortcuts were read, or the user has changed
+    // them since: it is registered again only where the answer for it changed.
+    if (!m_onShortcutTriggered || !m_registered || m_released || !m_settings.globalShortcutEnabled())
+        return;
+    if (desktopHolds(hotKeyCombination(m_registered->key, m_registered->flags)) == m_heldByDesktop)
+        return;
+    registerCombination(*m_registered, m_onShortcutTriggered);
 }
 
 void KeyboardShortcutManager::setStatus(Status status)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/desktop/DesktopShortcuts.h"
+#include "platform/desktop/DesktopShortcutsSnapshot.h"
 #include "platform/desktop/HotKeyFacility.h"
 
 #include <QChar>
@@ -39,13 +39,14 @@ public:
     static constexpr const char *kDefaultKey = "n";
     static constexpr int kDefaultModifiers = 11; // Ctrl, Alt and Super
 
-    // `desktop` reads the shortcuts the desktop keeps for itself; without it only the X grab test
-    // finds a clash.
-    KeyboardShortcutManager(AppSettings &settings, HotKeyFacility &facility, const DesktopShortcuts *desktop = nullptr,
-                            QObject *parent = nullptr);
+    // `desktop` holds the shortcuts the desktop keeps for itself; without it only the X grab test
+    // finds a clash. When it changes (its first reading comes in after the start) the live shortcut
+    // is checked against it again.
+    KeyboardShortcutManager(AppSettings &settings, HotKeyFacility &facility,
+                            const DesktopShortcutsSnapshot *desktop = nullptr, QObject *parent = nullptr);
     ~KeyboardShortcutManager() override;
 
-    // Made on first use with the shared settings, the X11 hot-key facility and the reader of this
+    // Made on first use with the shared settings, the X11 hot-key facility and the snapshot of this
     // session's desktop.
     static KeyboardShortcutManager &shared();
 
@@ -79,7 +80,11 @@ public:
     Status status() const { return m_status; }
     bool hasRegistration() const { return m_registration != nullptr; }
     // The recorder releases the live shortcut while it records, so the old one doesn't fire.
-    void releaseRegistration() { m_registration.reset(); }
+    void releaseRegistration()
+    {
+        m_registration.reset();
+        m_released = true;
+    }
     const std::function<void()> &onShortcutTriggered() const { return m_onShortcutTriggered; }
     // At quit: unregisters and forgets the action.
     void tearDown();
@@ -98,10 +103,16 @@ private:
     void registerCombination(const Combination &combination, const std::function<void()> &action);
     void setStatus(Status status);
     bool desktopHolds(const HotKeyCombination &combination) const;
+    void desktopShortcutsChanged();
 
     AppSettings &m_settings;
     HotKeyFacility &m_facility;
-    const DesktopShortcuts *m_desktop;
+    const DesktopShortcutsSnapshot *m_desktop;
+    // The combination last registered or refused, and whether the desktop held it then.
+    std::optional<Combination> m_registered;
+    bool m_heldByDesktop = false;
+    // Released for a recording: nothing registers again until the next configure or update.
+    bool m_released = false;
     Status m_status = Status::disabled;
     std::unique_ptr<HotKeyRegistration> m_registration;
     std::function<void()> m_onShortcutTriggered;

@@ -1,5 +1,6 @@
 #include "platform/desktop/GnomeDesktopShortcuts.h"
 
+#include <QHash>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 
@@ -8,6 +9,7 @@
 #include <gio/gio.h>
 
 #include <memory>
+#include <vector>
 
 namespace quillane {
 
@@ -74,6 +76,71 @@ void collect(const QString &where, const QStringList &values, QList<HotKeyCombin
     }
 }
 
+// X's names of the printable ASCII keys that are not letters or digits, as GTK writes them in an
+// accelerator ("<Super>comma"); their keysyms are their characters.
+std::optional<quint32> characterKeyNamed(const QString &name)
+{
+    static const QHash<QString, char> names{
+        {QStringLiteral("space"), ' '},        {QStringLiteral("exclam"), '!'},
+        {QStringLiteral("quotedbl"), '"'},     {QStringLiteral("numbersign"), '#'},
+        {QStringLiteral("dollar"), '$'},       {QStringLiteral("percent"), '%'},
+        {QStringLiteral("ampersand"), '&'},    {QStringLiteral("apostrophe"), '\''},
+        {QStringLiteral("quoteright"), '\''},  {QStringLiteral("parenleft"), '('},
+        {QStringLiteral("parenright"), ')'},   {QStringLiteral("asterisk"), '*'},
+        {QStringLiteral("plus"), '+'},         {QStringLiteral("comma"), ','},
+        {QStringLiteral("minus"), '-'},        {QStringLiteral("period"), '.'},
+        {QStringLiteral("slash"), '/'},        {QStringLiteral("colon"), ':'},
+        {QStringLiteral("semicolon"), ';'},    {QStringLiteral("less"), '<'},
+        {QStringLiteral("equal"), '='},        {QStringLiteral("greater"), '>'},
+        {QStringLiteral("question"), '?'},     {QStringLiteral("at"), '@'},
+        {QStringLiteral("bracketleft"), '['},  {QStringLiteral("backslash"), '\\'},
+        {QStringLiteral("bracketright"), ']'}, {QStringLiteral("asciicircum"), '^'},
+        {QStringLiteral("underscore"), '_'},   {QStringLiteral("grave"), '`'},
+        {QStringLiteral("quoteleft"), '`'},    {QStringLiteral("braceleft"), '{'},
+        {QStringLiteral("bar"), '|'},          {QStringLiteral("braceright"), '}'},
+        {QStringLiteral("asciitilde"), '~'},
+    };
+    const auto found = names.constFind(name);
+    if (found == names.constEnd())
+        return std::nullopt;
+    return quint32(*found);
+}
+
+// Watches the installed schemas for as long as it lives.
+class SettingsWatch final : public QObject
+{
+public:
+    explicit SettingsWatch(std::function<void()> changed) : m_changed(std::move(changed)) {}
+    ~SettingsWatch() override
+    {
+        for (GSettings *settings : m_settings) {
+            g_signal_handlers_disconnect_by_data(settings, this);
+            g_object_unref(settings);
+        }
+    }
+
+    void watch(GSettingsSchema *schema)
+    {
+        GSettings *settings = g_settings_new_full(schema, nullptr, nullptr);
+        g_signal_connect(settings, "changed", G_CALLBACK(&SettingsWatch::onChanged), this);
+        // GSettings tells of a change only to a key read since the handler was connected.
+        gchar **keys = g_settings_schema_list_keys(schema);
+        for (gchar **key = keys; key && *key; ++key)
+            g_variant_unref(g_settings_get_value(settings, *key));
+        g_strfreev(keys);
+        m_settings.push_back(settings);
+    }
+
+private:
+    static void onChanged(GSettings *, const gchar *, gpointer self)
+    {
+        static_cast<SettingsWatch *>(self)->m_changed();
+    }
+
+    std::function<void()> m_changed;
+    std::vector<GSettings *> m_settings;
+};
+
 } // namespace
 
 const QStringList GnomeDesktopShortcuts::kSchemas{
@@ -105,7 +172,12 @@ QList<HotKeyCombination> GnomeDesktopShortcuts::heldCombinations() const
         if (!g_settings_schema_has_key(schema.get(), kCustomListKey))
             continue;
         // Each custom keybinding is the relocatable schema at the path the list names.
-        const QStringList paths = accelerators(settings.get(), kCustomListKey);
+        QStringList paths = accelerators(settings.get(), kCustomListKey);
+        if (paths.size() > kMaxEntries) {
+            qCInfo(lcGnomeShortcuts, "%lld custom shortcuts: only the first %d are read",
+                   static_cast<long long>(paths.size()), kMaxEntries);
+            paths.resize(kMaxEntries);
+        }
         if (paths.isEmpty())
             continue;
         const SchemaPtr custom = lookUp(kCustomSchema);
@@ -125,6 +197,15 @@ QList<HotKeyCombination> GnomeDesktopShortcuts::heldCombinations() const
         }
     }
     return held;
+}
+
+std::unique_ptr<QObject> GnomeDesktopShortcuts::watchChanges(std::function<void()> changed) const
+{
+    auto watch = std::make_unique<SettingsWatch>(std::move(changed));
+    for (const QString &id : m_schemas)
+        if (const SchemaPtr schema = lookUp(id.toUtf8().constData()))
+            watch->watch(schema.get());
+    return watch;
 }
 
 std::optional<HotKeyCombination> GnomeDesktopShortcuts::parseAccelerator(const QString &accelerator)
@@ -158,6 +239,8 @@ std::optional<HotKeyCombination> GnomeDesktopShortcuts::parseAccelerator(const Q
     static const QRegularExpression keyName(QStringLiteral("^[A-Za-z0-9_]+$"));
     if (key.size() == 1 && key.at(0).unicode() > 0x20 && key.at(0).unicode() < 0x7f) {
         combination.keysym = key.at(0).toLower().unicode();
+    } else if (const auto named = characterKeyNamed(key)) {
+        combination.keysym = *named;
     } else if (key.size() > 1 && keyName.match(key).hasMatch()) {
         usable = false; // a named key: F1, Left, space, XF86AudioPlay…
     } else {

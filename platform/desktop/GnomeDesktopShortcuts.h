@@ -21,10 +21,15 @@ public:
 
     explicit GnomeDesktopShortcuts(QStringList schemas = kSchemas);
 
+    // Custom keybindings past DesktopShortcuts::kMaxEntries are not read.
     QList<HotKeyCombination> heldCombinations() const override;
+    // GSettings' `changed` of each schema, the list of custom keybindings among them, delivered
+    // through GLib's default main context, which Qt's event loop runs.
+    std::unique_ptr<QObject> watchChanges(std::function<void()> changed) const override;
 
-    // One accelerator in GTK's notation ("<Primary><Alt>t", "<Super>1"): none when it can't be read.
-    // A key this application never uses (F1, Left, a modifier it doesn't know) reads as keysym 0.
+    // One accelerator in GTK's notation ("<Primary><Alt>t", "<Super>1", "<Super>comma"): none when
+    // it can't be read. A key this application never uses (F1, Left, a modifier it doesn't know)
+    // reads as keysym 0; a character key is read by its character or by its keysym name.
     static std::optional<HotKeyCombination> parseAccelerator(const QString &accelerator);
 
 private:

@@ -3,6 +3,9 @@
 #include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/fakes/FakeDesktopShortcuts.h"
 #include "tests/support/fakes/FakeHotKeyFacility.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
 
 #include <QSignalSpy>
 
@@ -59,12 +62,14 @@ TEST(ShortcutRules, ReservedShortcutsAreTheOnesTheDesktopHolds)
     FakePreferenceStore store;
     AppSettings settings{store, nullptr};
     FakeHotKeyFacility facility;
-    FakeDesktopShortcuts desktop;
-    desktop.held = {{'q', HotKeyModifier::Super},
-                    {',', HotKeyModifier::Super | HotKeyModifier::Shift},
-                    {' ', HotKeyModifier::Super},
-                    {'l', HotKeyModifier::Control | HotKeyModifier::Alt}};
-    const KSM manager{settings, facility, &desktop};
+    const auto desktop = std::make_shared<FakeDesktopShortcuts>();
+    desktop->setHeld({{'q', HotKeyModifier::Super},
+                      {',', HotKeyModifier::Super | HotKeyModifier::Shift},
+                      {' ', HotKeyModifier::Super},
+                      {'l', HotKeyModifier::Control | HotKeyModifier::Alt}});
+    const DesktopShortcutsSnapshot snapshot(desktop);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return snapshot.isRead(); }));
+    const KSM manager{settings, facility, &snapshot};
     struct Case
     {
         QString name;
@@ -213,9 +218,11 @@ TEST_F(ShortcutManagerTest, ACombinationTheDesktopHoldsIsUnavailableWithoutATest
 {
     // GNOME's and Plasma's daemons often take their shortcuts without an X grab: the test grab
     // would succeed and the shortcut would never fire.
-    FakeDesktopShortcuts desktop;
-    desktop.held = {combo("n", 11)};
-    KSM onGnome{settings, facility, &desktop};
+    const auto desktop = std::make_shared<FakeDesktopShortcuts>();
+    desktop->setHeld({combo("n", 11)});
+    const DesktopShortcutsSnapshot snapshot(desktop);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return snapshot.isRead(); }));
+    KSM onGnome{settings, facility, &snapshot};
     QSignalSpy changes(&onGnome, &KSM::statusChanged);
     onGnome.configure(action);
     EXPECT_EQ(onGnome.status(), KSM::Status::unavailable);
@@ -223,15 +230,48 @@ TEST_F(ShortcutManagerTest, ACombinationTheDesktopHoldsIsUnavailableWithoutATest
     EXPECT_EQ(facility.testRegistrationCount(), 0);
     EXPECT_EQ(changes.count(), 1);
 
-    // A combination the desktop left free is registered as before, and read afresh each time.
+    // A combination the desktop left free is registered as before.
     onGnome.updateShortcut("k", 11);
     EXPECT_EQ(onGnome.status(), KSM::Status::active);
     EXPECT_EQ(facility.liveRegistrations(), QList<HotKeyCombination>{combo("k", 11)});
-    desktop.held.append(combo("k", 11));
-    onGnome.updateShortcut("k", 11);
-    EXPECT_EQ(onGnome.status(), KSM::Status::unavailable);
+
+    // The desktop takes it meanwhile: the live shortcut gives way without a call of ours, and
+    // the desktop is read once per change, not once per registration.
+    desktop->setHeld({combo("n", 11), combo("k", 11)});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return onGnome.status() == KSM::Status::unavailable; }));
     EXPECT_TRUE(facility.liveRegistrations().isEmpty());
-    EXPECT_EQ(desktop.reads(), 3);
+    onGnome.updateShortcut("k", 11);
+    onGnome.updateShortcut("n", 11);
+    EXPECT_EQ(desktop->reads(), 2);
+
+    // …and gives it back.
+    onGnome.updateShortcut("k", 11);
+    desktop->setHeld({combo("n", 11)});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return onGnome.status() == KSM::Status::active; }));
+    EXPECT_EQ(facility.liveRegistrations(), QList<HotKeyCombination>{combo("k", 11)});
+}
+
+TEST_F(ShortcutManagerTest, TheStartDoesNotWaitForTheDesktopsShortcuts)
+{
+    // The snapshot's first reading comes in after the start has registered the shortcut.
+    const auto desktop = std::make_shared<FakeDesktopShortcuts>();
+    desktop->setHeld({combo("n", 11)});
+    const DesktopShortcutsSnapshot snapshot(desktop);
+    KSM onPlasma{settings, facility, &snapshot};
+    onPlasma.configure(action);
+    ASSERT_FALSE(snapshot.isRead());
+    EXPECT_EQ(onPlasma.status(), KSM::Status::active);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return onPlasma.status() == KSM::Status::unavailable; }));
+    EXPECT_TRUE(facility.liveRegistrations().isEmpty());
+
+    // While the recorder holds the shortcut released, a change registers nothing behind its back.
+    onPlasma.updateShortcut("k", 11);
+    onPlasma.releaseRegistration();
+    desktop->setHeld({combo("k", 11)});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return snapshot.holds(combo("k", 11)); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(facility.liveRegistrations().isEmpty());
+    EXPECT_EQ(onPlasma.status(), KSM::Status::active);
 }
 
 TEST_F(ShortcutManagerTest, TurnedOffMakesNoTestRegistration)

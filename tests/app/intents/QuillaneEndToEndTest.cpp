@@ -23,6 +23,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quillane;
@@ -290,6 +291,35 @@ TEST_F(QuillaneEndToEnd, AStartPutsTheDesktopEntryAndTheFileManagerActionsInPlac
     EXPECT_TRUE(QFileInfo(script).isExecutable());
     app.kill();
     ASSERT_TRUE(app.waitForFinished(30000));
+}
+
+// On Plasma a start reads the desktop's shortcut file. A FIFO there would keep a plain open waiting
+// for a writer for ever; the application still starts and answers.
+TEST_F(QuillaneEndToEnd, StartsOnPlasmaWithAFifoAsItsShortcutFile)
+{
+    testsupport::TempDir dataHome;
+    PrivateBus bus(dataHome.path());
+    ASSERT_FALSE(bus.address.isEmpty());
+    const QString shortcuts = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/kglobalshortcutsrc");
+    QFile::remove(shortcuts);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(shortcuts).constData(), 0600), 0);
+
+    QProcessEnvironment environment = bus.environment;
+    environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.start(QStringLiteral(QUILLANE_APP_PATH));
+    CtlRun answered;
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            answered = bus.ctl({QStringLiteral("recent"), QStringLiteral("--json")});
+            return answered.exitCode == 0;
+        },
+        30000))
+        << answered.err.toStdString();
+    app.kill();
+    ASSERT_TRUE(app.waitForFinished(30000));
+    QFile::remove(shortcuts);
 }
 
 TEST_F(QuillaneEndToEnd, SavesAppendsAndListsThroughTheRunningApplication)

@@ -16,6 +16,8 @@
 #include "tests/support/fakes/FakeLoginItemService.h"
 #include "tests/support/fakes/FakeSoftwareUpdater.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QPointer>
 #include <QQueue>
@@ -114,7 +116,7 @@ class SettingsHarness
 public:
     SettingsHarness()
         : settings(defaults, nullptr)
-        , shortcuts(settings, hotKeys, &desktop)
+        , shortcuts(settings, hotKeys, &desktopSnapshot)
         , loginItems(login)
         , updates(nullptr,
                   UpdateManager::WindowSystem{[] {}, [] { return QList<QWidget *>(); }, [](QWidget *) {},
@@ -122,6 +124,8 @@ public:
                   clock)
         , bookmarks(defaults)
     {
+        // The desktop's first reading in, so that each change a test makes is read exactly once.
+        settle([this] { return desktopSnapshot.isRead(); });
     }
 
     SettingsServices services()
@@ -150,6 +154,22 @@ public:
         return s;
     }
 
+    // Runs the event loop until the fake desktop's reading is in (the benchmarks use this harness
+    // too, without the tests' helpers).
+    static void settle(const std::function<bool()> &done)
+    {
+        QDeadlineTimer deadline(5000);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    // What the desktop holds, once its snapshot has read it.
+    void setDesktopHeld(const QList<HotKeyCombination> &held)
+    {
+        desktop->setHeld(held);
+        settle([&] { return desktopSnapshot.held() == held; });
+    }
+
     // The manager configured as the shell does at start, counting presses.
     void configureShortcut()
     {
@@ -159,7 +179,8 @@ public:
     FakePreferenceStore defaults;
     AppSettings settings;
     FakeHotKeyFacility hotKeys;
-    FakeDesktopShortcuts desktop; // holds nothing until a test says so
+    std::shared_ptr<FakeDesktopShortcuts> desktop = std::make_shared<FakeDesktopShortcuts>(); // holds nothing
+    DesktopShortcutsSnapshot desktopSnapshot{desktop};
     KeyboardShortcutManager shortcuts;
     FakeLoginItemService login;
     LoginItemManager loginItems;

@@ -32,11 +32,12 @@ protected:
 TEST_F(ShortcutRecorderTest, RefusedKeysExplainWhyAndStoreNothing)
 {
     // What this desktop keeps for itself.
-    harness.desktop.held = {{'q', HotKeyModifier::Super},
+    harness.setDesktopHeld({{'q', HotKeyModifier::Super},
                             {'q', HotKeyModifier::Shift | HotKeyModifier::Super},
                             {',', HotKeyModifier::Super},
                             {' ', HotKeyModifier::Super},
-                            {'t', HotKeyModifier::Control | HotKeyModifier::Alt}};
+                            {'t', HotKeyModifier::Control | HotKeyModifier::Alt}});
+    const int readsBefore = harness.desktop->reads();
     const struct
     {
         const char *name;
@@ -70,6 +71,8 @@ TEST_F(ShortcutRecorderTest, RefusedKeysExplainWhyAndStoreNothing)
         EXPECT_FALSE(harness.shortcuts.hasRegistration()); // released while recording
         recorder.stopRecording();
     }
+    // Each key is checked against the snapshot: the desktop's file or settings are not read again.
+    EXPECT_EQ(harness.desktop->reads(), readsBefore);
 }
 
 TEST_F(ShortcutRecorderTest, AcceptedKeysAreStoredRegisteredAndEndTheRecording)

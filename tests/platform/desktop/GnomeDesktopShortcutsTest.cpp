@@ -1,9 +1,11 @@
 // Runs with GSETTINGS_BACKEND=memory and GSETTINGS_SCHEMA_DIR set to our compiled test copies of the
 // keybinding schemas (mutter's left out), so what the test writes is what the reader finds.
 
+#include "platform/desktop/DesktopShortcutsSnapshot.h"
 #include "platform/desktop/GnomeDesktopShortcuts.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +104,14 @@ TEST_F(GnomeDesktopShortcutsTest, ParsesAcceleratorsAsGtkWritesThem)
         {"<Control><Alt><Super>n", HotKeyCombination{'n', Ctrl | Alt | Super}},
         {"<Shift><Super>S", HotKeyCombination{'s', Shift | Super}},
         {"<super>1", HotKeyCombination{'1', Super}},
-        {"<Ctrl>comma", HotKeyCombination{0, Ctrl}}, // a named key
+        {"<Ctrl>comma", HotKeyCombination{',', Ctrl}}, // character keys by their names
+        {"<Super>period", HotKeyCombination{'.', Super}},
+        {"<Super>space", HotKeyCombination{' ', Super}},
+        {"<Primary>bracketleft", HotKeyCombination{'[', Ctrl}},
+        {"<Alt>apostrophe", HotKeyCombination{'\'', Alt}},
+        {"<Super>backslash", HotKeyCombination{'\\', Super}},
+        {"<Super>grave", HotKeyCombination{'`', Super}},
+        {"<Super>Comma", HotKeyCombination{0, Super}}, // X's names are written in their own case
         {"<Alt>F4", HotKeyCombination{0, Alt}},
         {"<Hyper>n", HotKeyCombination{0, {}}}, // a modifier ours never carry
         {"n", HotKeyCombination{'n', {}}},
@@ -179,6 +188,41 @@ TEST_F(GnomeDesktopShortcutsTest, ThousandsOfCustomKeybindingsAreReadQuickly)
     // well inside this.
     EXPECT_LT(elapsed, 1000) << "3000 custom keybindings took " << elapsed << " ms";
     std::printf("3000 custom keybindings read in %lld ms\n", static_cast<long long>(elapsed));
+}
+
+TEST_F(GnomeDesktopShortcutsTest, CustomKeybindingsPastTheLimitAreNotRead)
+{
+    LogCapture log;
+    // 100,000 listed: only the first 10,000 paths are opened.
+    QStringList bindings(DesktopShortcuts::kMaxEntries + 1);
+    bindings.front() = u"<Super><Alt>j"_s;
+    bindings.back() = u"<Super><Alt>k"_s;
+    QStringList extra;
+    for (int i = DesktopShortcuts::kMaxEntries + 1; i < 100000; ++i)
+        extra.append(QString::fromLatin1(kCustomRoot) + u"custom%1/"_s.arg(i));
+    setCustom(bindings, extra);
+
+    const QList<HotKeyCombination> held = gnome.heldCombinations();
+    EXPECT_TRUE(held.contains(HotKeyCombination{'j', Super | Alt}));
+    EXPECT_FALSE(held.contains(HotKeyCombination{'k', Super | Alt}));
+    EXPECT_TRUE(log.contains(u"100000 custom shortcuts: only the first 10000 are read"_s));
+}
+
+TEST_F(GnomeDesktopShortcutsTest, TheSnapshotFollowsTheSettings)
+{
+    DesktopShortcutsSnapshot snapshot(std::make_shared<GnomeDesktopShortcuts>(gnome));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return snapshot.isRead(); }));
+    EXPECT_TRUE(snapshot.holds({'h', Super}));
+    EXPECT_FALSE(snapshot.holds({'d', Super}));
+
+    // GSettings tells of each change; nothing is read in between.
+    setList("org.gnome.desktop.wm.keybindings", "show-desktop", {"<Super>d"});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return snapshot.holds({'d', Super}); }));
+    setList("org.gnome.desktop.wm.keybindings", "minimize", {});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !snapshot.holds({'h', Super}); }));
+    // A custom keybinding added to the list.
+    setCustom({u"<Primary><Alt>period"_s});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return snapshot.holds({'.', Ctrl | Alt}); }));
 }
 
 } // namespace
