@@ -5,16 +5,19 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QScrollBar>
 #include <QWidget>
 
 namespace quillane {
 
 namespace {
 
+// A scroll bar is a slider too, but it holds no value of the user's: it is how every scroll area,
+// text body and list turns the wheel into scrolling, and it never takes the focus.
 bool takesValueFromWheel(const QWidget *widget)
 {
     return qobject_cast<const QComboBox *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
-           || qobject_cast<const QAbstractSlider *>(widget);
+           || (qobject_cast<const QAbstractSlider *>(widget) && !qobject_cast<const QScrollBar *>(widget));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // screenshots go to QUILLANE_SCREENSHOT_DIR when it is set).
 
 #include "app/panel/NoteCreationWindowController.h"
+#include "app/panel/NotePanelContent.h"
 #include "app/panel/NotePanelSession.h"
 #include "app/panel/NotePanelWindow.h"
 #include "app/widgets/FieldChrome.h"
@@ -28,6 +29,9 @@
 #include "tests/support/fakes/FakeTimerFactory.h"
 
 #include <QAccessible>
+#include <QComboBox>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QApplication>
@@ -107,11 +111,13 @@ protected:
         matter = dir.mkdir(QStringLiteral("013456 - SMITH John - Estate of"));
     }
 
-    std::unique_ptr<NoteCreationWindowController> openPanel()
+    // With a stand-in for the panel's content unless given the content to make.
+    std::unique_ptr<NoteCreationWindowController> openPanel(NotePanelFactory content = {})
     {
         NoteCreationWindowController::Services services;
-        services.panelFactory = [](const std::optional<RecentNote> &, const NotePanelCallbacks &,
-                                   NotePanelSession &session) { return placeholderPanel(session); };
+        services.panelFactory = content ? std::move(content)
+                                        : [](const std::optional<RecentNote> &, const NotePanelCallbacks &,
+                                             NotePanelSession &session) { return placeholderPanel(session); };
         services.settings = &settings;
         services.draftStore = &drafts;
         services.saver = &saver;
@@ -123,6 +129,15 @@ protected:
                                     QStringLiteral("SMITH John"), QStringLiteral("Estate of"));
         controller->show(context, std::nullopt, NotePanelPrefill{}, {});
         return controller;
+    }
+
+    static bool pointerTo(const QPoint &at)
+    {
+        return x11test::xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+    }
+    static bool xdotool(const QString &command, const QString &argument)
+    {
+        return x11test::xdotool({command, argument});
     }
 
     static void screenshot(const QString &name, const QRect &area)
@@ -251,6 +266,53 @@ TEST_F(NotePanelWindowX11Test, thePanelTakesTheKeyboardAndTheToastDoesNot)
     toasts->show(QStringLiteral("Finish or cancel the open note first."), std::nullopt, false, {}, std::nullopt);
     EXPECT_EQ(toast->x(), visible.x() + visible.width() / 2 - 170);
     controller->requestClose();
+}
+
+// The body and a value field of the real panel under the mouse wheel: the body scrolls without
+// being clicked first, and the output format, which doesn't have the focus, keeps its value.
+TEST_F(NotePanelWindowX11Test, theWheelScrollsTheBodyAndLeavesTheFormatAlone)
+{
+    auto controller = openPanel(
+        NotePanelContent::factory(NoteCreationPanel::Services(), NoteCreationPanelView::defaultControls()));
+    NotePanelWindow *panel = controller->window();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel, 5000));
+    auto *content = qobject_cast<NotePanelContent *>(controller->panelContent());
+    ASSERT_NE(content, nullptr);
+    auto *body = qobject_cast<QTextEdit *>(content->view().bodyTextView());
+    ASSERT_NE(body, nullptr);
+    QStringList lines;
+    for (int line = 1; line <= 120; ++line)
+        lines.append(QStringLiteral("Line %1: rang Jane about the estate accounts.").arg(line));
+    body->setPlainText(lines.join(u'\n'));
+    body->moveCursor(QTextCursor::Start);
+    QScrollBar *bar = body->verticalScrollBar();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bar->maximum() > 0; }));
+    bar->setValue(0);
+    auto *format = testsupport::childNamed<QComboBox>(*content, QStringLiteral("Output format"));
+    ASSERT_NE(format, nullptr);
+    const int chosen = format->currentIndex();
+
+    // The panel grows to the text for a moment; each turn points at the body where it is then.
+    const auto wheelOverBody = [&] {
+        return pointerTo(body->viewport()->mapToGlobal(body->viewport()->rect().center()))
+               && xdotool(QStringLiteral("click"), QStringLiteral("5"));
+    };
+    for (int turn = 0; turn < 5 && bar->value() == 0; ++turn) {
+        ASSERT_TRUE(wheelOverBody());
+        testsupport::waitUntil([&] { return bar->value() > 0; }, 1000);
+    }
+    EXPECT_GT(bar->value(), 0);
+
+    ASSERT_FALSE(format->hasFocus());
+    ASSERT_TRUE(pointerTo(format->mapToGlobal(format->rect().center())));
+    ASSERT_TRUE(x11test::xdotool(
+        {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("5")}));
+    // The wheel after it reaches the body: by then the one over the format was delivered.
+    const int scrolled = bar->value();
+    ASSERT_TRUE(wheelOverBody());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bar->value() > scrolled; }));
+    EXPECT_EQ(format->currentIndex(), chosen);
+    panel->closeWithoutAsking();
 }
 
 bool isViewable(xcb_window_t window)
