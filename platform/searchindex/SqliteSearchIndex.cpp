@@ -22,6 +22,7 @@
 #include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace quillane {
 
@@ -285,11 +286,41 @@ struct SqliteSearchIndex::Database
 
     QString lastError() const { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString(); }
 
+    // SQLite reports a damaged page only when a statement reaches it, so damage can first show while
+    // storing or searching, past the checks made on opening. It is noted where an error is read, and
+    // `recovering` then treats the file as one found damaged on opening.
+    bool damageSeen = false;
+    void noteDamage()
+    {
+        const int code = db ? sqlite3_errcode(db) & 0xff : SQLITE_OK;
+        damageSeen = damageSeen || code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+    }
+
+    // Runs `work`; when it met damage, sets the file aside, begins a new one and runs it once more
+    // there, so what the caller stores is kept and what it looks for is looked for in a sound file.
+    template <typename Work>
+    auto recovering(Work work) -> decltype(work())
+    {
+        damageSeen = false;
+        auto result = work();
+        if (!std::exchange(damageSeen, false))
+            return result;
+        qCWarning(lcIndex) << "Search index damaged, starting a new one:" << lastError();
+        const std::optional<OpenFailure> failed = startAfresh();
+        openError = failed ? std::optional<QString>(failed->message) : std::nullopt;
+        if (failed)
+            return result;
+        result = work();
+        damageSeen = false;
+        return result;
+    }
+
     std::optional<QString> exec(const char *sql)
     {
         char *msg = nullptr;
         if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) == SQLITE_OK)
             return std::nullopt;
+        noteDamage();
         const QString error = msg ? QString::fromUtf8(msg) : lastError();
         sqlite3_free(msg);
         return error;
@@ -592,6 +623,7 @@ struct SqliteSearchIndex::Database
 
     std::optional<QString> failure(const QString &what)
     {
+        noteDamage();
         return QStringLiteral("%1: %2").arg(what, db ? lastError() : openError.value_or(QString()));
     }
 
@@ -782,6 +814,7 @@ struct SqliteSearchIndex::Database
                                  " JOIN items ON items.rowid = hits.id ORDER BY hits.score";
         Statement st(db, sql.constData());
         if (!st.ok()) {
+            noteDamage();
             qCWarning(lcIndex) << "Search failed:" << lastError();
             return out;
         }
@@ -792,8 +825,10 @@ struct SqliteSearchIndex::Database
         int rc;
         while ((rc = st.step()) == SQLITE_ROW)
             out.append(readItem(st.get()));
-        if (rc != SQLITE_DONE)
+        if (rc != SQLITE_DONE) {
+            noteDamage();
             qCWarning(lcIndex) << "Search failed:" << lastError();
+        }
         return out;
     }
 
@@ -908,7 +943,7 @@ T SqliteSearchIndex::runBlocking(std::function<T()> work)
 void SqliteSearchIndex::indexItems(const QList<SearchableItem> &items, Completion done)
 {
     submit([this, items, done = std::move(done)] {
-        const auto error = m_db->index(items);
+        const auto error = m_db->recovering([&] { return m_db->index(items); });
         // As after a removal: on a small index the first step is the whole merge.
         if (!error)
             m_db->mergeStep();
@@ -920,7 +955,7 @@ void SqliteSearchIndex::indexItems(const QList<SearchableItem> &items, Completio
 void SqliteSearchIndex::deleteItems(const QStringList &identifiers, Completion done)
 {
     submit([this, identifiers, done = std::move(done)] {
-        const auto error = m_db->remove(identifiers);
+        const auto error = m_db->recovering([&] { return m_db->remove(identifiers); });
         // The first step at once: on a small index it is the whole merge.
         if (!error)
             m_db->mergeStep();
@@ -932,7 +967,7 @@ void SqliteSearchIndex::deleteItems(const QStringList &identifiers, Completion d
 void SqliteSearchIndex::deleteAllItems(Completion done)
 {
     submit([this, done = std::move(done)] {
-        const auto error = m_db->removeAll();
+        const auto error = m_db->recovering([&] { return m_db->removeAll(); });
         if (done)
             done(error);
     });
@@ -940,7 +975,8 @@ void SqliteSearchIndex::deleteAllItems(Completion done)
 
 QList<SearchableItem> SqliteSearchIndex::search(const QString &domainIdentifier, const QString &text, int limit)
 {
-    return runBlocking<QList<SearchableItem>>([&] { return m_db->search(domainIdentifier, text, limit); });
+    return runBlocking<QList<SearchableItem>>(
+        [&] { return m_db->recovering([&] { return m_db->search(domainIdentifier, text, limit); }); });
 }
 
 std::optional<SearchableItem> SqliteSearchIndex::item(const QString &identifier)
@@ -952,7 +988,8 @@ void SqliteSearchIndex::searchLater(const QString &domainIdentifier, const QStri
                                     SearchCompletion done)
 {
     submit([this, domainIdentifier, text, limit, done = std::move(done)] {
-        const QList<SearchableItem> found = m_db->search(domainIdentifier, text, limit);
+        const QList<SearchableItem> found = m_db->recovering(
+            [&] { return m_db->search(domainIdentifier, text, limit); });
         if (done)
             done(found);
     });

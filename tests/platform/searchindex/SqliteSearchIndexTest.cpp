@@ -374,6 +374,13 @@ TEST_F(SqliteSearchIndexTest, AFileThatIsNotAnIndexOfOursIsSetAsideAndRebuilt)
              file.write("y");
          },
          S_IFREG},
+        // A file that opens and passes every check, its damage found only when a note is stored.
+        {"damage that shows only when a note is stored",
+         [&] {
+             ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLANE_INDEX_CORPUS "/damage-found-when-writing"), path));
+             ASSERT_TRUE(QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+         },
+         S_IFREG},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
