@@ -318,6 +318,13 @@ std::optional<AssistantAvailability> HttpLanguageModelClient::privateCloudAvaila
     return askProbe(m_remote, base, c.model, true);
 }
 
+void HttpLanguageModelClient::forgetAvailability()
+{
+    // The status stays what it was until the new answer comes: a probe in flight is left to finish.
+    m_local.answeredAtMs = -1;
+    m_remote.answeredAtMs = -1;
+}
+
 AssistantAvailability HttpLanguageModelClient::askProbe(Probe &probe, const QUrl &base, const QString &model,
                                                         bool remote)
 {

@@ -48,6 +48,7 @@ public:
 
     AssistantAvailability onDeviceAvailability() override;
     std::optional<AssistantAvailability> privateCloudAvailability() override;
+    void forgetAvailability() override;
 
     std::shared_ptr<LanguageModelRequest> generateText(const QString &instructions, const QString &prompt,
                                                        AssistantRoute route, ModelGuardrails guardrails,

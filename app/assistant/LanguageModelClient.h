@@ -48,6 +48,11 @@ public:
                                                                    AssistantRoute route,
                                                                    std::function<void(MetadataAnswer)> completion) = 0;
 
+    // Forgets how old the last answer about availability is, so that the next availability question
+    // asks the servers again at once. A question already on its way is not repeated; its answer,
+    // like every answer, comes as availabilityMayHaveChanged.
+    virtual void forgetAvailability() {}
+
     // Keeps the key the remote model server asks for (an empty key forgets it) and uses it from
     // the next request on; false when it couldn't be kept. Clients without a remote server keep none.
     virtual bool setRemoteKey(const QString &key)

@@ -124,6 +124,12 @@ void NoteAssistant::refreshAvailability()
     }
 }
 
+void NoteAssistant::checkAvailabilityAgain()
+{
+    m_client.forgetAvailability();
+    refreshAvailability();
+}
+
 std::optional<AssistantRoute> NoteAssistant::currentRoute() const
 {
     const bool here = m_onDeviceStatus.isAvailable();

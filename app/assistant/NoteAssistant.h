@@ -54,6 +54,10 @@ public:
     bool privateCloudFailed() const { return m_privateCloudFailed; }
 
     void refreshAvailability();
+    // refreshAvailability, with the model servers asked again whatever the age of their last
+    // answer (one question at a time, each bounded by the client's own deadline): for a user who
+    // may have started a server since.
+    void checkAvailabilityAgain();
     // From the policy and the statuses as last published; no refresh of its own.
     std::optional<AssistantRoute> currentRoute() const;
     // Keeps the remote model server's key in the desktop's keyring; false when it couldn't.

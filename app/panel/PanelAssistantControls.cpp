@@ -149,7 +149,12 @@ PanelAssistantControls::PanelAssistantControls(NoteCreationPanel &panel, NoteAss
     if (m_places.assistantButton) {
         m_menu = new QMenu(m_places.assistantButton);
         m_menu->setAccessibleName(tr("The assistant"));
-        connect(m_menu, &QMenu::aboutToShow, this, &PanelAssistantControls::rebuildMenu);
+        // A server the user started since the panel opened is seen when the menu opens: the
+        // question goes out now and its answer rebuilds the open menu (below).
+        connect(m_menu, &QMenu::aboutToShow, this, [this] {
+            m_actions->assistant().checkAvailabilityAgain();
+            rebuildMenu();
+        });
         m_places.assistantButton->setMenu(m_menu);
         m_places.assistantButton->setPopupMode(QToolButton::InstantPopup);
         m_places.assistantButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
@@ -189,6 +194,8 @@ PanelAssistantControls::PanelAssistantControls(NoteCreationPanel &panel, NoteAss
     connect(m_actions, &PanelAssistantActions::offerChanged, this, [this] {
         refreshAssistantButton();
         refreshTidyOffer();
+        if (m_menu && m_menu->isVisible())
+            rebuildMenu();
     });
     if (m_places.statusSlot) {
         m_errorStatus = new QWidget;

@@ -1,5 +1,6 @@
 // A stand-in for a local chat-completions model server, for tests only. It listens on 127.0.0.1
-// on a port the system picks, prints "PORT <n>" once it listens, and answers from a script:
+// on a port the system picks (or the one QUILLANE_STUB_PORT names), prints "PORT <n>" once it
+// listens, and answers from a script:
 //
 //   stub_model_server SCRIPT.json RECORD.jsonl [CERT.pem KEY.pem]
 //
@@ -223,7 +224,7 @@ int main(int argc, char **argv)
         while (QTcpSocket *socket = listener->nextPendingConnection())
             serve(socket);
     });
-    if (!listener->listen(QHostAddress::LocalHost, 0)) {
+    if (!listener->listen(QHostAddress::LocalHost, quint16(qEnvironmentVariableIntValue("QUILLANE_STUB_PORT")))) {
         std::fprintf(stderr, "cannot listen\n");
         return 1;
     }

@@ -5,10 +5,15 @@
 
 #include <csignal>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace testsupport {
 
 StubModelServerProcess::StubModelServerProcess(const QString &program, const QJsonObject &script,
-                                               const QString &certificate, const QString &key)
+                                               const QString &certificate, const QString &key, int port)
     : m_tls(!certificate.isEmpty())
 {
     const QString scriptPath = m_dir.filePath(QStringLiteral("script.json"));
@@ -18,6 +23,11 @@ StubModelServerProcess::StubModelServerProcess(const QString &program, const QJs
     f.write(QJsonDocument(script).toJson());
     f.close();
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (port > 0) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QUILLANE_STUB_PORT"), QString::number(port));
+        m_process.setProcessEnvironment(environment);
+    }
     QStringList arguments{scriptPath, m_dir.filePath(QStringLiteral("requests.jsonl"))};
     if (m_tls)
         arguments << certificate << key;
@@ -44,6 +54,24 @@ QString StubModelServerProcess::baseURL() const
     return QStringLiteral("%1://127.0.0.1:%2/v1")
         .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
         .arg(m_port);
+}
+
+int StubModelServerProcess::freePort()
+{
+    // Plain sockets: the helpers link no Qt Network.
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0)
+        return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(s, reinterpret_cast<sockaddr *>(&address), length) == 0
+        && ::getsockname(s, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(s);
+    return port;
 }
 
 QList<QJsonObject> StubModelServerProcess::requests() const

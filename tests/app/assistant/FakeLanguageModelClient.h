@@ -34,7 +34,10 @@ public:
     std::deque<Entry> script;
     std::vector<Call> calls;
 
+    int forgotten = 0; // how often the availability was to be asked anew
+
     AssistantAvailability onDeviceAvailability() override { return onDevice; }
+    void forgetAvailability() override { ++forgotten; }
     std::optional<AssistantAvailability> privateCloudAvailability() override { return privateCloud; }
 
     std::shared_ptr<LanguageModelRequest> generateText(const QString &instructions, const QString &prompt,

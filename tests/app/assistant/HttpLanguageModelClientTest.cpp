@@ -469,6 +469,45 @@ TEST_F(HttpClientTest, AvailabilityComesFromACachedModelsProbe)
     EXPECT_EQ(model->onDeviceAvailability(), AssistantAvailability(AssistantAvailability::modelServerNotRunning));
 }
 
+// A server the user starts after the assistant last asked is found when asked again, however young
+// that answer; one question is on its way at a time, and one that gets no answer ends at its deadline.
+TEST_F(HttpClientTest, AskingAgainFindsAServerStartedSinceOneQuestionAtATime)
+{
+    const int port = StubModelServerProcess::freePort();
+    config.serverURL = QStringLiteral("http://127.0.0.1:%1/v1").arg(port);
+    auto model = client();
+    NoteAssistant assistant(
+        *model, [] { return AIComputePolicy(AIComputePolicy::preferOnDevice); }, timers);
+    const AssistantAvailability notRunning(AssistantAvailability::modelServerNotRunning);
+    ASSERT_TRUE(waitUntil([&] { return assistant.availability() == notRunning; }, 10000));
+
+    StubModelServerProcess stub(
+        QStringLiteral(QUILLANE_STUB_MODEL_SERVER),
+        QJsonObject{{QStringLiteral("models"),
+                     QJsonArray{entry(200, modelsList({"m"})),
+                                QJsonObject{{"status", 200}, {"delayMs", 60000}, {"body", modelsList({"m"})}}}},
+                    {QStringLiteral("completions"), QJsonArray{}}},
+        QString(), QString(), port);
+    ASSERT_TRUE(stub.isRunning());
+    clock.advanceMs(HttpLanguageModelClient::probeMaxAgeMs / 2);
+    assistant.refreshAvailability();
+    EXPECT_EQ(assistant.availability(), notRunning) << "a young answer is reused by a plain refresh";
+    assistant.checkAvailabilityAgain();
+    assistant.checkAvailabilityAgain();
+    ASSERT_TRUE(waitUntil([&] { return assistant.availability().isAvailable(); }, 10000));
+    EXPECT_EQ(stub.requests().size(), 1) << "the second question waited for the first";
+
+    // The server stops answering: the question in flight is not repeated, and ends at its deadline.
+    assistant.checkAvailabilityAgain();
+    ASSERT_TRUE(waitUntil([&] { return stub.requests().size() == 2; }, 10000));
+    assistant.checkAvailabilityAgain();
+    testsupport::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(stub.requests().size(), 2);
+    EXPECT_TRUE(assistant.availability().isAvailable()) << "the last answer stands until the next one";
+    timers.advanceMs(HttpLanguageModelClient::probeTimeoutMs);
+    ASSERT_TRUE(waitUntil([&] { return assistant.availability() == notRunning; }, 10000));
+}
+
 TEST_F(HttpClientTest, PromptsAndAnswersNeverReachTheLog)
 {
     static QStringList logged;

@@ -171,6 +171,42 @@ TEST_F(PanelAssistantTest, TheSuggestionIsRefusedWhenTheAssistantCannotRun)
     }
 }
 
+// The server is started after the panel opened, and nothing tells the panel: opening the menu asks
+// again, and the answer that comes while the menu is open is what the open menu shows.
+TEST_F(PanelAssistantTest, OpeningTheMenuAsksAgainForAServerStartedLater)
+{
+    const auto titles = [this] {
+        QStringList out;
+        for (QAction *action : controls().assistantMenu()->actions())
+            if (!action->isSeparator())
+                out << action->text();
+        return out;
+    };
+    const QString notRunning = u"The assistant's model server isn't running on this computer"_s;
+    client.onDevice = AssistantAvailability::modelServerNotRunning;
+    open();
+    QMenu *menu = controls().assistantMenu();
+    emit menu->aboutToShow();
+    EXPECT_EQ(titles(), QStringList({notRunning, u"Open Note Panel Settings…"_s}));
+
+    // Started 25 s later; the client's last answer is still the old one until it is asked again.
+    clock.advanceSeconds(25);
+    client.onDevice = AssistantAvailability::available;
+    const int askedBefore = client.forgotten;
+    emit menu->aboutToShow();
+    EXPECT_EQ(client.forgotten, askedBefore + 1);
+    EXPECT_TRUE(titles().value(0).startsWith(u"Suggest Description && Type"_s))
+        << titles().join(u" | "_s).toStdString();
+
+    // Stopped again, and the answer arrives while the menu is on screen.
+    menu->popup(view->assistantButton()->mapToGlobal(QPoint(0, view->assistantButton()->height())));
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    client.onDevice = AssistantAvailability::modelServerNotRunning;
+    client.notifyAvailabilityChanged();
+    EXPECT_EQ(titles(), QStringList({notRunning, u"Open Note Panel Settings…"_s}));
+    menu->hide();
+}
+
 TEST_F(PanelAssistantTest, TheReviewCardAsksBeforeReplacingWhatTheUserChose)
 {
     open();

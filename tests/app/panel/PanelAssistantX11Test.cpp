@@ -14,6 +14,7 @@
 #include "tests/app/panel/FakeNoteFolderLister.h"
 #include "tests/support/StubModelServerProcess.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/X11Fixture.h"
 #include "tests/support/fakes/FakeClock.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
 
@@ -21,11 +22,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -66,6 +69,42 @@ void settle(int ms = 150)
     waitUntil([] { return false; }, ms);
 }
 
+// A panel for a matter on screen, over the assistant (and the dictation, when given) of the test.
+struct PanelOnScreen
+{
+    explicit PanelOnScreen(NoteAssistant &assistant,
+                           std::function<std::unique_ptr<DictationController>()> dictation = {})
+    {
+        NoteCreationPanel::Services services;
+        services.settings = &settings;
+        services.clock = &clock;
+        services.lister = std::make_shared<FakeNoteFolderLister>();
+        services.listSubfolders = [](const QUrl &) { return QList<QUrl>{}; };
+        panel = std::make_unique<NoteCreationPanel>(std::nullopt, NotePanelCallbacks{}, session, services);
+        NoteCreationPanelView::Controls controls = NoteCreationPanelView::defaultControls();
+        controls.assistant = [&assistant] { return &assistant; };
+        if (dictation)
+            controls.dictation = std::move(dictation);
+        view = std::make_unique<NoteCreationPanelView>(*panel, controls);
+        view->resize(580, 640);
+        view->move(200, 100);
+        view->show();
+        view->activateWindow();
+    }
+
+    testsupport::TempDir dir;
+    FakeClock clock{QDateTime(QDate(2026, 1, 8), QTime(10, 42, 37))};
+    DraftStore store{dir.filePath(u"drafts.json"_s), &clock};
+    FakePreferenceStore defaults;
+    AppSettings settings{defaults, nullptr};
+    NotePanelSession session{MatterContext(QUrl::fromLocalFile(u"/matters/013456 - SMITH John - Estate of"_s),
+                                           QUrl::fromLocalFile(u"/matters/013456 - SMITH John - Estate of"_s),
+                                           u"013456"_s, u"SMITH John"_s, u"Estate of"_s),
+                             std::nullopt, NotePanelPrefill{}, store};
+    std::unique_ptr<NoteCreationPanel> panel;
+    std::unique_ptr<NoteCreationPanelView> view;
+};
+
 TEST(PanelAssistantOnScreen, CtrlAltSOverHttpAndHowItLooks)
 {
     const QJsonObject suggestion{{"summary", "Telephone call with Jane re settlement date"},
@@ -89,11 +128,6 @@ TEST(PanelAssistantOnScreen, CtrlAltSOverHttpAndHowItLooks)
                         answer(QJsonObject{{"text", "The settlement date is Friday."}})}}});
     ASSERT_TRUE(stub.isRunning());
 
-    testsupport::TempDir dir;
-    FakeClock clock{QDateTime(QDate(2026, 1, 8), QTime(10, 42, 37))};
-    DraftStore store{dir.filePath(u"drafts.json"_s), &clock};
-    FakePreferenceStore defaults;
-    AppSettings settings(defaults, nullptr);
     HttpLanguageModelClient client(
         [&] {
             return HttpLanguageModelClient::Configuration{stub.baseURL(), QString(), QString()};
@@ -104,28 +138,13 @@ TEST(PanelAssistantOnScreen, CtrlAltSOverHttpAndHowItLooks)
     FakeSpeechEngine engine;
     auto mic = std::make_shared<FakeAudioInput::Shared>();
 
-    const QString root = u"/matters/013456 - SMITH John - Estate of"_s;
-    NotePanelSession session(MatterContext(QUrl::fromLocalFile(root), QUrl::fromLocalFile(root), u"013456"_s,
-                                           u"SMITH John"_s, u"Estate of"_s),
-                             std::nullopt, NotePanelPrefill{}, store);
-    NoteCreationPanel::Services services;
-    services.settings = &settings;
-    services.clock = &clock;
-    services.lister = std::make_shared<FakeNoteFolderLister>();
-    services.listSubfolders = [](const QUrl &) { return QList<QUrl>{}; };
-    NoteCreationPanel panel(std::nullopt, {}, session, services);
-    NoteCreationPanelView::Controls controls = NoteCreationPanelView::defaultControls();
-    controls.assistant = [&] { return &assistant; };
-    controls.dictation = [&] {
+    PanelOnScreen onScreen(assistant, [&] {
         return std::make_unique<DictationController>(
             engine, [mic] { return std::make_unique<FakeAudioInput>(mic); }, TimerFactory::system(),
             [] { return QLocale(QLocale::English, QLocale::Australia); });
-    };
-    NoteCreationPanelView view(panel, controls);
-    view.resize(580, 640);
-    view.move(200, 100);
-    view.show();
-    view.activateWindow();
+    });
+    NoteCreationPanel &panel = *onScreen.panel;
+    NoteCreationPanelView &view = *onScreen.view;
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     auto *body = qobject_cast<FormattingTextView *>(view.bodyTextView());
     ASSERT_TRUE(body);
@@ -190,6 +209,64 @@ TEST(PanelAssistantOnScreen, CtrlAltSOverHttpAndHowItLooks)
     QTest::mouseClick(assistantControls.tidyButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return body->string().endsWith(u"The settlement date is Friday."_s); }, 10000));
     EXPECT_FALSE(assistantControls.tidyOffer()->isVisible());
+}
+
+// The model server is started after the panel opened, as a user does on reading the menu: a click
+// on ✦ asks the server again, and the open menu offers the assistant.
+TEST(PanelAssistantOnScreen, AServerStartedAfterThePanelIsFoundWhenTheMenuOpens)
+{
+    ASSERT_TRUE(x11test::waitForWindowManager());
+    const int port = testsupport::StubModelServerProcess::freePort();
+    HttpLanguageModelClient client(
+        [port] {
+            return HttpLanguageModelClient::Configuration{u"http://127.0.0.1:%1/v1"_s.arg(port), QString(), QString()};
+        },
+        nullptr);
+    NoteAssistant assistant(client, [] { return AIComputePolicy(AIComputePolicy::preferOnDevice); });
+
+    PanelOnScreen onScreen(assistant);
+    NoteCreationPanelView &view = *onScreen.view;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    const AssistantAvailability notRunning(AssistantAvailability::modelServerNotRunning);
+    ASSERT_TRUE(waitUntil([&] { return assistant.availability() == notRunning; }, 10000));
+    QToolButton *button = view.assistantButton();
+    ASSERT_TRUE(waitUntil([&] { return button->isVisible(); }));
+
+    testsupport::StubModelServerProcess stub(
+        QStringLiteral(QUILLANE_STUB_MODEL_SERVER),
+        QJsonObject{{"models",
+                     QJsonArray{QJsonObject{
+                         {"status", 200}, {"body", QJsonObject{{"data", QJsonArray{QJsonObject{{"id", "local"}}}}}}}}},
+                    {"completions", QJsonArray{}}},
+        QString(), QString(), port);
+    ASSERT_TRUE(stub.isRunning());
+
+    // The click opens the menu in a loop of its own; what it lists is read from inside that loop.
+    QMenu *menu = view.assistantControls()->assistantMenu();
+    QStringList listed;
+    QElapsedTimer open;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!menu->isVisible())
+            return;
+        if (!open.isValid())
+            open.start();
+        listed.clear();
+        for (QAction *action : menu->actions())
+            listed << action->text();
+        if (listed.value(0).startsWith(u"Suggest Description"_s) || open.elapsed() > 8000) {
+            screenshot(u"assistant-menu-after-server-start.png"_s, &view, menu);
+            menu->hide();
+            watch.stop();
+        }
+    });
+    watch.start(50);
+    const QPoint at = button->mapToGlobal(button->rect().center());
+    ASSERT_TRUE(
+        x11test::xdotool({u"mousemove"_s, QString::number(at.x()), QString::number(at.y()), u"click"_s, u"1"_s}));
+    ASSERT_TRUE(waitUntil([&] { return !watch.isActive(); }, 15000));
+    EXPECT_TRUE(listed.value(0).startsWith(u"Suggest Description"_s)) << listed.join(u" | "_s).toStdString();
+    EXPECT_EQ(stub.requests().size(), 1);
 }
 
 } // namespace
