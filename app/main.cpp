@@ -214,7 +214,8 @@ int main(int argc, char **argv)
     std::unique_ptr<OnboardingPresenter> onboarding;
 
     ApplicationShell shell(
-        {.panelFactory = NotePanelContent::factory(&SettingsWindowController::showNotePanelSettings)});
+        {.panelFactory = NotePanelContent::factory(&SettingsWindowController::showNotePanelSettings,
+                                                   &SettingsWindowController::showAssistantSettings)});
     QObject::connect(&shell, &ApplicationShell::settingsWindowRequested, &shell,
                      [] { SettingsWindowController::shared().show(); });
     QObject::connect(&shell, &ApplicationShell::welcomeGuideRequested, &shell, [&onboarding] {

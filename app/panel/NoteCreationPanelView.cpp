@@ -124,8 +124,8 @@ NoteCreationPanelView::NoteCreationPanelView(NoteCreationPanel &panel, Controls 
                 [view = QPointer<FormattingTextView>(textView)] { return view.data(); }, this, m_panel.timers(), this);
             m_assistantControls->beep = [this] { refuse(); };
             m_assistantControls->openSettings = [this] {
-                if (onEditSnippets)
-                    onEditSnippets();
+                if (onOpenAssistantSettings)
+                    onOpenAssistantSettings();
             };
         }
     }

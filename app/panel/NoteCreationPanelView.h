@@ -68,6 +68,9 @@ public:
     // Opens the settings window at its note panel section ("Edit Snippets…"); nothing until the
     // settings window exists.
     std::function<void()> onEditSnippets;
+    // Opens the settings window at the assistant's section ("Open Note Panel Settings…" of the
+    // assistant menu).
+    std::function<void()> onOpenAssistantSettings;
     // The refusal sound of a shortcut that can't act (the system beep by default).
     std::function<void()> beep;
 

@@ -26,19 +26,22 @@ NotePanelContent::NotePanelContent(std::unique_ptr<NoteCreationPanel> panel, Not
 
 NotePanelFactory NotePanelContent::factory(NoteCreationPanel::Services services,
                                            NoteCreationPanelView::Controls controls,
-                                           std::function<void()> openNotePanelSettings)
+                                           std::function<void()> openNotePanelSettings,
+                                           std::function<void()> openAssistantSettings)
 {
-    return [services, controls, openNotePanelSettings](const std::optional<RecentNote> &editingNote,
-                                                       const NotePanelCallbacks &callbacks,
-                                                       NotePanelSession &session) -> QWidget * {
+    return [services, controls, openNotePanelSettings,
+            openAssistantSettings](const std::optional<RecentNote> &editingNote, const NotePanelCallbacks &callbacks,
+                                   NotePanelSession &session) -> QWidget * {
         auto *content = new NotePanelContent(
             std::make_unique<NoteCreationPanel>(editingNote, callbacks, session, services), controls);
         content->view().onEditSnippets = openNotePanelSettings;
+        content->view().onOpenAssistantSettings = openAssistantSettings;
         return content;
     };
 }
 
-NotePanelFactory NotePanelContent::factory(std::function<void()> openNotePanelSettings)
+NotePanelFactory NotePanelContent::factory(std::function<void()> openNotePanelSettings,
+                                           std::function<void()> openAssistantSettings)
 {
     NoteCreationPanelView::Controls controls = NoteCreationPanelView::defaultControls();
     controls.assistant = [] { return &NoteAssistant::shared(); };
@@ -48,7 +51,8 @@ NotePanelFactory NotePanelContent::factory(std::function<void()> openNotePanelSe
         static auto *engine = new LazySpeechEngine([] { return DictationBackend::makeEngine(); });
         return std::make_unique<DictationController>(*engine, [] { return DictationBackend::makeAudioInput(); });
     };
-    return factory(NoteCreationPanel::Services(), controls, std::move(openNotePanelSettings));
+    return factory(NoteCreationPanel::Services(), controls, std::move(openNotePanelSettings),
+                   std::move(openAssistantSettings));
 }
 
 void NotePanelContent::hideEvent(QHideEvent *event)

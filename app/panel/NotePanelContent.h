@@ -26,11 +26,13 @@ public:
     // What the panel window is given to make its content: the panel over the given services and
     // controls (the shared ones and the editor library's when left empty).
     static NotePanelFactory factory(NoteCreationPanel::Services services, NoteCreationPanelView::Controls controls,
-                                    std::function<void()> openNotePanelSettings = {});
-    // The application's: the shared services, the assistant and dictation. "Edit Snippets…" and the
-    // assistant's way to its servers run `openNotePanelSettings`; the panel can't reach the settings
-    // window itself, which sits above it.
-    static NotePanelFactory factory(std::function<void()> openNotePanelSettings);
+                                    std::function<void()> openNotePanelSettings = {},
+                                    std::function<void()> openAssistantSettings = {});
+    // The application's: the shared services, the assistant and dictation. "Edit Snippets…" runs
+    // `openNotePanelSettings`, the assistant's way to its servers `openAssistantSettings`; the panel
+    // can't reach the settings window itself, which sits above it.
+    static NotePanelFactory factory(std::function<void()> openNotePanelSettings,
+                                    std::function<void()> openAssistantSettings = {});
 
     NoteCreationPanel &panel() const { return *m_panel; }
     NoteCreationPanelView &view() const { return *m_view; }

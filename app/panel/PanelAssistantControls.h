@@ -50,7 +50,7 @@ public:
     ~PanelAssistantControls() override;
 
     std::function<void()> beep;
-    // Opens the settings window at the note panel's section.
+    // Opens the settings window at the assistant's section.
     std::function<void()> openSettings;
 
     PanelAssistantActions &actions() const { return *m_actions; }

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace quillane {
@@ -35,6 +36,7 @@ NotePanelSettingsPane::NotePanelSettingsPane(const SettingsServices &services, Q
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *form = new SettingsForm(this);
+    m_form = form;
     layout->addWidget(form);
     m_templates = new NoteTemplateLinks(m_settings, this);
 
@@ -108,9 +110,10 @@ NotePanelSettingsPane::NotePanelSettingsPane(const SettingsServices &services, Q
     participants.rows->addWidget(SettingsForm::labelledRow(tr("Call with heading"), m_callWith));
 
     m_assistantGroup = new AssistantSettingsGroup(m_settings, m_assistant);
-    place(form->addSection(tr("The Assistant and Dictation"),
-                           tr("The microphone button in the panel dictates at the cursor.")),
-          m_assistantGroup);
+    const SettingsForm::Section assistant = form->addSection(
+        tr("The Assistant and Dictation"), tr("The microphone button in the panel dictates at the cursor."));
+    m_assistantSection = assistant.container;
+    place(assistant, m_assistantGroup);
 
     connect(&m_settings, &AppSettings::changed, this, [this](AppSettings::Key key) {
         using K = AppSettings::Key;
@@ -318,6 +321,40 @@ QWidget *NotePanelSettingsPane::assistantOptions() const
 }
 
 // --- Lifecycle -------------------------------------------------------------------------------------
+
+void NotePanelSettingsPane::showAssistantSection()
+{
+    if (!m_revealsAssistant) {
+        m_revealsAssistant = true;
+        // A pane just shown settles its height over several layouts (wrapped captions learn their
+        // width late): the section's heading is put at the top after each, until the user scrolls.
+        m_form->widget()->installEventFilter(this);
+        connect(m_form->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
+            m_revealsAssistant = false;
+            m_form->widget()->removeEventFilter(this);
+        });
+    }
+    revealAssistantSection();
+}
+
+void NotePanelSettingsPane::revealAssistantSection()
+{
+    // After the scroll area has taken the new size of its content.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_revealsAssistant)
+                m_form->verticalScrollBar()->setValue(m_assistantSection->y() - m_form->widget()->layout()->spacing());
+        },
+        Qt::QueuedConnection);
+}
+
+bool NotePanelSettingsPane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_revealsAssistant && watched == m_form->widget() && event->type() == QEvent::Resize)
+        revealAssistantSection();
+    return SettingsPane::eventFilter(watched, event);
+}
 
 void NotePanelSettingsPane::paneAppeared()
 {

@@ -28,6 +28,7 @@ class AssistantSettingsGroup;
 class CustomNoteTypeSettingsGroup;
 class NoteTemplateLinks;
 class NoteTypeSettingsGroup;
+class SettingsForm;
 class SnippetSettingsGroup;
 class StatusLabel;
 
@@ -49,6 +50,9 @@ public:
     static QString headingText(const std::optional<QString> &override, const QString &profileHeading);
     // What typing `text` into a heading field stores: nothing (absent) when it equals the profile's.
     static std::optional<QString> headingOverride(const QString &text, const QString &profileHeading);
+
+    // Scrolls the assistant's section into view, now or once the pane is laid out.
+    void showAssistantSection();
 
     // --- Note types ---------------------------------------------------------------------------------
     void startAddingNoteType();
@@ -90,14 +94,19 @@ public:
     bool isPolling() const { return m_timer != nullptr; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paneAppeared() override;
     void paneDisappeared() override;
 
 private:
     void refreshSimpleRows();
+    void revealAssistantSection();
 
     SettingsServices m_services;
     AppSettings &m_settings;
+    SettingsForm *m_form;
+    QWidget *m_assistantSection;
+    bool m_revealsAssistant = false;
     AssistantStatusSource &m_assistant;
     std::unique_ptr<PollTimer> m_timer;
 

@@ -1,6 +1,7 @@
 #include "app/settings-window/SettingsWindowController.h"
 #include "app/widgets/AccessibleButton.h"
 
+#include "app/settings-window/NotePanelSettingsPane.h"
 #include "app/settings-window/SettingsPane.h"
 #include "app/settings/AppSettings.h"
 #include "app/widgets/WheelNeedsFocus.h"
@@ -12,6 +13,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace quillane {
 
@@ -36,6 +38,7 @@ protected:
     void hideEvent(QHideEvent *event) override
     {
         QWidget::hideEvent(event);
+        m_controller.setStaysOnTop(false);
         m_controller.saveFrame();
         if (m_controller.m_view)
             m_controller.m_view->setOnScreen(false);
@@ -151,9 +154,37 @@ void SettingsWindowController::showSection(SettingsSection section)
     show();
 }
 
+void SettingsWindowController::setStaysOnTop(bool onTop)
+{
+    const Qt::WindowFlags flags = m_window->windowFlags().setFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (flags == m_window->windowFlags())
+        return;
+    // Told to the window system as it is, without the widget's way of recreating a shown window.
+    m_window->overrideWindowFlags(flags);
+    if (QWindow *handle = m_window->windowHandle())
+        handle->setFlags(flags);
+}
+
+void SettingsWindowController::showInFrontOfPanel()
+{
+    // The note panel stays above other windows, and raising an ordinary window leaves it under the
+    // panel. So the window shares the panel's layer while it is shown for it, and comes in front as
+    // the latest raised; put away, it is an ordinary window again.
+    setStaysOnTop(true);
+    showSection(SettingsSection::notePanel);
+}
+
 void SettingsWindowController::showNotePanelSettings()
 {
-    shared().showSection(SettingsSection::notePanel);
+    shared().showInFrontOfPanel();
+}
+
+void SettingsWindowController::showAssistantSettings()
+{
+    SettingsWindowController &controller = shared();
+    controller.showInFrontOfPanel();
+    if (auto *pane = qobject_cast<NotePanelSettingsPane *>(controller.currentPane()))
+        pane->showAssistantSection();
 }
 
 } // namespace quillane

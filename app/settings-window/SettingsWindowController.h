@@ -41,14 +41,20 @@ public:
     void show();
     // Chooses the section, then shows the window.
     void showSection(SettingsSection section);
-    // The shared window on its Note Panel section: where the note panel sends the user for snippets
-    // and the assistant's servers.
+    // The shared window on its Note Panel section, in front of the note panel: where the panel
+    // sends the user for snippets.
     static void showNotePanelSettings();
+    // The same, scrolled to the assistant's section: where the panel's assistant menu sends the
+    // user for its model servers.
+    static void showAssistantSettings();
 
 private:
     class Window;
     void restoreFrame();
     void saveFrame();
+    // Shows the window on the Note Panel section in front of the note panel.
+    void showInFrontOfPanel();
+    void setStaysOnTop(bool onTop);
 
     SettingsServices m_services;
     SettingsNavigation m_navigation;

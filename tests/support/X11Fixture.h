@@ -120,6 +120,26 @@ inline bool waitForWindowManager()
     return false;
 }
 
+// Whether the window manager stacks `upper` above `lower` (both shown top-level widgets), as its
+// stacking list on the root window says.
+inline bool isStackedAbove(QWidget *upper, QWidget *lower)
+{
+    X11Connection *x11 = X11Connection::instance();
+    const auto stacking = x11->property(x11->root(), x11->atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+    if (!stacking)
+        return false;
+    const auto *ids = reinterpret_cast<const xcb_window_t *>(stacking->constData());
+    const int count = int(stacking->size() / sizeof(xcb_window_t));
+    int upperAt = -1, lowerAt = -1;
+    for (int i = 0; i < count; ++i) {
+        if (ids[i] == xcb_window_t(upper->winId()))
+            upperAt = i;
+        if (ids[i] == xcb_window_t(lower->winId()))
+            lowerAt = i;
+    }
+    return lowerAt >= 0 && upperAt > lowerAt;
+}
+
 class X11Test : public ::testing::Test
 {
 protected:

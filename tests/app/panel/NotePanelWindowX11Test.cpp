@@ -234,22 +234,7 @@ TEST_F(NotePanelWindowX11Test, thePanelTakesTheKeyboardAndTheToastDoesNot)
     auto *box = panel->findChild<QMessageBox *>();
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
-    X11Connection *x11 = X11Connection::instance();
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        const auto stacking = x11->property(x11->root(), x11->atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
-        if (!stacking)
-            return false;
-        const auto *ids = reinterpret_cast<const xcb_window_t *>(stacking->constData());
-        const int count = int(stacking->size() / sizeof(xcb_window_t));
-        int panelAt = -1, boxAt = -1;
-        for (int i = 0; i < count; ++i) {
-            if (ids[i] == xcb_window_t(panel->winId()))
-                panelAt = i;
-            if (ids[i] == xcb_window_t(box->winId()))
-                boxAt = i;
-        }
-        return panelAt >= 0 && boxAt > panelAt;
-    }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return x11test::isStackedAbove(box, panel); }));
     screenshot(QStringLiteral("alert.png"),
                box->frameGeometry().united(panel->frameGeometry()).adjusted(-20, -20, 20, 20));
     const QList<QAbstractButton *> buttons = box->buttons();

@@ -61,7 +61,8 @@ protected:
         callbacks.chooseFolder = [this] { calls.append(u"chooseFolder"_s); };
         // Exactly what the application hands the panel window, with the parts it loads on first use.
         BackendModule::setDefaultFolders(QStringList{QStringLiteral(QUILLANE_MODULE_DIR)});
-        const NotePanelFactory factory = NotePanelContent::factory(&SettingsWindowController::showNotePanelSettings);
+        const NotePanelFactory factory = NotePanelContent::factory(&SettingsWindowController::showNotePanelSettings,
+                                                                   &SettingsWindowController::showAssistantSettings);
         content.reset(qobject_cast<NotePanelContent *>(factory(std::nullopt, callbacks, *session)));
         content->resize(600, 720);
         content->show();
