@@ -383,10 +383,15 @@ QString NoteAssistant::cleanDescription(const QString &input)
 
     const QString first80 = text::graphemePrefix(s, 80);
     const qsizetype blank = first80.lastIndexOf(QLatin1Char(' '));
-    if (blank < 0 || text::graphemeCount(first80.left(blank)) <= 40)
-        return first80;
-    return trimmedBy(first80.left(blank),
-                     [](QChar c) { return text::isBlankOrTab(c.unicode()) || QStringLiteral(",;:-").contains(c); });
+    QString cut = first80;
+    if (blank >= 0 && text::graphemeCount(first80.left(blank)) > 40)
+        cut = trimmedBy(first80.left(blank),
+                        [](QChar c) { return text::isBlankOrTab(c.unicode()) || QStringLiteral(",;:-").contains(c); });
+    // The cut can fall just after the end of a sentence or before a blank, which the whole answer
+    // hid: a description ends in neither.
+    while (!cut.isEmpty() && (cut.back().isSpace() || cut.back() == QLatin1Char('.')))
+        cut.chop(1);
+    return cut;
 }
 
 QString NoteAssistant::truncateForPrompt(const QString &text, int limit)

@@ -135,6 +135,21 @@ TEST(CleanDescription, Cases)
         {repeated(QStringLiteral("q"), 100), repeated(QStringLiteral("q"), 80)},
         // Characters, not code units: 80 emoji stay whole.
         {repeated(QStringLiteral("\U0001F600"), 85), repeated(QStringLiteral("\U0001F600"), 80)},
+        // Whichever way it is cut, a description ends in neither a full stop nor a blank.
+        {QStringLiteral(
+             "Call with agent re contract amendments and the settlement date. Adjournment-requested-by-counsel"),
+         QStringLiteral("Call with agent re contract amendments and the settlement date")},
+        {repeated(QStringLiteral("y"), 30) + QLatin1Char(' ') + repeated(QStringLiteral("z"), 48) + QStringLiteral(".")
+             + repeated(QStringLiteral("w"), 20),
+         repeated(QStringLiteral("y"), 30) + QLatin1Char(' ') + repeated(QStringLiteral("z"), 48)},
+        {repeated(QStringLiteral("y"), 30) + QLatin1Char(' ') + repeated(QStringLiteral("z"), 47)
+             + QStringLiteral(".\t") + repeated(QStringLiteral("w"), 20),
+         repeated(QStringLiteral("y"), 30) + QLatin1Char(' ') + repeated(QStringLiteral("z"), 47)},
+        {repeated(QStringLiteral("y"), 30) + QLatin1Char(' ') + repeated(QStringLiteral("z"), 48)
+             + QStringLiteral("\u00A0") + repeated(QStringLiteral("w"), 20),
+         repeated(QStringLiteral("y"), 30) + QLatin1Char(' ') + repeated(QStringLiteral("z"), 48)},
+        // A full stop inside the description is the writer's.
+        {QStringLiteral("Meeting re .NET migration"), QStringLiteral("Meeting re .NET migration")},
     };
     for (const auto &c : cases)
         EXPECT_EQ(NoteAssistant::cleanDescription(c.in), c.out) << c.in.toStdString();

@@ -508,6 +508,36 @@ TEST_F(HttpClientTest, AskingAgainFindsAServerStartedSinceOneQuestionAtATime)
     ASSERT_TRUE(waitUntil([&] { return assistant.availability() == notRunning; }, 10000));
 }
 
+// A model that writes two sentences where one was asked for: the description cut at 80 characters
+// ends at the first sentence, without its full stop, in the suggestion and at Save alike.
+TEST_F(HttpClientTest, ALongDescriptionFromTheServerIsCutWithoutItsFullStop)
+{
+    const QString summary = QStringLiteral(
+        "Call with agent re contract amendments and the settlement date. Adjournment-requested-by-counsel");
+    const QString cut = QStringLiteral("Call with agent re contract amendments and the settlement date");
+    const QJsonObject metadata{
+        {"summary", summary}, {"noteType", "none"}, {"attendees", QJsonArray{}}, {"callDirection", "unknown"}};
+    auto stub = serve(
+        {entry(200, completion(compact(metadata))), entry(200, completion(compact(QJsonObject{{"text", summary}})))});
+    auto model = client();
+    NoteAssistant assistant(
+        *model, [] { return AIComputePolicy(AIComputePolicy::preferOnDevice); }, timers);
+    ASSERT_TRUE(waitUntil([&] { return assistant.availability().isAvailable(); }, 10000));
+
+    std::optional<Result<MetadataSuggestion, NoteAssistantError>> suggested;
+    assistant.suggestMetadata(QStringLiteral("Rang the agent"), {NoteType::fileNote()}, std::nullopt, nullptr,
+                              [&](auto answer) { suggested = answer; });
+    ASSERT_TRUE(waitUntil([&] { return suggested.has_value(); }, 10000));
+    ASSERT_TRUE(suggested->ok());
+    EXPECT_EQ(suggested->value().description, cut);
+
+    std::optional<std::optional<QString>> described;
+    assistant.quickDescription(QStringLiteral("Rang the agent"), 4000, nullptr,
+                               [&](std::optional<QString> d) { described = d; });
+    ASSERT_TRUE(waitUntil([&] { return described.has_value(); }, 10000));
+    EXPECT_EQ(described->value_or(QString()), cut);
+}
+
 TEST_F(HttpClientTest, PromptsAndAnswersNeverReachTheLog)
 {
     static QStringList logged;
