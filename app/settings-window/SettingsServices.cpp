@@ -8,6 +8,7 @@
 #include "app/desktop/UpdateManager.h"
 #include "app/storage/BookmarkStore.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QUrl>
 
@@ -17,7 +18,10 @@ SettingsFileChooser SettingsFileChooser::dialogs()
 {
     SettingsFileChooser chooser;
     chooser.chooseFolder = [](QWidget *parent, const FolderRequest &request) -> std::optional<QString> {
-        QFileDialog dialog(parent, request.title, request.startFolder);
+        // Without a start folder Qt's dialog opens in the working folder, which for a program started
+        // from a terminal or a launcher is no place of the user's.
+        QFileDialog dialog(parent, request.title,
+                           request.startFolder.isEmpty() ? QDir::homePath() : request.startFolder);
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
         dialog.setLabelText(QFileDialog::Accept, request.prompt);

@@ -28,7 +28,7 @@ struct SettingsFileChooser
         QString title;
         QString message;
         QString prompt;
-        QString startFolder; // empty: the dialog's own default
+        QString startFolder; // empty: the home folder
     };
     struct FileRequest
     {

@@ -1,11 +1,14 @@
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +65,21 @@ QString TempDir::writeFile(const QString &relative, const QByteArray &contents) 
     EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << p.toStdString();
     f.write(contents);
     return p;
+}
+
+QString folderShownByDialog(const std::function<void()> &open)
+{
+    QString shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            shown = dialog->directory().absolutePath();
+            dialog->reject();
+        }
+    });
+    poll.start(20);
+    open();
+    return shown;
 }
 
 } // namespace testsupport

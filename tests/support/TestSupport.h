@@ -19,6 +19,10 @@ QString sourcePath(const QString &relative);
 // The permission bits (rwx for user, group, others) of a file or folder; -1 when it can't be read.
 int permissionBits(const QString &path);
 
+// Runs `open`, which shows a modal folder dialog and waits for it, and returns the folder the
+// dialog showed (empty when none came up); the dialog is cancelled.
+QString folderShownByDialog(const std::function<void()> &open);
+
 // A temporary folder that is removed with the object; fails the test when it can't be made.
 class TempDir
 {

@@ -5,12 +5,9 @@
 #include "tests/app/onboarding/OnboardingFakes.h"
 #include "tests/support/TestSupport.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -117,16 +114,10 @@ TEST(OnboardingFolderChooser, StartsInTheHomeFolderUnlessToldWhere)
     QDir::setCurrent(elsewhere);
     const auto choose = OnboardingServices::standard().chooseFolder;
     for (const auto &[startFolder, expected] : {std::pair{QString(), QDir::homePath()}, std::pair{told, told}}) {
-        QString shown;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-                shown = dialog->directory().absolutePath();
-                dialog->reject();
-            }
+        const QString shown = testsupport::folderShownByDialog([&] {
+            EXPECT_EQ(choose(nullptr, {QStringLiteral("Choose"), {}, QStringLiteral("Choose"), startFolder}),
+                      std::nullopt);
         });
-        poll.start(20);
-        EXPECT_EQ(choose(nullptr, {QStringLiteral("Choose"), {}, QStringLiteral("Choose"), startFolder}), std::nullopt);
         EXPECT_EQ(QDir(shown).canonicalPath(), QDir(expected).canonicalPath());
     }
     QDir::setCurrent(before);

@@ -3,6 +3,7 @@
 #include "tests/app/settings-window/SettingsWindowFakes.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -190,6 +191,26 @@ TEST_F(FolderTestViewTest, TheChooserStartsNearTheLastTestOrInTheMattersFolder)
     ASSERT_TRUE(waitUntil([&] { return !view().isTesting(); }));
     view().chooseFolder();
     EXPECT_EQ(harness.folderRequests.last().startFolder, matter);
+}
+
+// "Try It with a Folder…" in the welcome guide, with the dialog the application shows. Started from a
+// terminal or a launcher, the program's working folder is no place of the user's (from a clone, it
+// was the program's own source folder): the dialog opens in the matters folder, else at home.
+TEST_F(FolderTestViewTest, TheDialogOpensInTheMattersFolderElseAtHome)
+{
+    const QString elsewhere = temp.mkdir("elsewhere");
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(elsewhere);
+    FolderTestView guideTest("Try It with a Folder…", "Check one of your own folders.", harness.settings,
+                             SettingsFileChooser::dialogs());
+    for (const auto &[mattersFolder, expected] :
+         {std::pair{QString(), QDir::homePath()}, std::pair{temp.path(), temp.path()}}) {
+        harness.settings.setGrantedMattersFolderPath(mattersFolder);
+        const QString shown = testsupport::folderShownByDialog([&] { guideTest.chooseFolder(); });
+        EXPECT_EQ(QDir(shown).canonicalPath(), QDir(expected).canonicalPath()) << mattersFolder.toStdString();
+        EXPECT_FALSE(guideTest.testedFolder().has_value());
+    }
+    QDir::setCurrent(before);
 }
 
 } // namespace
