@@ -827,11 +827,27 @@ void NoteCreationPanel::discardNote()
 
 void NoteCreationPanel::saveAction()
 {
-    if (saveDisabledReason())
+    if (saveDisabledReason()) {
+        focusFieldAtFault();
         return;
+    }
     if (describeBeforeSave && describeBeforeSave())
         return;
     submit();
+}
+
+void NoteCreationPanel::focusFieldAtFault()
+{
+    if (m_session.isSaving() || m_session.isPreparingSave())
+        return;
+    if (!NoteFieldRules::hasContent(m_bodyText, m_noteDescription)) {
+        // A description mends it as well as the note does.
+        if (m_focusedField != FocusField::description)
+            setBodyFocused(true);
+        return;
+    }
+    if (isDurationInvalid())
+        setFocusedField(FocusField::duration);
 }
 
 NotePanelSubmission NoteCreationPanel::makeSubmission() const

@@ -231,6 +231,7 @@ public:
     void cancel();
     // The confirmation's "Discard Note".
     void discardNote();
+    // Saves, or, refused for what the form holds, moves the keyboard to the field at fault.
     void saveAction();
     void submit();
     NotePanelSubmission makeSubmission() const;
@@ -283,6 +284,7 @@ signals:
     void settingsChanged();
 
 private:
+    void focusFieldAtFault();
     void seed();
     void applyDraft(const NoteDraft &draft);
     void applyTemplateSwap();

@@ -657,6 +657,43 @@ TEST_F(NoteCreationPanelTest, SubmissionCarriesOnlyTheFieldsOfItsKind)
     EXPECT_EQ(submissions.size(), 2);
 }
 
+// A refused Ctrl+Return takes the keyboard to what stops the save, so the user can mend it at once.
+TEST_F(NoteCreationPanelTest, ARefusedSaveMovesTheKeyboardToTheFieldAtFault)
+{
+    using Field = std::optional<Panel::FocusField>;
+    const struct
+    {
+        const char *name;
+        QString body, duration;
+        Field typingIn; // none: the body
+        Field focusedAfter;
+        bool bodyFocusedAfter;
+    } cases[] = {
+        {"a duration not recognised, typed in the body", u"Rang Jane"_s, u"abc"_s, std::nullopt,
+         Panel::FocusField::duration, false},
+        {"a duration not recognised, typed in the description", u"Rang Jane"_s, u"0"_s, Panel::FocusField::description,
+         Panel::FocusField::duration, false},
+        {"nothing written, typed in the duration", QString(), u"12"_s, Panel::FocusField::duration, std::nullopt, true},
+        // Writing a description mends it as well.
+        {"nothing written, typed in the description", QString(), QString(), Panel::FocusField::description,
+         Panel::FocusField::description, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto panel = open();
+        panel->setBodyText(c.body);
+        panel->setDurationText(c.duration);
+        if (c.typingIn)
+            panel->setFocusedField(c.typingIn);
+        else
+            panel->setBodyFocused(true);
+        panel->saveAction();
+        EXPECT_TRUE(submissions.isEmpty());
+        EXPECT_EQ(panel->focusedField(), c.focusedAfter);
+        EXPECT_EQ(panel->isBodyFocused(), c.bodyFocusedAfter);
+    }
+}
+
 TEST_F(NoteCreationPanelTest, CancelAsksFirstAndDoesNothingWhileSaving)
 {
     auto panel = open();

@@ -15,7 +15,9 @@
 #include "tests/support/fakes/FakeTimerFactory.h"
 
 #include <QDateTimeEdit>
+#include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QScreen>
 #include <QToolButton>
 
@@ -148,6 +150,24 @@ TEST_F(NoteCreationPanelViewX11Test, boldAndItalicGivenTwiceLeaveNoMarkers)
     ASSERT_TRUE(keys({u"ctrl+Return"_s}));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !submissions.isEmpty(); }, 5000));
     EXPECT_EQ(submissions.last().bodyText, u"word!"_s);
+}
+
+// Ctrl+Return refused for the duration, pressed as a user does: the keyboard goes to the duration.
+TEST_F(NoteCreationPanelViewX11Test, aRefusedCtrlReturnMovesTheKeyboardToTheDuration)
+{
+    panel->setDurationText(u"abc"_s);
+    ASSERT_EQ(view->durationField()->text(), u"abc"_s);
+    view->bodyTextView()->setFocus();
+    ASSERT_TRUE(type(u"Rang Jane"_s));
+    ASSERT_EQ(bodyAfter(u"Jane"_s), u"Rang Jane"_s);
+    ASSERT_TRUE(keys({u"ctrl+Return"_s}));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return view->durationField()->hasFocus(); }, 5000))
+        << "the keyboard stayed in "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    EXPECT_TRUE(submissions.isEmpty());
+    // Mended where the keyboard is, the next Ctrl+Return saves.
+    ASSERT_TRUE(keys({u"ctrl+a"_s, u"1"_s, u"2"_s, u"ctrl+Return"_s}));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return submissions.size() == 1; }, 5000));
 }
 
 // The date field shows the clock of the setting "Time format", in the region's date order.
