@@ -16,6 +16,9 @@ void QtPanelDialogs::showAlert(QWidget *window, const SaveFailureAlert &alert,
                                std::function<void(SaveFailureAlert::Button)> response)
 {
     auto *box = new QMessageBox(QMessageBox::Warning, QString(), alert.message, QMessageBox::NoButton, window);
+    // The alert speaks for the application, by the name the user knows it by; untitled, X11 would
+    // show the program's lower-case name.
+    box->setWindowTitle(QStringLiteral("Quillane"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setInformativeText(alert.informativeText);
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);

@@ -235,6 +235,10 @@ TEST_F(NotePanelWindowX11Test, thePanelTakesTheKeyboardAndTheToastDoesNot)
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
     ASSERT_TRUE(testsupport::waitUntil([&] { return x11test::isStackedAbove(box, panel); }));
+    // Titled with the application's name, as the window manager shows it.
+    X11Connection *x11 = X11Connection::instance();
+    EXPECT_EQ(x11->property(xcb_window_t(box->winId()), x11->atom("_NET_WM_NAME"), x11->atom("UTF8_STRING")),
+              QByteArray("Quillane"));
     screenshot(QStringLiteral("alert.png"),
                box->frameGeometry().united(panel->frameGeometry()).adjusted(-20, -20, 20, 20));
     const QList<QAbstractButton *> buttons = box->buttons();
