@@ -91,16 +91,34 @@ bool KeyboardShortcutManager::isReservedShortcut(const QString &name, Qt::Keyboa
 
 QString KeyboardShortcutManager::displayString(const QString &name, Qt::KeyboardModifiers flags)
 {
+    return displayParts(name, flags).join(QLatin1Char('+'));
+}
+
+QStringList KeyboardShortcutManager::displayParts(const QString &name, Qt::KeyboardModifiers flags)
+{
     // Qt names Ctrl, Alt and Shift as the desktop does (and in the user's language); the fourth it
     // calls Meta and puts first, where the desktop writes Super after the others.
     const Qt::KeyboardModifiers qtNamed = flags & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
     const QString withKey = QKeySequence(QKeyCombination(qtNamed, Qt::Key_A)).toString(QKeySequence::NativeText);
-    QString text = withKey.chopped(QKeySequence(Qt::Key_A).toString(QKeySequence::NativeText).size());
+    QStringList parts = withKey.chopped(QKeySequence(Qt::Key_A).toString(QKeySequence::NativeText).size())
+                            .split(QLatin1Char('+'), Qt::SkipEmptyParts);
     if (flags & Qt::MetaModifier)
-        text += tr("Super") + QLatin1Char('+');
-    const QString key = name == QLatin1String(" ") ? QKeySequence(Qt::Key_Space).toString(QKeySequence::NativeText)
-                                                   : name.toUpper();
-    return text + key;
+        parts.append(tr("Super"));
+    parts.append(name == QLatin1String(" ") ? QKeySequence(Qt::Key_Space).toString(QKeySequence::NativeText)
+                                            : name.toUpper());
+    return parts;
+}
+
+QString KeyboardShortcutManager::displayString(QKeyCombination combination)
+{
+    return displayParts(combination).join(QLatin1Char('+'));
+}
+
+QStringList KeyboardShortcutManager::displayParts(QKeyCombination combination)
+{
+    QStringList parts = displayParts(QString(), combination.keyboardModifiers());
+    parts.last() = QKeySequence(combination.key()).toString(QKeySequence::NativeText);
+    return parts;
 }
 
 QString KeyboardShortcutManager::displayString(const AppSettings &settings)

@@ -51,24 +51,57 @@ protected:
 
 } // namespace
 
+ShortcutsSettingsPane::PanelKey ShortcutsSettingsPane::panelKey(QKeyCombination keys, const QString &description)
+{
+    return {KeyboardShortcutManager::displayParts(keys), KeyboardShortcutManager::displayString(keys), description};
+}
+
 const QList<ShortcutsSettingsPane::PanelKey> &ShortcutsSettingsPane::panelKeys()
 {
+    // Ctrl with the digits 1 to 9, written as one key.
+    const QString digits = QStringLiteral("1–9");
     static const QList<PanelKey> keys = {
-        {{"Ctrl", "↩"}, tr("Save note")},
-        {{"esc"}, tr("Cancel and close")},
-        {{"Ctrl", "W"}, tr("Close (asks first if there is unsaved text)")},
-        {{"Ctrl", "1–9"}, tr("Choose the first to ninth note type")},
-        {{"Ctrl", "D"}, tr("Edit the note's date and time")},
-        {{"Shift", "Ctrl", "A"}, tr("Go to Attendees, or With on a call")},
-        {{"Alt", "Ctrl", "F"}, tr("Switch output format (PDF, Markdown, Both)")},
-        {{"Alt", "Ctrl", "S"}, tr("Suggest a description and type (the assistant)")},
-        {{"Shift", "Tab"}, tr("From the note back to Description")},
-        {{"Ctrl", "B"}, tr("Bold")},
-        {{"Ctrl", "I"}, tr("Italic")},
-        {{"Shift", "Ctrl", "T"}, tr("Insert the current time")},
-        {{"Ctrl", "F"}, tr("Find in the note")},
+        panelKey(QKeyCombination(Qt::ControlModifier, Qt::Key_Return), tr("Save note")),
+        panelKey(Qt::Key_Escape, tr("Cancel and close")),
+        panelKey(QKeyCombination(Qt::ControlModifier, Qt::Key_W), tr("Close (asks first if there is unsaved text)")),
+        {KeyboardShortcutManager::displayParts(digits, Qt::ControlModifier),
+         KeyboardShortcutManager::displayString(digits, Qt::ControlModifier),
+         tr("Choose the first to ninth note type")},
+        panelKey(QKeyCombination(Qt::ControlModifier, Qt::Key_D), tr("Edit the note's date and time")),
+        panelKey(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_A),
+                 tr("Go to Attendees, or With on a call")),
+        panelKey(QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_F),
+                 tr("Switch output format (PDF, Markdown, Both)")),
+        panelKey(QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_S),
+                 tr("Suggest a description and type (the assistant)")),
+        panelKey(QKeyCombination(Qt::ShiftModifier, Qt::Key_Tab), tr("From the note back to Description")),
+        panelKey(QKeyCombination(Qt::ControlModifier, Qt::Key_B), tr("Bold")),
+        panelKey(QKeyCombination(Qt::ControlModifier, Qt::Key_I), tr("Italic")),
+        panelKey(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_T), tr("Insert the current time")),
+        panelKey(QKeyCombination(Qt::ControlModifier, Qt::Key_F), tr("Find in the note")),
     };
     return keys;
+}
+
+QWidget *ShortcutsSettingsPane::panelKeyRow(const PanelKey &entry, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *keysLayout = new QHBoxLayout(row);
+    keysLayout->setContentsMargins(0, 0, 0, 0);
+    auto *caps = new QWidget(row);
+    caps->setFixedWidth(128);
+    auto *capsLayout = new QHBoxLayout(caps);
+    capsLayout->setContentsMargins(0, 0, 0, 0);
+    capsLayout->setSpacing(4);
+    for (const QString &key : entry.keys)
+        capsLayout->addWidget(new KeyCap(key, caps));
+    capsLayout->addStretch(1);
+    keysLayout->addWidget(caps);
+    keysLayout->addWidget(new QLabel(entry.description, row));
+    keysLayout->addStretch(1);
+    row->setAccessibleName(entry.shortcut + QStringLiteral(": ") + entry.description);
+    row->setFocusPolicy(Qt::NoFocus);
+    return row;
 }
 
 ShortcutsSettingsPane::ShortcutsSettingsPane(const SettingsServices &services, QWidget *parent)
@@ -138,22 +171,7 @@ ShortcutsSettingsPane::ShortcutsSettingsPane(const SettingsServices &services, Q
 
     auto panel = form->addSection(tr("Panel Shortcuts"));
     for (const PanelKey &entry : panelKeys()) {
-        auto *row = new QWidget;
-        auto *keysLayout = new QHBoxLayout(row);
-        keysLayout->setContentsMargins(0, 0, 0, 0);
-        auto *caps = new QWidget(row);
-        caps->setFixedWidth(128);
-        auto *capsLayout = new QHBoxLayout(caps);
-        capsLayout->setContentsMargins(0, 0, 0, 0);
-        capsLayout->setSpacing(4);
-        for (const QString &key : entry.keys)
-            capsLayout->addWidget(new KeyCap(key, caps));
-        capsLayout->addStretch(1);
-        keysLayout->addWidget(caps);
-        keysLayout->addWidget(new QLabel(entry.description, row));
-        keysLayout->addStretch(1);
-        row->setAccessibleName(entry.keys.join(u' ') + QStringLiteral(": ") + entry.description);
-        row->setFocusPolicy(Qt::NoFocus);
+        QWidget *row = panelKeyRow(entry);
         panel.rows->addWidget(row);
         m_panelKeyRows.append(row);
     }

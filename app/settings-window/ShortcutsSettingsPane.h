@@ -3,6 +3,7 @@
 #include "app/settings-window/SettingsPane.h"
 #include "app/settings-window/SettingsServices.h"
 
+#include <QKeyCombination>
 #include <QList>
 #include <QStringList>
 
@@ -22,11 +23,16 @@ class ShortcutsSettingsPane : public SettingsPane
 public:
     struct PanelKey
     {
-        QStringList keys;
+        QStringList keys; // one cap each
+        QString shortcut; // the same keys written as a shortcut, for screen readers
         QString description;
     };
+    // A key of the list, written by the shortcut renderer as everywhere else.
+    static PanelKey panelKey(QKeyCombination keys, const QString &description);
     // The note panel's keys as this pane lists them.
     static const QList<PanelKey> &panelKeys();
+    // One row of that list: the key caps, then the description; one element for screen readers.
+    static QWidget *panelKeyRow(const PanelKey &entry, QWidget *parent = nullptr);
 
     explicit ShortcutsSettingsPane(const SettingsServices &services, QWidget *parent = nullptr);
     ~ShortcutsSettingsPane() override;

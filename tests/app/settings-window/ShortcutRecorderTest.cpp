@@ -5,10 +5,13 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace quillane;
 using namespace quillane::testing;
@@ -198,14 +201,67 @@ TEST(ShortcutsPaneTest, TheButtonHintsAndWarningsFollowTheRecorder)
     pane.disappear();
 }
 
+// The texts of a panel-key row's caps, left to right (the description is the row's own label).
+QStringList capTexts(const QWidget &row)
+{
+    QStringList texts;
+    for (const QLabel *label : row.findChildren<QLabel *>())
+        if (label->parentWidget() != &row)
+            texts.append(label->text());
+    return texts;
+}
+
 TEST(ShortcutsPaneTest, PanelKeysReadAsOneElementEach)
 {
     SettingsHarness harness;
     ShortcutsSettingsPane pane(harness.services());
     const QList<QWidget *> rows = pane.panelKeyRows();
     ASSERT_EQ(rows.size(), 13);
-    EXPECT_EQ(rows.first()->accessibleName(), "Ctrl ↩: Save note");
-    EXPECT_EQ(rows.at(6)->accessibleName(), "Alt Ctrl F: Switch output format (PDF, Markdown, Both)");
+    EXPECT_EQ(rows.first()->accessibleName(), "Ctrl+Return: Save note");
+    EXPECT_EQ(rows.at(6)->accessibleName(), "Ctrl+Alt+F: Switch output format (PDF, Markdown, Both)");
+
+    // The caps of the note panel's own keys, in the order and with the names the tray menu and the
+    // panel's tooltips use.
+    const QList<std::pair<int, QStringList>> caps = {
+        {0, {"Ctrl", "Return"}},   {1, {"Esc"}},          {3, {"Ctrl", "1–9"}}, {5, {"Ctrl", "Shift", "A"}},
+        {6, {"Ctrl", "Alt", "F"}}, {8, {"Shift", "Tab"}},
+    };
+    for (const auto &[index, texts] : caps)
+        EXPECT_EQ(capTexts(*rows.at(index)), texts) << capTexts(*rows.at(index)).join(u'|').toStdString();
+    EXPECT_EQ(rows.at(1)->accessibleName(), "Esc: Cancel and close");
+    EXPECT_EQ(rows.at(3)->accessibleName(), "Ctrl+1–9: Choose the first to ninth note type");
+}
+
+TEST(ShortcutsPaneTest, KeyCapsAndTheirSpokenNameWriteAShortcutAsTheDesktopDoes)
+{
+    struct Case
+    {
+        QKeyCombination keys;
+        QStringList caps;
+        QString spoken;
+    };
+    const Case cases[] = {
+        {Qt::ControlModifier | Qt::Key_Return, {"Ctrl", "Return"}, "Ctrl+Return"},
+        {QKeyCombination(Qt::Key_Escape), {"Esc"}, "Esc"},
+        {Qt::ShiftModifier | Qt::Key_Tab, {"Shift", "Tab"}, "Shift+Tab"},
+        {Qt::AltModifier | Qt::Key_Left, {"Alt", "Left"}, "Alt+Left"},
+        {Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Down, {"Ctrl", "Shift", "Down"}, "Ctrl+Shift+Down"},
+        {QKeyCombination(Qt::Key_F5), {"F5"}, "F5"},
+        {Qt::AltModifier | Qt::Key_F12, {"Alt", "F12"}, "Alt+F12"},
+        {Qt::ShiftModifier | Qt::ControlModifier | Qt::Key_T,
+         {"Ctrl", "Shift", "T"},
+         "Ctrl+Shift+T"}, // Shift after Ctrl
+        {Qt::MetaModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier | Qt::Key_N,
+         {"Ctrl", "Alt", "Shift", "Super", "N"},
+         "Ctrl+Alt+Shift+Super+N"}, // Super last, as the desktop writes it
+        {Qt::ControlModifier | Qt::Key_Space, {"Ctrl", "Space"}, "Ctrl+Space"},
+    };
+    for (const Case &c : cases) {
+        const std::unique_ptr<QWidget> row(
+            ShortcutsSettingsPane::panelKeyRow(ShortcutsSettingsPane::panelKey(c.keys, QStringLiteral("Do it"))));
+        EXPECT_EQ(capTexts(*row), c.caps) << capTexts(*row).join(u'|').toStdString();
+        EXPECT_EQ(row->accessibleName(), c.spoken + QStringLiteral(": Do it")) << row->accessibleName().toStdString();
+    }
 }
 
 } // namespace
