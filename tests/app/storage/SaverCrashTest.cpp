@@ -243,8 +243,13 @@ TEST_F(SaverCrash, KilledAtRandomMomentsLosesNoNote)
     }
     const int window = int(std::clamp<qint64>(3 * oneSave.elapsed(), 10, 200));
 
-    ASSERT_EQ(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1)
-        << "forking needs a process without other threads";
+    // A joined worker can still be listed for a moment while the kernel finishes ending it, longer
+    // on a busy machine.
+    const auto threads = [] {
+        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    testsupport::waitUntil([&] { return threads() == 1; }, 5000);
+    ASSERT_EQ(threads(), 1) << "forking needs a process without other threads";
 
     QRandomGenerator random(20260108);
     QElapsedTimer clock;
