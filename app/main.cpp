@@ -36,6 +36,7 @@
 #include "platform/desktop/SingleInstance.h"
 #include "platform/desktop/SingleInstanceClient.h"
 #include "platform/desktop/X11SessionPlatform.h"
+#include "platform/spelling/EnchantConfigFolder.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -182,6 +183,8 @@ int main(int argc, char **argv)
     // Started from a Wayland desktop (its entry, login, the bus or a terminal), this still runs on
     // XWayland, where the global shortcut and the front-window test work.
     X11SessionPlatform::applyToThisProcess();
+    // Before the application's threads start, which read the environment.
+    EnchantConfigFolder::pin();
     QApplication app(argc, argv);
     qCInfo(lcMain, "Running on the %s platform", qUtf8Printable(QGuiApplication::platformName()));
     EnglishPluralForms::install();

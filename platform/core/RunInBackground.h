@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -45,6 +46,28 @@ void runInBackground(Work work, QObject *context, Done done)
                 Qt::QueuedConnection);
         }
     });
+}
+
+// As runInBackground, for work that returns a result, on a thread of its own that the quit does
+// not wait for as it waits for the pool's: for work that may never end, such as reading a file on
+// a file system that stops answering.
+template <typename Work, typename Done>
+void runOnOwnThread(Work work, QObject *context, Done done)
+{
+    auto *relay = new QObject;
+    relay->moveToThread(context->thread());
+    QPointer<QObject> guard(context);
+    std::thread([work = std::move(work), done = std::move(done), relay, guard]() mutable {
+        auto result = work();
+        QMetaObject::invokeMethod(
+            relay,
+            [relay, guard, done = std::move(done), result = std::move(result)]() mutable {
+                relay->deleteLater();
+                if (guard)
+                    done(std::move(result));
+            },
+            Qt::QueuedConnection);
+    }).detach();
 }
 
 } // namespace quillane

@@ -1,6 +1,6 @@
 #include "platform/spelling/EnchantSpellChecker.h"
 
-#include "platform/core/Logging.h"
+#include "platform/spelling/EnchantConfigFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,10 +9,6 @@
 #include <QStandardPaths>
 
 #include <enchant.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 namespace quillane {
@@ -50,18 +46,10 @@ QString providerOf(EnchantDict *dict)
     return provider;
 }
 
-QString enchantConfigFolder()
-{
-    const QString folder = qEnvironmentVariable("ENCHANT_CONFIG_DIR");
-    if (!folder.isEmpty())
-        return folder;
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/enchant");
-}
-
 // Where enchant's hunspell provider finds a dictionary: the user's own folder first.
 QString hunspellWordList(const QString &tag)
 {
-    QStringList folders{enchantConfigFolder() + QStringLiteral("/hunspell")};
+    QStringList folders{EnchantConfigFolder::user() + QStringLiteral("/hunspell")};
     for (const QString &data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
         folders << data + QStringLiteral("/hunspell") << data + QStringLiteral("/myspell")
                 << data + QStringLiteral("/myspell/dicts");
@@ -85,29 +73,6 @@ bool isReadableHunspellDictionary(const QString &dicPath)
     affPath.replace(affPath.size() - 4, 4, QStringLiteral(".aff"));
     QFile aff(affPath);
     return words && *words > 0 && aff.open(QIODevice::ReadOnly);
-}
-
-// enchant opens the personal word list and its exclusions as they are, and would wait for ever in
-// the opening of a pipe, or read a device without end. A folder there it fails to open, and goes on
-// without the list.
-bool isUsableWordList(const QString &path)
-{
-    struct stat status;
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return true;
-    return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode);
-}
-
-// Whether the word list is a regular file that can be appended to; opening never waits.
-bool isWritableRegularFile(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat status;
-    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    ::close(fd);
-    return regular;
 }
 
 } // namespace
@@ -155,28 +120,26 @@ std::optional<QString> EnchantSpellChecker::chooseLanguage(const QString &locale
     return std::nullopt;
 }
 
-EnchantSpellChecker::EnchantSpellChecker(const QString &localeName) : m_broker(enchant_broker_init())
+EnchantSpellChecker::EnchantSpellChecker(const QString &localeName)
 {
-    if (!m_broker) {
-        qCInfo(lcSpelling) << "Spelling is not checked: the spelling library did not start";
-        return;
-    }
-    const std::optional<QString> tag = chooseLanguage(localeName, installedDictionaries(m_broker));
-    if (tag) {
-        const QString folder = enchantConfigFolder();
-        for (const QString &list : {QDir(folder).filePath(*tag + QStringLiteral(".dic")),
-                                    QDir(folder).filePath(*tag + QStringLiteral(".exc"))}) {
-            if (!isUsableWordList(list)) {
-                qCInfo(lcSpelling).noquote()
-                    << "Spelling is not checked: the word list" << logging::privatePath(list) << "is not a file";
-                return;
-            }
+    std::optional<QString> tag;
+    {
+        // Enchant would read the user's personal word list here, and again inside the check of a
+        // word whenever the file changes: it sees the rest of the user's folder only.
+        const EnchantConfigFolder::Redirect redirect;
+        m_broker = enchant_broker_init();
+        if (!m_broker) {
+            qCInfo(lcSpelling) << "Spelling is not checked: the spelling library did not start";
+            return;
         }
-        const QByteArray tagBytes = tag->toUtf8();
-        // The hunspell dictionaries are the ones installed with the application; other providers
-        // only when they are missing.
-        enchant_broker_set_ordering(m_broker, tagBytes.constData(), "hunspell,nuspell,aspell,myspell");
-        m_dict = enchant_broker_request_dict(m_broker, tagBytes.constData());
+        tag = chooseLanguage(localeName, installedDictionaries(m_broker));
+        if (tag) {
+            const QByteArray tagBytes = tag->toUtf8();
+            // The hunspell dictionaries are the ones installed with the application; other
+            // providers only when they are missing.
+            enchant_broker_set_ordering(m_broker, tagBytes.constData(), "hunspell,nuspell,aspell,myspell");
+            m_dict = enchant_broker_request_dict(m_broker, tagBytes.constData());
+        }
     }
     if (m_dict && providerOf(m_dict) == QLatin1String("hunspell")) {
         const QString wordList = hunspellWordList(*tag);
@@ -233,26 +196,10 @@ QStringList EnchantSpellChecker::suggestions(const QString &word, int limit)
     return out;
 }
 
-QString EnchantSpellChecker::personalWordListPath() const
-{
-    return QDir(enchantConfigFolder()).filePath(m_language + QStringLiteral(".dic"));
-}
-
 Result<void, QString> EnchantSpellChecker::addToPersonalDictionary(const QString &word)
 {
-    if (!m_dict || word.isEmpty() || word.size() > maxWordLength)
-        return {};
-    const QByteArray utf8 = word.toUtf8();
-    enchant_dict_add(m_dict, utf8.constData(), utf8.size());
-    // enchant keeps the word for this run whatever happens to the file and reports nothing when
-    // the file cannot be written. Whether it could is asked of the file itself rather than by
-    // reading it back, which for a long list would hold up the typing.
-    if (isWritableRegularFile(personalWordListPath()))
-        return {};
-    const QString error = QStringLiteral("The personal word list %1 could not be saved")
-                              .arg(logging::privatePath(personalWordListPath()));
-    qCInfo(lcSpelling).noquote() << error;
-    return error;
+    ignore(word);
+    return {};
 }
 
 void EnchantSpellChecker::ignore(const QString &word)

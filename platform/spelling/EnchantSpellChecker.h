@@ -13,9 +13,9 @@ struct str_enchant_dict;
 namespace quillane {
 
 // Spelling through enchant, with the dictionary that best fits a locale. Loading takes tens of
-// milliseconds (the providers' modules and the dictionary): make it off the main thread. The
-// personal word list is the one enchant keeps in its configuration folder (ENCHANT_CONFIG_DIR,
-// or "enchant" in the XDG configuration folder).
+// milliseconds (the providers' modules and the dictionary): make it off the main thread. Enchant
+// never sees the user's personal word list (EnchantConfigFolder): PersonalSpellChecker answers
+// for it, and a word "added" here only passes for as long as the checker lives.
 class EnchantSpellChecker final : public SpellChecker
 {
 public:
@@ -49,8 +49,6 @@ public:
     void ignore(const QString &word) override;
 
 private:
-    QString personalWordListPath() const;
-
     str_enchant_broker *m_broker = nullptr;
     str_enchant_dict *m_dict = nullptr;
     QString m_language;

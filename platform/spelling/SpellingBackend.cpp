@@ -1,5 +1,8 @@
 #include "platform/spelling/SpellingBackend.h"
 
+#include "platform/spelling/EnchantConfigFolder.h"
+#include "platform/spelling/PersonalSpellChecker.h"
+
 #include <QLoggingCategory>
 
 namespace quillane {
@@ -28,7 +31,10 @@ std::unique_ptr<SpellChecker> SpellingBackend::makeChecker(const QString &locale
         qCInfo(lcSpellingBackend).noquote() << "Spelling is not checked:" << entry.error();
         return std::make_unique<NoSpellChecker>();
     }
-    return std::unique_ptr<SpellChecker>(reinterpret_cast<MakeChecker>(entry.value())(localeName));
+    std::unique_ptr<SpellChecker> dictionary(reinterpret_cast<MakeChecker>(entry.value())(localeName));
+    if (dictionary->language().isEmpty())
+        return dictionary;
+    return std::make_unique<PersonalSpellChecker>(std::move(dictionary), EnchantConfigFolder::user());
 }
 
 } // namespace quillane

@@ -17,9 +17,9 @@ public:
     static constexpr const char *moduleName = "spelling";
     static constexpr const char *checkerEntry = "quillaneSpellChecker";
 
-    // The part's checker for `localeName` ("en_AU"); without the part, a checker with no language
-    // that passes every word, as one without a dictionary does. Loading takes long enough to be
-    // seen: call it off the main thread.
+    // The part's checker for `localeName` ("en_AU") with the user's personal word list; without
+    // the part, a checker with no language that passes every word, as one without a dictionary
+    // does. Loading takes long enough to be seen: call it off the main thread.
     static std::unique_ptr<SpellChecker> makeChecker(const QString &localeName,
                                                      const QStringList &folders = BackendModule::defaultFolders());
 };

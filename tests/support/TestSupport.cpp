@@ -14,6 +14,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 namespace testsupport {
 
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
@@ -80,6 +82,37 @@ QString folderShownByDialog(const std::function<void()> &open)
     poll.start(20);
     open();
     return shown;
+}
+
+QString longWordListWord(qint64 line)
+{
+    return QStringLiteral("zqlist%1").arg(line, 8, 10, QLatin1Char('0'));
+}
+
+void writeLongWordList(const QString &path, qint64 bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    QByteArray chunk;
+    for (qint64 line = 0; line * longWordListLine < bytes; ++line) {
+        chunk += longWordListWord(line).toLatin1() + '\n';
+        if (chunk.size() >= 1 << 20)
+            file.write(std::exchange(chunk, {}));
+    }
+    file.write(chunk);
+    ASSERT_TRUE(file.flush());
+}
+
+qint64 bytesReadByThisThread()
+{
+    QFile io(QStringLiteral("/proc/thread-self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
 }
 
 } // namespace testsupport

@@ -23,6 +23,16 @@ int permissionBits(const QString &path);
 // dialog showed (empty when none came up); the dialog is cancelled.
 QString folderShownByDialog(const std::function<void()> &open);
 
+// A personal word list of made-up words no dictionary holds, one a line and each of them
+// longWordListLine bytes with its line break, filling at least `bytes`; its word at a line index.
+constexpr qint64 longWordListLine = 15;
+void writeLongWordList(const QString &path, qint64 bytes);
+QString longWordListWord(qint64 line);
+
+// Bytes the calling thread has read through the kernel so far (/proc/thread-self/io): what a
+// thread read, whatever the code that read it.
+qint64 bytesReadByThisThread();
+
 // A temporary folder that is removed with the object; fails the test when it can't be made.
 class TempDir
 {

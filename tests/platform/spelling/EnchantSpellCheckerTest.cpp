@@ -7,13 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <future>
-#include <memory>
 #include <optional>
-#include <thread>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -136,61 +130,23 @@ TEST_F(EnchantSpellCheckerTest, OddWordsNeitherFailNorStall)
     EXPECT_TRUE(checker.isCorrect(QString()));
 }
 
-TEST_F(EnchantSpellCheckerTest, AddedWordsLastAndIgnoredWordsDoNot)
+// Enchant would read the list whole here and again in the check of a word after every change to
+// it: it never sees it, and the programs started later see the user's folder as before.
+TEST_F(EnchantSpellCheckerTest, EnchantNeverReadsThePersonalWordList)
 {
-    {
-        EnchantSpellChecker checker("en_AU");
-        ASSERT_FALSE(checker.isCorrect("Quillane"));
-        EXPECT_TRUE(checker.addToPersonalDictionary("Quillane").ok());
-        checker.ignore("Vellumcraft");
-        EXPECT_TRUE(checker.isCorrect("Quillane"));
-        EXPECT_TRUE(checker.isCorrect("Vellumcraft"));
-    }
-    EnchantSpellChecker later("en_AU");
-    EXPECT_TRUE(later.isCorrect("Quillane"));
-    EXPECT_FALSE(later.isCorrect("Vellumcraft"));
     QFile list(personalList("en_AU"));
-    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(list.readAll().contains("Vellumcraft"));
-}
-
-TEST_F(EnchantSpellCheckerTest, UnsavableWordListKeepsTheWordForTheRun)
-{
-    // A folder where the list should be: nothing can write it (not even root, as tests may run).
-    ASSERT_TRUE(QDir(config.path()).mkdir("en_AU.dic"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("Quillane\n");
+    list.close();
     EnchantSpellChecker checker("en_AU");
     ASSERT_EQ(checker.language(), "en_AU");
-    LogCapture log;
-    const Result<void, QString> added = checker.addToPersonalDictionary("Quillane");
-    EXPECT_FALSE(added.ok());
-    EXPECT_TRUE(log.contains("could not be saved"));
-    EXPECT_TRUE(checker.isCorrect("Quillane"));
-}
+    EXPECT_FALSE(checker.isCorrect("Quillane"));
+    EXPECT_EQ(qgetenv("ENCHANT_CONFIG_DIR"), QFile::encodeName(config.path()));
+    EXPECT_FALSE(QFile::exists(personalList("en_AU").replace(".dic", ".exc")));
 
-// A pipe never answers an opening with no writer, and a device reads without end: a checker with
-// such a word list must still come back, without a dictionary, and say why once.
-TEST_F(EnchantSpellCheckerTest, AWordListThatIsNotAFileIsNeverOpened)
-{
-    const std::pair<const char *, const char *> cases[] = {
-        {"pipe as the word list", "en_AU.dic"}, {"pipe as the exclusions", "en_AU.exc"}, {"device", "en_AU.dic"}};
-    for (const auto &[name, file] : cases) {
-        SCOPED_TRACE(name);
-        const QString path = config.filePath(file);
-        QFile::remove(config.filePath("en_AU.dic"));
-        QFile::remove(config.filePath("en_AU.exc"));
-        if (QByteArray(name) == "device")
-            ASSERT_TRUE(QFile::link("/dev/zero", path));
-        else
-            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        LogCapture log;
-        auto made = std::make_shared<std::promise<QString>>();
-        std::future<QString> language = made->get_future();
-        std::thread([made] { made->set_value(EnchantSpellChecker("en_AU").language()); }).detach();
-        ASSERT_EQ(language.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "stuck opening " << file;
-        EXPECT_EQ(language.get(), QString());
-        EXPECT_EQ(log.messages().filter("Spelling is not checked").size(), 1)
-            << log.messages().join('\n').toStdString();
-    }
+    qunsetenv("ENCHANT_CONFIG_DIR");
+    EnchantSpellChecker unset("en_AU");
+    EXPECT_FALSE(qEnvironmentVariableIsSet("ENCHANT_CONFIG_DIR"));
 }
 
 TEST_F(EnchantSpellCheckerTest, UnreadableDictionaryMeansNoMarksAndOneLogLine)

@@ -1,12 +1,16 @@
+#include "platform/spelling/PersonalSpellChecker.h"
+#include "platform/spelling/PersonalWordList.h"
 #include "platform/spelling/SpellCheckerLoader.h"
 #include "platform/spelling/SpellingBackend.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +53,62 @@ TEST(SpellingBackend, APartThatIsMissingOrBrokenPassesEveryWord)
         EXPECT_EQ(log.messages().filter("Spelling is not checked").size(), 1)
             << log.messages().join('\n').toStdString();
     }
+}
+
+// Debian's US dictionary through the part, with a 50 MB personal word list that the user adds a
+// word to, and then another enchant program (enchant-2) too: checking words as typing does never
+// has the main thread read the list, and each program sees the other's word.
+TEST(SpellingBackend, ALongWordListThatChangesIsNeverReadByTheMainThread)
+{
+    QTemporaryDir enchant(QDir::home().filePath("enchant-XXXXXX"));
+    ASSERT_TRUE(enchant.isValid());
+    const QString list = enchant.filePath("en_US.dic");
+    testsupport::writeLongWordList(list, 50 * 1024 * 1024);
+    qputenv("ENCHANT_CONFIG_DIR", QFile::encodeName(enchant.path()));
+    const std::unique_ptr<SpellChecker> checker = SpellingBackend::makeChecker("en_US", builtSpellingParts);
+    qunsetenv("ENCHANT_CONFIG_DIR");
+    ASSERT_EQ(checker->language(), "en_US");
+    QCoreApplication::processEvents();
+    const qint64 before = testsupport::bytesReadByThisThread();
+    ASSERT_GE(before, 0);
+    const auto typing = [&] {
+        EXPECT_TRUE(checker->isCorrect("receive"));
+        EXPECT_FALSE(checker->isCorrect("recieve"));
+        EXPECT_TRUE(checker->isCorrect(testsupport::longWordListWord(0)));
+        // Past the first 2 MB.
+        EXPECT_FALSE(checker->isCorrect(testsupport::longWordListWord(1000000)));
+    };
+
+    EXPECT_TRUE(checker->addToPersonalDictionary("Vellumz").ok());
+    typing();
+    EXPECT_TRUE(checker->isCorrect("Vellumz"));
+    EXPECT_LT(testsupport::bytesReadByThisThread() - before, 1024 * 1024) << "after Add to Dictionary";
+
+    auto *personal = dynamic_cast<PersonalSpellChecker *>(checker.get());
+    ASSERT_NE(personal, nullptr);
+    int readings = 0;
+    QObject::connect(&personal->wordList(), &PersonalWordList::reloaded, [&] { ++readings; });
+    QProcess other;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ENCHANT_CONFIG_DIR", enchant.path());
+    other.setProcessEnvironment(environment);
+    other.start("enchant-2", {"-d", "en_US", "-a"});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    other.write("Vellumz\n*Quillanez\n#\n");
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(120000));
+    EXPECT_EQ(other.readAllStandardOutput().split('\n').value(1), "*") << "enchant-2 does not see the word added";
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            typing();
+            return readings > 0;
+        },
+        30000));
+    EXPECT_LT(testsupport::bytesReadByThisThread() - before, 1024 * 1024) << "after another program's word";
+    QFile written(list);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(written.seek(written.size() - 18));
+    EXPECT_EQ(written.readAll(), "Vellumz\nQuillanez\n");
 }
 
 // The smallest program that asks the application's loader for its checker, as a panel does, and
