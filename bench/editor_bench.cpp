@@ -1,12 +1,14 @@
 // The body editor under load: one keystroke in a long body, and loading a long body, each until
 // the editor has repainted what shows; and spelling: checking a long body in full, and a
-// keystroke with spelling on.
+// keystroke with spelling on, also with a long personal word list that changes.
 #include "VellumcraftUI/MarkdownHighlighter.h"
 #include "VellumcraftUI/MarkdownTextEditor.h"
 #include "platform/spelling/EnchantSpellChecker.h"
+#include "platform/spelling/SpellingBackend.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -228,6 +230,58 @@ void BM_KeystrokeIn5000LineBodyWithSpelling(benchmark::State &state)
     }
 }
 BENCHMARK(BM_KeystrokeIn5000LineBodyWithSpelling)->Unit(benchmark::kMillisecond);
+
+// A keystroke as in the application: Debian's US dictionary through the spelling part, and a
+// personal word list of 50 MB. Argument 0: the list as it was; 1: a word added to the list just
+// before the keystroke, as after "Add to Dictionary" or a word another program added. Each timed
+// key makes a word the editor has not checked yet, so the checker is asked.
+void BM_KeystrokeWith50MBWordList(benchmark::State &state)
+{
+    static QTemporaryDir config;
+    static const QString list = config.filePath(QStringLiteral("en_US.dic"));
+    static const std::shared_ptr<SpellChecker> checker = [] {
+        QFile file(list);
+        if (!file.open(QIODevice::WriteOnly))
+            return std::shared_ptr<SpellChecker>();
+        for (qint64 line = 0; file.size() < 50 * 1024 * 1024; ++line)
+            file.write(QStringLiteral("zqlist%1\n").arg(line, 8, 10, QLatin1Char('0')).toLatin1());
+        file.close();
+        qputenv("ENCHANT_CONFIG_DIR", config.path().toUtf8());
+        return std::shared_ptr<SpellChecker>(
+            SpellingBackend::makeChecker(QStringLiteral("en_US"), {QStringLiteral(QUILLANE_MODULE_DIR)}));
+    }();
+    if (!checker || checker->language() != QLatin1String("en_US")) {
+        state.SkipWithError("no US dictionary or spelling part");
+        return;
+    }
+    EditorWindow w;
+    w.editor.setText(proseBody(200));
+    w.editor.setSpellChecker(checker);
+    runUntilChecked(w.highlighter());
+    FormattingTextView *view = w.editor.textView();
+    view->setSelectedRange({view->document()->findBlockByNumber(100).position(), 0});
+    w.repaint();
+    QCoreApplication::processEvents();
+
+    int word = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sendKey(view, Qt::Key_Space, QStringLiteral(" "));
+        for (int n = ++word; n > 0; n /= 26)
+            sendKey(view, Qt::Key_A + n % 26, QString(QChar(u'a' + n % 26)));
+        QCoreApplication::processEvents();
+        if (state.range(0) == 1) {
+            QFile file(list);
+            if (file.open(QIODevice::Append))
+                file.write("Quillanez\n");
+        }
+        state.ResumeTiming();
+        sendKey(view, Qt::Key_X, QStringLiteral("x"));
+        w.repaint();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_KeystrokeWith50MBWordList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
