@@ -11,6 +11,25 @@
 
 namespace quillane {
 
+namespace detail {
+
+// Hands `result` to `done` on the thread the relay lives in, then lets the relay go; `done` is
+// skipped when the context `guard` watches is gone by then.
+template <typename Done, typename Result>
+void deliverThroughRelay(QObject *relay, QPointer<QObject> guard, Done done, Result result)
+{
+    QMetaObject::invokeMethod(
+        relay,
+        [relay, guard, done = std::move(done), result = std::move(result)]() mutable {
+            relay->deleteLater();
+            if (guard)
+                done(std::move(result));
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace detail
+
 // Runs `work` on the shared thread pool and hands its result to `done` on the thread `context`
 // lives in, through that thread's event loop. `done` is never called once `context` has been
 // deleted, so it may use the context freely. Call it on the context's thread. A `work` that
@@ -35,15 +54,7 @@ void runInBackground(Work work, QObject *context, Done done)
                 },
                 Qt::QueuedConnection);
         } else {
-            auto result = work();
-            QMetaObject::invokeMethod(
-                relay,
-                [relay, guard, done = std::move(done), result = std::move(result)]() mutable {
-                    relay->deleteLater();
-                    if (guard)
-                        done(std::move(result));
-                },
-                Qt::QueuedConnection);
+            detail::deliverThroughRelay(relay, guard, std::move(done), work());
         }
     });
 }
@@ -58,15 +69,7 @@ void runOnOwnThread(Work work, QObject *context, Done done)
     relay->moveToThread(context->thread());
     QPointer<QObject> guard(context);
     std::thread([work = std::move(work), done = std::move(done), relay, guard]() mutable {
-        auto result = work();
-        QMetaObject::invokeMethod(
-            relay,
-            [relay, guard, done = std::move(done), result = std::move(result)]() mutable {
-                relay->deleteLater();
-                if (guard)
-                    done(std::move(result));
-            },
-            Qt::QueuedConnection);
+        detail::deliverThroughRelay(relay, guard, std::move(done), work());
     }).detach();
 }
 
