@@ -1,4 +1,5 @@
 #include "platform/spelling/EnchantSpellChecker.h"
+#include "tests/platform/spelling/EnchantFolderTest.h"
 #include "tests/support/LogCapture.h"
 
 #include <QDir>
@@ -63,21 +64,8 @@ TEST(EnchantSpellCheckerWordCount, ReadsTheFirstLineAsHunspellDoes)
         EXPECT_EQ(EnchantSpellChecker::wordCount(line), count) << line.toHex().toStdString();
 }
 
-// Each test has its own enchant folder (personal word lists, user dictionaries) in the test's home.
-class EnchantSpellCheckerTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(config.isValid());
-        qputenv("ENCHANT_CONFIG_DIR", config.path().toUtf8());
-    }
-    void TearDown() override { qunsetenv("ENCHANT_CONFIG_DIR"); }
-
-    QString personalList(const QString &language) const { return config.filePath(language + ".dic"); }
-
-    QTemporaryDir config{QDir::home().filePath("enchant-XXXXXX")};
-};
+class EnchantSpellCheckerTest : public EnchantFolderTest
+{};
 
 TEST_F(EnchantSpellCheckerTest, ChecksAndSuggestsWithTheLocalesDictionary)
 {

@@ -1,5 +1,6 @@
 #include "platform/spelling/EnchantSpellChecker.h"
 #include "platform/spelling/PersonalSpellChecker.h"
+#include "tests/platform/spelling/EnchantFolderTest.h"
 #include "tests/support/LogCapture.h"
 
 #include <QDir>
@@ -20,23 +21,13 @@ namespace {
 using namespace quillane;
 
 // Debian's dictionaries with a personal word list in an enchant folder of the test's own.
-class PersonalSpellCheckerTest : public ::testing::Test
+class PersonalSpellCheckerTest : public EnchantFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(config.isValid());
-        qputenv("ENCHANT_CONFIG_DIR", config.path().toUtf8());
-    }
-    void TearDown() override { qunsetenv("ENCHANT_CONFIG_DIR"); }
-
-    QString personalList(const QString &language) const { return config.filePath(language + ".dic"); }
     std::unique_ptr<PersonalSpellChecker> australian() const
     {
         return std::make_unique<PersonalSpellChecker>(std::make_unique<EnchantSpellChecker>("en_AU"), config.path());
     }
-
-    QTemporaryDir config{QDir::home().filePath("enchant-XXXXXX")};
 };
 
 TEST_F(PersonalSpellCheckerTest, AddedWordsLastAndIgnoredWordsDoNot)
