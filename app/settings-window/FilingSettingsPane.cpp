@@ -270,6 +270,8 @@ QPair<QString, int> FilingSettingsPane::mattersFolderState(const std::optional<M
     case MattersFolderStatus::available:
         return {tr("Ready"), int(K::ok)};
     case MattersFolderStatus::missing:
+        return {tr("Not found"), int(K::warning)};
+    case MattersFolderStatus::unreachable:
         return {tr("Can't be reached"), int(K::warning)};
     case MattersFolderStatus::readOnly:
         return {tr("Read-only"), int(K::warning)};
@@ -378,9 +380,24 @@ void FilingSettingsPane::refreshMattersFolderStatus()
     m_grantedFolderPath = m_settings.grantedMattersFolderPath();
     refresh();
     const QString path = m_grantedFolderPath;
+    // A mount that doesn't answer keeps its check's thread until it does: a second check of the
+    // same folder would only keep another.
+    if (m_checkingPath == path)
+        return;
+    m_checkingPath = path;
+    m_mattersFolderWait = m_services.timers->singleShot(mattersFolderAnswerMs, [this, path] {
+        if (m_checkingPath != path || m_settings.grantedMattersFolderPath() != path)
+            return;
+        m_mattersFolderStatus = MattersFolderStatus::unreachable;
+        refresh();
+    });
     auto check = m_services.checkMattersFolder;
     runInBackground([path, check] { return check ? check(path) : MattersFolderStatus::check(path); }, this,
                     [this, path](const MattersFolderStatus &status) {
+                        if (m_checkingPath == path) {
+                            m_checkingPath.reset();
+                            m_mattersFolderWait.reset();
+                        }
                         // A folder chosen since owns the status; this answer is about another one.
                         if (m_settings.grantedMattersFolderPath() != path)
                             return;
@@ -424,13 +441,10 @@ void FilingSettingsPane::paneAppeared()
     fillSubfolderText();
     refreshFileManagerStatus();
     refreshMattersFolderStatus();
-    if (!m_timer) {
-        // A matters folder on a drive or share can go away (and come back) while the pane is open.
-        m_timer = std::make_unique<PollTimer>(*m_services.timers, 2000, [this] {
-            refreshFileManagerStatus();
-            refreshMattersFolderStatus();
-        });
-    }
+    // The matters folder is checked only here and after a choice: a folder that goes away while
+    // the pane is open keeps its status until the pane is shown again.
+    if (!m_timer)
+        m_timer = std::make_unique<PollTimer>(*m_services.timers, 2000, [this] { refreshFileManagerStatus(); });
 }
 
 void FilingSettingsPane::paneDisappeared()

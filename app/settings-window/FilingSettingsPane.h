@@ -30,6 +30,10 @@ class FilingSettingsPane : public SettingsPane
 {
     Q_OBJECT
 public:
+    // How long the matters folder's check may take before the pane says its mount doesn't answer;
+    // an answer that comes later still replaces that.
+    static constexpr qint64 mattersFolderAnswerMs = 3000;
+
     explicit FilingSettingsPane(const SettingsServices &services, QWidget *parent = nullptr);
     ~FilingSettingsPane() override;
 
@@ -98,6 +102,9 @@ private:
     bool m_actionsInstalled = false;
     FinderAutomationStatus m_folderAccess = FinderAutomationStatus::notDetermined;
     std::unique_ptr<PollTimer> m_timer;
+    // The folder whose check is still out, and how long the pane waits for it.
+    std::optional<QString> m_checkingPath;
+    std::unique_ptr<OneShotTimer> m_mattersFolderWait;
     // Questions to the file manager are numbered; only the latest question's answer counts.
     quint64 m_actionsQuestion = 0;
     quint64 m_folderQuestion = 0;

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace quillane;
 using namespace quillane::testing;
 using testsupport::waitUntil;
@@ -198,21 +200,87 @@ TEST_F(FilingPaneTest, TheMattersFolderReadsCheckingUntilItsAnswer)
     EXPECT_NE(pane().mattersStatus()->text(), "Not found");
 }
 
-// A matters folder on a drive that is unplugged while the pane is open: the next poll says so, and
-// the one after it is plugged back in says it is ready again.
-TEST_F(FilingPaneTest, TheMattersFolderStatusFollowsTheFolderWhileThePaneIsShown)
+// What the status line says of a folder that is there, one that is gone and one whose mount
+// doesn't answer (its check never returns while the test runs): the window never waits for it.
+TEST_F(FilingPaneTest, TheMattersFolderStatusSaysWhatBecameOfTheFolder)
 {
+    const struct
+    {
+        const char *name;
+        bool exists;
+        bool answers;
+        const char *text;
+        StatusLabel::Kind kind;
+    } cases[] = {
+        {"present", true, true, "Ready", StatusLabel::Kind::ok},
+        {"gone", false, true, "Not found", StatusLabel::Kind::warning},
+        {"mount that doesn't answer", true, false, "Can't be reached", StatusLabel::Kind::warning},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QSemaphore mountAnswers;
+        harness.checkMattersFolder = [&, answers = c.answers](const QString &path) {
+            if (!answers)
+                mountAnswers.acquire();
+            return MattersFolderStatus::check(path);
+        };
+        const QString folder = temp.mkdir(QString::fromUtf8(c.name));
+        if (!c.exists)
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+        harness.settings.setGrantedMattersFolderPath(folder);
+        TearDown(); // a pane of its own for each folder
+        pane();
+        if (c.answers) {
+            ASSERT_TRUE(waitUntil([&] { return pane().mattersFolderStatus().has_value(); }));
+        } else {
+            harness.timers.advanceMs(FilingSettingsPane::mattersFolderAnswerMs - 1);
+            EXPECT_EQ(pane().mattersStatus()->text(), "Checking…");
+            harness.timers.advanceMs(1);
+        }
+        EXPECT_EQ(pane().mattersStatus()->text(), c.text);
+        EXPECT_EQ(pane().mattersStatus()->kind(), c.kind);
+        if (!c.answers) {
+            // The mount answers after all: its answer is the folder's status.
+            mountAnswers.release();
+            EXPECT_TRUE(waitUntil([&] { return pane().mattersStatus()->text() == "Ready"; }));
+        }
+    }
+}
+
+// The folder is checked when the pane appears and after a choice, never by the 2-second poll: a
+// folder that goes away while the pane is shown keeps its status until the pane is shown again.
+TEST_F(FilingPaneTest, TheMattersFolderIsCheckedOnAppearingAndAfterAChoiceOnly)
+{
+    std::atomic<int> checks = 0;
+    harness.checkMattersFolder = [&](const QString &path) {
+        ++checks;
+        return MattersFolderStatus::check(path);
+    };
     const QString matters = temp.mkdir("Matters");
     harness.settings.setGrantedMattersFolderPath(matters);
     pane();
     ASSERT_TRUE(waitUntil([&] { return pane().mattersStatus()->text() == "Ready"; }));
+    EXPECT_EQ(checks, 1);
+
     ASSERT_TRUE(QDir(matters).removeRecursively());
-    harness.timers.advanceSeconds(2);
-    ASSERT_TRUE(waitUntil([&] { return pane().mattersStatus()->text() == "Can't be reached"; }));
-    EXPECT_EQ(pane().mattersStatus()->kind(), StatusLabel::Kind::warning);
-    ASSERT_TRUE(QDir().mkpath(matters));
-    harness.timers.advanceSeconds(2);
-    EXPECT_TRUE(waitUntil([&] { return pane().mattersStatus()->text() == "Ready"; }));
+    harness.timers.advanceSeconds(10);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(pane().mattersStatus()->text(), "Ready");
+    EXPECT_EQ(harness.fileManager.actionQuestions.size(), 6) << "the file manager is still asked every 2 s";
+
+    const QString other = temp.mkdir("Other");
+    harness.folderAnswers.enqueue(other);
+    pane().chooseMattersFolder();
+    ASSERT_TRUE(waitUntil([&] { return checks == 2 && pane().mattersFolderStatus().has_value(); }));
+    EXPECT_EQ(pane().mattersStatus()->text(), "Ready");
+
+    ASSERT_TRUE(QDir(other).removeRecursively());
+    pane().disappear();
+    pane().appear();
+    ASSERT_TRUE(waitUntil([&] { return pane().mattersStatus()->text() == "Not found"; }));
+    EXPECT_EQ(checks, 3);
 }
 
 // Questions to the file manager can overlap (a tick and a button); an older answer arriving last
@@ -265,13 +333,14 @@ TEST_F(FilingPaneTest, NewFileTypesFollowTheirBoxes)
 
 TEST_F(FilingPaneTest, PollsOnlyWhileOnScreen)
 {
+    // The matters folder's check keeps a timer of its own until its answer comes.
     pane();
-    EXPECT_EQ(harness.timers.pendingCount(), 1);
+    EXPECT_TRUE(waitUntil([&] { return harness.timers.pendingCount() == 1; }));
     pane().disappear();
     EXPECT_EQ(harness.timers.pendingCount(), 0);
     pane().appear();
     pane().appear();
-    EXPECT_EQ(harness.timers.pendingCount(), 1);
+    EXPECT_TRUE(waitUntil([&] { return harness.timers.pendingCount() == 1; }));
 }
 
 } // namespace

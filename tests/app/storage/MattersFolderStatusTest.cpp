@@ -26,4 +26,27 @@ TEST(MattersFolderStatusTest, TellsWhetherTheFolderCanBeUsed)
     EXPECT_EQ(MattersFolderStatus::check(folder, &readOnly), MattersFolderStatus::readOnly);
 }
 
+// A mount whose server is gone fails the folder at once, but that doesn't mean the folder is gone.
+TEST(MattersFolderStatusTest, AMountThatDoesNotAnswerIsNotAMissingFolder)
+{
+    const struct
+    {
+        int error;
+        MattersFolderStatus::Value status;
+    } cases[] = {
+        {ENOENT, MattersFolderStatus::missing},          {ENOTDIR, MattersFolderStatus::missing},
+        {EACCES, MattersFolderStatus::missing},          {ENOTCONN, MattersFolderStatus::unreachable},
+        {EIO, MattersFolderStatus::unreachable},         {ETIMEDOUT, MattersFolderStatus::unreachable},
+        {EHOSTDOWN, MattersFolderStatus::unreachable},   {ESTALE, MattersFolderStatus::unreachable},
+        {ENETUNREACH, MattersFolderStatus::unreachable},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.error);
+        FakeFileSystem fs;
+        fs.failAlways(FileOp::Stat, FileError::posix(c.error));
+        fs.failAlways(FileOp::AccessWritable, FileError::posix(c.error));
+        EXPECT_EQ(MattersFolderStatus::check(QStringLiteral("/mnt/share/Matters"), &fs), c.status);
+    }
+}
+
 } // namespace
