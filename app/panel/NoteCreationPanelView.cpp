@@ -121,7 +121,8 @@ NoteCreationPanelView::NoteCreationPanelView(NoteCreationPanel &panel, Controls 
             m_assistantControls = new PanelAssistantControls(
                 m_panel, *assistant, m_controls.dictation ? m_controls.dictation() : nullptr,
                 PanelAssistantControls::Places{m_dictation, m_assistant, m_tidyOfferSlot, m_assistantStatusSlot},
-                [view = QPointer<FormattingTextView>(textView)] { return view.data(); }, this, m_panel.timers(), this);
+                [view = QPointer<FormattingTextView>(textView)] { return view.data(); }, this, m_panel.timers(),
+                m_panel.clock(), accessibility(), this);
             m_assistantControls->beep = [this] { refuse(); };
             m_assistantControls->openSettings = [this] {
                 if (onOpenAssistantSettings)

@@ -2,6 +2,7 @@
 
 #include "app/desktop/KeyboardShortcutManager.h"
 #include "app/panel/NoteCreationPanel.h"
+#include "app/widgets/OpacityFade.h"
 #include "app/widgets/StatusLabel.h"
 #include "app/widgets/ToolbarButtonChrome.h"
 
@@ -113,7 +114,8 @@ protected:
 PanelAssistantControls::PanelAssistantControls(NoteCreationPanel &panel, NoteAssistant &assistant,
                                                std::unique_ptr<DictationController> dictation, Places places,
                                                std::function<FormattingTextView *()> textView, QWidget *dialogParent,
-                                               TimerFactory &timers, QObject *parent)
+                                               TimerFactory &timers, Clock &clock, AccessibilitySettings &accessibility,
+                                               QObject *parent)
     : QObject(parent)
     , m_panel(panel)
     , m_dictation(std::move(dictation))
@@ -187,6 +189,7 @@ PanelAssistantControls::PanelAssistantControls(NoteCreationPanel &panel, NoteAss
         row->addWidget(m_tidyButton);
         row->addWidget(m_tidyDismiss);
         m_places.tidyOfferSlot->addWidget(m_tidyOffer);
+        m_tidyOfferFade = std::make_unique<OpacityFade>(*m_tidyOffer, false, timers, clock, accessibility);
         connect(m_tidyButton, &QToolButton::clicked, m_actions, &PanelAssistantActions::tidyDictatedText);
         connect(m_tidyDismiss, &QToolButton::clicked, m_actions, &PanelAssistantActions::dismissTidyOffer);
     }
@@ -412,7 +415,7 @@ void PanelAssistantControls::refreshTidyOffer()
     m_tidyButton->setText(tidying ? kBusy + QLatin1Char(' ') + tr("Tidy") : tr("Tidy"));
     m_tidyButton->setEnabled(!action);
     m_tidyDismiss->setEnabled(!tidying);
-    m_tidyOffer->setVisible(candidate.has_value());
+    m_tidyOfferFade->setShown(candidate.has_value());
 }
 
 // --- Review card and error status ---------------------------------------------------------------------------

@@ -21,8 +21,10 @@ class QWidget;
 
 namespace quillane {
 
+class AccessibilitySettings;
 class FormattingTextView;
 class NoteCreationPanel;
+class OpacityFade;
 class StatusLabel;
 
 // The assistant's and dictation's widgets in the note panel, over PanelAssistantActions and the
@@ -45,8 +47,8 @@ public:
 
     PanelAssistantControls(NoteCreationPanel &panel, NoteAssistant &assistant,
                            std::unique_ptr<DictationController> dictation, Places places,
-                           std::function<FormattingTextView *()> textView, QWidget *dialogParent,
-                           TimerFactory &timers = TimerFactory::system(), QObject *parent = nullptr);
+                           std::function<FormattingTextView *()> textView, QWidget *dialogParent, TimerFactory &timers,
+                           Clock &clock, AccessibilitySettings &accessibility, QObject *parent = nullptr);
     ~PanelAssistantControls() override;
 
     std::function<void()> beep;
@@ -57,6 +59,8 @@ public:
     DictationController *dictation() const { return m_dictation.get(); }
     QMenu *assistantMenu() const { return m_menu; }
     QFrame *tidyOffer() const { return m_tidyOffer; }
+    // How the tidy offer comes and goes.
+    const OpacityFade *tidyOfferFade() const { return m_tidyOfferFade.get(); }
     QToolButton *tidyButton() const { return m_tidyButton; }
     QToolButton *tidyDismissButton() const { return m_tidyDismiss; }
     QFrame *reviewCard() const { return m_reviewCard; }
@@ -94,6 +98,7 @@ private:
     std::unique_ptr<OneShotTimer> m_startDelay;
     QMenu *m_menu = nullptr;
     QFrame *m_tidyOffer = nullptr;
+    std::unique_ptr<OpacityFade> m_tidyOfferFade;
     QToolButton *m_tidyButton = nullptr;
     QToolButton *m_tidyDismiss = nullptr;
     QPointer<QFrame> m_reviewCard;

@@ -112,9 +112,10 @@ FilingSettingsPane::FilingSettingsPane(const SettingsServices &services, QWidget
     recognition->addWidget(parsingRow);
     connect(m_parsing, &QCheckBox::toggled, this, [this](bool on) { m_settings.setEnableMatterParsing(on); });
     folders.rows->addWidget(m_recognitionRows);
-    m_folderTest = new FolderTestView(tr("Test a Folder…"),
-                                      tr("Choose or drop one of your folders to see what Quillane reads from it."),
-                                      m_settings, m_services.chooser);
+    m_folderTest = new FolderTestView(
+        tr("Test a Folder…"), tr("Choose or drop one of your folders to see what Quillane reads from it."), m_settings,
+        m_services.chooser, nullptr, *m_services.timers, m_services.clock ? *m_services.clock : Clock::system(),
+        m_services.accessibility ? *m_services.accessibility : AccessibilitySettings::system());
     folders.rows->addWidget(m_folderTest);
 
     // 3. Save Location

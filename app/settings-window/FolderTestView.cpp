@@ -2,6 +2,7 @@
 
 #include "Vellumcraft/MatterContext.h"
 #include "app/settings-window/SettingsForm.h"
+#include "app/widgets/OpacityFade.h"
 #include "app/widgets/StatusLabel.h"
 #include "app/settings/AppSettings.h"
 
@@ -38,7 +39,8 @@ QString lastComponent(const QUrl &url)
 } // namespace
 
 FolderTestView::FolderTestView(QString buttonTitle, QString prompt, AppSettings &settings,
-                               const SettingsFileChooser &chooser, QWidget *parent)
+                               const SettingsFileChooser &chooser, QWidget *parent, TimerFactory &timers, Clock &clock,
+                               AccessibilitySettings &accessibility)
     : QWidget(parent)
     , m_buttonTitle(std::move(buttonTitle))
     , m_prompt(std::move(prompt))
@@ -90,6 +92,7 @@ FolderTestView::FolderTestView(QString buttonTitle, QString prompt, AppSettings 
     m_detail = SettingsForm::caption({}, m_resultBlock);
     result->addWidget(m_detail);
     column->addWidget(m_resultBlock);
+    m_resultFade = std::make_unique<OpacityFade>(*m_resultBlock, false, timers, clock, accessibility);
 
     connect(&m_settings, &AppSettings::changed, this, &FolderTestView::settingsChanged);
     refresh();
@@ -207,7 +210,7 @@ void FolderTestView::refresh()
         m_status->setToolTip({});
     }
     m_spinner->setVisible(m_isTesting);
-    m_resultBlock->setVisible(m_result.has_value());
+    m_resultFade->setShown(m_result.has_value());
     while (QLayoutItem *item = m_fields->takeAt(0)) {
         delete item->widget();
         delete item;

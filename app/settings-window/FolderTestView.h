@@ -4,11 +4,15 @@
 #include "app/settings/MatterContextResolver.h"
 #include "app/storage/FolderTest.h"
 #include "app/settings-window/SettingsServices.h"
+#include "platform/core/Clock.h"
+#include "platform/core/TimerFactory.h"
+#include "platform/desktop/AccessibilitySettings.h"
 
 #include <QList>
 #include <QUrl>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QGridLayout;
@@ -19,6 +23,7 @@ class QPushButton;
 namespace quillane {
 
 class AppSettings;
+class OpacityFade;
 class StatusLabel;
 
 // Shows what the active profile makes of one of the user's folders: chosen with a dialog or
@@ -28,8 +33,11 @@ class FolderTestView : public QWidget
 {
     Q_OBJECT
 public:
+    // The result block fades in on `timers` and `clock`, at once under the desktop's Reduce Motion.
     FolderTestView(QString buttonTitle, QString prompt, AppSettings &settings, const SettingsFileChooser &chooser,
-                   QWidget *parent = nullptr);
+                   QWidget *parent = nullptr, TimerFactory &timers = TimerFactory::system(),
+                   Clock &clock = Clock::system(),
+                   AccessibilitySettings &accessibility = AccessibilitySettings::system());
     ~FolderTestView() override;
 
     std::optional<QUrl> testedFolder() const { return m_testedFolder; }
@@ -56,6 +64,7 @@ public:
     QLabel *statusLabel() const { return m_status; }
     QPushButton *button() const { return m_button; }
     QWidget *resultBlock() const { return m_resultBlock; }
+    const OpacityFade &resultFade() const { return *m_resultFade; }
     StatusLabel *headline() const { return m_headline; }
     QLabel *detailLabel() const { return m_detail; }
     // The field rows as (label, value) pairs, in order.
@@ -98,6 +107,7 @@ private:
     QWidget *m_fieldsBox;
     QGridLayout *m_fields;
     QLabel *m_detail;
+    std::unique_ptr<OpacityFade> m_resultFade;
 };
 
 } // namespace quillane

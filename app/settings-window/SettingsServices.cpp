@@ -7,6 +7,7 @@
 #include "app/desktop/LoginItemManager.h"
 #include "app/desktop/UpdateManager.h"
 #include "app/storage/BookmarkStore.h"
+#include "platform/desktop/AccessibilitySettings.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -53,6 +54,8 @@ SettingsServices SettingsServices::shared()
     services.assistant = &AssistantStatusSource::shared();
     services.chooser = SettingsFileChooser::dialogs();
     services.timers = &TimerFactory::system();
+    services.clock = &Clock::system();
+    services.accessibility = &AccessibilitySettings::system();
     services.checkMattersFolder = [](const QString &path) { return MattersFolderStatus::check(path); };
     return services;
 }

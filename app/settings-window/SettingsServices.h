@@ -12,6 +12,7 @@ class QWidget;
 
 namespace quillane {
 
+class AccessibilitySettings;
 class AppSettings;
 class AssistantStatusSource;
 class BookmarkStore;
@@ -55,6 +56,8 @@ struct SettingsServices
     AssistantStatusSource *assistant = nullptr;
     SettingsFileChooser chooser;
     TimerFactory *timers = nullptr;
+    Clock *clock = nullptr; // moves the panes' fades with `timers`
+    AccessibilitySettings *accessibility = nullptr;
     // Blocking; run off the main thread.
     std::function<MattersFolderStatus(const QString &path)> checkMattersFolder;
 

@@ -2,7 +2,9 @@
 
 #include "app/panel/NoteCreationPanel.h"
 #include "app/panel/NotePanelSession.h"
+#include "app/widgets/OpacityFade.h"
 #include "app/widgets/StatusLabel.h"
+#include "app/widgets/Transition.h"
 #include "app/widgets/ToolbarButtonChrome.h"
 #include "app/settings/AppSettings.h"
 #include "app/storage/DraftStore.h"
@@ -12,6 +14,7 @@
 #include "tests/app/assistant/FakeSpeechEngine.h"
 #include "tests/app/panel/FakeNoteFolderLister.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/fakes/FakeAccessibilitySettings.h"
 #include "tests/support/fakes/FakeClock.h"
 #include "tests/support/fakes/FakeTimerFactory.h"
 
@@ -60,6 +63,7 @@ public:
         panel = std::make_unique<Panel>(std::nullopt, callbacks, *session, services);
         NoteCreationPanelView::Controls controls = NoteCreationPanelView::defaultControls();
         controls.assistant = [this] { return assistant.get(); };
+        controls.accessibility = &accessibility;
         controls.dictation = [this] {
             return std::make_unique<DictationController>(
                 engine, [this] { return std::make_unique<FakeAudioInput>(mic); }, timers,
@@ -83,6 +87,18 @@ public:
         body()->setString(text);
         panel->setBodyText(text);
     }
+    // "Note: " typed, then "um so the settlement" dictated after it: the tidy offer's case.
+    void dictateAfterNote()
+    {
+        type(u"Note: "_s);
+        body()->setSelectedRange({6, 0});
+        DictationController &dictation = *controls().dictation();
+        dictation.toggle();
+        ASSERT_TRUE(waitUntil([&] { return dictation.state().kind == DictationController::State::recording; }));
+        engine.say(u"um so the settlement"_s, true);
+        dictation.toggle();
+        ASSERT_TRUE(waitUntil([&] { return dictation.state().kind == DictationController::State::idle; }));
+    }
     void waitIdle()
     {
         ASSERT_TRUE(waitUntil([&] { return !actions().aiAction().has_value(); }));
@@ -94,6 +110,7 @@ public:
     FakePreferenceStore defaults;
     std::unique_ptr<AppSettings> settings = std::make_unique<AppSettings>(defaults, nullptr);
     FakeTimerFactory timers{clock};
+    FakeAccessibilitySettings accessibility;
     std::shared_ptr<FakeNoteFolderLister> lister = std::make_shared<FakeNoteFolderLister>();
     FakeLanguageModelClient client;
     std::unique_ptr<NoteAssistant> assistant = std::make_unique<NoteAssistant>(
@@ -415,14 +432,8 @@ TEST_F(PanelAssistantTest, TheDictationButtonFollowsTheController)
 TEST_F(PanelAssistantTest, TheTidyOfferAppearsOnlyWhenItCanHelp)
 {
     open();
-    type(u"Note: "_s);
-    body()->setSelectedRange({6, 0});
+    ASSERT_NO_FATAL_FAILURE(dictateAfterNote());
     DictationController &dictation = *controls().dictation();
-    dictation.toggle();
-    ASSERT_TRUE(waitUntil([&] { return dictation.state().kind == DictationController::State::recording; }));
-    engine.say(u"um so the settlement"_s, true);
-    dictation.toggle();
-    ASSERT_TRUE(waitUntil([&] { return dictation.state().kind == DictationController::State::idle; }));
     ASSERT_TRUE(actions().tidyDictationCandidate());
     EXPECT_TRUE(controls().tidyOffer()->isVisibleTo(view.get()));
 
@@ -440,6 +451,50 @@ TEST_F(PanelAssistantTest, TheTidyOfferAppearsOnlyWhenItCanHelp)
     EXPECT_EQ(body()->string(), u"Note: The settlement."_s);
     EXPECT_FALSE(dictation.lastDictation());
     EXPECT_FALSE(controls().tidyOffer()->isVisibleTo(view.get()));
+}
+
+// The offer fades in and out, at once under Reduce Motion, and its buttons take clicks while it
+// fades.
+TEST_F(PanelAssistantTest, TheTidyOfferFadesInAndOutAndTakesClicksMeanwhile)
+{
+    open();
+    ASSERT_NO_FATAL_FAILURE(dictateAfterNote());
+    DictationController &dictation = *controls().dictation();
+    QFrame *offer = controls().tidyOffer();
+    const OpacityFade &fade = *controls().tidyOfferFade();
+    const auto settled = [&] { timers.advanceMs(OpacityFade::durationMs + Transition::frameMs); };
+    const auto halfWay = [&] {
+        timers.advanceMs(OpacityFade::durationMs / 2);
+        return fade.isFading() && fade.opacity() > 0.05 && fade.opacity() < 0.95;
+    };
+
+    EXPECT_TRUE(offer->isVisibleTo(view.get()));
+    EXPECT_DOUBLE_EQ(fade.opacity(), 0.0);
+    EXPECT_TRUE(halfWay()) << "fading in";
+    settled();
+    EXPECT_DOUBLE_EQ(fade.opacity(), 1.0);
+    EXPECT_EQ(offer->graphicsEffect(), nullptr);
+
+    settings->setTidyAfterDictation(false);
+    EXPECT_TRUE(offer->isVisibleTo(view.get())) << "still there while it fades out";
+    EXPECT_TRUE(halfWay()) << "fading out";
+    settled();
+    EXPECT_FALSE(offer->isVisibleTo(view.get()));
+
+    accessibility.setReduceMotion(true);
+    settings->setTidyAfterDictation(true);
+    EXPECT_FALSE(fade.isFading());
+    EXPECT_DOUBLE_EQ(fade.opacity(), 1.0);
+    settings->setTidyAfterDictation(false);
+    EXPECT_FALSE(offer->isVisibleTo(view.get()));
+    accessibility.setReduceMotion(false);
+
+    settings->setTidyAfterDictation(true);
+    ASSERT_TRUE(halfWay());
+    QTest::mouseClick(controls().tidyDismissButton(), Qt::LeftButton);
+    EXPECT_FALSE(dictation.lastDictation()) << "Dismiss works while the offer fades in";
+    settled();
+    EXPECT_FALSE(offer->isVisibleTo(view.get()));
 }
 
 TEST_F(PanelAssistantTest, SaveAsksForADescriptionWhenTheUserWantsOne)

@@ -1,10 +1,13 @@
 #include "app/settings-window/FolderTestView.h"
+#include "app/widgets/OpacityFade.h"
 #include "app/widgets/StatusLabel.h"
+#include "app/widgets/Transition.h"
 #include "tests/app/settings-window/SettingsWindowFakes.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -28,7 +31,8 @@ protected:
     {
         if (!m_view)
             m_view = std::make_unique<FolderTestView>("Test a Folder…", "Choose or drop one of your folders.",
-                                                      harness.settings, harness.services().chooser);
+                                                      harness.settings, harness.services().chooser, nullptr,
+                                                      harness.timers, harness.clock, harness.accessibility);
         return *m_view;
     }
     bool test(const QString &path)
@@ -73,6 +77,41 @@ TEST_F(FolderTestViewTest, WhatTheLegalProfileReadsFromAMatterAndItsSubfolder)
     }
     EXPECT_EQ(view().statusLabel()->text(), "Tested: Correspondence");
     EXPECT_EQ(view().statusLabel()->toolTip(), correspondence);
+}
+
+// On screen the result fades in, and what it shows can be selected while it does; under Reduce
+// Motion it is there at once.
+TEST_F(FolderTestViewTest, TheResultFadesInAndCanBeSelectedMeanwhile)
+{
+    view().show();
+    ASSERT_TRUE(test(matter));
+    const OpacityFade &fade = view().resultFade();
+    EXPECT_FALSE(view().resultBlock()->isHidden());
+    EXPECT_TRUE(fade.isFading());
+    EXPECT_DOUBLE_EQ(fade.opacity(), 0.0);
+    harness.timers.advanceMs(OpacityFade::durationMs / 2);
+    EXPECT_GT(fade.opacity(), 0.05);
+    EXPECT_LT(fade.opacity(), 0.95);
+
+    QLabel *number = nullptr;
+    for (QLabel *label : view().resultBlock()->findChildren<QLabel *>())
+        if (label->text() == "013456")
+            number = label;
+    ASSERT_NE(number, nullptr);
+    QTest::mouseDClick(number, Qt::LeftButton, {}, number->rect().center());
+    EXPECT_EQ(number->selectedText(), "013456") << "the value is selected while the result fades in";
+
+    harness.timers.advanceMs(OpacityFade::durationMs + Transition::frameMs);
+    EXPECT_FALSE(fade.isFading());
+    EXPECT_DOUBLE_EQ(fade.opacity(), 1.0);
+    EXPECT_EQ(view().resultBlock()->graphicsEffect(), nullptr);
+
+    m_view.reset();
+    harness.accessibility.setReduceMotion(true);
+    view().show();
+    ASSERT_TRUE(test(matter));
+    EXPECT_FALSE(view().resultFade().isFading());
+    EXPECT_DOUBLE_EQ(view().resultFade().opacity(), 1.0);
 }
 
 TEST_F(FolderTestViewTest, ASettingsChangeRunsTheTestAgain)

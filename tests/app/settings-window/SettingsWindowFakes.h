@@ -9,6 +9,7 @@
 #include "app/desktop/LoginItemManager.h"
 #include "app/desktop/UpdateManager.h"
 #include "app/storage/BookmarkStore.h"
+#include "tests/support/fakes/FakeAccessibilitySettings.h"
 #include "tests/support/fakes/FakeClock.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/fakes/FakeDesktopShortcuts.h"
@@ -139,6 +140,8 @@ public:
         s.fileManager = &fileManager;
         s.assistant = &assistant;
         s.timers = &timers;
+        s.clock = &clock;
+        s.accessibility = &accessibility;
         s.chooser.chooseFolder = [this](QWidget *,
                                         const SettingsFileChooser::FolderRequest &request) -> std::optional<QString> {
             folderRequests.append(request);
@@ -190,6 +193,7 @@ public:
     FakeFileManagerStatusSource fileManager;
     FakeAssistantStatusSource assistant;
     FakeTimerFactory timers{clock};
+    FakeAccessibilitySettings accessibility;
     QQueue<std::optional<QString>> folderAnswers;
     QQueue<std::optional<QString>> fileAnswers;
     QList<SettingsFileChooser::FolderRequest> folderRequests;
