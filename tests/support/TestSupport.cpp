@@ -10,8 +10,12 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cstring>
+#include <optional>
+
 #include <gtest/gtest.h>
 
+#include <elf.h>
 #include <sys/stat.h>
 
 #include <utility>
@@ -113,6 +117,47 @@ qint64 bytesReadByThisThread()
             return line.mid(6).trimmed().toLongLong();
     }
     return -1;
+}
+
+UnloadablePartFolders::UnloadablePartFolders(const QString &name, const QString &builtFolder)
+    : m_fileName(QStringLiteral("libquillane-%1.so").arg(name))
+{
+    const QString &fileName = m_fileName;
+    const auto add = [&](const QString &folder, std::optional<QByteArray> contents) {
+        m_paths.append(m_root.mkdir(folder));
+        if (contents)
+            m_root.writeFile(folder + u'/' + fileName, *contents);
+    };
+    add(QStringLiteral("missing"), std::nullopt);
+    add(QStringLiteral("not-a-library"), QByteArray("not a library"));
+    if (builtFolder.isEmpty())
+        return;
+
+    QFile built(QDir(builtFolder).filePath(fileName));
+    if (!built.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "no built part at " << built.fileName().toStdString();
+        return;
+    }
+    const QByteArray whole = built.readAll();
+    Elf64_Ehdr header{};
+    if (whole.size() < qsizetype(sizeof header)) {
+        ADD_FAILURE() << built.fileName().toStdString() << " is not a library";
+        return;
+    }
+    std::memcpy(&header, whole.constData(), sizeof header);
+    const qsizetype headers = qsizetype(header.e_phoff + header.e_phnum * header.e_phentsize);
+    add(QStringLiteral("half"), whole.left(whole.size() / 2));
+    add(QStringLiteral("first-4-KiB"), whole.left(4096));
+    add(QStringLiteral("empty"), QByteArray());
+    add(QStringLiteral("elf-header-only"), whole.left(sizeof header));
+    add(QStringLiteral("headers-without-segments"), whole.left(headers));
+}
+
+QString UnloadablePartFolders::reasonFor(const QString &folder) const
+{
+    return QFileInfo(folder).fileName() == QStringLiteral("missing")
+               ? m_fileName + QStringLiteral(" is not installed")
+               : m_fileName + QStringLiteral(" is damaged or incomplete");
 }
 
 } // namespace testsupport

@@ -49,20 +49,22 @@ private:
     QTemporaryDir m_dir;
 };
 
-// Two folders a part of the application (libquillane-<name>.so) can't be loaded from: one without
-// it, and one where its file is not a library.
+// Folders a part of the application (libquillane-<name>.so) can't be loaded from: one without it,
+// one where its file is not a library, and, given the folder of the part as built, copies of it cut
+// short as an interrupted upgrade or copy leaves them (half of it, its first 4 KiB, nothing, its ELF
+// header alone, its headers without the segments they name). Each folder is named after its case.
 class UnloadablePartFolders
 {
 public:
-    explicit UnloadablePartFolders(const QString &name)
-    {
-        m_broken.writeFile(QStringLiteral("libquillane-%1.so").arg(name), "not a library");
-    }
-    QStringList paths() const { return {m_empty.path(), m_broken.path()}; }
+    explicit UnloadablePartFolders(const QString &name, const QString &builtFolder = QString());
+    QStringList paths() const { return m_paths; }
+    // Why the part in `folder` can't be loaded, as the loader says it.
+    QString reasonFor(const QString &folder) const;
 
 private:
-    TempDir m_empty;
-    TempDir m_broken;
+    QString m_fileName;
+    TempDir m_root;
+    QStringList m_paths;
 };
 
 // The last widget of type T under `parent` whose accessible name is `name`, as a screen reader finds

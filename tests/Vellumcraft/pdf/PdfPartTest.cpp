@@ -46,14 +46,16 @@ TEST(PdfPart, TheBuiltPartWritesAnArchivalNote)
     EXPECT_TRUE(pdftest::pageText(path, 1).contains(QStringLiteral("Spoke with the agent.")));
 }
 
-TEST(PdfPart, APartThatIsMissingOrBrokenIsAValue)
+// A part cut short (an interrupted upgrade) would be mapped past the end of its file, which ends the
+// program at its first touch: it is refused before it is loaded, as one that is not there is.
+TEST(PdfPart, APartThatIsMissingBrokenOrCutShortIsAValue)
 {
-    const testsupport::UnloadablePartFolders folders(QStringLiteral("pdf"));
+    const testsupport::UnloadablePartFolders folders(QStringLiteral("pdf"), builtPart.first());
     for (const QString &folder : folders.paths()) {
         SCOPED_TRACE(folder.toStdString());
         const auto writer = NotePdfWriter::make({folder});
         ASSERT_FALSE(writer.ok());
-        EXPECT_FALSE(writer.error().isEmpty());
+        EXPECT_EQ(writer.error().toStdString(), folders.reasonFor(folder).toStdString());
     }
 }
 

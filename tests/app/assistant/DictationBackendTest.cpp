@@ -34,14 +34,16 @@ TEST(DictationBackend, TheBuiltPartRecognisesWithTheDistributionsModel)
     input->inputFormat();
 }
 
-TEST(DictationBackend, APartThatIsMissingOrBrokenIsAValue)
+// A part cut short is refused before it is loaded: mapped past the end of its file it would end the
+// program when Dictate is pressed.
+TEST(DictationBackend, APartThatIsMissingBrokenOrCutShortIsAValue)
 {
-    const testsupport::UnloadablePartFolders folders(QStringLiteral("dictation"));
+    const testsupport::UnloadablePartFolders folders(QStringLiteral("dictation"), builtDictationParts.first());
     for (const QString &folder : folders.paths()) {
         SCOPED_TRACE(folder.toStdString());
         const auto engine = DictationBackend::makeEngine({folder});
         ASSERT_FALSE(engine.ok());
-        EXPECT_FALSE(engine.error().isEmpty());
+        EXPECT_EQ(engine.error().toStdString(), folders.reasonFor(folder).toStdString());
         const std::unique_ptr<AudioInput> input = DictationBackend::makeAudioInput({folder});
         ASSERT_TRUE(input);
         EXPECT_EQ(input->inputFormat().channels, 0);

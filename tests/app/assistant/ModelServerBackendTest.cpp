@@ -58,3 +58,18 @@ TEST(ModelServerBackend, WithoutThePartTheAssistantIsUnavailableAndEveryRequestF
     ASSERT_FALSE(answer->ok());
     EXPECT_EQ(answer->error().kind(), NoteAssistantError::unavailable);
 }
+
+// A part cut short is refused before it is loaded, as a missing one is: mapped past the end of its
+// file it would end the program when a panel first asks the assistant.
+TEST(ModelServerBackend, APartThatIsBrokenOrCutShortLeavesTheAssistantUnavailable)
+{
+    const testsupport::UnloadablePartFolders folders(QStringLiteral("modelserver"), builtModelServerParts.first());
+    for (const QString &folder : folders.paths()) {
+        SCOPED_TRACE(folder.toStdString());
+        const auto client = ModelServerBackend::makeClient([] { return ModelServerConfiguration{}; }, {folder});
+        ASSERT_TRUE(client);
+        EXPECT_EQ(client->onDeviceAvailability().kind(), AssistantAvailability::unavailable);
+        EXPECT_TRUE(client->onDeviceAvailability().reason().contains(folders.reasonFor(folder)))
+            << client->onDeviceAvailability().reason().toStdString();
+    }
+}

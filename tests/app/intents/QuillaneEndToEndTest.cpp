@@ -513,4 +513,51 @@ TEST_F(QuillaneEndToEnd, AnAppendKilledWhileMovingTheFilesInLeavesTheNoteOpenToT
     }
 }
 
+// An upgrade or a copy interrupted halfway leaves the PDF writer's part cut short next to the
+// application. The loader would map it past the end of its file and the start's warm-up would die
+// of it, at every start: the part is refused instead, the application stays up, and a save says the
+// writer couldn't be loaded.
+TEST_F(QuillaneEndToEnd, APdfPartCutShortIsRefusedAndTheApplicationStaysUp)
+{
+    const QString built = QFileInfo(QStringLiteral(QUILLANE_APP_PATH)).absolutePath();
+    const QString installed = QDir::homePath() + QStringLiteral("/cut-part");
+    QDir(installed).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(installed));
+    ASSERT_TRUE(QFile::copy(built + QStringLiteral("/quillane-app"), installed + QStringLiteral("/quillane-app")));
+    const QByteArray part = contents(built + QStringLiteral("/libquillane-pdf.so"));
+    ASSERT_FALSE(part.isEmpty());
+    QFile cut(installed + QStringLiteral("/libquillane-pdf.so"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(part.left(part.size() / 2));
+    cut.close();
+
+    QProcess app;
+    app.start(installed + QStringLiteral("/quillane-app"));
+    ASSERT_TRUE(app.waitForStarted(10000));
+    // The warm-up loads the parts once the event loop runs; its word on the cut part says it has.
+    QByteArray log;
+    testsupport::waitUntil(
+        [&] {
+            log += app.readAllStandardError();
+            return log.contains("libquillane-pdf.so: cut short") || app.state() == QProcess::NotRunning;
+        },
+        30000);
+    ASSERT_EQ(app.state(), QProcess::Running)
+        << "exit status " << app.exitStatus() << ", code " << app.exitCode() << "\n"
+        << log.toStdString();
+
+    const CtlRun saved = CtlRun::ctl({QStringLiteral("new"), QStringLiteral("--matter"), smith,
+                                      QStringLiteral("--text"), QStringLiteral("Rang Jane"),
+                                      QStringLiteral("--no-panel")});
+    EXPECT_EQ(saved.exitCode, 1);
+    EXPECT_TRUE(saved.err.contains(
+        QStringLiteral("the PDF writer couldn't be loaded (libquillane-pdf.so is damaged or incomplete)")))
+        << saved.err.toStdString();
+    EXPECT_EQ(app.state(), QProcess::Running);
+
+    app.terminate();
+    EXPECT_TRUE(app.waitForFinished(10000));
+    QDir(installed).removeRecursively();
+}
+
 } // namespace

@@ -35,11 +35,11 @@ TEST(SpellingBackend, TheBuiltPartChecksWithTheLocalesDictionary)
     EXPECT_TRUE(checker->suggestions("recieve", 5).contains("receive"));
 }
 
-// Without the part a body is checked as it is without a dictionary: nothing is marked, nothing is
-// offered, and the log says why once.
-TEST(SpellingBackend, APartThatIsMissingOrBrokenPassesEveryWord)
+// Without the part (or with one cut short, which is refused before it is loaded) a body is checked
+// as it is without a dictionary: nothing is marked, nothing is offered, and the log says why once.
+TEST(SpellingBackend, APartThatIsMissingBrokenOrCutShortPassesEveryWord)
 {
-    const testsupport::UnloadablePartFolders folders(QStringLiteral("spelling"));
+    const testsupport::UnloadablePartFolders folders(QStringLiteral("spelling"), builtSpellingParts.first());
     for (const QString &folder : folders.paths()) {
         SCOPED_TRACE(folder.toStdString());
         LogCapture log;
@@ -50,7 +50,7 @@ TEST(SpellingBackend, APartThatIsMissingOrBrokenPassesEveryWord)
         EXPECT_TRUE(checker->suggestions("recieve", 5).isEmpty());
         EXPECT_TRUE(checker->addToPersonalDictionary("Quillane").ok());
         checker->ignore("Vellumcraft");
-        EXPECT_EQ(log.messages().filter("Spelling is not checked").size(), 1)
+        EXPECT_EQ(log.messages().filter("Spelling is not checked: " + folders.reasonFor(folder)).size(), 1)
             << log.messages().join('\n').toStdString();
     }
 }
