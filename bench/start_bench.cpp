@@ -5,7 +5,9 @@
 //     note panel is the active window (the second launch's own time is the "handOverMs" counter):
 //     sent once the instance has run for a second, as a link the user clicks meets it, and sent the
 //     moment it first answers, before it has finished starting;
-//   one note: a fresh `quillanectl new --no-panel` that saves one note through the running instance.
+//   one note: a fresh `quillanectl new --no-panel` that saves one note through the running instance;
+//   idle memory: what the instance has written of its own (Private_Dirty of its smaps_rollup) ten
+//     seconds after it was started, once its warm-up is over and nothing has asked it anything.
 // Run on a display with a window manager and a bus of its own, e.g. from the source root:
 //   dbus-run-session -- xvfb-run -a -s "-screen 0 1440x900x24" tests/support/with-openbox.sh
 //     build-rel/bench/start_bench --benchmark_repetitions=12 (one command line)
@@ -28,9 +30,12 @@
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -249,6 +254,46 @@ void BM_LinkToFocusedPanelRightAfterStart(benchmark::State &state)
     linkToFocusedPanel(state, 0);
 }
 BENCHMARK(BM_LinkToFocusedPanelRightAfterStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Kilobytes of the process's memory that it has written and no other process shares.
+double privateDirtyKiB(qint64 pid)
+{
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : rollup.readAll().split('\n')) {
+        if (line.startsWith("Private_Dirty:"))
+            return line.mid(14).trimmed().split(' ').first().toDouble();
+    }
+    return -1;
+}
+
+void BM_IdlePrivateDirty(benchmark::State &state)
+{
+    double kib = 0;
+    // The pages of a program just built are still dirty in the page cache, and a mapping of them
+    // counts them as its own Private_Dirty until they are written out.
+    ::sync();
+    for (auto _ : state) {
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        const std::unique_ptr<QProcess> app = startApp();
+        if (!waitUntilServing(*app)) {
+            state.SkipWithError("the instance never served");
+            break;
+        }
+        QThread::msleep(std::max<qint64>(0, 10000 - sinceStart.elapsed()));
+        kib = privateDirtyKiB(app->processId());
+        state.SetIterationTime(double(sinceStart.nsecsElapsed()) / 1e9);
+        stopApp(*app);
+        if (kib < 0) {
+            state.SkipWithError("no smaps_rollup");
+            break;
+        }
+    }
+    state.counters["privateDirtyMB"] = benchmark::Counter(kib / 1024);
+}
+BENCHMARK(BM_IdlePrivateDirty)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_OneNoteProcess(benchmark::State &state)
 {
