@@ -50,7 +50,7 @@ void showSpellingNotice(StatusLabel *notice, const QString &text)
 
 } // namespace
 
-MarkdownBodyEditor::MarkdownBodyEditor(QWidget *parent)
+MarkdownBodyEditor::MarkdownBodyEditor(QWidget *parent, Spelling spelling)
     : m_container(new QWidget(parent))
     , m_controller(new MarkdownTextEditorController(m_container))
     , m_editor(new MarkdownTextEditor(m_controller, m_container))
@@ -92,7 +92,10 @@ MarkdownBodyEditor::MarkdownBodyEditor(QWidget *parent)
     };
     QObject::connect(m_editor, &MarkdownTextEditor::spellingNotice, m_spellingNotice,
                      [notice = m_spellingNotice](const QString &message) { showSpellingNotice(notice, message); });
-    // The dictionary loads once per run, off the main thread; until it is there nothing is marked.
+    // The dictionary loads once per run, off the main thread, when the first body that is checked
+    // asks for it; until it is there nothing is marked.
+    if (spelling == Spelling::unchecked)
+        return;
     SpellCheckerLoader::system().whenReady(
         m_editor, [editor = QPointer<MarkdownTextEditor>(m_editor),
                    notice = QPointer<StatusLabel>(m_spellingNotice)](std::shared_ptr<SpellChecker> checker) {
@@ -162,9 +165,9 @@ void MarkdownBodyEditor::setTimeFormat(LayoutConstants::TimeFormat format)
     m_controller->timeFormat = format;
 }
 
-PanelBodyEditorFactory MarkdownBodyEditor::factory()
+PanelBodyEditorFactory MarkdownBodyEditor::factory(Spelling spelling)
 {
-    return [](QWidget *parent) { return std::make_unique<MarkdownBodyEditor>(parent); };
+    return [spelling](QWidget *parent) { return std::make_unique<MarkdownBodyEditor>(parent, spelling); };
 }
 
 } // namespace quillane

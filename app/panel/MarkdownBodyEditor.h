@@ -20,7 +20,10 @@ class MarkdownBodyEditor final : public PanelBodyEditor
     Q_DECLARE_TR_FUNCTIONS(MarkdownBodyEditor)
 
 public:
-    explicit MarkdownBodyEditor(QWidget *parent);
+    // Whether the body asks for the spell checker, which loads the dictionary on first use.
+    enum class Spelling { checked, unchecked };
+
+    explicit MarkdownBodyEditor(QWidget *parent, Spelling spelling = Spelling::checked);
     ~MarkdownBodyEditor() override;
 
     QWidget *widget() const override;
@@ -34,7 +37,7 @@ public:
     bool insertAtCursor(const QString &text) override;
     void setTimeFormat(LayoutConstants::TimeFormat format) override;
 
-    static PanelBodyEditorFactory factory();
+    static PanelBodyEditorFactory factory(Spelling spelling = Spelling::checked);
 
 private:
     QWidget *m_container;

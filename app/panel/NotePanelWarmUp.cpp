@@ -1,13 +1,13 @@
 #include "app/panel/NotePanelWarmUp.h"
 
+#include "app/panel/MarkdownBodyEditor.h"
 #include "app/panel/NotePanelContent.h"
 #include "app/panel/NotePanelSession.h"
 #include "app/panel/NotePanelWindow.h"
 #include "app/storage/DraftStore.h"
+#include "platform/core/HeapTuning.h"
 
 #include <QApplication>
-#include <QImage>
-#include <QLayout>
 #include <QTimer>
 
 #include <algorithm>
@@ -70,23 +70,13 @@ void NotePanelWarmUp::build()
     m_session = std::make_unique<NotePanelSession>(MatterContext(), std::nullopt, NotePanelPrefill(),
                                                    DraftStore::shared());
     m_window = std::make_unique<NotePanelWindow>();
-    const NotePanelFactory factory = NotePanelContent::factory(NoteCreationPanel::Services(),
-                                                               NoteCreationPanelView::defaultControls());
+    // The dictionary is no part of what a panel pays before it shows (it loads off the main thread
+    // and marks the body once there), and it is megabytes a user who never opens a panel would
+    // carry: the first real panel's body loads it.
+    NoteCreationPanelView::Controls controls = NoteCreationPanelView::defaultControls();
+    controls.bodyEditor = MarkdownBodyEditor::factory(MarkdownBodyEditor::Spelling::unchecked);
+    const NotePanelFactory factory = NotePanelContent::factory(NoteCreationPanel::Services(), std::move(controls));
     m_window->setContent(factory(std::nullopt, {}, *m_session));
-}
-
-void NotePanelWarmUp::draw()
-{
-    if (!m_window)
-        return;
-    m_window->winId();
-    m_window->ensurePolished();
-    m_window->layout()->activate();
-    const qreal ratio = m_window->devicePixelRatio();
-    QImage image(m_window->size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    m_window->render(&image);
 }
 
 void NotePanelWarmUp::whenIdle(TimerFactory &timers)
@@ -105,11 +95,9 @@ void NotePanelWarmUp::whenIdle(TimerFactory &timers)
                          if (!panelOpen())
                              warm->build();
                      },
-                     [warm] {
-                         if (!panelOpen())
-                             warm->draw();
-                     },
-                     [warm]() mutable { warm.reset(); }});
+                     [warm]() mutable { warm.reset(); },
+                     // What the warm panel used is free once its deferred deletions have run.
+                     [] { returnFreeHeap(); }});
         // Dropped while the application runs, not in the static teardown after it.
         settle.reset();
     });

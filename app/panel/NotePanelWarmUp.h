@@ -13,11 +13,14 @@ class NotePanelSession;
 class NotePanelWindow;
 
 // What a process pays only for its first note panel (loading fonts and the style, the text engine's
-// first shaping, the first native window, the drafts read from disk) is paid once, unseen, while the
-// application waits for the user, so that the first link or shortcut opens the panel as fast as the
-// later ones. The warm panel is for no folder, in a window that is never shown; it never appears,
-// so it keeps no draft, lists no folder and starts no timer. The assistant and dictation are left
-// out: their parts load when a panel first uses them. Main thread only.
+// first shaping, the drafts read from disk) is paid once, unseen, while the application waits for
+// the user, so that the first link or shortcut opens the panel about as fast as the later ones.
+// The warm panel is for no folder, in a window that is never shown; it never appears, so it keeps
+// no draft, lists no folder and starts no timer. What stays in memory afterwards is what the first
+// panel's latency needs and no more: the panel is not drawn (its native window and drawing cost the
+// idle application about a megabyte for no measurable gain), its body does not ask for the
+// dictionary (a real panel's body loads it on a worker thread), the assistant and dictation are left
+// out, and the heap freed by the warm-up goes back to the kernel. Main thread only.
 class NotePanelWarmUp
 {
 public:
@@ -26,10 +29,8 @@ public:
 
     // Makes the panel's content in its window.
     void build();
-    // Makes the window's native window (never mapped) and draws the panel into an image.
-    void draw();
 
-    // Builds, draws and ends a warm panel once the application has been running for `settleMs` and
+    // Builds and ends a warm panel once the application has been running for `settleMs` and
     // is idle, unless a note panel is showing by then. The warm-up takes several times longer than
     // a warm panel: a link sent the moment the application starts is served before it rather than
     // waiting for it.

@@ -13,4 +13,9 @@ void keepHeapBetweenNotes()
     mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
 }
 
+void returnFreeHeap()
+{
+    malloc_trim(0);
+}
+
 } // namespace quillane

@@ -8,4 +8,9 @@ namespace quillane {
 // any thread is made; the benchmarks call it too, so they measure what the application does.
 void keepHeapBetweenNotes();
 
+// Hands the heap that is free now back to the kernel, in every arena: what was kept for the next
+// note is not worth keeping while the application idles, after a burst of work that won't come back
+// soon (the warm-up after start).
+void returnFreeHeap();
+
 } // namespace quillane

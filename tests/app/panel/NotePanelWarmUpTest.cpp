@@ -1,5 +1,10 @@
 #include "app/panel/NotePanelWarmUp.h"
 
+#include "VellumcraftUI/MarkdownHighlighter.h"
+#include "VellumcraftUI/MarkdownTextEditor.h"
+#include "app/panel/MarkdownBodyEditor.h"
+#include "app/panel/NotePanelWindow.h"
+
 #include "app/storage/DraftStore.h"
 #include "app/storage/NoteDraft.h"
 
@@ -10,6 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -42,7 +48,7 @@ QStringList draftKeys()
     return keys;
 }
 
-TEST(NotePanelWarmUpTest, BuildsAndDrawsAPanelNobodySeesAndLeavesNothingBehind)
+TEST(NotePanelWarmUpTest, BuildsAPanelNobodySeesAndLeavesNothingBehind)
 {
     const QWidgetList windowsBefore = QApplication::topLevelWidgets();
     const QStringList draftsBefore = draftKeys();
@@ -51,7 +57,6 @@ TEST(NotePanelWarmUpTest, BuildsAndDrawsAPanelNobodySeesAndLeavesNothingBehind)
     {
         NotePanelWarmUp warm;
         warm.build();
-        warm.draw();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // Whatever a panel starts on appearing (its draft timer, the body's focus) has its chance.
@@ -60,6 +65,31 @@ TEST(NotePanelWarmUpTest, BuildsAndDrawsAPanelNobodySeesAndLeavesNothingBehind)
     EXPECT_EQ(shown.count, 0);
     EXPECT_EQ(QApplication::topLevelWidgets(), windowsBefore);
     EXPECT_EQ(draftKeys(), draftsBefore);
+}
+
+// The dictionary is megabytes the idle application would carry for no gain in how fast a panel
+// opens: the warm panel's body never asks for it, while a real body gets it as before.
+TEST(NotePanelWarmUpTest, TheWarmPanelLeavesTheDictionaryToTheFirstRealBody)
+{
+    NotePanelWarmUp warm;
+    warm.build();
+    QWidget host;
+    const MarkdownBodyEditor body(&host);
+
+    const auto checkerOf = [](const QWidget &widget) {
+        const auto *editor = widget.findChild<MarkdownTextEditor *>();
+        return editor ? editor->highlighter()->spellChecker() : nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checkerOf(host) != nullptr; }, 20000));
+    // Every body waiting for the checker gets it in the same turn.
+    QCoreApplication::processEvents();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const auto warmWindow = std::find_if(windows.begin(), windows.end(), [](const QWidget *window) {
+        return qobject_cast<const NotePanelWindow *>(window) && !window->isVisible();
+    });
+    ASSERT_NE(warmWindow, windows.end());
+    ASSERT_NE((*warmWindow)->findChild<MarkdownTextEditor *>(), nullptr);
+    EXPECT_EQ(checkerOf(**warmWindow), nullptr);
 }
 
 TEST(NotePanelWarmUpTest, TakesItsStepsOneTurnEachAfterTheWorkAlreadyWaiting)
