@@ -216,9 +216,19 @@ int main(int argc, char **argv)
     // accessibility settings, which start GSettings and its threads.
     std::unique_ptr<OnboardingPresenter> onboarding;
 
+    // The PDF writer is a part loaded on first use. It loads with the first panel, on a worker thread
+    // as that panel's dictionary does, so the save the panel ends with finds it loaded, while an
+    // application that only waits in the tray never maps it and the libraries behind it.
     ApplicationShell shell(
-        {.panelFactory = NotePanelContent::factory(&SettingsWindowController::showNotePanelSettings,
-                                                   &SettingsWindowController::showAssistantSettings)});
+        {.panelFactory = [content = NotePanelContent::factory(&SettingsWindowController::showNotePanelSettings,
+                                                              &SettingsWindowController::showAssistantSettings)](
+                             const std::optional<RecentNote> &editingNote, const NotePanelCallbacks &callbacks,
+                             NotePanelSession &session) {
+            static bool writerLoading = false;
+            if (!std::exchange(writerLoading, true))
+                BackendModule::preloadInBackground({QStringLiteral("pdf")});
+            return content(editingNote, callbacks, session);
+        }});
     QObject::connect(&shell, &ApplicationShell::settingsWindowRequested, &shell,
                      [] { SettingsWindowController::shared().show(); });
     QObject::connect(&shell, &ApplicationShell::welcomeGuideRequested, &shell, [&onboarding] {
@@ -238,10 +248,8 @@ int main(int argc, char **argv)
     QThreadPool::globalInstance()->start([] { MatterQuery(IntentEnvironment::live()).reindexAll(); });
 
     shell.launch();
-    // The PDF writer and the spell checker are parts loaded on first use; loading them while nothing
-    // waits spares the first save and the first panel that wait.
-    BackendModule::preloadInBackground({QStringLiteral("pdf"), QStringLiteral("spelling")});
-    // What only the first note panel would pay is paid while the application is idle.
+    // What only the first note panel would pay before it shows is paid while the application is
+    // idle; what it can get on a worker thread once shown (the dictionary, the PDF writer) is not.
     NotePanelWarmUp::whenIdle();
 
     // Quits as the tray's Quit does (the draft written and a running save waited for, on the way

@@ -514,9 +514,9 @@ TEST_F(QuillaneEndToEnd, AnAppendKilledWhileMovingTheFilesInLeavesTheNoteOpenToT
 }
 
 // An upgrade or a copy interrupted halfway leaves the PDF writer's part cut short next to the
-// application. The loader would map it past the end of its file and the start's warm-up would die
-// of it, at every start: the part is refused instead, the application stays up, and a save says the
-// writer couldn't be loaded.
+// application. The loader would map it past the end of its file and the application would die of
+// it where the part is loaded: the part is refused instead, the application stays up, and a save
+// says the writer couldn't be loaded.
 TEST_F(QuillaneEndToEnd, APdfPartCutShortIsRefusedAndTheApplicationStaysUp)
 {
     const QString built = QFileInfo(QStringLiteral(QUILLANE_APP_PATH)).absolutePath();
@@ -534,17 +534,10 @@ TEST_F(QuillaneEndToEnd, APdfPartCutShortIsRefusedAndTheApplicationStaysUp)
     QProcess app;
     app.start(installed + QStringLiteral("/quillane-app"));
     ASSERT_TRUE(app.waitForStarted(10000));
-    // The warm-up loads the parts once the event loop runs; its word on the cut part says it has.
-    QByteArray log;
-    testsupport::waitUntil(
-        [&] {
-            log += app.readAllStandardError();
-            return log.contains("libquillane-pdf.so: cut short") || app.state() == QProcess::NotRunning;
-        },
-        30000);
-    ASSERT_EQ(app.state(), QProcess::Running)
-        << "exit status " << app.exitStatus() << ", code " << app.exitCode() << "\n"
-        << log.toStdString();
+    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return bus->isServiceRegistered(kService).value() || app.state() == QProcess::NotRunning; }, 30000));
+    ASSERT_EQ(app.state(), QProcess::Running);
 
     const CtlRun saved = CtlRun::ctl({QStringLiteral("new"), QStringLiteral("--matter"), smith,
                                       QStringLiteral("--text"), QStringLiteral("Rang Jane"),
@@ -553,7 +546,11 @@ TEST_F(QuillaneEndToEnd, APdfPartCutShortIsRefusedAndTheApplicationStaysUp)
     EXPECT_TRUE(saved.err.contains(
         QStringLiteral("the PDF writer couldn't be loaded (libquillane-pdf.so is damaged or incomplete)")))
         << saved.err.toStdString();
-    EXPECT_EQ(app.state(), QProcess::Running);
+    const QByteArray log = app.readAllStandardError();
+    EXPECT_EQ(app.state(), QProcess::Running)
+        << "exit status " << app.exitStatus() << ", code " << app.exitCode() << "\n"
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("libquillane-pdf.so: cut short")) << log.toStdString();
 
     app.terminate();
     EXPECT_TRUE(app.waitForFinished(10000));
