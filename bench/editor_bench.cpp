@@ -7,6 +7,8 @@
 #include "platform/spelling/SpellingBackend.h"
 
 #include <QApplication>
+#include <array>
+#include <string>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
@@ -66,19 +68,21 @@ void sendKey(QWidget *to, int key, const QString &text)
     QApplication::sendEvent(to, &release);
 }
 
-// Typing and deleting in turn in the middle of a 5,000-line body, with the caret's line on screen.
-void BM_KeystrokeIn5000LineBody(benchmark::State &state)
+// Puts the caret at the position, with its line on screen and painted.
+void placeCaret(EditorWindow &w, qsizetype caret)
 {
-    EditorWindow w;
-    w.editor.setText(body(5000));
     FormattingTextView *view = w.editor.textView();
-    const QTextBlock line = view->document()->findBlockByNumber(2501);
-    view->setSelectedRange({line.position() + 20, 0});
+    view->setSelectedRange({caret, 0});
     view->ensureCursorVisible();
     w.repaint();
     QCoreApplication::processEvents();
+}
 
-    const qint64 restyledBefore = w.highlighter()->restyledBlockCount();
+// Types a key and takes it back in turn at the caret, each until the editor has repainted and,
+// when asked, the event loop has turned (to run what the keystroke queued).
+void typeAndTakeBack(benchmark::State &state, EditorWindow &w, bool turnEventLoop)
+{
+    FormattingTextView *view = w.editor.textView();
     bool type = true;
     for (auto _ : state) {
         if (type)
@@ -87,7 +91,19 @@ void BM_KeystrokeIn5000LineBody(benchmark::State &state)
             sendKey(view, Qt::Key_Backspace, QString());
         type = !type;
         w.repaint();
+        if (turnEventLoop)
+            QCoreApplication::processEvents();
     }
+}
+
+// Typing and deleting in turn in the middle of a 5,000-line body, with the caret's line on screen.
+void BM_KeystrokeIn5000LineBody(benchmark::State &state)
+{
+    EditorWindow w;
+    w.editor.setText(body(5000));
+    placeCaret(w, w.editor.textView()->document()->findBlockByNumber(2501).position() + 20);
+    const qint64 restyledBefore = w.highlighter()->restyledBlockCount();
+    typeAndTakeBack(state, w, false);
     state.counters["restyled_blocks_per_key"] = benchmark::Counter(
         double(w.highlighter()->restyledBlockCount() - restyledBefore) / double(state.iterations()));
 }
@@ -203,6 +219,61 @@ void BM_SpellCheck50PageBody(benchmark::State &state)
 }
 BENCHMARK(BM_SpellCheck50PageBody)->Unit(benchmark::kMillisecond);
 
+// What a body of one size is made of: one unbroken word, one line of words, or ordinary lines.
+enum class Run { word, line, lines };
+
+QString runBody(Run run, qsizetype length)
+{
+    QString text(length, u'a');
+    for (qsizetype i = 6; run != Run::word && i < length; i += 7)
+        text[i] = run == Run::lines && i % 70 == 69 ? u'\n' : u' ';
+    return text;
+}
+
+// A body of the given kind and length put into the editor and shown, as a panel opening with it.
+void BM_ShowLongRun(benchmark::State &state)
+{
+    const auto run = Run(state.range(0));
+    EditorWindow w;
+    const QString bodies[] = {runBody(run, state.range(1)), runBody(run, state.range(1)) + u'.'};
+    int which = 0;
+    for (auto _ : state) {
+        w.editor.setText(bodies[which]);
+        w.repaint();
+        QCoreApplication::processEvents();
+        which ^= 1;
+    }
+    state.SetLabel(std::array{"word", "line", "lines"}[state.range(0)]);
+}
+BENCHMARK(BM_ShowLongRun)
+    ->ArgsProduct({{int(Run::word), int(Run::line), int(Run::lines)}, {1 << 20}})
+    ->Unit(benchmark::kMillisecond);
+
+// A key typed and taken back in turn in the middle of a body of the given kind and length, with
+// the caret's line on screen, with spelling off or on: the body the intents take at most (1 MiB)
+// and the lines around the longest the editor takes in.
+void BM_KeystrokeInLongRun(benchmark::State &state)
+{
+    const auto run = Run(state.range(0));
+    const qsizetype length = state.range(1);
+    const bool spelling = state.range(2) != 0;
+    EditorWindow w;
+    w.editor.setText(runBody(run, length));
+    if (spelling) {
+        w.editor.setSpellChecker(australianChecker());
+        runUntilChecked(w.highlighter());
+    }
+    placeCaret(w, length / 2);
+    typeAndTakeBack(state, w, true);
+    state.SetLabel(std::string(std::array{"word", "line", "lines"}[state.range(0)]) + (spelling ? " spelling" : ""));
+}
+BENCHMARK(BM_KeystrokeInLongRun)
+    ->ArgsProduct({{int(Run::word), int(Run::line), int(Run::lines)}, {1 << 20}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeInLongRun)
+    ->ArgsProduct({{int(Run::word), int(Run::line)}, {2000, 4000, 6000, 8000, 16000, 64000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
 // As BM_KeystrokeIn5000LineBody with spelling on: the keystroke, the check of its line and the
 // turn of the event loop after it.
 void BM_KeystrokeIn5000LineBodyWithSpelling(benchmark::State &state)
@@ -211,23 +282,8 @@ void BM_KeystrokeIn5000LineBodyWithSpelling(benchmark::State &state)
     w.editor.setText(proseBody(5000));
     w.editor.setSpellChecker(australianChecker());
     runUntilChecked(w.highlighter());
-    FormattingTextView *view = w.editor.textView();
-    const QTextBlock line = view->document()->findBlockByNumber(2501);
-    view->setSelectedRange({line.position() + 20, 0});
-    view->ensureCursorVisible();
-    w.repaint();
-    QCoreApplication::processEvents();
-
-    bool type = true;
-    for (auto _ : state) {
-        if (type)
-            sendKey(view, Qt::Key_X, QStringLiteral("x"));
-        else
-            sendKey(view, Qt::Key_Backspace, QString());
-        type = !type;
-        w.repaint();
-        QCoreApplication::processEvents();
-    }
+    placeCaret(w, w.editor.textView()->document()->findBlockByNumber(2501).position() + 20);
+    typeAndTakeBack(state, w, true);
 }
 BENCHMARK(BM_KeystrokeIn5000LineBodyWithSpelling)->Unit(benchmark::kMillisecond);
 
