@@ -173,6 +173,25 @@ bool hasContent(const QString &body, const QString &description)
     return !text::trimmedWhitespaceAndNewlines(body).isEmpty() || !text::trimmedBlanksAndTabs(description).isEmpty();
 }
 
+bool isBodyLineBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u'\n' || u == u'\r' || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1;
+}
+
+qsizetype longestBodyLine(QStringView text)
+{
+    qsizetype longest = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || isBodyLineBreak(text[i])) {
+            longest = std::max(longest, i - start);
+            start = i + 1;
+        }
+    }
+    return longest;
+}
+
 QDateTime minutePrecision(const QDateTime &date)
 {
     if (!date.isValid())

@@ -50,6 +50,17 @@ std::optional<QString> durationCaption(const QString &text, int unitMinutes);
 QStringList parseAttendees(const QString &text);
 // A non-blank body, or else a non-blank description.
 bool hasContent(const QString &body, const QString &description);
+// The longest line the body editor takes in at once, in UTF-16 units. The editor lays out a line
+// whole at every keystroke in it, in time that grows with its length (and faster still for one
+// unbroken word), so a longer line would stall typing or freeze the panel. A new body or an
+// inserted text with a longer line is refused or only shown, never taken in; typing may still
+// lengthen a line past it.
+inline constexpr qsizetype maxBodyLineLength = 6000;
+// Whether the character ends a line of the body as the editor splits it into paragraphs: a line
+// feed, a carriage return, U+2029 and the frame marks U+FDD0/U+FDD1 (U+2028 does not).
+bool isBodyLineBreak(QChar c);
+// The length of the text's longest line, in UTF-16 units.
+qsizetype longestBodyLine(QStringView text);
 // The date with its seconds and fractions of a second dropped, in local time.
 QDateTime minutePrecision(const QDateTime &date);
 

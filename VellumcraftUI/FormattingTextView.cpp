@@ -1,6 +1,7 @@
 #include "VellumcraftUI/FormattingTextView.h"
 
 #include "VellumcraftUI/PlainTextDocument.h"
+#include "Vellumcraft/NoteFieldRules.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -69,8 +70,8 @@ void FormattingTextView::insertFromMimeData(const QMimeData *source)
     // default format, so pasted lines would be spaced unlike the lines typed or loaded around them.
     if (!source || !source->hasText())
         return;
-    insertText(source->text(), selectedRange());
-    ensureCursorVisible();
+    if (insertText(source->text(), selectedRange()))
+        ensureCursorVisible();
 }
 
 Range FormattingTextView::selectedRange() const
@@ -109,8 +110,15 @@ void FormattingTextView::breakUndoCoalescing()
     document()->setModified(false);
 }
 
-void FormattingTextView::insertText(const QString &text, Range replacementRange)
+bool FormattingTextView::insertText(const QString &text, Range replacementRange)
 {
+    if (isReadOnly())
+        return false;
+    if (NoteFieldRules::longestBodyLine(text) > NoteFieldRules::maxBodyLineLength) {
+        if (onInsertionRefused)
+            onInsertionRefused();
+        return false;
+    }
     const qsizetype length = document()->characterCount() - 1;
     const qsizetype location = std::clamp<qsizetype>(replacementRange.location, 0, length);
     const qsizetype end = std::clamp<qsizetype>(replacementRange.end(), location, length);
@@ -124,6 +132,7 @@ void FormattingTextView::insertText(const QString &text, Range replacementRange)
     setTextCursor(cursor);
     // Typing that follows starts a step of its own, so one undo takes back this insertion alone.
     breakUndoCoalescing();
+    return true;
 }
 
 void FormattingTextView::contextMenuEvent(QContextMenuEvent *e)

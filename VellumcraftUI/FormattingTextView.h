@@ -43,8 +43,10 @@ public:
     // here (the bound text does).
     void breakUndoCoalescing();
     // Puts the text in place of the range as one undo step of its own, caret after the text;
-    // the change notifications follow as for typing.
-    void insertText(const QString &text, MarkdownEditing::Range replacementRange);
+    // the change notifications follow as for typing. Nothing is inserted into a read-only view,
+    // nor a text with a line longer than the body editor takes in at once (onInsertionRefused is
+    // told); false then.
+    bool insertText(const QString &text, MarkdownEditing::Range replacementRange);
 
     // Whether this view is the focus widget of its window.
     bool isFirstResponder() const;
@@ -59,6 +61,9 @@ public:
     std::function<void()> onShowFind;        // Ctrl+F
     // Return (or Shift+Return); answers true when it took care of the key.
     std::function<bool()> onInsertNewline;
+    // An insertion (a paste, a drop, a command's) refused for a line over the longest the body
+    // editor takes in.
+    std::function<void()> onInsertionRefused;
     // Adds to the context menu before it opens; told the body position the menu is for.
     std::function<void(QMenu *, qsizetype)> onContextMenu;
 

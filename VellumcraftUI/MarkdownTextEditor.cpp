@@ -2,9 +2,11 @@
 
 #include "VellumcraftUI/FindBar.h"
 #include "VellumcraftUI/MarkdownHighlighter.h"
+#include "Vellumcraft/NoteFieldRules.h"
 
 #include <QAction>
 #include <QEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPalette>
 #include <QScrollBar>
@@ -29,6 +31,32 @@ QColor toned(const QPalette &palette, qreal alpha)
     return color;
 }
 
+// The text with each line longer than the editor takes in cut to that length and an ellipsis:
+// what the editor shows of a text it can only show.
+QString cutShort(const QString &text)
+{
+    QString shown;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && !NoteFieldRules::isBodyLineBreak(text.at(end)))
+            ++end;
+        if (end - start > NoteFieldRules::maxBodyLineLength) {
+            qsizetype cut = start + NoteFieldRules::maxBodyLineLength;
+            if (text.at(cut - 1).isHighSurrogate())
+                --cut;
+            shown += QStringView(text).sliced(start, cut - start);
+            shown += u'\u2026';
+        } else {
+            shown += QStringView(text).sliced(start, end - start);
+        }
+        if (end < text.size())
+            shown += text.at(end);
+        start = end + 1;
+    }
+    return shown;
+}
+
 } // namespace
 
 MarkdownTextEditor::MarkdownTextEditor(Controller *controller, QWidget *parent)
@@ -39,7 +67,13 @@ MarkdownTextEditor::MarkdownTextEditor(Controller *controller, QWidget *parent)
 
     m_textView = new FormattingTextView(this);
     m_findBar = new FindBar(m_textView, this);
+    m_notice = new QLabel(this);
+    m_notice->setWordWrap(true);
+    m_notice->setContentsMargins(12, 6, 12, 0);
+    m_notice->setForegroundRole(QPalette::PlaceholderText);
+    m_notice->hide();
     layout->addWidget(m_findBar);
+    layout->addWidget(m_notice);
     layout->addWidget(m_textView);
     setFocusProxy(m_textView);
 
@@ -84,6 +118,12 @@ MarkdownTextEditor::MarkdownTextEditor(Controller *controller, QWidget *parent)
     m_textView->onShowFind = [self] {
         if (self)
             self->m_findBar->activate();
+    };
+    m_textView->onInsertionRefused = [self] {
+        if (self)
+            self->showNotice(tr("Nothing was added: the text has a line over %L1 characters long. Break it into "
+                                "shorter lines first.")
+                                 .arg(NoteFieldRules::maxBodyLineLength));
     };
     m_textView->onContextMenu = [self](QMenu *menu, qsizetype position) {
         if (self)
@@ -138,10 +178,18 @@ QString MarkdownTextEditor::text() const
 
 void MarkdownTextEditor::setText(const QString &text)
 {
-    if (text == m_textView->string()) {
+    if (NoteFieldRules::longestBodyLine(text) > NoteFieldRules::maxBodyLineLength) {
+        showOnly(text);
+        return;
+    }
+    if (m_isShownOnly) {
+        m_isShownOnly = false;
+        m_textView->setReadOnly(false);
+    } else if (text == m_textView->string()) {
         m_text = text;
         return;
     }
+    m_notice->hide();
     const Range old = m_textView->selectedRange();
     m_textView->setString(text);
     const qsizetype length = m_textView->document()->characterCount() - 1;
@@ -152,6 +200,31 @@ void MarkdownTextEditor::setText(const QString &text)
     if (m_textView->selectedRange() != clamped)
         m_textView->setSelectedRange(clamped);
     textDidChange();
+}
+
+void MarkdownTextEditor::showOnly(const QString &text)
+{
+    if (m_isShownOnly && text == m_text)
+        return;
+    // The view holds only what is shown; the text itself stays here, untouched, until a text
+    // that fits replaces it. Read-only, the view takes neither keys nor commands' insertions.
+    m_isShownOnly = true;
+    m_textView->setReadOnly(true);
+    m_textView->setString(cutShort(text));
+    showNotice(tr("A line of this note is over %L1 characters long, too long to edit here. It is shown cut short "
+                  "and will be saved as it is.")
+                   .arg(NoteFieldRules::maxBodyLineLength));
+    if (text != m_text) {
+        m_text = text;
+        emit textChanged(m_text);
+    }
+    updateCaretStyle();
+}
+
+void MarkdownTextEditor::showNotice(const QString &message)
+{
+    m_notice->setText(message);
+    m_notice->show();
 }
 
 void MarkdownTextEditor::setFocused(bool focused)
@@ -178,8 +251,13 @@ void MarkdownTextEditor::focusChanged(bool focused)
 
 void MarkdownTextEditor::textDidChange()
 {
+    // What is only shown is not the text.
+    if (m_isShownOnly)
+        return;
     QString current = m_textView->string();
     if (current != m_text) {
+        // A refused insertion's notice goes with the next change of the text.
+        m_notice->hide();
         m_text = std::move(current);
         emit textChanged(m_text);
     }
@@ -288,7 +366,8 @@ void MarkdownTextEditor::applyEdit(FormattingTextView *textView, const QString &
     if (suffix > 0 && old.at(oldLength - suffix).isLowSurrogate())
         --suffix;
 
-    textView->insertText(newText.mid(prefix, newLength - suffix - prefix), {prefix, oldLength - prefix - suffix});
+    if (!textView->insertText(newText.mid(prefix, newLength - suffix - prefix), {prefix, oldLength - prefix - suffix}))
+        return;
     textView->setSelectedRange(newSelection);
     textView->scrollRangeToVisible(newSelection);
 }

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class QLabel;
 class QMenu;
 
 namespace quillane {
@@ -38,8 +39,12 @@ public:
 
     QString text() const;
     // A text from outside (a restored draft): the selection is clamped to it and the undo history
-    // emptied. A text equal to the body does nothing.
+    // emptied. A text equal to the body does nothing. A text with a line longer than the editor
+    // takes in (NoteFieldRules::maxBodyLineLength) is kept as it is but only shown, each such
+    // line cut short, and cannot be edited until a text that fits replaces it.
     void setText(const QString &text);
+    // Whether the text is only shown (see setText).
+    bool isShownOnly() const { return m_isShownOnly; }
 
     bool isFocused() const { return m_isFocused; }
     // True puts the focus into the editor on a later turn of the event loop; false leaves the
@@ -50,6 +55,8 @@ public:
     FormattingTextView *textView() const { return m_textView; }
     // Shown above the text by Ctrl+F.
     FindBar *findBar() const { return m_findBar; }
+    // Above the text: why the text is only shown, or why an insertion was refused.
+    QLabel *notice() const { return m_notice; }
     MarkdownHighlighter *highlighter() const { return m_highlighter; }
 
     // Misspelt words are marked from now on, and the context menu of one offers the checker's
@@ -83,13 +90,17 @@ private:
     void focusChanged(bool focused);
     bool insertNewline();
     void addSpellingActions(QMenu *menu, qsizetype position);
+    void showOnly(const QString &text);
+    void showNotice(const QString &message);
 
     QPointer<Controller> m_controller;
     FormattingTextView *m_textView = nullptr;
     MarkdownHighlighter *m_highlighter = nullptr;
     FindBar *m_findBar = nullptr;
+    QLabel *m_notice = nullptr;
     QString m_text;
     bool m_isFocused = false;
+    bool m_isShownOnly = false;
 };
 
 } // namespace quillane

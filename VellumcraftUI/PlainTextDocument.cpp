@@ -1,5 +1,7 @@
 #include "VellumcraftUI/PlainTextDocument.h"
 
+#include "Vellumcraft/NoteFieldRules.h"
+
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -23,8 +25,9 @@ std::optional<std::pair<int, qsizetype>> lineBreakAt(const QString &text, qsizet
         return std::pair{kCarriageReturnLineFeed, qsizetype(2)};
     if (c == u'\n')
         return std::pair{kLineFeed, qsizetype(1)};
-    // U+FDD0 and U+FDD1 mark frames inside a document; in plain text they end a paragraph too.
-    if (c == u'\r' || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1)
+    // A lone carriage return, U+2029, and the frame marks U+FDD0 and U+FDD1, which in plain text
+    // end a paragraph too.
+    if (NoteFieldRules::isBodyLineBreak(text.at(at)))
         return std::pair{int(c), qsizetype(1)};
     return std::nullopt;
 }

@@ -156,8 +156,7 @@ bool MarkdownBodyEditor::insertAtCursor(const QString &text)
     if (view->hasMarkedText())
         return false;
     view->breakUndoCoalescing();
-    view->insertText(text, view->selectedRange());
-    return true;
+    return view->insertText(text, view->selectedRange());
 }
 
 void MarkdownBodyEditor::setTimeFormat(LayoutConstants::TimeFormat format)

@@ -33,7 +33,8 @@ public:
     virtual void toggleList() = 0;
     virtual void insertTimestamp() = 0;
     // Replaces the selection with the text as one undo step; false when nothing could be inserted
-    // (an input method is composing).
+    // (an input method is composing, the body is only shown, or the text has a line too long for
+    // the editor, which then says so).
     virtual bool insertAtCursor(const QString &text) = 0;
     virtual void setTimeFormat(LayoutConstants::TimeFormat format) = 0;
 

@@ -176,6 +176,30 @@ TEST(Content, BodyOrDescriptionCounts)
     EXPECT_FALSE(hasContent(u"\u2029"_s, u" \t"_s));
 }
 
+TEST(BodyLines, TheLongestLineIsMeasuredBetweenTheBreaksTheEditorSplitsAt)
+{
+    const QString word(maxBodyLineLength, u'a');
+    struct Case
+    {
+        QString text;
+        qsizetype longest;
+    };
+    const Case cases[] = {
+        {QString(), 0},
+        {u"one\ntwo three\r\nfour"_s, 9},
+        // A line separator stays inside its paragraph; the other breaks end one.
+        {u"ab\u2028cd\u2029e\rfg\uFDD0h\uFDD1"_s, 5},
+        {word, maxBodyLineLength},
+        {word + u'a', maxBodyLineLength + 1},
+        {word + u'\n' + word, maxBodyLineLength},
+        // 1 MiB in ordinary lines, and the same in one line.
+        {QString(u"Rang Jane re the estate.\n"_s).repeated(1 << 15), 24},
+        {QString(u"Rang Jane re the estate. "_s).repeated(1 << 15), 25 << 15},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(longestBodyLine(c.text), c.longest) << c.text.left(40).toStdString();
+}
+
 TEST(MinutePrecision, DropsSecondsAndFractions)
 {
     const QDateTime date(QDate(2026, 1, 8), QTime(14, 32, 59, 800));

@@ -1,5 +1,6 @@
 #include "VellumcraftUI/MarkdownHighlighter.h"
 #include "VellumcraftUI/MarkdownTextEditor.h"
+#include "Vellumcraft/NoteFieldRules.h"
 #include "platform/core/Clock.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/fakes/FakeClock.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,6 +30,7 @@ namespace {
 using namespace quillane;
 using MarkdownEditing::Range;
 using testsupport::waitUntil;
+using namespace Qt::StringLiterals;
 
 // A window holding a line edit (somewhere else for the focus to be) above the editor, as in the
 // panel.
@@ -555,6 +558,102 @@ TEST_F(EditorFixture, PastedParagraphsTakeTheBodyParagraphStyle)
     }
 }
 
+// A body of the given length in one unbroken word, in one line of words, or in ordinary lines.
+QString longBody(const char *kind, qsizetype length)
+{
+    QString text(length, u'a');
+    for (qsizetype i = 6; qstrcmp(kind, "word") != 0 && i < length; i += 7)
+        text[i] = qstrcmp(kind, "lines") == 0 && i % 70 == 69 ? u'\n' : u' ';
+    return text;
+}
+
+TEST_F(EditorFixture, ABodyWithALineTooLongToTakeInIsOnlyShownAndKeptAsItIs)
+{
+    const qsizetype limit = NoteFieldRules::maxBodyLineLength;
+    const qsizetype mebibyte = 1 << 20;
+    // One over the limit after a CR LF line, cut inside a surrogate pair: the pair stays whole.
+    const QString pairAtTheCut = u"Rang\r\n"_s + QString(limit - 1, u'a') + u"\U0001F600tail"_s;
+    struct Case
+    {
+        const char *name;
+        QString body;
+        bool shownOnly;
+    };
+    const Case cases[] = {
+        {"a word at the limit", longBody("word", limit), false},
+        {"1 MiB in ordinary lines", longBody("lines", mebibyte), false},
+        {"a word one over", longBody("word", limit + 1), true},
+        {"a surrogate pair at the cut", pairAtTheCut, true},
+        {"a 1 MiB word", longBody("word", mebibyte), true},
+        {"a 1 MiB line of words", longBody("line", mebibyte), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->setText(QStringLiteral("before"));
+        QSignalSpy changes(editor, &MarkdownTextEditor::textChanged);
+        editor->setText(c.body);
+        window.grab();
+        EXPECT_EQ(editor->isShownOnly(), c.shownOnly);
+        EXPECT_EQ(view()->isReadOnly(), c.shownOnly);
+        EXPECT_EQ(editor->notice()->isVisible(), c.shownOnly);
+        ASSERT_EQ(changes.count(), 1);
+        EXPECT_TRUE(changes.last().at(0).toString() == c.body);
+        if (!c.shownOnly) {
+            EXPECT_TRUE(view()->string() == c.body);
+            continue;
+        }
+        EXPECT_TRUE(editor->notice()->text().startsWith(u"A line of this note is over"_s));
+        const QString shown = view()->string();
+        EXPECT_LE(NoteFieldRules::longestBodyLine(shown), limit + 1);
+        EXPECT_TRUE(shown.endsWith(u'\u2026'));
+        EXPECT_FALSE(shown.at(shown.size() - 2).isHighSurrogate());
+
+        // Neither keys nor commands change it: what is saved is the body as it came.
+        select(0);
+        type(QStringLiteral("x"));
+        key(Qt::Key_Backspace);
+        controller.toggleBold();
+        controller.insertTimestamp();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(editor->text() == c.body);
+        EXPECT_EQ(changes.count(), 1);
+        EXPECT_EQ(view()->string(), shown);
+    }
+
+    // A body that fits makes the editor editable again.
+    editor->setText(QStringLiteral("short"));
+    EXPECT_FALSE(editor->isShownOnly());
+    EXPECT_FALSE(view()->isReadOnly());
+    EXPECT_FALSE(editor->notice()->isVisible());
+    select(5);
+    type(QStringLiteral("r"));
+    EXPECT_EQ(editor->text(), QStringLiteral("shortr"));
+}
+
+TEST_F(EditorFixture, AnInsertionWithALineTooLongIsRefusedAndSaysWhy)
+{
+    const qsizetype limit = NoteFieldRules::maxBodyLineLength;
+    editor->setText(QStringLiteral("one\n"));
+    select(4);
+    QApplication::clipboard()->setText(u"two\n"_s + longBody("word", limit + 1));
+    view()->paste();
+    EXPECT_EQ(editor->text(), QStringLiteral("one\n"));
+    EXPECT_FALSE(view()->document()->isUndoAvailable());
+    ASSERT_TRUE(editor->notice()->isVisible());
+    EXPECT_TRUE(editor->notice()->text().startsWith(u"Nothing was added"_s));
+    EXPECT_FALSE(view()->insertText(longBody("line", 1 << 20), view()->selectedRange()));
+    EXPECT_EQ(editor->text(), QStringLiteral("one\n"));
+
+    // A line at the limit goes in, and the notice goes with the change; typing may lengthen the
+    // line past the limit.
+    QApplication::clipboard()->setText(longBody("word", limit));
+    view()->paste();
+    EXPECT_EQ(editor->text(), u"one\n"_s + longBody("word", limit));
+    EXPECT_FALSE(editor->notice()->isVisible());
+    type(QStringLiteral("b"));
+    EXPECT_EQ(editor->text().size(), 4 + limit + 1);
+}
+
 // The editor with a checker that knows a few words, its slices run by hand.
 class SpellingFixture : public EditorFixture
 {
@@ -752,7 +851,8 @@ TEST_F(SpellingFixture, AddingOrIgnoringUnmarksTheWordEverywhere)
 
 TEST_F(SpellingFixture, OddTextNeitherStallsNorMisplacesMarks)
 {
-    const QString longWord(50000, u'q');
+    // The longest word that leaves room on its line for the word after it.
+    const QString longWord(NoteFieldRules::maxBodyLineLength - 7, u'q');
     editor->setText(QStringLiteral("😀👍 Привет 東京 clinet\n%1 clinet\n\u0000\u2028clinet").arg(longWord));
     runSlices();
     EXPECT_FALSE(highlighter()->isSpellCheckPending());
