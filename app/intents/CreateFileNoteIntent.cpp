@@ -6,6 +6,7 @@
 #include "app/intents/MainThread.h"
 #include "app/intents/MatterQuery.h"
 #include "Vellumcraft/MatterContext.h"
+#include "Vellumcraft/NoteFieldRules.h"
 #include "app/requests/FolderURL.h"
 #include "Vellumcraft/TextUtils.h"
 
@@ -48,6 +49,9 @@ IntentOutcome CreateFileNoteIntent::perform(const IntentEnvironment &environment
         return IntentFailure(minutes.error());
 
     if (wantsPanel()) {
+        // The panel's editor would only show such a text, not take it in: the caller hears why.
+        if (text && NoteFieldRules::longestBodyLine(*text) > NoteFieldRules::maxBodyLineLength)
+            return IntentFailure(QuillaneIntentError::of(QuillaneIntentError::Kind::lineTooLong));
         const NotePanelPrefill prefill{type ? std::optional<QUuid>(type->id()) : std::nullopt, noteDescription, text,
                                        duration};
         std::optional<QUrl> folder;

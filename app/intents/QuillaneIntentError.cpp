@@ -1,5 +1,7 @@
 #include "app/intents/QuillaneIntentError.h"
 
+#include "Vellumcraft/NoteFieldRules.h"
+
 namespace quillane {
 
 QuillaneIntentError QuillaneIntentError::invalidDuration(const QString &trimmedText)
@@ -47,6 +49,10 @@ QString QuillaneIntentError::errorDescription() const
         return tr("Quillane couldn't open the note panel.");
     case Kind::noteOpenInPanel:
         return tr("This note is open for editing in Quillane, so nothing was added. Save or close it there first.");
+    case Kind::lineTooLong:
+        return tr("A line of the text is too long for the note panel (over %L1 characters). Break it into shorter "
+                  "lines, or save the note without the panel.")
+            .arg(NoteFieldRules::maxBodyLineLength);
     }
     return QString();
 }
@@ -76,6 +82,8 @@ QString QuillaneIntentError::caseName() const
         return QStringLiteral("PanelUnavailable");
     case Kind::noteOpenInPanel:
         return QStringLiteral("NoteOpenInPanel");
+    case Kind::lineTooLong:
+        return QStringLiteral("LineTooLong");
     }
     return QString();
 }

@@ -29,6 +29,8 @@ public:
         panelUnavailable,
         // The note is open for editing in the panel, whose save would drop what an intent added.
         noteOpenInPanel,
+        // The text has a line longer than the note panel's editor takes in.
+        lineTooLong,
     };
 
     static QuillaneIntentError invalidDuration(const QString &trimmedText);

@@ -1,6 +1,7 @@
 #include "app/intents/CreateFileNoteIntent.h"
 
 #include "tests/app/intents/IntentFixture.h"
+#include "Vellumcraft/NoteFieldRules.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@ using namespace quillane;
 namespace {
 
 using Kind = QuillaneIntentError::Kind;
+using namespace Qt::StringLiterals;
 
 class CreateFileNoteIntentTest : public ::testing::Test
 {
@@ -38,6 +40,12 @@ TEST_F(CreateFileNoteIntentTest, PanelRoadOpensThePrefilledPanelOrSaysWhyNot)
         std::optional<QUrl> suggested;
     };
     const QUrl smithURL = QUrl::fromLocalFile(smith);
+    // The longest line the panel's editor takes in, one over it (a word, or words on one line),
+    // and 1 MiB in ordinary lines.
+    const QString longest(NoteFieldRules::maxBodyLineLength, u'a');
+    const QString overlongWord = longest + u'a';
+    const QString overlongLine = QStringLiteral("Rang Jane. ").repeated(800);
+    const QString megabyteInLines = QStringLiteral("Rang Jane re the estate.\n").repeated(1 << 15);
     const Case cases[] = {
         {"matter given",
          {matter, {}, s("Rang Jane"), {}, s("7"), true, QStringLiteral("tok")},
@@ -97,6 +105,26 @@ TEST_F(CreateFileNoteIntentTest, PanelRoadOpensThePrefilledPanelOrSaysWhyNot)
          {}},
         {"panel open", {matter, {}, {}, {}, {}, true, {}}, true, false, true, {}, Kind::panelAlreadyOpen, {}, {}},
         {"no presenter", {matter, {}, {}, {}, {}, true, {}}, false, false, false, {}, Kind::panelUnavailable, {}, {}},
+        {"longest line", {matter, {}, longest, {}, {}, true, {}}, false, false, true, {}, {}, smithURL, {}},
+        {"1 MiB in lines", {matter, {}, megabyteInLines, {}, {}, true, {}}, false, false, true, {}, {}, smithURL, {}},
+        {"word too long",
+         {matter, {}, u"Rang\r\n"_s + overlongWord, {}, {}, true, {}},
+         false,
+         false,
+         true,
+         {},
+         Kind::lineTooLong,
+         {},
+         {}},
+        {"line too long",
+         {matter, {}, overlongLine, {}, {}, true, {}},
+         false,
+         false,
+         true,
+         {},
+         Kind::lineTooLong,
+         {},
+         {}},
         {"bad duration",
          {matter, {}, {}, {}, s("fortnight"), true, {}},
          false,

@@ -7,12 +7,17 @@
 #include "app/shell/ApplicationShell.h"
 #include "tests/app/intents/CtlRun.h"
 #include "tests/support/TestSupport.h"
+#include "VellumcraftUI/MarkdownTextEditor.h"
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QElapsedTimer>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -40,28 +45,48 @@ QString bodyText()
     return QString();
 }
 
-// quillanectl against the intents served with the real delegate and note panel, on an X display.
-TEST(PanelRoadX11, NewOpensThePrefilledPanelAndThenRefusesASecond)
+// The intents served on the session bus with the real delegate and note panel, in a home with
+// one matter folder.
+class PanelRoadX11 : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        QDir(matters).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(correspondence));
+        AppSettings::shared().setGrantedMattersFolderPath(matters);
+        RecentNotesManager::shared().clear();
+        // The shell starts in the home set up above.
+        shell.emplace(ApplicationShell::Options{.panelFactory = NotePanelContent::factory({}), .trayAvailable = false});
+        IntentEnvironment::setLivePresenter(&shell->delegate());
+        service.emplace(IntentEnvironment::live());
+        ASSERT_TRUE(service->registerOn(bus));
+        ASSERT_TRUE(bus.registerService(QStringLiteral("com.quillane.Quillane")));
+    }
+    void TearDown() override
+    {
+        AppSettings::shared().setOutputFormat(OutputFormat::pdf);
+        IntentEnvironment::setLivePresenter(nullptr);
+        bus.unregisterService(QStringLiteral("com.quillane.Quillane"));
+    }
+
     const QString matters = QDir::homePath() + QStringLiteral("/Matters");
     const QString smith = matters + QStringLiteral("/013456 - SMITH John - Estate of");
-    QDir(matters).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(smith + QStringLiteral("/Correspondence")));
-    AppSettings::shared().setGrantedMattersFolderPath(matters);
-
-    ApplicationShell shell({.panelFactory = NotePanelContent::factory({}), .trayAvailable = false});
-    IntentEnvironment::setLivePresenter(&shell.delegate());
-    IntentsService service(IntentEnvironment::live());
+    const QString correspondence = smith + QStringLiteral("/Correspondence");
+    std::optional<ApplicationShell> shell;
+    std::optional<IntentsService> service;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    ASSERT_TRUE(service.registerOn(bus));
-    ASSERT_TRUE(bus.registerService(QStringLiteral("com.quillane.Quillane")));
+};
 
+// quillanectl against the intents served with the real delegate and note panel, on an X display.
+TEST_F(PanelRoadX11, NewOpensThePrefilledPanelAndThenRefusesASecond)
+{
     const CtlRun opened = CtlRun::ctl({QStringLiteral("new"), QStringLiteral("--matter"), smith,
                                        QStringLiteral("--text"), QStringLiteral("Rang Jane about the estate accounts."),
                                        QStringLiteral("--description"), QStringLiteral("Call with agent")});
     EXPECT_EQ(opened.exitCode, 0) << opened.err.toStdString();
     EXPECT_EQ(opened.out.toStdString(), "Opened a new file note in Quillane.\n");
-    ASSERT_TRUE(testsupport::waitUntil([&] { return shell.delegate().isNotePanelVisible(); }, 20000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shell->delegate().isNotePanelVisible(); }, 20000));
     ASSERT_TRUE(testsupport::waitUntil([] { return !bodyText().isEmpty(); }, 20000));
     EXPECT_EQ(bodyText(), QStringLiteral("Rang Jane about the estate accounts."));
 
@@ -82,9 +107,6 @@ TEST(PanelRoadX11, NewOpensThePrefilledPanelAndThenRefusesASecond)
                                        QStringLiteral("--no-panel")});
     EXPECT_EQ(direct.exitCode, 0) << direct.err.toStdString();
     EXPECT_EQ(bodyText(), QStringLiteral("Rang Jane about the estate accounts.")); // the open panel keeps its text
-
-    IntentEnvironment::setLivePresenter(nullptr);
-    bus.unregisterService(QStringLiteral("com.quillane.Quillane"));
 }
 
 // The visible button with that text in any window, or none.
@@ -100,26 +122,77 @@ QPushButton *visibleButton(const QString &text)
     return nullptr;
 }
 
+// The note body editor of the visible panel, or none.
+MarkdownTextEditor *visibleBodyEditor()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible())
+            if (auto *editor = top->findChild<MarkdownTextEditor *>())
+                return editor;
+    return nullptr;
+}
+
+// A 1 MiB word, the most text the intents take: the intent refuses it for the panel and says
+// why; opened on the same road from elsewhere, the panel paints at once, shows the word cut
+// short, and saves it whole.
+TEST_F(PanelRoadX11, AnEndlessWordIsRefusedByTheIntentAndOnlyShownByThePanel)
+{
+    AppSettings::shared().setOutputFormat(OutputFormat::markdown);
+
+    const QString word(1 << 20, u'w');
+    // A caller of its own on the bus, as a script would be.
+    QDBusConnection caller = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("caller"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("com.quillane.Quillane"), QStringLiteral("/com/quillane/Intents"),
+        QStringLiteral("com.quillane.Intents1"), QStringLiteral("CreateFileNote"));
+    call << QVariantMap{{QStringLiteral("matter"), smith}, {QStringLiteral("text"), word}};
+    QDBusPendingCall pending = caller.asyncCall(call, 60000);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pending.isFinished(); }, 60000));
+    ASSERT_TRUE(pending.isError());
+    EXPECT_EQ(pending.error().name(), QStringLiteral("com.quillane.Intents1.Error.LineTooLong"));
+    EXPECT_TRUE(pending.error().message().startsWith(QStringLiteral("A line of the text is too long for the note "
+                                                                    "panel")))
+        << pending.error().message().toStdString();
+    EXPECT_FALSE(shell->delegate().isNotePanelVisible());
+    QDBusConnection::disconnectFromBus(QStringLiteral("caller"));
+
+    shell->delegate().openNotePanel(QUrl::fromLocalFile(smith), std::nullopt, NotePanelPrefill{.bodyText = word});
+    MarkdownTextEditor *editor = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return (editor = visibleBodyEditor()); }, 20000));
+    QElapsedTimer painting;
+    painting.start();
+    editor->window()->grab();
+    EXPECT_LT(painting.elapsed(), 5000);
+    EXPECT_TRUE(editor->isShownOnly());
+    EXPECT_TRUE(editor->notice()->isVisible());
+    EXPECT_TRUE(editor->text() == word);
+    const QString shots = qEnvironmentVariable("QUILLANE_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        // Once the panel has grown to its body.
+        testsupport::waitUntil([&] { return editor->window()->height() > 600; }, 3000);
+        QDir().mkpath(shots);
+        editor->window()->grab().save(shots + QStringLiteral("/endless-word-panel.png"));
+    }
+
+    QPushButton *save = visibleButton(QStringLiteral("Save"));
+    ASSERT_NE(save, nullptr);
+    save->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !shell->delegate().isNotePanelVisible(); }, 60000));
+    const QStringList notes = QDir(correspondence).entryList({QStringLiteral("*.md")}, QDir::Files);
+    ASSERT_EQ(notes.size(), 1);
+    QFile note(correspondence + u'/' + notes.first());
+    ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+    const QString saved = QString::fromUtf8(note.readAll());
+    const qsizetype at = saved.indexOf(word);
+    ASSERT_GE(at, 0);
+    EXPECT_FALSE(saved.mid(at + word.size(), 1) == QStringLiteral("w"));
+}
+
 // A note opened for editing from the tray: an append to it is refused while it is open, and a
 // save over a note changed on disk meanwhile asks first and can keep the panel's text as a new
 // note, leaving the changed one as it is.
-TEST(PanelRoadX11, ANoteOpenForEditingIsNeitherAppendedToNorSilentlyReplaced)
+TEST_F(PanelRoadX11, ANoteOpenForEditingIsNeitherAppendedToNorSilentlyReplaced)
 {
-    const QString matters = QDir::homePath() + QStringLiteral("/Matters");
-    const QString smith = matters + QStringLiteral("/013456 - SMITH John - Estate of");
-    const QString correspondence = smith + QStringLiteral("/Correspondence");
-    QDir(matters).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(correspondence));
-    AppSettings::shared().setGrantedMattersFolderPath(matters);
-    RecentNotesManager::shared().clear();
-
-    ApplicationShell shell({.panelFactory = NotePanelContent::factory({}), .trayAvailable = false});
-    IntentEnvironment::setLivePresenter(&shell.delegate());
-    IntentsService service(IntentEnvironment::live());
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    ASSERT_TRUE(service.registerOn(bus));
-    ASSERT_TRUE(bus.registerService(QStringLiteral("com.quillane.Quillane")));
-
     const CtlRun saved = CtlRun::ctl({QStringLiteral("new"), QStringLiteral("--matter"), smith,
                                       QStringLiteral("--text"), QStringLiteral("Rang Jane."),
                                       QStringLiteral("--description"), QStringLiteral("Call with agent"),
@@ -129,7 +202,7 @@ TEST(PanelRoadX11, ANoteOpenForEditingIsNeitherAppendedToNorSilentlyReplaced)
     ASSERT_EQ(recent.size(), 1);
     const QString pdf = recent.first().fileURL.toLocalFile();
 
-    shell.delegate().openRecentNote(recent.first());
+    shell->delegate().openRecentNote(recent.first());
     ASSERT_TRUE(testsupport::waitUntil([&] { return bodyText() == QStringLiteral("Rang Jane."); }, 20000));
 
     const CtlRun append = CtlRun::ctl(
@@ -163,16 +236,13 @@ TEST(PanelRoadX11, ANoteOpenForEditingIsNeitherAppendedToNorSilentlyReplaced)
             box->grab().save(shots + QStringLiteral("/changed-note-alert.png"));
     }
     asNew->click();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !shell.delegate().isNotePanelVisible(); }, 20000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !shell->delegate().isNotePanelVisible(); }, 20000));
 
     ASSERT_TRUE(changedFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(changedFile.readAll(), changed);
     const QStringList notes = QDir(correspondence).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
     ASSERT_EQ(notes.size(), 2) << notes.join(u',').toStdString();
     EXPECT_TRUE(notes.last().contains(QStringLiteral(" 02 "))) << notes.last().toStdString();
-
-    IntentEnvironment::setLivePresenter(nullptr);
-    bus.unregisterService(QStringLiteral("com.quillane.Quillane"));
 }
 
 } // namespace

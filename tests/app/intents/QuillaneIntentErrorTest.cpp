@@ -46,6 +46,11 @@ TEST(QuillaneIntentError, EachCaseHasItsTextAndBusName)
          QStringLiteral(
              "This note is open for editing in Quillane, so nothing was added. Save or close it there first."),
          QStringLiteral("NoteOpenInPanel")},
+        {QuillaneIntentError::of(Kind::lineTooLong),
+         QStringLiteral("A line of the text is too long for the note panel (over %L1 characters). Break it into "
+                        "shorter lines, or save the note without the panel.")
+             .arg(6000),
+         QStringLiteral("LineTooLong")},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(c.error.errorDescription(), c.text);
