@@ -295,13 +295,16 @@ void NoteCreationWindowController::growToFit(int height)
         m_isProgrammaticResize = false;
         return;
     }
+    // Only the height is animated: each step starts from where the window is then, so a panel the
+    // user moves while it grows stays where it was put.
     auto *animation = new QVariantAnimation(this);
     animation->setDuration(m_resizeAnimationMs);
-    animation->setStartValue(frame);
-    animation->setEndValue(target);
+    animation->setStartValue(frame.height());
+    animation->setEndValue(target.height());
     animation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(animation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &value) { setFrame(value.toRect()); });
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, visible](const QVariant &value) {
+        setFrame(NotePanelGeometry::growToFit(m_window->geometry(), value.toInt(), visible));
+    });
     connect(animation, &QVariantAnimation::finished, this, [this] { m_isProgrammaticResize = false; });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }

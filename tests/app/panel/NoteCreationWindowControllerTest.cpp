@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -261,6 +262,25 @@ TEST_F(NoteCreationWindowControllerTest, liveResizeIsIgnoredWhileItsOwnAnimation
     c.windowDidEndLiveResize();
     EXPECT_FALSE(c.userHasResized());
     EXPECT_FALSE(defaults.contains(NotePanelSizeStore::widthKey));
+}
+
+// The height is animated from wherever the window is: a panel the user drags while it grows stays
+// where it was put.
+TEST_F(NoteCreationWindowControllerTest, aPanelMovedWhileItGrowsStaysWhereItWasPut)
+{
+    auto &c = shown();
+    c.setResizeAnimationMs(1000);
+    const QRect before = c.window()->geometry();
+    c.growToFit(500);
+    auto *animation = c.findChild<QVariantAnimation *>();
+    ASSERT_NE(animation, nullptr);
+    const QPoint put = before.topLeft() + QPoint(-60, 25);
+    c.window()->move(put);
+    animation->setCurrentTime(500);
+    EXPECT_EQ(c.window()->pos(), put);
+    EXPECT_GT(c.window()->height(), before.height());
+    animation->setCurrentTime(1000);
+    EXPECT_EQ(c.window()->geometry(), QRect(put, QSize(520, 500)));
 }
 
 TEST_F(NoteCreationWindowControllerTest, resetKeepsTheCentreAndForgetsTheSize)
