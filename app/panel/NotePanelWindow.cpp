@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <algorithm>
 
@@ -109,14 +108,10 @@ void NotePanelWindow::mousePressEvent(QMouseEvent *event)
     }
     const Qt::Edges edges = edgesAt(event->position().toPoint());
     if (!edges) {
-        // A press that nothing inside took (labels, empty space) moves the window, as there is
-        // no title bar to drag.
+        // A press that nothing inside took (labels, empty space) may start a move, as there is no
+        // title bar to drag; a click stays a click.
+        m_move.press(*this, *event);
         event->accept();
-        if (windowHandle() && windowHandle()->startSystemMove())
-            return;
-        m_moving = true;
-        m_pressGlobal = event->globalPosition().toPoint();
-        m_pressGeometry = geometry();
         return;
     }
     // Resized here rather than by the window manager, so the end of the drag is known.
@@ -130,8 +125,7 @@ void NotePanelWindow::mousePressEvent(QMouseEvent *event)
 
 void NotePanelWindow::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_moving) {
-        move(m_pressGeometry.topLeft() + event->globalPosition().toPoint() - m_pressGlobal);
+    if (!m_resizeEdges && m_move.move(*this, *event)) {
         event->accept();
         return;
     }
@@ -172,7 +166,7 @@ void NotePanelWindow::mouseMoveEvent(QMouseEvent *event)
 
 void NotePanelWindow::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_moving = false;
+    m_move.release();
     if (!m_resizeEdges || event->button() != Qt::LeftButton) {
         QWidget::mouseReleaseEvent(event);
         return;

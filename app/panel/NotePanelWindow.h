@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/widgets/WindowMoveGesture.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
@@ -55,7 +57,7 @@ private:
     bool m_translucent = false;
     OpaqueWhenReducingTransparency *m_opaque = nullptr;
     Qt::Edges m_resizeEdges;
-    bool m_moving = false;
+    WindowMoveGesture m_move;
     QPoint m_pressGlobal;
     QRect m_pressGeometry;
 };

@@ -56,11 +56,15 @@ bool WindowMoveGesture::move(QWidget &area, const QMouseEvent &event)
         m_armed = false;
         if (!primaryButtonStillHeld())
             return true;
-        if (QWindow *handle = area.window()->windowHandle(); handle && handle->startSystemMove()) {
+        // On X11 the window follows the pointer here: a window manager asked to move it on a motion
+        // takes over from where the pointer is when it hears of the request, so the travel before
+        // that (the drag distance, and all of it when the motions came in one batch) is lost.
+        // Elsewhere a window can't place itself, and the compositor is asked.
+        if (QWindow *handle = area.window()->windowHandle();
+            handle && QGuiApplication::platformName() != QLatin1String("xcb") && handle->startSystemMove()) {
             m_lastMode = Mode::system;
             return true;
         }
-        // Platforms whose window manager can't be asked to move a window: follow the pointer here.
         m_lastMode = Mode::manual;
         m_manual = true;
     }

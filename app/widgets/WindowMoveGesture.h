@@ -8,13 +8,14 @@ class QWidget;
 namespace quillane {
 
 // Moving a window without a title bar by dragging one of its widgets. A press only arms the move;
-// the move starts once the pointer travels with the button held. The window manager, once asked to
-// move a window, waits for the button to come up: asked on a press whose release had already
-// happened (a quick or synthetic click), it would carry the window along until the next click.
+// the move starts once the pointer travels with the button held, and ends when it comes up. The
+// window manager is never asked on a press: it would take the keyboard until the button came up,
+// and, asked on a press whose release had already happened (a quick or synthetic click), carry the
+// window along until the next click.
 class WindowMoveGesture
 {
 public:
-    // How the last move started: by the window manager, or by hand where it can't move windows.
+    // How the last move started: by the compositor (where a window can't place itself), or by hand.
     enum class Mode { none, system, manual };
 
     // Call from the widget's handlers; each returns whether it took the event.

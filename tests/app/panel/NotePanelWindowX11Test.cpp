@@ -112,7 +112,7 @@ protected:
     }
 
     // With a stand-in for the panel's content unless given the content to make.
-    std::unique_ptr<NoteCreationWindowController> openPanel(NotePanelFactory content = {})
+    std::unique_ptr<NoteCreationWindowController> openPanel(NotePanelFactory content = {}, bool fakeSaver = true)
     {
         NoteCreationWindowController::Services services;
         services.panelFactory = content ? std::move(content)
@@ -120,7 +120,7 @@ protected:
                                              NotePanelSession &session) { return placeholderPanel(session); };
         services.settings = &settings;
         services.draftStore = &drafts;
-        services.saver = &saver;
+        services.saver = fakeSaver ? &saver : nullptr;
         services.dialogs = &dialogs;
         services.toasts = toasts.get();
         services.pointerPosition = [] { return QPoint(500, 200); };
@@ -130,6 +130,17 @@ protected:
         controller->show(context, std::nullopt, NotePanelPrefill{}, {});
         return controller;
     }
+
+    // The panel as the application opens it: its real content, saving with the real saver into
+    // the matter folder.
+    std::unique_ptr<NoteCreationWindowController> openNotePanel()
+    {
+        AppSettings::shared().setGrantedMattersFolderPath(dir.path());
+        return openPanel(
+            NotePanelContent::factory(NoteCreationPanel::Services(), NoteCreationPanelView::defaultControls()), false);
+    }
+
+    QStringList savedNotes() const { return QDir(matter).entryList({QStringLiteral("*.pdf")}, QDir::Files); }
 
     static bool pointerTo(const QPoint &at)
     {
@@ -302,6 +313,96 @@ TEST_F(NotePanelWindowX11Test, theWheelScrollsTheBodyAndLeavesTheFormatAlone)
     ASSERT_TRUE(testsupport::waitUntil([&] { return bar->value() > scrolled; }));
     EXPECT_EQ(format->currentIndex(), chosen);
     panel->closeWithoutAsking();
+}
+
+// Where a press on the panel takes no control: the footer's empty stretch between the output
+// format and Cancel.
+QPoint footerBackground(const NotePanelContent &content)
+{
+    auto *format = testsupport::childNamed<QComboBox>(content, QStringLiteral("Output format"));
+    auto *cancel = testsupport::childNamed<QPushButton>(content, QStringLiteral("Cancel"));
+    if (!format || !cancel)
+        return {};
+    const QPoint left = format->mapToGlobal(QPoint(format->width(), 0));
+    const QPoint right = cancel->mapToGlobal(QPoint(0, cancel->height() / 2));
+    return QPoint((left.x() + right.x()) / 2, right.y());
+}
+
+// A click on the panel's background is only a click: the panel stays where it was, and the keys
+// typed while the button is down and after it reach the body, so Ctrl+Return saves the note. (A
+// window manager asked to move a window takes the keyboard until the button comes up, or, asked
+// after the button came up, until the next click.) Dragging the background past the drag distance
+// moves the panel with the pointer, and the keys reach it afterwards.
+TEST_F(NotePanelWindowX11Test, theBackgroundMovesThePanelOnlyWhenDragged)
+{
+    struct Case
+    {
+        const char *name;
+        bool pressSeenFirst; // the panel hears of the press before the button comes up
+        QPoint drag;         // how far the pointer travels with the button held
+    };
+    const Case cases[] = {
+        {"a click", true, QPoint()},
+        {"a synthetic click", false, QPoint()},
+        {"a drag", true, QPoint(-150, -100)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(matter).removeRecursively();
+        QDir().mkpath(matter);
+        auto controller = openNotePanel();
+        NotePanelWindow *panel = controller->window();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel, 5000));
+        auto *content = qobject_cast<NotePanelContent *>(controller->panelContent());
+        ASSERT_NE(content, nullptr);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return content->view().bodyTextView()->hasFocus(); }));
+        const QPoint press = footerBackground(*content);
+        ASSERT_EQ(panel->childAt(panel->mapFromGlobal(press))->metaObject()->className(), QByteArray("QWidget"));
+        const QPoint start = panel->frameGeometry().topLeft();
+        QString typed;
+        const auto type = [&](const QString &text) {
+            typed += text;
+            return x11test::xdotool({QStringLiteral("type"), text})
+                   && testsupport::waitUntil([&] { return content->panel().bodyText() == typed; });
+        };
+
+        ASSERT_TRUE(pointerTo(press));
+        if (!c.pressSeenFirst) {
+            ASSERT_TRUE(xdotool(QStringLiteral("click"), QStringLiteral("1")));
+        } else {
+            ASSERT_TRUE(xdotool(QStringLiteral("mousedown"), QStringLiteral("1")));
+            ASSERT_TRUE(testsupport::waitUntil([] { return QGuiApplication::mouseButtons() & Qt::LeftButton; }));
+            if (c.drag.isNull()) {
+                EXPECT_TRUE(type(QStringLiteral("Rang "))) << qPrintable(content->panel().bodyText());
+            } else {
+                // Nothing happens below the drag distance; past it the panel follows the pointer.
+                // Each step waits for the panel: the motions are read on this thread.
+                ASSERT_TRUE(pointerTo(press - QPoint(2, 1)));
+                EXPECT_TRUE(type(QStringLiteral("Rang ")));
+                EXPECT_EQ(panel->frameGeometry().topLeft(), start);
+                for (const QPoint &at : {c.drag / 2, c.drag}) {
+                    ASSERT_TRUE(pointerTo(press + at));
+                    EXPECT_TRUE(testsupport::waitUntil([&] { return panel->frameGeometry().topLeft() == start + at; }))
+                        << panel->frameGeometry().x() << "," << panel->frameGeometry().y();
+                }
+            }
+            ASSERT_TRUE(xdotool(QStringLiteral("mouseup"), QStringLiteral("1")));
+        }
+        // The pointer goes on without the button: a panel still being moved would follow it.
+        ASSERT_TRUE(pointerTo(press + c.drag + QPoint(120, -80)));
+        EXPECT_TRUE(type(QStringLiteral("Jane."))) << qPrintable(content->panel().bodyText());
+        const QPoint dropped = panel->frameGeometry().topLeft();
+        if (c.drag.isNull()) {
+            EXPECT_EQ(dropped, start);
+        } else {
+            EXPECT_EQ(dropped, start + c.drag);
+        }
+        ASSERT_TRUE(xdotool(QStringLiteral("key"), QStringLiteral("ctrl+Return")));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !savedNotes().isEmpty(); }, 10000));
+        EXPECT_EQ(panel->frameGeometry().topLeft(), dropped);
+        if (panel->isVisible())
+            panel->closeWithoutAsking();
+    }
 }
 
 bool isViewable(xcb_window_t window)

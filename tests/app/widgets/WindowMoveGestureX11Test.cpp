@@ -1,5 +1,4 @@
-// Moving a window without a title bar on a real X display, with openbox honouring the move
-// request (_NET_WM_MOVERESIZE) as a desktop's window manager does.
+// Moving a window without a title bar on a real X display managed by openbox.
 
 #include "app/widgets/WindowMoveGesture.h"
 #include "tests/support/TestSupport.h"
@@ -100,7 +99,9 @@ TEST_F(WindowMoveGestureX11Test, aQuickClickOnTheHeaderLeavesTheWindowWhereItIs)
     EXPECT_EQ(header->gesture.lastMode(), WindowMoveGesture::Mode::none);
 }
 
-TEST_F(WindowMoveGestureX11Test, draggingTheHeaderHasTheWindowManagerMoveTheWindow)
+// The window follows the pointer by itself: asked on a motion, the window manager would take over
+// only from where the pointer was when it heard of the request.
+TEST_F(WindowMoveGestureX11Test, draggingTheHeaderMovesTheWindowWithThePointer)
 {
     const QPoint on = header->mapToGlobal(header->rect().center());
     ASSERT_TRUE(pointerTo(on));
@@ -112,11 +113,8 @@ TEST_F(WindowMoveGestureX11Test, draggingTheHeaderHasTheWindowManagerMoveTheWind
     ASSERT_TRUE(pointerTo(on + QPoint(150, 100)));
     ASSERT_TRUE(x11test::xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
     ASSERT_TRUE(settle());
-    EXPECT_EQ(header->gesture.lastMode(), WindowMoveGesture::Mode::system);
-    // The window manager moves the window from where it took over the drag.
-    const QPoint moved = window.frameGeometry().topLeft() - start;
-    EXPECT_GE(moved.x(), 100);
-    EXPECT_GE(moved.y(), 60);
+    EXPECT_EQ(header->gesture.lastMode(), WindowMoveGesture::Mode::manual);
+    EXPECT_EQ(window.frameGeometry().topLeft() - start, QPoint(150, 100));
 }
 
 } // namespace
