@@ -196,4 +196,45 @@ TEST_F(NoteCreationPanelViewX11Test, theDateFieldShowsTheTimeStyleOfTheSettings)
     }
 }
 
+// The Change button's label and the arrow that says it opens a menu are drawn apart: read from
+// left to right, the button's ink ends with the arrow, with a space as wide as a letter's gap
+// and more before it (the style tucks it into the corner against the label's last letter).
+TEST_F(NoteCreationPanelViewX11Test, theChangeButtonsArrowLeavesItsLabelClear)
+{
+    QToolButton *change = toolbarButton(u"Change destination folder"_s);
+    ASSERT_NE(change, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return change->isVisible() && change->width() > 0; }));
+    EXPECT_EQ(change->text(), u"Change"_s);
+    const QImage drawn = change->grab().toImage();
+    const qreal scale = drawn.devicePixelRatio();
+    // Inside the frame: the columns with text or arrow in them.
+    const int inset = int(3 * scale);
+    QList<bool> inked;
+    for (int x = inset; x < drawn.width() - inset; ++x) {
+        bool ink = false;
+        for (int y = inset; y < drawn.height() - inset && !ink; ++y)
+            ink = qGray(drawn.pixel(x, y)) < 150;
+        inked.append(ink);
+    }
+    const int arrowEnds = int(inked.lastIndexOf(true));
+    ASSERT_GE(arrowEnds, 0);
+    const int arrowStarts = int(inked.lastIndexOf(false, arrowEnds)) + 1;
+    const int labelEnds = int(inked.lastIndexOf(true, arrowStarts - 1));
+    ASSERT_GE(labelEnds, 0);
+    EXPECT_GE(arrowStarts - labelEnds - 1, int(4 * scale))
+        << "label ends " << labelEnds << ", arrow starts " << arrowStarts;
+    EXPECT_LE(arrowEnds - arrowStarts, int(12 * scale)) << "the arrow is drawn into the label";
+
+    QCoreApplication::processEvents();
+    QWidget *row = change->parentWidget();
+    const QRect area(row->mapToGlobal(QPoint(0, 0)), row->size());
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(),
+                                                                      area.height());
+    EXPECT_FALSE(shot.isNull());
+    if (const QString folder = qEnvironmentVariable("QUILLANE_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        QDir().mkpath(folder);
+        shot.save(QDir(folder).filePath(u"change-button.png"_s));
+    }
+}
+
 } // namespace
