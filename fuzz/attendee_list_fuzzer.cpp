@@ -2,6 +2,7 @@
 // single attendee, then through the note panel: the field filled from a suggestion must split back
 // into exactly the names that were suggested. Names are separated by U+001E in the input.
 #include "app/panel/NotePanelLogic.h"
+#include "fuzz/FuzzCheck.h"
 
 #include "Vellumcraft/AttendeeList.h"
 #include "Vellumcraft/NoteFieldRules.h"
@@ -11,16 +12,6 @@
 #include <cstdlib>
 
 using namespace quillane;
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -3,6 +3,7 @@
 // shortcut could clash with: a lower-case printable ASCII keysym (or 0, a key never ours), listed once.
 #include "platform/desktop/GnomeDesktopShortcuts.h"
 #include "platform/desktop/PlasmaDesktopShortcuts.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <QByteArray>
 #include <QList>
@@ -13,12 +14,6 @@
 using namespace quillane;
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 void checkCombination(const HotKeyCombination &combination)
 {

@@ -2,6 +2,7 @@
 // database, or no database at all). Whatever the file holds, once the index has opened and checked it
 // the index is usable: a note stored then is found again, and nothing crashes, leaks or hangs.
 #include "platform/searchindex/SqliteSearchIndex.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,16 +12,6 @@
 #include <cstdlib>
 
 using namespace quillane;
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -6,6 +6,7 @@
 #include "app/requests/LaunchRequest.h"
 #include "platform/core/LocalFileURI.h"
 #include "platform/core/Utf8.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <QDir>
 #include <QUrl>
@@ -17,12 +18,6 @@
 using namespace quillane;
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 constexpr const char *kWorkingDirectory = "/work";
 

@@ -2,6 +2,7 @@
 // share with the note body: what goes into the editor's document comes back unchanged, and read
 // with line feeds it keeps one position for each position of the document.
 #include "VellumcraftUI/PlainTextDocument.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <QTextDocument>
 
@@ -10,16 +11,6 @@
 #include <cstdlib>
 
 using namespace quillane;
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

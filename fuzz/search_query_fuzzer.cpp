@@ -2,6 +2,7 @@
 // full-text index and runs the query against a table made as the index makes its own, holding a
 // note of exactly those terms. Whatever the terms, the query parses and runs.
 #include "platform/searchindex/SqliteSearchIndex.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <sqlite3.h>
 
@@ -11,12 +12,6 @@
 using namespace quillane;
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 sqlite3 *openTable()
 {

@@ -3,21 +3,12 @@
 // apart from each other, and never a Markdown marker, an address or a piece of one.
 #include "VellumcraftUI/MarkdownEditing.h"
 #include "VellumcraftUI/SpellingWords.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 using namespace quillane;
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

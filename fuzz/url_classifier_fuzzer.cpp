@@ -7,6 +7,7 @@
 #include "platform/core/FileSystem.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/fakes/FakeClock.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <QDir>
 
@@ -27,12 +28,6 @@ struct Fixture
     URLHandler handler{&group, [this] { return matters; }, [] { return ParsingPattern::PatternType::legal; }, clock,
                        FileSystem::real()};
 };
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 } // namespace
 
