@@ -10,10 +10,18 @@ using PT = ParsingPattern::PatternType;
 
 PDFLabelMappings labels(const char *reference, const char *primary, const char *secondary, const char *category)
 {
-    return PDFLabelMappings{QString::fromUtf8(reference), QString::fromUtf8(primary), QString::fromUtf8(secondary),
-                            QString::fromUtf8(category),  QStringLiteral("Date"),     QStringLiteral("Author"),
-                            QStringLiteral("Telephone"),  QStringLiteral("Duration"), defaultAttendeesLabel(),
-                            defaultCallWithLabel()};
+    return PDFLabelMappings{
+        .referenceNumberLabel = QString::fromUtf8(reference),
+        .primaryNameLabel = QString::fromUtf8(primary),
+        .secondaryNameLabel = QString::fromUtf8(secondary),
+        .categoryLabel = QString::fromUtf8(category),
+        .dateLabel = QStringLiteral("Date"),
+        .authorLabel = QStringLiteral("Author"),
+        .telephoneLabel = QStringLiteral("Telephone"),
+        .durationLabel = QStringLiteral("Duration"),
+        .attendeesLabel = defaultAttendeesLabel(),
+        .callWithLabel = defaultCallWithLabel(),
+    };
 }
 
 std::optional<QString> part(const char *s)

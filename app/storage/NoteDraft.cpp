@@ -141,20 +141,22 @@ json::Decoded<NoteDraft> NoteDraft::fromJson(const QJsonValue &value)
     if (const QJsonValue stored = o.value(QStringLiteral("contextMatterPath")); stored.isString())
         matterPath = stored.toString();
 
-    return NoteDraft{path.value(),
-                     editing.value(),
-                     typeID.value(),
-                     description.value(),
-                     telephone.value(),
-                     duration.value(),
-                     body.value(),
-                     customDate.value(),
-                     updatedAt.value(),
-                     attendees.value(),
-                     counterparty.value(),
-                     callDirection.value(),
-                     format,
-                     matterPath};
+    return NoteDraft{
+        .contextSavePath = path.value(),
+        .editingNoteID = editing.value(),
+        .noteTypeID = typeID.value(),
+        .noteDescription = description.value(),
+        .telephoneNumber = telephone.value(),
+        .durationText = duration.value(),
+        .bodyText = body.value(),
+        .customDate = customDate.value(),
+        .updatedAt = updatedAt.value(),
+        .attendeesText = attendees.value(),
+        .counterparty = counterparty.value(),
+        .callDirection = callDirection.value(),
+        .outputFormat = format,
+        .contextMatterPath = matterPath,
+    };
 }
 
 } // namespace quillane

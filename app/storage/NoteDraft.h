@@ -14,29 +14,29 @@
 namespace quillane {
 
 // The unsaved content of one note panel. Its key is (contextSavePath, editingNoteID): paths are
-// compared as plain text, with no standardisation. Made with aggregate initialisation, fields in
-// this order.
+// compared as plain text, with no standardisation. Built by name (`NoteDraft{.bodyText = …}`), so
+// that two fields of one type can't change places unseen; a field left out keeps its default.
 struct NoteDraft
 {
-    QString contextSavePath;            // the save folder's path as the panel formed it
-    std::optional<QUuid> editingNoteID; // the recent note being amended; absent for a new note
-    QUuid noteTypeID;
-    QString noteDescription;
-    QString telephoneNumber;
-    QString durationText;
-    QString bodyText;
-    QDateTime customDate;
-    QDateTime updatedAt;
-    std::optional<QString> attendeesText;
-    std::optional<QString> counterparty;
-    std::optional<CallDirection> callDirection;
+    QString contextSavePath{};            // the save folder's path as the panel formed it
+    std::optional<QUuid> editingNoteID{}; // the recent note being amended; absent for a new note
+    QUuid noteTypeID{};
+    QString noteDescription{};
+    QString telephoneNumber{};
+    QString durationText{};
+    QString bodyText{};
+    QDateTime customDate{};
+    QDateTime updatedAt{};
+    std::optional<QString> attendeesText{};
+    std::optional<QString> counterparty{};
+    std::optional<CallDirection> callDirection{};
     // The panel's format switch; absent in drafts written before it was kept, which then open in
     // the default format.
-    std::optional<OutputFormat> outputFormat = std::nullopt;
+    std::optional<OutputFormat> outputFormat{};
     // The matter folder the panel was opened for. The save folder alone can't say it: a matter
     // folder whose name reads as no matter is its own matter only because it was chosen. Absent in
     // drafts written before it was kept.
-    std::optional<QString> contextMatterPath = std::nullopt;
+    std::optional<QString> contextMatterPath{};
 
     bool operator==(const NoteDraft &) const = default;
 

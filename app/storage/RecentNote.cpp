@@ -154,11 +154,25 @@ json::Decoded<RecentNote> RecentNote::fromJson(const QJsonValue &value)
     if (!typedDuration)
         return typedDuration.error();
 
-    return RecentNote{id.value(),           fileURL.value(),         matterNumber.value(),    clientName.value(),
-                      noteTypeName.value(), noteDescription.value(), telephoneNumber.value(), duration.value(),
-                      bodyText.value(),     outputFormat.value(),    createdAt.value(),       bookmark.value(),
-                      noteTypeID.value(),   attendees.value(),       counterparty.value(),    direction.value(),
-                      typedDuration.value()};
+    return RecentNote{
+        .id = id.value(),
+        .fileURL = fileURL.value(),
+        .matterNumber = matterNumber.value(),
+        .clientName = clientName.value(),
+        .noteTypeName = noteTypeName.value(),
+        .noteDescription = noteDescription.value(),
+        .telephoneNumber = telephoneNumber.value(),
+        .durationMinutes = duration.value(),
+        .bodyText = bodyText.value(),
+        .outputFormat = outputFormat.value(),
+        .createdAt = createdAt.value(),
+        .bookmarkData = bookmark.value(),
+        .noteTypeID = noteTypeID.value(),
+        .attendees = attendees.value(),
+        .counterparty = counterparty.value(),
+        .callDirection = direction.value(),
+        .typedDurationMinutes = typedDuration.value(),
+    };
 }
 
 } // namespace quillane

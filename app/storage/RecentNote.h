@@ -18,29 +18,30 @@
 
 namespace quillane {
 
-// One of the last saved notes, as the recent-notes list keeps it. Made with aggregate
-// initialisation, fields in this order.
+// One of the last saved notes, as the recent-notes list keeps it. Built by name
+// (`RecentNote{.id = …}`), so that two fields of one type can't change places unseen; a field left
+// out keeps its default.
 struct RecentNote
 {
-    QUuid id;
-    QUrl fileURL; // the note's primary file
-    std::optional<QString> matterNumber;
-    std::optional<QString> clientName;
-    QString noteTypeName; // as written in the note (a custom type name when one was given)
-    std::optional<QString> noteDescription;
-    std::optional<QString> telephoneNumber;
-    std::optional<int> durationMinutes;
-    QString bodyText;
-    QString outputFormat; // "pdf", "markdown" or "both"
-    QDateTime createdAt;
-    std::optional<QByteArray> bookmarkData; // platform/core/Bookmark data of fileURL
-    std::optional<QUuid> noteTypeID;
-    std::optional<QStringList> attendees;
-    std::optional<QString> counterparty;
-    std::optional<CallDirection> callDirection;
+    QUuid id{};
+    QUrl fileURL{}; // the note's primary file
+    std::optional<QString> matterNumber{};
+    std::optional<QString> clientName{};
+    QString noteTypeName{}; // as written in the note (a custom type name when one was given)
+    std::optional<QString> noteDescription{};
+    std::optional<QString> telephoneNumber{};
+    std::optional<int> durationMinutes{};
+    QString bodyText{};
+    QString outputFormat{}; // "pdf", "markdown" or "both"
+    QDateTime createdAt{};
+    std::optional<QByteArray> bookmarkData{}; // platform/core/Bookmark data of fileURL
+    std::optional<QUuid> noteTypeID{};
+    std::optional<QStringList> attendees{};
+    std::optional<QString> counterparty{};
+    std::optional<CallDirection> callDirection{};
     // The minutes as the user typed them, before rounding up to the billing unit: an amendment starts
     // from these and bills from them again. Absent in records written before they were kept.
-    std::optional<int> typedDurationMinutes;
+    std::optional<int> typedDurationMinutes{};
 
     bool operator==(const RecentNote &) const = default;
 

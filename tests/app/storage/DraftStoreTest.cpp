@@ -36,10 +36,12 @@ class DraftStoreTest : public ::testing::Test
 protected:
     NoteDraft draft(const QString &path, std::optional<QUuid> id, const QString &body, qint64 ageSeconds = 0) const
     {
-        return NoteDraft{path,         id,           typeID,
-                         QString(),    QString(),    QString(),
-                         body,         clock.now(),  clock.now().addSecs(-ageSeconds),
-                         std::nullopt, std::nullopt, std::nullopt};
+        return NoteDraft{.contextSavePath = path,
+                         .editingNoteID = id,
+                         .noteTypeID = typeID,
+                         .bodyText = body,
+                         .customDate = clock.now(),
+                         .updatedAt = clock.now().addSecs(-ageSeconds)};
     }
     QStringList bodiesInFile() const
     {
@@ -327,8 +329,11 @@ TEST(DraftStoreUnprivileged, AFileWithoutReadPermissionIsNeverWrittenOver)
     const QString path = dir.filePath(QStringLiteral("drafts.json"));
     FakeClock clock;
     DraftStore store(path, &clock);
-    const NoteDraft kept{QStringLiteral("/m/kept"), std::nullopt, typeID,      {}, {}, {},
-                         QStringLiteral("kept"),    clock.now(),  clock.now(), {}, {}, {}};
+    const NoteDraft kept{.contextSavePath = QStringLiteral("/m/kept"),
+                         .noteTypeID = typeID,
+                         .bodyText = QStringLiteral("kept"),
+                         .customDate = clock.now(),
+                         .updatedAt = clock.now()};
     ASSERT_TRUE(store.saveDraftNow(kept));
     const QByteArray contents = readFile(path);
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
@@ -393,8 +398,11 @@ TEST(DraftStoreLocation, PrivateFoldersOnlyAndNeverAFixedNameInTheSharedTemporar
         FakeClock clock;
         DraftStore store(&clock);
         EXPECT_TRUE(store.inMemoryOnly());
-        const NoteDraft typed{QStringLiteral("/m/A"),  std::nullopt, typeID,      {}, {}, {},
-                              QStringLiteral("typed"), clock.now(),  clock.now(), {}, {}, {}};
+        const NoteDraft typed{.contextSavePath = QStringLiteral("/m/A"),
+                              .noteTypeID = typeID,
+                              .bodyText = QStringLiteral("typed"),
+                              .customDate = clock.now(),
+                              .updatedAt = clock.now()};
         store.saveDraft(typed);
         EXPECT_EQ(store.findDraft(QStringLiteral("/m/A"), std::nullopt), typed);
         EXPECT_EQ(store.allDrafts().size(), 1);
@@ -436,22 +444,20 @@ TEST(NoteDraftTest, TitleAndEmptiness)
          QString(QStringLiteral("\U0001F1E6\U0001F1FA")).repeated(59) + QChar(0x2026)},
     };
     for (const Case &c : cases) {
-        NoteDraft d{QStringLiteral("/m"), std::nullopt, typeID, c.description, {}, {}, c.body, {}, {}, {}, {}, {}};
+        NoteDraft d{.contextSavePath = QStringLiteral("/m"),
+                    .noteTypeID = typeID,
+                    .noteDescription = c.description,
+                    .bodyText = c.body};
         EXPECT_EQ(d.title(), c.title) << c.body.toStdString();
     }
 
-    NoteDraft d{QStringLiteral("/m"),
-                std::nullopt,
-                typeID,
-                QStringLiteral(" \t"),
-                {},
-                {},
-                QStringLiteral("\n "),
-                QDateTime::currentDateTime(),
-                {},
-                QStringLiteral("  "),
-                std::nullopt,
-                CallDirection::incoming};
+    NoteDraft d{.contextSavePath = QStringLiteral("/m"),
+                .noteTypeID = typeID,
+                .noteDescription = QStringLiteral(" \t"),
+                .bodyText = QStringLiteral("\n "),
+                .customDate = QDateTime::currentDateTime(),
+                .attendeesText = QStringLiteral("  "),
+                .callDirection = CallDirection::incoming};
     EXPECT_TRUE(d.isEmpty()) << "type, dates and direction are not content";
     d.counterparty = QStringLiteral("Jane");
     EXPECT_FALSE(d.isEmpty());
@@ -489,7 +495,7 @@ TEST(NoteDraftTest, MatterFolderIsTheOneThePanelWasOpenedForElseTheSubfolderPare
         {QStringLiteral("/Correspondence"), std::nullopt, lawyer, QStringLiteral("/Correspondence")},
     };
     for (const Case &c : cases) {
-        NoteDraft d{c.savePath, std::nullopt, typeID, {}, {}, {}, QStringLiteral("body"), {}, {}, {}, {}, {}};
+        NoteDraft d{.contextSavePath = c.savePath, .noteTypeID = typeID, .bodyText = QStringLiteral("body")};
         d.contextMatterPath = c.matterPath;
         EXPECT_EQ(d.matterFolderPath(c.subfolders), c.expected) << c.savePath.toStdString();
     }
@@ -497,20 +503,20 @@ TEST(NoteDraftTest, MatterFolderIsTheOneThePanelWasOpenedForElseTheSubfolderPare
 
 TEST(NoteDraftTest, JsonLeavesOutAbsentFieldsAndReadsBack)
 {
-    const NoteDraft full{QStringLiteral("/m/A"),
-                         noteA,
-                         typeID,
-                         QStringLiteral("d"),
-                         QStringLiteral("0400"),
-                         QStringLiteral("6"),
-                         QStringLiteral("body"),
-                         QDateTime::fromSecsSinceEpoch(1767843000),
-                         QDateTime::fromMSecsSinceEpoch(1767843000500),
-                         QStringLiteral("Jane, Tom"),
-                         QStringLiteral("Agent"),
-                         CallDirection::outgoing,
-                         OutputFormat::both,
-                         QStringLiteral("/m")};
+    const NoteDraft full{.contextSavePath = QStringLiteral("/m/A"),
+                         .editingNoteID = noteA,
+                         .noteTypeID = typeID,
+                         .noteDescription = QStringLiteral("d"),
+                         .telephoneNumber = QStringLiteral("0400"),
+                         .durationText = QStringLiteral("6"),
+                         .bodyText = QStringLiteral("body"),
+                         .customDate = QDateTime::fromSecsSinceEpoch(1767843000),
+                         .updatedAt = QDateTime::fromMSecsSinceEpoch(1767843000500),
+                         .attendeesText = QStringLiteral("Jane, Tom"),
+                         .counterparty = QStringLiteral("Agent"),
+                         .callDirection = CallDirection::outgoing,
+                         .outputFormat = OutputFormat::both,
+                         .contextMatterPath = QStringLiteral("/m")};
     NoteDraft bare = full;
     bare.editingNoteID.reset();
     bare.attendeesText.reset();

@@ -14,23 +14,18 @@ namespace recentnotefixture {
 // tests vary only its path and description.
 inline quillane::RecentNote note(const QString &path, const QString &description = QStringLiteral("Call with agent"))
 {
-    return quillane::RecentNote{QUuid::createUuid(),
-                                QUrl::fromLocalFile(path),
-                                QStringLiteral("013456"),
-                                QStringLiteral("SMITH John"),
-                                QStringLiteral("Telephone Attendance"),
-                                description,
-                                std::nullopt,
-                                6,
-                                QStringLiteral("Body"),
-                                QStringLiteral("pdf"),
-                                QDateTime(QDate(2026, 1, 8), QTime(14, 30)),
-                                std::nullopt,
-                                std::nullopt,
-                                std::nullopt,
-                                std::nullopt,
-                                std::nullopt,
-                                std::nullopt};
+    return quillane::RecentNote{
+        .id = QUuid::createUuid(),
+        .fileURL = QUrl::fromLocalFile(path),
+        .matterNumber = QStringLiteral("013456"),
+        .clientName = QStringLiteral("SMITH John"),
+        .noteTypeName = QStringLiteral("Telephone Attendance"),
+        .noteDescription = description,
+        .durationMinutes = 6,
+        .bodyText = QStringLiteral("Body"),
+        .outputFormat = QStringLiteral("pdf"),
+        .createdAt = QDateTime(QDate(2026, 1, 8), QTime(14, 30)),
+    };
 }
 
 } // namespace recentnotefixture

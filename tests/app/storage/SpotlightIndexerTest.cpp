@@ -106,10 +106,12 @@ TEST(SpotlightIndexerTest, ReindexSkipsMissingFilesAndFailuresOnlyLog)
     for (int i = 0; i < 4; ++i) {
         const QString path = i % 2 ? dir.filePath(QStringLiteral("deleted %1.pdf").arg(i))
                                    : dir.writeFile(QStringLiteral("Correspondence/0%1 Note.md").arg(i), "x");
-        notes.append(RecentNote{QUuid::createUuid(), QUrl::fromLocalFile(path), std::nullopt, std::nullopt,
-                                QStringLiteral("File Note"), std::nullopt, std::nullopt, std::nullopt,
-                                QStringLiteral("body"), QStringLiteral("markdown"), created, std::nullopt, std::nullopt,
-                                std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+        notes.append(RecentNote{.id = QUuid::createUuid(),
+                                .fileURL = QUrl::fromLocalFile(path),
+                                .noteTypeName = QStringLiteral("File Note"),
+                                .bodyText = QStringLiteral("body"),
+                                .outputFormat = QStringLiteral("markdown"),
+                                .createdAt = created});
     }
     LogCapture log;
     indexer.reindex(notes, QStringLiteral("Alex"), std::nullopt);
