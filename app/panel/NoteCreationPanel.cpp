@@ -11,6 +11,7 @@
 #include "app/panel/NotePanelLogic.h"
 #include "app/panel/NotePanelSession.h"
 #include "app/settings/AppSettings.h"
+#include "app/settings/FolderTerm.h"
 #include "app/settings/MatterContextResolver.h"
 #include "app/settings/Snippet.h"
 #include "app/storage/MatterFolderSearch.h"
@@ -551,21 +552,7 @@ QString NoteCreationPanel::previewText() const
 
 QString NoteCreationPanel::folderTerm(ParsingPattern::PatternType pattern)
 {
-    switch (pattern) {
-    case ParsingPattern::PatternType::legal:
-        return tr("Matter");
-    case ParsingPattern::PatternType::medical:
-        return tr("Patient");
-    case ParsingPattern::PatternType::realEstate:
-        return tr("Property");
-    case ParsingPattern::PatternType::accounting:
-        return tr("Client");
-    case ParsingPattern::PatternType::generic:
-        return tr("Project");
-    case ParsingPattern::PatternType::simple:
-        return tr("Folder");
-    }
-    return tr("Folder");
+    return FolderTerm::singular(pattern);
 }
 
 QString NoteCreationPanel::folderTerm() const

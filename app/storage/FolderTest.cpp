@@ -1,5 +1,6 @@
 #include "app/storage/FolderTest.h"
 
+#include "app/settings/FolderTerm.h"
 #include "app/settings/MatterMetadataParser.h"
 #include "platform/core/FileSystem.h"
 #include "Vellumcraft/TextUtils.h"
@@ -27,21 +28,7 @@ FolderTest::Result refused(QString headline, QString detail)
 
 QString FolderTest::folderTerm(ParsingPattern::PatternType patternType)
 {
-    switch (patternType) {
-    case ParsingPattern::PatternType::legal:
-        return tr("matter");
-    case ParsingPattern::PatternType::medical:
-        return tr("patient");
-    case ParsingPattern::PatternType::realEstate:
-        return tr("property");
-    case ParsingPattern::PatternType::accounting:
-        return tr("client");
-    case ParsingPattern::PatternType::generic:
-        return tr("project");
-    case ParsingPattern::PatternType::simple:
-        return tr("folder");
-    }
-    return tr("folder");
+    return FolderTerm::singular(patternType).toLower();
 }
 
 FolderTest::Result FolderTest::testName(const QString &rawName,
