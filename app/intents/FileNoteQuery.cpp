@@ -5,7 +5,6 @@
 #include "app/intents/MatterEntity.h"
 #include "app/settings/AppSettings.h"
 #include "app/storage/RecentNotesManager.h"
-#include "app/storage/SpotlightIndexer.h"
 #include "Vellumcraft/LayoutConstants.h"
 #include "Vellumcraft/TextUtils.h"
 
@@ -86,39 +85,6 @@ QList<FileNoteEntity> FileNoteQuery::entitiesMatching(const QString &text) const
             entities.append(entity);
     }
     return entities;
-}
-
-void FileNoteQuery::reindex(const std::optional<QSet<QString>> &paths) const
-{
-    struct Read
-    {
-        bool enabled = false;
-        std::optional<QString> author;
-        std::optional<QString> firm;
-    };
-    const Read read = onMainThread<Read>([&] {
-        const AppSettings &s = *m_environment.settings;
-        const auto nonEmpty = [](const QString &v) { return v.isEmpty() ? std::nullopt : std::optional<QString>(v); };
-        return Read{s.spotlightIndexingEnabled(), nonEmpty(s.authorName()), nonEmpty(s.firmName())};
-    });
-    if (!read.enabled)
-        return;
-    QList<RecentNote> notes = m_environment.recentNotes->load();
-    if (paths)
-        notes.removeIf([&](const RecentNote &n) { return !paths->contains(n.fileURL.path()); });
-    if (notes.isEmpty())
-        return;
-    SpotlightIndexer::shared().reindex(notes, read.author, read.firm);
-}
-
-void FileNoteQuery::reindexEntities(const QStringList &ids) const
-{
-    reindex(QSet<QString>(ids.cbegin(), ids.cend()));
-}
-
-void FileNoteQuery::reindexAllEntities() const
-{
-    reindex(std::nullopt);
 }
 
 } // namespace quillane

@@ -30,14 +30,7 @@ public:
     // The recent notes whose title, type and file name hold every typed word.
     QList<FileNoteEntity> entitiesMatching(const QString &text) const;
 
-    // Hand the recent notes (all, or those with the given paths) to the note indexer while
-    // indexing is on.
-    void reindexEntities(const QStringList &ids) const;
-    void reindexAllEntities() const;
-
 private:
-    void reindex(const std::optional<QSet<QString>> &paths) const;
-
     IntentEnvironment m_environment;
 };
 

@@ -117,12 +117,6 @@ void MatterQuery::index(const QList<MatterEntity> &entities) const
     m_environment.matterIndex->indexItems(items, [](const std::optional<QString> &) {});
 }
 
-void MatterQuery::reindexEntities(const QStringList &ids) const
-{
-    if (indexingEnabled())
-        index(entitiesFor(ids));
-}
-
 void MatterQuery::reindexAllEntities() const
 {
     if (indexingEnabled())

@@ -31,8 +31,7 @@ public:
     // The matters whose folder name holds every typed word; at most 50.
     QList<MatterEntity> entitiesMatching(const QString &text) const;
 
-    // Index the named matters, or every suggested one, while indexing is on.
-    void reindexEntities(const QStringList &ids) const;
+    // Index every suggested matter while indexing is on.
     void reindexAllEntities() const;
     // At start-up: the suggested matters, when there are any.
     void reindexAll() const;

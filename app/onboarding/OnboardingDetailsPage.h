@@ -31,7 +31,6 @@ public:
     QPushButton *letterButton() const { return m_letter; }
     QPushButton *a4Button() const { return m_a4; }
     QLabel *summaryFirm() const { return m_summaryFirm; }
-    QLabel *summaryAuthor() const { return m_summaryAuthor; }
 
 private:
     void chooseMode();

@@ -22,7 +22,6 @@ public:
     explicit OnboardingPageDots(OnboardingView &view, QWidget *parent = nullptr);
 
     QAbstractButton *dot(int index) const { return m_dots.value(index); }
-    int dotCount() const { return int(m_dots.size()); }
     // The drawn width of a dot now (20 for the current page once settled, else 8).
     double dotWidth(int index) const;
     // The opacity of the dots of the other pages.

@@ -62,7 +62,6 @@ public:
 
     std::optional<IndustryProfile> pendingProfile() const { return m_pendingProfile; }
     std::optional<MattersFolderStatus> mattersFolderStatus() const { return m_mattersFolderStatus; }
-    bool isPolling() const { return m_timer != nullptr; }
 
     QComboBox *profilePicker() const { return m_profile; }
     QLabel *exampleValue() const { return m_example; }

@@ -43,7 +43,6 @@ public:
     std::optional<QUrl> testedFolder() const { return m_testedFolder; }
     std::optional<FolderTest::Result> result() const { return m_result; }
     bool isTesting() const { return m_isTesting; }
-    bool isDropTargeted() const { return m_isDropTargeted; }
 
     void chooseFolder();
     // True when one of the URLs (the first local file or folder) was taken.

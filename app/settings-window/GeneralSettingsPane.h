@@ -23,10 +23,6 @@ public:
     GeneralSettingsPane(SettingsNavigation &navigation, const SettingsServices &services, QWidget *parent = nullptr);
     ~GeneralSettingsPane() override;
 
-    bool loginItemNeedsApproval() const { return m_loginItemNeedsApproval; }
-    QString lastUpdateCheckDescription() const { return m_lastUpdateCheckDescription; }
-    bool isPolling() const { return m_timer != nullptr; }
-
     // "Ctrl+Alt+Super+N", or "None" while the shortcut is off.
     static QString shortcutText(const AppSettings &settings);
 
@@ -38,7 +34,6 @@ public:
     StatusLabel *conflictWarning() const { return m_conflictWarning; }
     QWidget *approvalRow() const { return m_approvalRow; }
     QPushButton *changeShortcutButton() const { return m_changeShortcut; }
-    QPushButton *checkNowButton() const { return m_checkNow; }
     QLabel *lastCheckedLabel() const { return m_lastChecked; }
 
 protected:

@@ -280,11 +280,6 @@ QMessageBox *NotePanelSettingsPane::confirmDeleteSnippet(const Snippet &snippet)
     return m_snippets->confirmDeleteSnippet(snippet);
 }
 
-QWidget *NotePanelSettingsPane::snippetRows() const
-{
-    return m_snippets->snippetRows();
-}
-
 QLabel *NotePanelSettingsPane::noSnippetsLabel() const
 {
     return m_snippets->noSnippetsLabel();

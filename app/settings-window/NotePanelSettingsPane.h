@@ -79,19 +79,16 @@ public:
     QPushButton *addTypeButton() const;
     QPushButton *addCustomTypeButton() const;
     StatusLabel *addTypeWarning() const;
-    QWidget *snippetRows() const;
     QLabel *noSnippetsLabel() const;
     QComboBox *billingPicker() const { return m_billing; }
     QLabel *dateTimeFooter() const { return m_dateFooter; }
     QLineEdit *attendeesField() const { return m_attendees; }
-    QLineEdit *callWithField() const { return m_callWith; }
     StatusLabel *availabilityLine() const;
     QLabel *availabilityDetail() const;
     QCheckBox *assistantToggle() const;
     QWidget *policyRow() const;
     QComboBox *policyPicker() const;
     QWidget *assistantOptions() const;
-    bool isPolling() const { return m_timer != nullptr; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

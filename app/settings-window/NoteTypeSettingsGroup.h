@@ -34,7 +34,6 @@ public:
     QList<NoteType> displayedBuiltInNoteTypes() const;
     int collapsedTypeCount() const;
     void setShowingAllTypes(bool showing);
-    bool isShowingAllTypes() const { return m_showingAllTypes; }
     void useProfileDefaults();
 
     QComboBox *defaultTypePicker() const { return m_defaultType; }

@@ -26,7 +26,6 @@ public:
     QMessageBox *confirmDeleteSnippet(const Snippet &snippet);
     SnippetEditorSheet *snippetSheet() const { return m_sheet; }
 
-    QWidget *snippetRows() const { return m_rows; }
     QLabel *noSnippetsLabel() const { return m_noSnippets; }
 
 private:

@@ -30,7 +30,6 @@ public:
     static std::unique_ptr<PreferenceFileStore> openApplicationDomain();
 
     QString filePath() const { return m_path; }
-    QString lockPath() const { return m_lockPath; }
     bool isDamaged() const override;
 
 protected:
