@@ -139,20 +139,20 @@ void ApplicationShell::launch()
     ExtensionCommunicator::shared().startListening(
         [this](const NoteRequest &request) { m_router->handleExtensionRequest(request); });
 
-    // 4. The update badge.
+    // 3. The update badge.
     UpdateManager &updates = UpdateManager::shared();
     updates.setOnUpdateAvailabilityChanged(
         [item = m_statusItem.get()](bool available) { item->setUpdateAvailable(available); });
     m_statusItem->setUpdateAvailable(updates.updateAvailable());
 
-    // 5. The global shortcut does what "New File Note" does.
+    // 4. The global shortcut does what "New File Note" does.
     QPointer<AppDelegate> delegate(m_delegate.get());
     KeyboardShortcutManager::shared().configure([delegate] {
         if (delegate)
             delegate->newNoteFromFinder();
     });
 
-    // 8. The taskbar presence and the search index follow their settings from now on.
+    // 5. The taskbar presence and the search index follow their settings from now on.
     m_effects = std::make_unique<ShellSettingsEffects>(*m_statusItem, SpotlightIndexer::shared(),
                                                        RecentNotesManager::shared());
     settings().setTaskbarPresenceController(m_effects.get());
@@ -168,7 +168,7 @@ void ApplicationShell::launch()
     });
     m_statusItem->setShowsInTaskbar(settings().showDockIcon());
 
-    // The desktop's own search reaches saved notes and the indexed matters.
+    // 6. The desktop's own search reaches saved notes and the indexed matters.
     DesktopSearchService::Environment search;
     search.search = [](const QString &text, int limit, DesktopSearchService::Answer<FileNoteEntity> done) {
         SpotlightIndexer::shared().searchLater(text, limit, std::move(done));
@@ -209,7 +209,7 @@ void ApplicationShell::launch()
     m_search = std::make_unique<DesktopSearchService>(search);
     m_search->registerOn(QDBusConnection::sessionBus());
 
-    // 9. The welcome guide at the first launch.
+    // 7. The welcome guide at the first launch.
     if (!settings().hasCompletedOnboarding())
         emit welcomeGuideRequested();
 }
