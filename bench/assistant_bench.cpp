@@ -3,9 +3,9 @@
 #include "app/assistant/AudioCapture.h"
 #include "app/assistant/AudioConverter.h"
 #include "app/assistant/DictationController.h"
-#include "app/assistant/HttpLanguageModelClient.h"
+#include "app/assistant/modelserver/HttpLanguageModelClient.h"
 #include "app/assistant/NoteAssistant.h"
-#include "app/assistant/PocketsphinxSpeechEngine.h"
+#include "app/assistant/dictation/PocketsphinxSpeechEngine.h"
 #include "VellumcraftUI/FormattingTextView.h"
 
 #include <QApplication>

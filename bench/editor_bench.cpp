@@ -3,7 +3,7 @@
 // keystroke with spelling on, also with a long personal word list that changes.
 #include "VellumcraftUI/MarkdownHighlighter.h"
 #include "VellumcraftUI/MarkdownTextEditor.h"
-#include "platform/spelling/EnchantSpellChecker.h"
+#include "platform/spelling/enchant/EnchantSpellChecker.h"
 #include "platform/spelling/SpellingBackend.h"
 
 #include <QApplication>

@@ -102,11 +102,13 @@ function(quillane_floor TARGET DIR)
   set_property(GLOBAL APPEND PROPERTY QUILLANE_FLOORS "${TARGET}=${DIR}")
 endfunction()
 
-# quillane_module(NAME DIR dir [GLOB_RECURSE] [DEPS targets...] [PRIVATE_DEPS targets...])
+# quillane_module(NAME DIR dir [GLOB_RECURSE] [PIC] [DEPS targets...] [PRIVATE_DEPS targets...])
 # A static library made of every .cpp/.h in DIR (sub-folders only with GLOB_RECURSE).
 # Headers are included from the source root: #include "Vellumcraft/FileNote.h".
+# PIC: the library of a part loaded on first use, whose objects the part is linked from as well
+# (quillane_backend); it keeps the precompiled header out, which is made for code that is not PIC.
 function(quillane_module NAME)
-  cmake_parse_arguments(M "GLOB_RECURSE" "DIR" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(M "GLOB_RECURSE;PIC" "DIR" "DEPS;PRIVATE_DEPS" ${ARGN})
   if(M_GLOB_RECURSE)
     file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${M_DIR}/*.cpp ${M_DIR}/*.h)
   else()
@@ -129,7 +131,11 @@ function(quillane_module NAME)
   quillane_floor(${NAME} ${M_DIR})
   target_include_directories(${NAME} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${NAME} PRIVATE ${QUILLANE_WARNINGS})
-  quillane_precompile(${NAME})
+  if(M_PIC)
+    set_target_properties(${NAME} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  else()
+    quillane_precompile(${NAME})
+  endif()
   if(M_DEPS)
     target_link_libraries(${NAME} PUBLIC ${M_DEPS})
   endif()
@@ -183,14 +189,22 @@ function(quillane_test NAME)
   endif()
 endfunction()
 
-# quillane_backend(NAME sources...) — libquillane-NAME.so. Quillane's own code in it that is not
-# among the sources is the loading program's (which exports it), so there is one copy of each
-# class and its meta-object.
+# quillane_backend(NAME LIBRARY target [WITH targets...] [LINKS libraries...])
+# libquillane-NAME.so, linked from the objects of the part's own library (made with quillane_module
+# PIC in the part's folder, and linked by the tests that need the part's code) and of the WITH
+# libraries: each source is compiled once. Quillane's own code it uses beyond those is the loading
+# program's (which exports it), so there is one copy of each class and its meta-object. LINKS are
+# the libraries the part alone brings.
 function(quillane_backend NAME)
-  add_library(quillane-${NAME} MODULE ${ARGN})
-  target_include_directories(quillane-${NAME} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_options(quillane-${NAME} PRIVATE ${QUILLANE_WARNINGS})
+  cmake_parse_arguments(P "" "LIBRARY" "WITH;LINKS" ${ARGN})
+  set(_objects $<TARGET_OBJECTS:${P_LIBRARY}>)
+  foreach(_library IN LISTS P_WITH)
+    list(APPEND _objects $<TARGET_OBJECTS:${_library}>)
+  endforeach()
+  add_library(quillane-${NAME} MODULE ${_objects})
+  set_target_properties(quillane-${NAME} PROPERTIES AUTOMOC OFF LINKER_LANGUAGE CXX
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/app)
+  target_link_libraries(quillane-${NAME} PRIVATE ${P_LINKS})
   target_link_options(quillane-${NAME} PRIVATE -Wl,--as-needed)
-  set_target_properties(quillane-${NAME} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/app)
   install(TARGETS quillane-${NAME} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/quillane)
 endfunction()

@@ -1,6 +1,5 @@
 #include "platform/spelling/PersonalSpellChecker.h"
 
-#include "platform/spelling/EnchantSpellChecker.h"
 #include "platform/spelling/PersonalWordList.h"
 
 namespace quillane {
@@ -24,7 +23,7 @@ bool PersonalSpellChecker::isCorrect(const QString &word)
     if (m_ignored.contains(word))
         return true;
     // The dictionary passes a longer word unasked; no list is searched for it either.
-    if (word.size() <= EnchantSpellChecker::maxWordLength) {
+    if (word.size() <= SpellChecker::maxWordLength) {
         if (const std::optional<bool> listed = m_list->contains(word))
             return *listed;
     }
@@ -39,7 +38,7 @@ QStringList PersonalSpellChecker::suggestions(const QString &word, int limit)
 Result<void, QString> PersonalSpellChecker::addToPersonalDictionary(const QString &word)
 {
     // Words the dictionary passes unasked are not put into a list shared with other programs.
-    if (word.isEmpty() || word.size() > EnchantSpellChecker::maxWordLength)
+    if (word.isEmpty() || word.size() > SpellChecker::maxWordLength)
         return {};
     return m_list->add(word);
 }

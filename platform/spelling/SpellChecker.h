@@ -12,6 +12,10 @@ namespace quillane {
 class SpellChecker
 {
 public:
+    // Words longer than this pass unchecked: no dictionary holds them, and the checker's time
+    // grows with their length (a 150,000-letter word takes a third of a second).
+    static constexpr qsizetype maxWordLength = 100;
+
     virtual ~SpellChecker() = default;
 
     // The language tag of the dictionary in use ("en_AU"); empty when none could be loaded, and

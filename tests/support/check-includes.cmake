@@ -1,7 +1,8 @@
 # The include guard, run by ctest as test_include_floors:
 #   cmake -DROOT=<source root> -DMANIFEST=<build>/include-floors.cmake -P check-includes.cmake
 # Fails when a source in folder X includes app/<Y>/... or platform/<Y>/... while X's target does
-# not link Y's library directly. Lists every such include, then exits non-zero.
+# not link Y's library directly. Y is the deepest folder with a target of its own that holds the
+# header (platform/spelling/enchant before platform/spelling). Lists every such include, then exits non-zero.
 cmake_minimum_required(VERSION 3.25)
 include(${MANIFEST})
 
@@ -15,6 +16,16 @@ foreach(folder IN LISTS GUARD_FOLDERS)
       string(REGEX MATCH "[\"<](((app|platform)/[^/\">]+)/[^\">]*)" _ "${line}")
       set(_header ${CMAKE_MATCH_1})
       set(_used ${CMAKE_MATCH_2})
+      # A folder inside another one with a target of its own (a part's, app/assistant/dictation)
+      # is its own floor: its headers are that target's, not the outer folder's.
+      get_filename_component(_dir ${_header} DIRECTORY)
+      while(NOT _dir STREQUAL _used)
+        if(DEFINED GUARD_TARGET_${_dir})
+          set(_used ${_dir})
+          break()
+        endif()
+        get_filename_component(_dir ${_dir} DIRECTORY)
+      endwhile()
       if(_used STREQUAL folder OR _used IN_LIST _allowed)
         continue()
       endif()

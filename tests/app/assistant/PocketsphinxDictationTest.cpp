@@ -1,5 +1,5 @@
 #include "app/assistant/DictationController.h"
-#include "app/assistant/PocketsphinxSpeechEngine.h"
+#include "app/assistant/dictation/PocketsphinxSpeechEngine.h"
 
 #include "tests/app/assistant/FakeAudioInput.h"
 #include "tests/support/TestSupport.h"

@@ -1,7 +1,7 @@
 // Ctrl+Return with the description left to the assistant, against a model server on this computer
 // that misbehaves: the note is written, with every word typed, whatever the server does.
 
-#include "app/assistant/HttpLanguageModelClient.h"
+#include "app/assistant/modelserver/HttpLanguageModelClient.h"
 #include "app/panel/FileNoteSaver.h"
 #include "app/panel/NoteCreationWindowController.h"
 #include "app/panel/NotePanelContent.h"

@@ -2,7 +2,7 @@
 // model server over HTTP: Ctrl+Alt+S end to end, and how the menu, the review card, the error
 // alert, the recording button and the tidy offer look (screenshots go to QUILLANE_SCREENSHOT_DIR).
 
-#include "app/assistant/HttpLanguageModelClient.h"
+#include "app/assistant/modelserver/HttpLanguageModelClient.h"
 #include "app/panel/NoteCreationPanelView.h"
 #include "app/panel/NoteCreationPanel.h"
 #include "app/panel/NotePanelSession.h"

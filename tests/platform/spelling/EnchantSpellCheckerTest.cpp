@@ -1,4 +1,4 @@
-#include "platform/spelling/EnchantSpellChecker.h"
+#include "platform/spelling/enchant/EnchantSpellChecker.h"
 #include "tests/platform/spelling/EnchantFolderTest.h"
 #include "tests/support/LogCapture.h"
 

@@ -1,8 +1,8 @@
 // The model-server part: Qt Network and libsecret are loaded with it, when the assistant is first
 // used. Everything else it uses comes from the application that loads it.
 
-#include "app/assistant/HttpLanguageModelClient.h"
-#include "app/assistant/LibsecretKeyStore.h"
+#include "app/assistant/modelserver/HttpLanguageModelClient.h"
+#include "app/assistant/modelserver/LibsecretKeyStore.h"
 #include "app/assistant/ModelServerBackend.h"
 
 extern "C" Q_DECL_EXPORT quillane::LanguageModelClient *

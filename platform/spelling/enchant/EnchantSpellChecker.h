@@ -38,10 +38,6 @@ public:
     // look further, and the dictionary then holds no words.
     static std::optional<qlonglong> wordCount(QByteArrayView firstLine);
 
-    // Words longer than this pass unchecked: no dictionary holds them, and the checker's time
-    // grows with their length (a 150,000-letter word takes a third of a second).
-    static constexpr qsizetype maxWordLength = 100;
-
     QString language() const override;
     bool isCorrect(const QString &word) override;
     QStringList suggestions(const QString &word, int limit) override;

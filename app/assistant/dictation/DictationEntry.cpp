@@ -2,8 +2,8 @@
 // needs them. Everything else it uses comes from the application that loads it.
 
 #include "app/assistant/DictationBackend.h"
-#include "app/assistant/PocketsphinxSpeechEngine.h"
-#include "app/assistant/QtAudioInput.h"
+#include "app/assistant/dictation/PocketsphinxSpeechEngine.h"
+#include "app/assistant/dictation/QtAudioInput.h"
 
 extern "C" Q_DECL_EXPORT quillane::SpeechEngine *quillaneDictationEngine()
 {

@@ -1,4 +1,4 @@
-#include "app/assistant/HttpLanguageModelClient.h"
+#include "app/assistant/modelserver/HttpLanguageModelClient.h"
 
 #include "platform/core/RunInBackground.h"
 

@@ -1,4 +1,4 @@
-#include "app/assistant/LibsecretKeyStore.h"
+#include "app/assistant/modelserver/LibsecretKeyStore.h"
 
 #include <QLoggingCategory>
 

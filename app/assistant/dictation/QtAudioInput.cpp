@@ -1,4 +1,4 @@
-#include "app/assistant/QtAudioInput.h"
+#include "app/assistant/dictation/QtAudioInput.h"
 
 #include <QAudioSource>
 #include <QMediaDevices>

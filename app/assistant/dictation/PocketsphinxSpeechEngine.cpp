@@ -1,4 +1,4 @@
-#include "app/assistant/PocketsphinxSpeechEngine.h"
+#include "app/assistant/dictation/PocketsphinxSpeechEngine.h"
 
 #include <QCoreApplication>
 #include <QDir>
