@@ -2,7 +2,7 @@
 
 #include "Vellumcraft/DocumentSettingsSnapshot.h"
 #include "Vellumcraft/PDFGenerationError.h"
-#include "platform/core/BackendModule.h"
+#include "platform/core/PartLoader.h"
 #include "platform/core/Result.h"
 
 #include <QByteArray>
@@ -23,7 +23,7 @@ class NotePdfWriter
 public:
     // What the part exports: a new writer, owned by the caller.
     using Make = NotePdfWriter *(*)();
-    static constexpr const char *moduleName = "pdf";
+    static constexpr const char *partName = "pdf";
     static constexpr const char *makeEntry = "quillaneNotePdfWriter";
 
     virtual ~NotePdfWriter() = default;

@@ -25,7 +25,7 @@
 #include "app/requests/LaunchHandOver.h"
 #include "app/requests/LaunchRequest.h"
 #include "app/requests/URLHandler.h"
-#include "platform/core/BackendModule.h"
+#include "platform/core/PartLoader.h"
 #include "platform/core/EnglishPluralForms.h"
 #include "platform/core/HeapTuning.h"
 #include "platform/core/FileSystem.h"
@@ -226,7 +226,7 @@ int main(int argc, char **argv)
                              NotePanelSession &session) {
             static bool writerLoading = false;
             if (!std::exchange(writerLoading, true))
-                BackendModule::preloadInBackground({QStringLiteral("pdf")});
+                PartLoader::preloadInBackground({QStringLiteral("pdf")});
             return content(editingNote, callbacks, session);
         }});
     QObject::connect(&shell, &ApplicationShell::settingsWindowRequested, &shell,

@@ -4,7 +4,7 @@
 #include "VellumcraftUI/MarkdownHighlighter.h"
 #include "VellumcraftUI/MarkdownTextEditor.h"
 #include "platform/spelling/enchant/EnchantSpellChecker.h"
-#include "platform/spelling/SpellingBackend.h"
+#include "platform/spelling/SpellingPart.h"
 
 #include <QApplication>
 #include <array>
@@ -304,7 +304,7 @@ void BM_KeystrokeWith50MBWordList(benchmark::State &state)
         file.close();
         qputenv("ENCHANT_CONFIG_DIR", config.path().toUtf8());
         return std::shared_ptr<SpellChecker>(
-            SpellingBackend::makeChecker(QStringLiteral("en_US"), {QStringLiteral(QUILLANE_MODULE_DIR)}));
+            SpellingPart::makeChecker(QStringLiteral("en_US"), {QStringLiteral(QUILLANE_PART_DIR)}));
     }();
     if (!checker || checker->language() != QLatin1String("en_US")) {
         state.SkipWithError("no US dictionary or spelling part");

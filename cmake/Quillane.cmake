@@ -106,7 +106,7 @@ endfunction()
 # A static library made of every .cpp/.h in DIR (sub-folders only with GLOB_RECURSE).
 # Headers are included from the source root: #include "Vellumcraft/FileNote.h".
 # PIC: the library of a part loaded on first use, whose objects the part is linked from as well
-# (quillane_backend); it keeps the precompiled header out, which is made for code that is not PIC.
+# (quillane_part); it keeps the precompiled header out, which is made for code that is not PIC.
 function(quillane_module NAME)
   cmake_parse_arguments(M "GLOB_RECURSE;PIC" "DIR" "DEPS;PRIVATE_DEPS" ${ARGN})
   if(M_GLOB_RECURSE)
@@ -189,13 +189,13 @@ function(quillane_test NAME)
   endif()
 endfunction()
 
-# quillane_backend(NAME LIBRARY target [WITH targets...] [LINKS libraries...])
+# quillane_part(NAME LIBRARY target [WITH targets...] [LINKS libraries...])
 # libquillane-NAME.so, linked from the objects of the part's own library (made with quillane_module
 # PIC in the part's folder, and linked by the tests that need the part's code) and of the WITH
 # libraries: each source is compiled once. Quillane's own code it uses beyond those is the loading
 # program's (which exports it), so there is one copy of each class and its meta-object. LINKS are
 # the libraries the part alone brings.
-function(quillane_backend NAME)
+function(quillane_part NAME)
   cmake_parse_arguments(P "" "LIBRARY" "WITH;LINKS" ${ARGN})
   set(_objects $<TARGET_OBJECTS:${P_LIBRARY}>)
   foreach(_library IN LISTS P_WITH)

@@ -1,7 +1,7 @@
 #include "app/assistant/NoteAssistant.h"
 
 #include "app/assistant/FirstResult.h"
-#include "app/assistant/ModelServerBackend.h"
+#include "app/assistant/ModelServerPart.h"
 #include "app/settings/AppSettings.h"
 #include "app/assistant/RawMetadataSuggestion.h"
 
@@ -93,7 +93,7 @@ NoteAssistant &NoteAssistant::shared()
 {
     // Never destroyed: network objects must not outlive the application object in static teardown.
     static NoteAssistant *assistant = [] {
-        LanguageModelClient *client = ModelServerBackend::makeClient([] {
+        LanguageModelClient *client = ModelServerPart::makeClient([] {
                                           const AppSettings &settings = AppSettings::shared();
                                           return ModelServerConfiguration{settings.aiServerURL(), settings.aiModel(),
                                                                           settings.aiRemoteServerURL()};

@@ -1,6 +1,6 @@
 #include "app/panel/NotePanelContent.h"
 
-#include "app/assistant/DictationBackend.h"
+#include "app/assistant/DictationPart.h"
 #include "app/assistant/LazySpeechEngine.h"
 
 #include <QVBoxLayout>
@@ -48,8 +48,8 @@ NotePanelFactory NotePanelContent::factory(std::function<void()> openNotePanelSe
     controls.dictation = [] {
         // One recogniser for the application: its part and model are loaded at the first dictation
         // and kept.
-        static auto *engine = new LazySpeechEngine([] { return DictationBackend::makeEngine(); });
-        return std::make_unique<DictationController>(*engine, [] { return DictationBackend::makeAudioInput(); });
+        static auto *engine = new LazySpeechEngine([] { return DictationPart::makeEngine(); });
+        return std::make_unique<DictationController>(*engine, [] { return DictationPart::makeAudioInput(); });
     };
     return factory(NoteCreationPanel::Services(), controls, std::move(openNotePanelSettings),
                    std::move(openAssistantSettings));

@@ -1,6 +1,6 @@
 #include "platform/spelling/SpellCheckerLoader.h"
 
-#include "platform/spelling/SpellingBackend.h"
+#include "platform/spelling/SpellingPart.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -48,8 +48,8 @@ SpellCheckerLoader &SpellCheckerLoader::system()
 {
     // Where the part is looked for is read here, on the main thread; the part is loaded with the
     // dictionary, on the worker.
-    static SpellCheckerLoader loader([folders = BackendModule::defaultFolders()] {
-        return SpellingBackend::makeChecker(QLocale::system().name(), folders);
+    static SpellCheckerLoader loader([folders = PartLoader::defaultFolders()] {
+        return SpellingPart::makeChecker(QLocale::system().name(), folders);
     });
     return loader;
 }

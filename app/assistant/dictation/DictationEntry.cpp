@@ -1,7 +1,7 @@
 // The dictation part: pocketsphinx and Qt Multimedia are loaded with it, when a dictation first
 // needs them. Everything else it uses comes from the application that loads it.
 
-#include "app/assistant/DictationBackend.h"
+#include "app/assistant/DictationPart.h"
 #include "app/assistant/dictation/PocketsphinxSpeechEngine.h"
 #include "app/assistant/dictation/QtAudioInput.h"
 

@@ -3,7 +3,7 @@
 
 #include "app/assistant/modelserver/HttpLanguageModelClient.h"
 #include "app/assistant/modelserver/LibsecretKeyStore.h"
-#include "app/assistant/ModelServerBackend.h"
+#include "app/assistant/ModelServerPart.h"
 
 extern "C" Q_DECL_EXPORT quillane::LanguageModelClient *
 quillaneModelServerClient(std::function<quillane::ModelServerConfiguration()> configuration,

@@ -2,7 +2,7 @@
 // a note body is first checked. Everything else it uses comes from the application that loads it.
 
 #include "platform/spelling/enchant/EnchantSpellChecker.h"
-#include "platform/spelling/SpellingBackend.h"
+#include "platform/spelling/SpellingPart.h"
 
 #include <type_traits>
 
@@ -12,4 +12,4 @@ extern "C" Q_DECL_EXPORT quillane::SpellChecker *quillaneSpellChecker(const QStr
 }
 
 // The application calls the entry through this type: a change on either side must not compile.
-static_assert(std::is_same_v<decltype(&quillaneSpellChecker), quillane::SpellingBackend::MakeChecker>);
+static_assert(std::is_same_v<decltype(&quillaneSpellChecker), quillane::SpellingPart::MakeChecker>);

@@ -1,5 +1,5 @@
 #include "Vellumcraft/NotePdfWriter.h"
-#include "platform/core/BackendModule.h"
+#include "platform/core/PartLoader.h"
 
 #include "PdfTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -17,7 +17,7 @@ using testsupport::waitUntil;
 namespace {
 
 // The part as the build made it, loaded by this program as the application loads it.
-const QStringList builtPart{QStringLiteral(QUILLANE_MODULE_DIR)};
+const QStringList builtPart{QStringLiteral(QUILLANE_PART_DIR)};
 
 bool isMapped(const QString &path)
 {
@@ -66,7 +66,7 @@ TEST(PdfPart, TheWarmUpLoadsThePartAndAWriteDuringItGetsAWholeOne)
     const QString part = folder.filePath(QStringLiteral("libquillane-pdf.so"));
     ASSERT_TRUE(QFile::copy(QDir(builtPart.first()).filePath(QStringLiteral("libquillane-pdf.so")), part));
 
-    BackendModule::preloadInBackground({QStringLiteral("pdf")}, {folder.path()});
+    PartLoader::preloadInBackground({QStringLiteral("pdf")}, {folder.path()});
     EXPECT_FALSE(isMapped(part)) << "the warm-up waits for the event loop";
     QCoreApplication::processEvents();
 
@@ -82,6 +82,6 @@ TEST(PdfPart, TheWarmUpAloneLoadsThePart)
     const QString part = folder.filePath(QStringLiteral("libquillane-pdf.so"));
     ASSERT_TRUE(QFile::copy(QDir(builtPart.first()).filePath(QStringLiteral("libquillane-pdf.so")), part));
 
-    BackendModule::preloadInBackground({QStringLiteral("pdf")}, {folder.path()});
+    PartLoader::preloadInBackground({QStringLiteral("pdf")}, {folder.path()});
     EXPECT_TRUE(waitUntil([&] { return isMapped(part); }, 10000));
 }

@@ -1,7 +1,7 @@
 // The note panel as the application makes it: every menu item and toolbar button must do something
 // a user can see. An action whose hook nobody set does nothing at all, and nothing else catches it.
 
-#include "platform/core/BackendModule.h"
+#include "platform/core/PartLoader.h"
 #include "app/panel/NoteCreationPanel.h"
 #include "app/panel/NoteCreationPanelView.h"
 #include "app/panel/NotePanelContent.h"
@@ -60,7 +60,7 @@ protected:
         callbacks.resetSize = [this] { calls.append(u"resetSize"_s); };
         callbacks.chooseFolder = [this] { calls.append(u"chooseFolder"_s); };
         // Exactly what the application hands the panel window, with the parts it loads on first use.
-        BackendModule::setDefaultFolders(QStringList{QStringLiteral(QUILLANE_MODULE_DIR)});
+        PartLoader::setDefaultFolders(QStringList{QStringLiteral(QUILLANE_PART_DIR)});
         const NotePanelFactory factory = NotePanelContent::factory(&SettingsWindowController::showNotePanelSettings,
                                                                    &SettingsWindowController::showAssistantSettings);
         content.reset(qobject_cast<NotePanelContent *>(factory(std::nullopt, callbacks, *session)));

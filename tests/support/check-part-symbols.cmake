@@ -1,5 +1,5 @@
-# Run by ctest as test_backend_symbols:
-#   cmake -DPROGRAM=<quillane-app> -DMODULES=<part.so>,<part.so> -P check-module-symbols.cmake
+# Run by ctest as test_part_symbols:
+#   cmake -DPROGRAM=<quillane-app> -DPARTS=<part.so>,<part.so> -P check-part-symbols.cmake
 # A part loaded on first use takes Quillane's own code from the program that loads it. Fails when a
 # part needs some of it that the program does not export: on every machine that part would fail to
 # load and its feature would read as unavailable.
@@ -11,17 +11,17 @@ if(NOT _status EQUAL 0)
 endif()
 string(REGEX MATCHALL "[^ \n]*8quillane[^ \n]*" _exported "${_defined}")
 
-string(REPLACE "," ";" _modules "${MODULES}")
+string(REPLACE "," ";" _parts "${PARTS}")
 set(_missing 0)
-foreach(module IN LISTS _modules)
-  execute_process(COMMAND nm -D --undefined-only ${module} OUTPUT_VARIABLE _undefined RESULT_VARIABLE _status)
+foreach(part IN LISTS _parts)
+  execute_process(COMMAND nm -D --undefined-only ${part} OUTPUT_VARIABLE _undefined RESULT_VARIABLE _status)
   if(NOT _status EQUAL 0)
-    message(FATAL_ERROR "nm could not read ${module}")
+    message(FATAL_ERROR "nm could not read ${part}")
   endif()
   string(REGEX MATCHALL "[^ \n]*8quillane[^ \n]*" _needed "${_undefined}")
   foreach(symbol IN LISTS _needed)
     if(NOT symbol IN_LIST _exported)
-      message(NOTICE "${module} needs ${symbol}, which ${PROGRAM} does not export")
+      message(NOTICE "${part} needs ${symbol}, which ${PROGRAM} does not export")
       math(EXPR _missing "${_missing} + 1")
     endif()
   endforeach()

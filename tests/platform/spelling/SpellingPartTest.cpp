@@ -1,7 +1,7 @@
 #include "platform/spelling/PersonalSpellChecker.h"
 #include "platform/spelling/PersonalWordList.h"
 #include "platform/spelling/SpellCheckerLoader.h"
-#include "platform/spelling/SpellingBackend.h"
+#include "platform/spelling/SpellingPart.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
@@ -23,11 +23,11 @@ namespace {
 using namespace quillane;
 
 // The part as the build made it, loaded by this program as the application loads it.
-const QStringList builtSpellingParts{QStringLiteral(QUILLANE_MODULE_DIR)};
+const QStringList builtSpellingParts{QStringLiteral(QUILLANE_PART_DIR)};
 
-TEST(SpellingBackend, TheBuiltPartChecksWithTheLocalesDictionary)
+TEST(SpellingPart, TheBuiltPartChecksWithTheLocalesDictionary)
 {
-    const std::unique_ptr<SpellChecker> checker = SpellingBackend::makeChecker("en_AU", builtSpellingParts);
+    const std::unique_ptr<SpellChecker> checker = SpellingPart::makeChecker("en_AU", builtSpellingParts);
     ASSERT_TRUE(checker);
     EXPECT_EQ(checker->language(), "en_AU");
     EXPECT_TRUE(checker->isCorrect("colour"));
@@ -37,13 +37,13 @@ TEST(SpellingBackend, TheBuiltPartChecksWithTheLocalesDictionary)
 
 // Without the part (or with one cut short, which is refused before it is loaded) a body is checked
 // as it is without a dictionary: nothing is marked, nothing is offered, and the log says why once.
-TEST(SpellingBackend, APartThatIsMissingBrokenOrCutShortPassesEveryWord)
+TEST(SpellingPart, APartThatIsMissingBrokenOrCutShortPassesEveryWord)
 {
     const testsupport::UnloadablePartFolders folders(QStringLiteral("spelling"), builtSpellingParts.first());
     for (const QString &folder : folders.paths()) {
         SCOPED_TRACE(folder.toStdString());
         LogCapture log;
-        const std::unique_ptr<SpellChecker> checker = SpellingBackend::makeChecker("en_AU", {folder});
+        const std::unique_ptr<SpellChecker> checker = SpellingPart::makeChecker("en_AU", {folder});
         ASSERT_TRUE(checker);
         EXPECT_EQ(checker->language(), QString());
         EXPECT_TRUE(checker->isCorrect("recieve"));
@@ -58,14 +58,14 @@ TEST(SpellingBackend, APartThatIsMissingBrokenOrCutShortPassesEveryWord)
 // Debian's US dictionary through the part, with a 50 MB personal word list that the user adds a
 // word to, and then another enchant program (enchant-2) too: checking words as typing does never
 // has the main thread read the list, and each program sees the other's word.
-TEST(SpellingBackend, ALongWordListThatChangesIsNeverReadByTheMainThread)
+TEST(SpellingPart, ALongWordListThatChangesIsNeverReadByTheMainThread)
 {
     QTemporaryDir enchant(QDir::home().filePath("enchant-XXXXXX"));
     ASSERT_TRUE(enchant.isValid());
     const QString list = enchant.filePath("en_US.dic");
     testsupport::writeLongWordList(list, 50 * 1024 * 1024);
     qputenv("ENCHANT_CONFIG_DIR", QFile::encodeName(enchant.path()));
-    const std::unique_ptr<SpellChecker> checker = SpellingBackend::makeChecker("en_US", builtSpellingParts);
+    const std::unique_ptr<SpellChecker> checker = SpellingPart::makeChecker("en_US", builtSpellingParts);
     qunsetenv("ENCHANT_CONFIG_DIR");
     ASSERT_EQ(checker->language(), "en_US");
     QCoreApplication::processEvents();
@@ -113,11 +113,11 @@ TEST(SpellingBackend, ALongWordListThatChangesIsNeverReadByTheMainThread)
 
 // The smallest program that asks the application's loader for its checker, as a panel does, and
 // quits at once: run by the test below in a process of its own.
-TEST(SpellingBackend, ChildAsksForTheCheckerAndQuits)
+TEST(SpellingPart, ChildAsksForTheCheckerAndQuits)
 {
     if (qEnvironmentVariableIsEmpty("QUILLANE_TEST_LOADER_CHILD"))
         GTEST_SKIP() << "run by QuitsAtOnceWhateverTheWordListIs";
-    BackendModule::setDefaultFolders(builtSpellingParts);
+    PartLoader::setDefaultFolders(builtSpellingParts);
     QObject panel;
     SpellCheckerLoader::system().whenReady(&panel, [](std::shared_ptr<SpellChecker>) {});
     QCoreApplication::processEvents();
@@ -128,7 +128,7 @@ TEST(SpellingBackend, ChildAsksForTheCheckerAndQuits)
 
 // A pipe as the personal word list: the program that loads the checker still quits within 2 s, and
 // the checker is never stuck opening the pipe.
-TEST(SpellingBackend, QuitsAtOnceWhateverTheWordListIs)
+TEST(SpellingPart, QuitsAtOnceWhateverTheWordListIs)
 {
     const testsupport::TempDir enchant;
     for (const char *tag : {"en_AU", "en_GB", "en_US"})
@@ -140,7 +140,7 @@ TEST(SpellingBackend, QuitsAtOnceWhateverTheWordListIs)
     environment.insert("ENCHANT_CONFIG_DIR", enchant.path());
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=SpellingBackend.ChildAsksForTheCheckerAndQuits"});
+                {"--gtest_filter=SpellingPart.ChildAsksForTheCheckerAndQuits"});
     ASSERT_TRUE(child.waitForStarted(10000));
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return child.canReadLine() || child.state() == QProcess::NotRunning; }, 30000));

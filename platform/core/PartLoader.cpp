@@ -1,4 +1,4 @@
-#include "platform/core/BackendModule.h"
+#include "platform/core/PartLoader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,7 +21,7 @@
 namespace quillane {
 
 namespace {
-Q_LOGGING_CATEGORY(lcModule, "com.quillane.Quillane.modules", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcPart, "com.quillane.Quillane.modules", QtInfoMsg)
 
 std::optional<QStringList> g_folders;
 
@@ -134,38 +134,37 @@ std::optional<QString> loadPart(QLibrary &library, const QString &name, const QS
             continue;
         const QMutexLocker lock(&g_loading);
         if (const std::optional<QString> problem = wholeLibraryProblem(path)) {
-            qCWarning(lcModule, "Could not load %s: %s", qUtf8Printable(path), qUtf8Printable(*problem));
+            qCWarning(lcPart, "Could not load %s: %s", qUtf8Printable(path), qUtf8Printable(*problem));
             return QStringLiteral("%1 is damaged or incomplete").arg(fileName);
         }
         // Every symbol resolved now: a part that doesn't fit this build fails here, not mid-feature.
         library.setFileName(path);
         library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
         if (!library.load()) {
-            qCWarning(lcModule, "Could not load %s: %s", qUtf8Printable(path), qUtf8Printable(library.errorString()));
+            qCWarning(lcPart, "Could not load %s: %s", qUtf8Printable(path), qUtf8Printable(library.errorString()));
             return library.errorString();
         }
         return std::nullopt;
     }
-    qCWarning(lcModule, "%s is not installed", qUtf8Printable(fileName));
+    qCWarning(lcPart, "%s is not installed", qUtf8Printable(fileName));
     return QStringLiteral("%1 is not installed").arg(fileName);
 }
 } // namespace
 
-QStringList BackendModule::defaultFolders()
+QStringList PartLoader::defaultFolders()
 {
     if (g_folders)
         return *g_folders;
     const QString programFolder = QCoreApplication::applicationDirPath();
-    return {programFolder, QDir::cleanPath(programFolder + QStringLiteral("/" QUILLANE_MODULE_SUBDIR))};
+    return {programFolder, QDir::cleanPath(programFolder + QStringLiteral("/" QUILLANE_PART_SUBDIR))};
 }
 
-void BackendModule::setDefaultFolders(std::optional<QStringList> folders)
+void PartLoader::setDefaultFolders(std::optional<QStringList> folders)
 {
     g_folders = std::move(folders);
 }
 
-Result<QFunctionPointer, QString> BackendModule::entry(const QString &name, const char *entry,
-                                                       const QStringList &folders)
+Result<QFunctionPointer, QString> PartLoader::entry(const QString &name, const char *entry, const QStringList &folders)
 {
     QLibrary library;
     if (const std::optional<QString> error = loadPart(library, name, folders))
@@ -175,7 +174,7 @@ Result<QFunctionPointer, QString> BackendModule::entry(const QString &name, cons
     return QStringLiteral("%1 has no %2").arg(library.fileName(), QString::fromLatin1(entry));
 }
 
-void BackendModule::preloadInBackground(const QStringList &names, const QStringList &folders)
+void PartLoader::preloadInBackground(const QStringList &names, const QStringList &folders)
 {
     QTimer::singleShot(0, QCoreApplication::instance(), [names, folders] {
         QThreadPool::globalInstance()->start([names, folders] {

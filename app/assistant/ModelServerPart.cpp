@@ -1,4 +1,4 @@
-#include "app/assistant/ModelServerBackend.h"
+#include "app/assistant/ModelServerPart.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -58,10 +58,10 @@ private:
 } // namespace
 
 std::unique_ptr<LanguageModelClient>
-ModelServerBackend::makeClient(std::function<ModelServerConfiguration()> configuration, const QStringList &folders,
-                               TimerFactory &timers, Clock &clock)
+ModelServerPart::makeClient(std::function<ModelServerConfiguration()> configuration, const QStringList &folders,
+                            TimerFactory &timers, Clock &clock)
 {
-    const auto entry = BackendModule::entry(QString::fromLatin1(moduleName), clientEntry, folders);
+    const auto entry = PartLoader::entry(QString::fromLatin1(partName), clientEntry, folders);
     if (!entry.ok())
         return std::make_unique<UnavailableLanguageModelClient>(entry.error());
     return std::unique_ptr<LanguageModelClient>(

@@ -1,4 +1,4 @@
-#include "app/assistant/DictationBackend.h"
+#include "app/assistant/DictationPart.h"
 
 namespace quillane {
 
@@ -19,17 +19,17 @@ private:
 
 } // namespace
 
-Result<SpeechEngine *, QString> DictationBackend::makeEngine(const QStringList &folders)
+Result<SpeechEngine *, QString> DictationPart::makeEngine(const QStringList &folders)
 {
-    const auto entry = BackendModule::entry(QString::fromLatin1(moduleName), engineEntry, folders);
+    const auto entry = PartLoader::entry(QString::fromLatin1(partName), engineEntry, folders);
     if (!entry.ok())
         return entry.error();
     return reinterpret_cast<MakeEngine>(entry.value())();
 }
 
-std::unique_ptr<AudioInput> DictationBackend::makeAudioInput(const QStringList &folders)
+std::unique_ptr<AudioInput> DictationPart::makeAudioInput(const QStringList &folders)
 {
-    const auto entry = BackendModule::entry(QString::fromLatin1(moduleName), audioInputEntry, folders);
+    const auto entry = PartLoader::entry(QString::fromLatin1(partName), audioInputEntry, folders);
     if (!entry.ok())
         return std::make_unique<NoAudioInput>(entry.error());
     return std::unique_ptr<AudioInput>(reinterpret_cast<MakeAudioInput>(entry.value())());

@@ -1,4 +1,4 @@
-#include "app/assistant/ModelServerBackend.h"
+#include "app/assistant/ModelServerPart.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -9,7 +9,7 @@
 using namespace quillane;
 using testsupport::waitUntil;
 
-static const QStringList builtModelServerParts{QStringLiteral(QUILLANE_MODULE_DIR)};
+static const QStringList builtModelServerParts{QStringLiteral(QUILLANE_PART_DIR)};
 
 // A port nothing listens on: taken, then let go.
 static QString closedServerURL()
@@ -19,10 +19,10 @@ static QString closedServerURL()
     return QStringLiteral("http://127.0.0.1:%1/v1").arg(server.serverPort());
 }
 
-TEST(ModelServerBackend, TheBuiltPartAsksTheServerTheSettingsName)
+TEST(ModelServerPart, TheBuiltPartAsksTheServerTheSettingsName)
 {
     const QString url = closedServerURL();
-    const auto client = ModelServerBackend::makeClient(
+    const auto client = ModelServerPart::makeClient(
         [url] {
             return ModelServerConfiguration{url, QString(), QString()};
         },
@@ -41,10 +41,10 @@ TEST(ModelServerBackend, TheBuiltPartAsksTheServerTheSettingsName)
     EXPECT_FALSE(answer->ok());
 }
 
-TEST(ModelServerBackend, WithoutThePartTheAssistantIsUnavailableAndEveryRequestFailsLater)
+TEST(ModelServerPart, WithoutThePartTheAssistantIsUnavailableAndEveryRequestFailsLater)
 {
     testsupport::TempDir empty;
-    const auto client = ModelServerBackend::makeClient([] { return ModelServerConfiguration{}; }, {empty.path()});
+    const auto client = ModelServerPart::makeClient([] { return ModelServerConfiguration{}; }, {empty.path()});
     ASSERT_TRUE(client);
     EXPECT_EQ(client->onDeviceAvailability().kind(), AssistantAvailability::unavailable);
     EXPECT_FALSE(client->onDeviceAvailability().reason().isEmpty());
@@ -61,12 +61,12 @@ TEST(ModelServerBackend, WithoutThePartTheAssistantIsUnavailableAndEveryRequestF
 
 // A part cut short is refused before it is loaded, as a missing one is: mapped past the end of its
 // file it would end the program when a panel first asks the assistant.
-TEST(ModelServerBackend, APartThatIsBrokenOrCutShortLeavesTheAssistantUnavailable)
+TEST(ModelServerPart, APartThatIsBrokenOrCutShortLeavesTheAssistantUnavailable)
 {
     const testsupport::UnloadablePartFolders folders(QStringLiteral("modelserver"), builtModelServerParts.first());
     for (const QString &folder : folders.paths()) {
         SCOPED_TRACE(folder.toStdString());
-        const auto client = ModelServerBackend::makeClient([] { return ModelServerConfiguration{}; }, {folder});
+        const auto client = ModelServerPart::makeClient([] { return ModelServerConfiguration{}; }, {folder});
         ASSERT_TRUE(client);
         EXPECT_EQ(client->onDeviceAvailability().kind(), AssistantAvailability::unavailable);
         EXPECT_TRUE(client->onDeviceAvailability().reason().contains(folders.reasonFor(folder)))

@@ -1,4 +1,4 @@
-#include "platform/spelling/SpellingBackend.h"
+#include "platform/spelling/SpellingPart.h"
 
 #include "platform/spelling/EnchantConfigFolder.h"
 #include "platform/spelling/PersonalSpellChecker.h"
@@ -9,7 +9,7 @@ namespace quillane {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcSpellingBackend, "com.quillane.Spelling", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcSpellingPart, "com.quillane.Spelling", QtInfoMsg)
 
 // Reads as a checker without a dictionary: nothing is marked and nothing is offered.
 class NoSpellChecker final : public SpellChecker
@@ -24,11 +24,11 @@ public:
 
 } // namespace
 
-std::unique_ptr<SpellChecker> SpellingBackend::makeChecker(const QString &localeName, const QStringList &folders)
+std::unique_ptr<SpellChecker> SpellingPart::makeChecker(const QString &localeName, const QStringList &folders)
 {
-    const auto entry = BackendModule::entry(QString::fromLatin1(moduleName), checkerEntry, folders);
+    const auto entry = PartLoader::entry(QString::fromLatin1(partName), checkerEntry, folders);
     if (!entry.ok()) {
-        qCInfo(lcSpellingBackend).noquote() << "Spelling is not checked:" << entry.error();
+        qCInfo(lcSpellingPart).noquote() << "Spelling is not checked:" << entry.error();
         return std::make_unique<NoSpellChecker>();
     }
     std::unique_ptr<SpellChecker> dictionary(reinterpret_cast<MakeChecker>(entry.value())(localeName));

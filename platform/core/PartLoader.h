@@ -13,7 +13,7 @@ namespace quillane {
 // A part of the application loaded when it is first used: libquillane-<name>.so from the folder
 // the application's own code was installed to. What can't be loaded is a value, so the feature it
 // serves reads as unavailable instead of ending the program.
-class BackendModule
+class PartLoader
 {
 public:
     // Where the parts are looked for: the program's own folder, then the folder they are installed
