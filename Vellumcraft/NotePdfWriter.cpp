@@ -17,10 +17,10 @@ Result<std::unique_ptr<NotePdfWriter>, QString> NotePdfWriter::make()
 
 Result<std::unique_ptr<NotePdfWriter>, QString> NotePdfWriter::make(const QStringList &folders)
 {
-    const auto entry = PartLoader::entry(QString::fromLatin1(partName), makeEntry, folders);
-    if (!entry.ok())
-        return entry.error();
-    return std::unique_ptr<NotePdfWriter>(reinterpret_cast<Make>(entry.value())());
+    const auto make = PartLoader::entry<Make>(QString::fromLatin1(partName), makeEntry, folders);
+    if (!make.ok())
+        return make.error();
+    return std::unique_ptr<NotePdfWriter>(make.value()());
 }
 
 void NotePdfWriter::setLinked(Make make)

@@ -3,7 +3,12 @@
 
 #include "Vellumcraft/pdf/CairoNotePdfWriter.h"
 
+#include <type_traits>
+
 extern "C" Q_DECL_EXPORT quillane::NotePdfWriter *quillaneNotePdfWriter()
 {
     return quillane::CairoNotePdfWriter::make();
 }
+
+// The application calls the entry through this type: a change on either side must not compile.
+static_assert(std::is_same_v<decltype(&quillaneNotePdfWriter), quillane::NotePdfWriter::Make>);

@@ -21,18 +21,18 @@ private:
 
 Result<SpeechEngine *, QString> DictationPart::makeEngine(const QStringList &folders)
 {
-    const auto entry = PartLoader::entry(QString::fromLatin1(partName), engineEntry, folders);
-    if (!entry.ok())
-        return entry.error();
-    return reinterpret_cast<MakeEngine>(entry.value())();
+    const auto make = PartLoader::entry<MakeEngine>(QString::fromLatin1(partName), engineEntry, folders);
+    if (!make.ok())
+        return make.error();
+    return make.value()();
 }
 
 std::unique_ptr<AudioInput> DictationPart::makeAudioInput(const QStringList &folders)
 {
-    const auto entry = PartLoader::entry(QString::fromLatin1(partName), audioInputEntry, folders);
-    if (!entry.ok())
-        return std::make_unique<NoAudioInput>(entry.error());
-    return std::unique_ptr<AudioInput>(reinterpret_cast<MakeAudioInput>(entry.value())());
+    const auto make = PartLoader::entry<MakeAudioInput>(QString::fromLatin1(partName), audioInputEntry, folders);
+    if (!make.ok())
+        return std::make_unique<NoAudioInput>(make.error());
+    return std::unique_ptr<AudioInput>(make.value()());
 }
 
 } // namespace quillane

@@ -61,11 +61,10 @@ std::unique_ptr<LanguageModelClient>
 ModelServerPart::makeClient(std::function<ModelServerConfiguration()> configuration, const QStringList &folders,
                             TimerFactory &timers, Clock &clock)
 {
-    const auto entry = PartLoader::entry(QString::fromLatin1(partName), clientEntry, folders);
-    if (!entry.ok())
-        return std::make_unique<UnavailableLanguageModelClient>(entry.error());
-    return std::unique_ptr<LanguageModelClient>(
-        reinterpret_cast<MakeClient>(entry.value())(std::move(configuration), timers, clock));
+    const auto make = PartLoader::entry<MakeClient>(QString::fromLatin1(partName), clientEntry, folders);
+    if (!make.ok())
+        return std::make_unique<UnavailableLanguageModelClient>(make.error());
+    return std::unique_ptr<LanguageModelClient>(make.value()(std::move(configuration), timers, clock));
 }
 
 } // namespace quillane

@@ -164,14 +164,15 @@ void PartLoader::setDefaultFolders(std::optional<QStringList> folders)
     g_folders = std::move(folders);
 }
 
-Result<QFunctionPointer, QString> PartLoader::entry(const QString &name, const char *entry, const QStringList &folders)
+Result<QFunctionPointer, QString> PartLoader::address(const QString &name, const char *symbol,
+                                                      const QStringList &folders)
 {
     QLibrary library;
     if (const std::optional<QString> error = loadPart(library, name, folders))
         return *error;
-    if (QFunctionPointer function = library.resolve(entry))
+    if (QFunctionPointer function = library.resolve(symbol))
         return function;
-    return QStringLiteral("%1 has no %2").arg(library.fileName(), QString::fromLatin1(entry));
+    return QStringLiteral("%1 has no %2").arg(library.fileName(), QString::fromLatin1(symbol));
 }
 
 void PartLoader::preloadInBackground(const QStringList &names, const QStringList &folders)

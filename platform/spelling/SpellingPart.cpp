@@ -26,12 +26,12 @@ public:
 
 std::unique_ptr<SpellChecker> SpellingPart::makeChecker(const QString &localeName, const QStringList &folders)
 {
-    const auto entry = PartLoader::entry(QString::fromLatin1(partName), checkerEntry, folders);
-    if (!entry.ok()) {
-        qCInfo(lcSpellingPart).noquote() << "Spelling is not checked:" << entry.error();
+    const auto make = PartLoader::entry<MakeChecker>(QString::fromLatin1(partName), checkerEntry, folders);
+    if (!make.ok()) {
+        qCInfo(lcSpellingPart).noquote() << "Spelling is not checked:" << make.error();
         return std::make_unique<NoSpellChecker>();
     }
-    std::unique_ptr<SpellChecker> dictionary(reinterpret_cast<MakeChecker>(entry.value())(localeName));
+    std::unique_ptr<SpellChecker> dictionary(make.value()(localeName));
     if (dictionary->language().isEmpty())
         return dictionary;
     return std::make_unique<PersonalSpellChecker>(std::move(dictionary), EnchantConfigFolder::user());

@@ -5,6 +5,8 @@
 #include "app/assistant/dictation/PocketsphinxSpeechEngine.h"
 #include "app/assistant/dictation/QtAudioInput.h"
 
+#include <type_traits>
+
 extern "C" Q_DECL_EXPORT quillane::SpeechEngine *quillaneDictationEngine()
 {
     return new quillane::PocketsphinxSpeechEngine;
@@ -14,3 +16,7 @@ extern "C" Q_DECL_EXPORT quillane::AudioInput *quillaneDictationAudioInput()
 {
     return new quillane::QtAudioInput;
 }
+
+// The application calls the entries through these types: a change on either side must not compile.
+static_assert(std::is_same_v<decltype(&quillaneDictationEngine), quillane::DictationPart::MakeEngine>);
+static_assert(std::is_same_v<decltype(&quillaneDictationAudioInput), quillane::DictationPart::MakeAudioInput>);

@@ -5,6 +5,8 @@
 #include "app/assistant/modelserver/LibsecretKeyStore.h"
 #include "app/assistant/ModelServerPart.h"
 
+#include <type_traits>
+
 extern "C" Q_DECL_EXPORT quillane::LanguageModelClient *
 quillaneModelServerClient(std::function<quillane::ModelServerConfiguration()> configuration,
                           quillane::TimerFactory &timers, quillane::Clock &clock)
@@ -13,3 +15,6 @@ quillaneModelServerClient(std::function<quillane::ModelServerConfiguration()> co
     return new quillane::HttpLanguageModelClient(std::move(configuration), new quillane::LibsecretKeyStore, timers,
                                                  clock);
 }
+
+// The application calls the entry through this type: a change on either side must not compile.
+static_assert(std::is_same_v<decltype(&quillaneModelServerClient), quillane::ModelServerPart::MakeClient>);
