@@ -189,14 +189,17 @@ function(quillane_test NAME)
   endif()
 endfunction()
 
-# quillane_part(NAME LIBRARY target [WITH targets...] [LINKS libraries...])
+# quillane_part(NAME LIBRARY target [WITH targets...] [LINKS libraries...] [BRINGS names...])
 # libquillane-NAME.so, linked from the objects of the part's own library (made with quillane_module
 # PIC in the part's folder, and linked by the tests that need the part's code) and of the WITH
 # libraries: each source is compiled once. Quillane's own code it uses beyond those is the loading
 # program's (which exports it), so there is one copy of each class and its meta-object. LINKS are
-# the libraries the part alone brings.
+# the libraries the part alone brings, BRINGS their file names without ".so" ("libenchant-2"): the
+# guards in tests/parts check every part, and that the application links none of these.
 function(quillane_part NAME)
-  cmake_parse_arguments(P "" "LIBRARY" "WITH;LINKS" ${ARGN})
+  cmake_parse_arguments(P "" "LIBRARY" "WITH;LINKS;BRINGS" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY QUILLANE_PARTS quillane-${NAME})
+  set_property(GLOBAL APPEND PROPERTY QUILLANE_PART_LIBRARIES ${P_BRINGS})
   set(_objects $<TARGET_OBJECTS:${P_LIBRARY}>)
   foreach(_library IN LISTS P_WITH)
     list(APPEND _objects $<TARGET_OBJECTS:${_library}>)
