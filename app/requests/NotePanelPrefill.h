@@ -13,10 +13,11 @@ namespace quillane {
 // Ignored when a saved note is being amended.
 struct NotePanelPrefill
 {
-    std::optional<QUuid> noteTypeID;
-    std::optional<QString> noteDescription;
-    std::optional<QString> bodyText;
-    std::optional<QString> durationText; // as the user would type it
+    // Built by name, so a prefill names only what it fills.
+    std::optional<QUuid> noteTypeID{};
+    std::optional<QString> noteDescription{};
+    std::optional<QString> bodyText{};
+    std::optional<QString> durationText{}; // as the user would type it
 
     // An absent text and an empty one are different prefills.
     friend bool operator==(const NotePanelPrefill &, const NotePanelPrefill &) = default;

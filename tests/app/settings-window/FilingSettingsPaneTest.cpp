@@ -225,8 +225,9 @@ TEST_F(FilingPaneTest, TheMattersFolderStatusSaysWhatBecameOfTheFolder)
             return MattersFolderStatus::check(path);
         };
         const QString folder = temp.mkdir(QString::fromUtf8(c.name));
-        if (!c.exists)
+        if (!c.exists) {
             ASSERT_TRUE(QDir(folder).removeRecursively());
+        }
         harness.settings.setGrantedMattersFolderPath(folder);
         TearDown(); // a pane of its own for each folder
         pane();

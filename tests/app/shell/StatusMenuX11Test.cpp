@@ -126,7 +126,7 @@ TEST_F(StatusMenuX11Test, RecentNoteTitlesAreWholeUnlessWiderThanHalfTheScreen)
 
     const int halfScreen = QGuiApplication::primaryScreen()->availableGeometry().width() / 2;
     const QFontMetrics metrics = recent->fontMetrics();
-    for (qsizetype i = 0; i < std::size(cases); ++i) {
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
         const QString title = cases[i].note.menuTitle(contents.timeFormat);
         for (const QMenu *list : {recent, menu.editNoteMenu()}) {
             const QAction *item = list->actions().at(i);

@@ -415,8 +415,9 @@ TEST_F(SqliteSearchIndexTest, AFileThatIsNotAnIndexOfOursIsSetAsideAndRebuilt)
         const QString asidePath = QFileInfo(path).path() + u'/' + aside.first();
         ASSERT_EQ(::lstat(QFile::encodeName(asidePath).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & S_IFMT, c.kind) << "set aside as it stood";
-        if (c.kind == S_IFDIR)
+        if (c.kind == S_IFDIR) {
             EXPECT_TRUE(QFileInfo::exists(asidePath + QStringLiteral("/kept.txt")));
+        }
     }
 }
 
