@@ -282,250 +282,271 @@ QWidget *NoteCreationPanelView::buildForm()
     auto *layout = new QVBoxLayout(form);
     layout->setContentsMargins(20, 12, 20, 12);
     layout->setSpacing(12);
+    // One row after another, in the order Tab walks them: each is made before the next.
+    layout->addWidget(buildDraftBanner(form));
+    layout->addWidget(buildTypeRow(form));
+    layout->addWidget(buildDateRow(form));
+    m_calendarPopup = buildCalendarPopup();
+    layout->addWidget(buildDescriptionRow(form));
+    m_attendeesRow = buildAttendeesRow(form);
+    layout->addWidget(m_attendeesRow);
+    m_telephoneRow = buildTelephoneRow(form);
+    layout->addWidget(m_telephoneRow);
+    m_callWithRow = buildCallWithRow(form);
+    layout->addWidget(m_callWithRow);
+    layout->addWidget(buildDurationRow(form));
+    m_durationErrorRow = buildDurationErrorRow(form);
+    layout->addWidget(m_durationErrorRow);
+    layout->addWidget(buildEditorSection(), 1);
+    return form;
+}
 
-    // Restored-draft banner.
+QWidget *NoteCreationPanelView::buildDraftBanner(QWidget *form)
+{
     m_banner = new QFrame(form);
     m_banner->setObjectName(QStringLiteral("restoredDraftBanner"));
     m_banner->setStyleSheet(
         QStringLiteral("#restoredDraftBanner { background: rgba(255,149,0,31); border-radius: 8px; }"));
     m_banner->setAccessibleName(tr("Restored unsaved draft"));
-    {
-        auto *bannerRow = new QHBoxLayout(m_banner);
-        bannerRow->setContentsMargins(12, 7, 12, 7);
-        bannerRow->setSpacing(8);
-        auto *icon = new QLabel(QStringLiteral("\u21BA"), m_banner);
-        icon->setStyleSheet(QStringLiteral("color: #ff9500;"));
-        bannerRow->addWidget(icon);
-        auto *text = new QLabel(tr("Restored unsaved draft"), m_banner);
-        text->setFont(scaledFont(font(), 12, QFont::Medium));
-        bannerRow->addWidget(text);
-        bannerRow->addStretch(1);
-        auto *discard = new QPushButton(tr("Discard Draft…"), m_banner);
-        discard->setAccessibleName(tr("Discard Draft…"));
-        discard->setAccessibleDescription(tr("Remove the restored draft and start fresh"));
-        connect(discard, &QPushButton::clicked, this, [this] { m_panel.setDraftDiscardConfirmShown(true); });
-        bannerRow->addWidget(discard);
-    }
-    layout->addWidget(m_banner);
+    auto *bannerRow = new QHBoxLayout(m_banner);
+    bannerRow->setContentsMargins(12, 7, 12, 7);
+    bannerRow->setSpacing(8);
+    auto *icon = new QLabel(QStringLiteral("\u21BA"), m_banner);
+    icon->setStyleSheet(QStringLiteral("color: #ff9500;"));
+    bannerRow->addWidget(icon);
+    auto *text = new QLabel(tr("Restored unsaved draft"), m_banner);
+    text->setFont(scaledFont(font(), 12, QFont::Medium));
+    bannerRow->addWidget(text);
+    bannerRow->addStretch(1);
+    auto *discard = new QPushButton(tr("Discard Draft…"), m_banner);
+    discard->setAccessibleName(tr("Discard Draft…"));
+    discard->setAccessibleDescription(tr("Remove the restored draft and start fresh"));
+    connect(discard, &QPushButton::clicked, this, [this] { m_panel.setDraftDiscardConfirmShown(true); });
+    bannerRow->addWidget(discard);
+    return m_banner;
+}
 
-    // Type.
-    {
-        auto *typeRow = row();
-        typeRow->addWidget(fieldLabel(tr("Type")));
-        m_typePicker = new QComboBox(form);
-        m_typePicker->setMaximumWidth(180);
-        m_typePicker->setAccessibleName(tr("Note type"));
-        m_typePicker->setAccessibleDescription(tr("Select the type of file note to create"));
-        connect(m_typePicker, &QComboBox::activated, this, [this](int index) {
-            const QList<NoteType> types = m_panel.pickerNoteTypes();
-            if (index >= 0 && index < types.size())
-                m_panel.setSelectedNoteType(types.at(index));
+QWidget *NoteCreationPanelView::buildTypeRow(QWidget *form)
+{
+    auto *typeRow = row();
+    typeRow->addWidget(fieldLabel(tr("Type")));
+    m_typePicker = new QComboBox(form);
+    m_typePicker->setMaximumWidth(180);
+    m_typePicker->setAccessibleName(tr("Note type"));
+    m_typePicker->setAccessibleDescription(tr("Select the type of file note to create"));
+    connect(m_typePicker, &QComboBox::activated, this, [this](int index) {
+        const QList<NoteType> types = m_panel.pickerNoteTypes();
+        if (index >= 0 && index < types.size())
+            m_panel.setSelectedNoteType(types.at(index));
+    });
+    typeRow->addWidget(m_typePicker);
+    typeRow->addStretch(1);
+    return rowWidget(form, typeRow);
+}
+
+QWidget *NoteCreationPanelView::buildDateRow(QWidget *form)
+{
+    auto *dateRow = row();
+    dateRow->addWidget(fieldLabel(tr("Date")));
+    auto *group = new QWidget(form);
+    auto *groupRow = row(4);
+    groupRow->setContentsMargins(8, 4, 4, 4);
+    group->setLayout(groupRow);
+    m_dateField = m_controls.dateField(group);
+    m_dateField->widget()->setAccessibleName(tr("Note date and time"));
+    m_dateField->widget()->setToolTip(
+        tr("Ctrl+D to edit. While editing: scroll for ±1 minute, Shift-scroll for hours, Ctrl-scroll for days"));
+    m_dateField->widget()->setMinimumWidth(170);
+    m_dateField->setTimeFormat(m_panel.settings().timeFormat());
+    m_dateField->onDateChanged = [this](const QDateTime &date) {
+        if (!m_syncing)
+            m_panel.setCustomDate(date);
+    };
+    m_dateField->focusTarget()->installEventFilter(this);
+    groupRow->addWidget(m_dateField->widget());
+    m_calendarButton = new QToolButton(group);
+    m_calendarButton->setText(QStringLiteral("\u25A6"));
+    m_calendarButton->setFixedSize(24, 22);
+    m_calendarButton->setAutoRaise(true);
+    m_calendarButton->setToolTip(tr("Pick a day from a calendar"));
+    m_calendarButton->setAccessibleDescription(tr("Open a calendar to pick the date"));
+    m_calendarButton->setFocusPolicy(Qt::StrongFocus);
+    connect(m_calendarButton, &QToolButton::clicked, this, [this] { m_panel.toggleCalendarPopover(); });
+    groupRow->addWidget(m_calendarButton);
+    dateRow->addWidget(new FieldChrome(group, 8, form));
+    m_dayLabel = new QLabel(form);
+    m_dayLabel->setFont(scaledFont(font(), 12));
+    setSecondary(m_dayLabel);
+    dateRow->addWidget(m_dayLabel);
+    m_resetDate = new QToolButton(form);
+    m_resetDate->setText(QStringLiteral("\u21BA"));
+    m_resetDate->setAutoRaise(true);
+    m_resetDate->setFocusPolicy(Qt::StrongFocus);
+    connect(m_resetDate, &QToolButton::clicked, this, [this] { m_panel.resetDate(); });
+    dateRow->addWidget(m_resetDate);
+    dateRow->addStretch(1);
+    return rowWidget(form, dateRow);
+}
+
+QFrame *NoteCreationPanelView::buildCalendarPopup()
+{
+    auto *popup = new QFrame(this, Qt::Popup);
+    popup->setFrameShape(QFrame::StyledPanel);
+    auto *popupLayout = new QVBoxLayout(popup);
+    popupLayout->setContentsMargins(12, 12, 12, 12);
+    auto *calendar = new QCalendarWidget(popup);
+    calendar->setAccessibleName(tr("Calendar"));
+    calendar->setFixedWidth(256);
+    popupLayout->addWidget(calendar);
+    connect(calendar, &QCalendarWidget::clicked, this, [this](QDate day) {
+        // The picked day keeps the time of day already chosen; the calendar stays open.
+        m_panel.setCustomDate(QDateTime(day, m_panel.customDate().time()));
+    });
+    popup->installEventFilter(this);
+    popup->setProperty("calendar", QVariant::fromValue(static_cast<QObject *>(calendar)));
+    return popup;
+}
+
+QWidget *NoteCreationPanelView::buildDescriptionRow(QWidget *form)
+{
+    auto *column = new QVBoxLayout;
+    column->setSpacing(4);
+    auto *descriptionRow = row();
+    descriptionRow->addWidget(fieldLabel(tr("Description")));
+    m_description = lineEdit(tr("e.g. with Client, re Settlement"), tr("Description"),
+                             tr("Optional. Describe who this note is with or about"),
+                             NoteCreationPanel::FocusField::description);
+    connect(m_description, &QLineEdit::textEdited, this, [this](const QString &t) { m_panel.setNoteDescription(t); });
+    connect(m_description, &QLineEdit::returnPressed, this, [this] { m_panel.focusAfterDescription(); });
+    m_descriptionFrame = new FieldChrome(m_description, 8, form);
+    descriptionRow->addWidget(m_descriptionFrame, 1);
+    column->addLayout(descriptionRow);
+    // The file-name preview, under the field.
+    auto *previewRow = row(0);
+    previewRow->addSpacing(86);
+    m_preview = new MiddleElidedLabel(form);
+    m_preview->setFont(scaledFont(font(), 11));
+    setSecondary(m_preview);
+    previewRow->addWidget(m_preview, 1);
+    column->addLayout(previewRow);
+    auto *block = new QWidget(form);
+    block->setLayout(column);
+    column->setContentsMargins(0, 0, 0, 0);
+    return block;
+}
+
+QWidget *NoteCreationPanelView::buildAttendeesRow(QWidget *form)
+{
+    auto *attendeesRow = row();
+    m_attendeesLabel = fieldLabel(QString());
+    attendeesRow->addWidget(m_attendeesLabel);
+    m_attendees = lineEdit(
+        tr("Names, separated by commas"), QString(),
+        tr("Optional. Who was present, separated by commas (%1)")
+            .arg(KeyboardShortcutManager::displayString(QStringLiteral("a"), Qt::ControlModifier | Qt::ShiftModifier)),
+        NoteCreationPanel::FocusField::attendees);
+    connect(m_attendees, &QLineEdit::textEdited, this, [this](const QString &t) { m_panel.setAttendeesText(t); });
+    connect(m_attendees, &QLineEdit::returnPressed, this,
+            [this] { m_panel.moveFocus(NoteCreationPanel::FocusField::duration); });
+    auto *frame = new FieldChrome(m_attendees, 8, form);
+    attendeesRow->addWidget(frame, 1);
+    return rowWidget(form, attendeesRow);
+}
+
+QWidget *NoteCreationPanelView::buildTelephoneRow(QWidget *form)
+{
+    auto *telephoneRow = row();
+    telephoneRow->addWidget(fieldLabel(tr("Telephone")));
+    m_telephone = lineEdit(tr("Phone number"), tr("Telephone number"), tr("Enter the phone number for this call"),
+                           NoteCreationPanel::FocusField::telephone);
+    connect(m_telephone, &QLineEdit::textEdited, this, [this](const QString &t) { m_panel.setTelephoneNumber(t); });
+    connect(m_telephone, &QLineEdit::returnPressed, this,
+            [this] { m_panel.moveFocus(NoteCreationPanel::FocusField::counterparty); });
+    auto *frame = new FieldChrome(m_telephone, 8, form);
+    telephoneRow->addWidget(frame, 1);
+    // Two plain checkable buttons rather than a button group, so that Tab reaches both segments;
+    // the model keeps one direction.
+    auto *segments = new QWidget(form);
+    segments->setAccessibleName(tr("Call direction"));
+    segments->setToolTip(tr("Whether the call was incoming or outgoing"));
+    auto *segmentRow = row(0);
+    segments->setLayout(segmentRow);
+    const QList<std::pair<CallDirection, QString>> directions{{CallDirection::incoming, tr("Incoming")},
+                                                              {CallDirection::outgoing, tr("Outgoing")}};
+    for (const auto &[direction, label] : directions) {
+        auto *button = new QToolButton(segments);
+        button->setText(label);
+        button->setCheckable(true);
+        button->setAccessibleName(tr("Call direction: %1").arg(label));
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setProperty("direction", int(direction));
+        m_directionButtons.append(button);
+        segmentRow->addWidget(button);
+        connect(button, &QToolButton::clicked, this, [this, direction = direction] {
+            m_panel.setCallDirection(direction);
+            refreshParticipants();
         });
-        typeRow->addWidget(m_typePicker);
-        typeRow->addStretch(1);
-        layout->addWidget(rowWidget(form, typeRow));
     }
+    telephoneRow->addWidget(segments);
+    return rowWidget(form, telephoneRow);
+}
 
-    // Date.
-    {
-        auto *dateRow = row();
-        dateRow->addWidget(fieldLabel(tr("Date")));
-        auto *group = new QWidget(form);
-        auto *groupRow = row(4);
-        groupRow->setContentsMargins(8, 4, 4, 4);
-        group->setLayout(groupRow);
-        m_dateField = m_controls.dateField(group);
-        m_dateField->widget()->setAccessibleName(tr("Note date and time"));
-        m_dateField->widget()->setToolTip(
-            tr("Ctrl+D to edit. While editing: scroll for ±1 minute, Shift-scroll for hours, Ctrl-scroll for days"));
-        m_dateField->widget()->setMinimumWidth(170);
-        m_dateField->setTimeFormat(m_panel.settings().timeFormat());
-        m_dateField->onDateChanged = [this](const QDateTime &date) {
-            if (!m_syncing)
-                m_panel.setCustomDate(date);
-        };
-        m_dateField->focusTarget()->installEventFilter(this);
-        groupRow->addWidget(m_dateField->widget());
-        m_calendarButton = new QToolButton(group);
-        m_calendarButton->setText(QStringLiteral("\u25A6"));
-        m_calendarButton->setFixedSize(24, 22);
-        m_calendarButton->setAutoRaise(true);
-        m_calendarButton->setToolTip(tr("Pick a day from a calendar"));
-        m_calendarButton->setAccessibleDescription(tr("Open a calendar to pick the date"));
-        m_calendarButton->setFocusPolicy(Qt::StrongFocus);
-        connect(m_calendarButton, &QToolButton::clicked, this, [this] { m_panel.toggleCalendarPopover(); });
-        groupRow->addWidget(m_calendarButton);
-        dateRow->addWidget(new FieldChrome(group, 8, form));
-        m_dayLabel = new QLabel(form);
-        m_dayLabel->setFont(scaledFont(font(), 12));
-        setSecondary(m_dayLabel);
-        dateRow->addWidget(m_dayLabel);
-        m_resetDate = new QToolButton(form);
-        m_resetDate->setText(QStringLiteral("\u21BA"));
-        m_resetDate->setAutoRaise(true);
-        m_resetDate->setFocusPolicy(Qt::StrongFocus);
-        connect(m_resetDate, &QToolButton::clicked, this, [this] { m_panel.resetDate(); });
-        dateRow->addWidget(m_resetDate);
-        dateRow->addStretch(1);
-        layout->addWidget(rowWidget(form, dateRow));
+QWidget *NoteCreationPanelView::buildCallWithRow(QWidget *form)
+{
+    auto *withRow = row();
+    withRow->addWidget(fieldLabel(tr("With")));
+    m_callWith = lineEdit(
+        tr("e.g. Jane Smith (client)"), tr("Call with"),
+        tr("Optional. Who the call was with (%1)")
+            .arg(KeyboardShortcutManager::displayString(QStringLiteral("a"), Qt::ControlModifier | Qt::ShiftModifier)),
+        NoteCreationPanel::FocusField::counterparty);
+    connect(m_callWith, &QLineEdit::textEdited, this, [this](const QString &t) { m_panel.setCounterparty(t); });
+    connect(m_callWith, &QLineEdit::returnPressed, this,
+            [this] { m_panel.moveFocus(NoteCreationPanel::FocusField::duration); });
+    auto *withFrame = new FieldChrome(m_callWith, 8, form);
+    withRow->addWidget(withFrame, 1);
+    return rowWidget(form, withRow);
+}
 
-        m_calendarPopup = new QFrame(this, Qt::Popup);
-        m_calendarPopup->setFrameShape(QFrame::StyledPanel);
-        auto *popupLayout = new QVBoxLayout(m_calendarPopup);
-        popupLayout->setContentsMargins(12, 12, 12, 12);
-        auto *calendar = new QCalendarWidget(m_calendarPopup);
-        calendar->setAccessibleName(tr("Calendar"));
-        calendar->setFixedWidth(256);
-        popupLayout->addWidget(calendar);
-        connect(calendar, &QCalendarWidget::clicked, this, [this](QDate day) {
-            // The picked day keeps the time of day already chosen; the calendar stays open.
-            m_panel.setCustomDate(QDateTime(day, m_panel.customDate().time()));
-        });
-        m_calendarPopup->installEventFilter(this);
-        m_calendarPopup->setProperty("calendar", QVariant::fromValue(static_cast<QObject *>(calendar)));
-    }
+QWidget *NoteCreationPanelView::buildDurationRow(QWidget *form)
+{
+    auto *durationRow = row();
+    durationRow->addWidget(fieldLabel(tr("Duration")));
+    m_duration = lineEdit(tr("e.g. 12 or 1h15"), tr("Note duration"),
+                          tr("Optional. Minutes, or hours and minutes such as 1h15 or 1:15"),
+                          NoteCreationPanel::FocusField::duration);
+    connect(m_duration, &QLineEdit::textEdited, this, [this](const QString &t) { m_panel.setDurationText(t); });
+    connect(m_duration, &QLineEdit::returnPressed, this, [this] { m_panel.focusBodyFromDuration(); });
+    m_durationFrame = new FieldChrome(m_duration, 8, form);
+    m_durationFrame->setFixedWidth(120);
+    durationRow->addWidget(m_durationFrame);
+    m_minSuffix = new QLabel(tr("min"), form);
+    m_minSuffix->setFont(scaledFont(font(), 12));
+    setSecondary(m_minSuffix);
+    durationRow->addWidget(m_minSuffix);
+    m_durationCaption = new QLabel(form);
+    m_durationCaption->setFont(scaledFont(font(), 11));
+    setSecondary(m_durationCaption);
+    durationRow->addWidget(m_durationCaption);
+    durationRow->addStretch(1);
+    return rowWidget(form, durationRow);
+}
 
-    // Description and the file-name preview.
-    {
-        auto *column = new QVBoxLayout;
-        column->setSpacing(4);
-        auto *descriptionRow = row();
-        descriptionRow->addWidget(fieldLabel(tr("Description")));
-        m_description = lineEdit(tr("e.g. with Client, re Settlement"), tr("Description"),
-                                 tr("Optional. Describe who this note is with or about"),
-                                 NoteCreationPanel::FocusField::description);
-        connect(m_description, &QLineEdit::textEdited, this,
-                [this](const QString &t) { m_panel.setNoteDescription(t); });
-        connect(m_description, &QLineEdit::returnPressed, this, [this] { m_panel.focusAfterDescription(); });
-        m_descriptionFrame = new FieldChrome(m_description, 8, form);
-        descriptionRow->addWidget(m_descriptionFrame, 1);
-        column->addLayout(descriptionRow);
-        auto *previewRow = row(0);
-        previewRow->addSpacing(86);
-        m_preview = new MiddleElidedLabel(form);
-        m_preview->setFont(scaledFont(font(), 11));
-        setSecondary(m_preview);
-        previewRow->addWidget(m_preview, 1);
-        column->addLayout(previewRow);
-        auto *block = new QWidget(form);
-        block->setLayout(column);
-        column->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(block);
-    }
-
-    // Attendees.
-    {
-        auto *attendeesRow = row();
-        m_attendeesLabel = fieldLabel(QString());
-        attendeesRow->addWidget(m_attendeesLabel);
-        m_attendees = lineEdit(tr("Names, separated by commas"), QString(),
-                               tr("Optional. Who was present, separated by commas (%1)")
-                                   .arg(KeyboardShortcutManager::displayString(
-                                       QStringLiteral("a"), Qt::ControlModifier | Qt::ShiftModifier)),
-                               NoteCreationPanel::FocusField::attendees);
-        connect(m_attendees, &QLineEdit::textEdited, this, [this](const QString &t) { m_panel.setAttendeesText(t); });
-        connect(m_attendees, &QLineEdit::returnPressed, this,
-                [this] { m_panel.moveFocus(NoteCreationPanel::FocusField::duration); });
-        auto *frame = new FieldChrome(m_attendees, 8, form);
-        attendeesRow->addWidget(frame, 1);
-        m_attendeesRow = rowWidget(form, attendeesRow);
-        layout->addWidget(m_attendeesRow);
-    }
-
-    // Telephone, call direction and the other party.
-    {
-        auto *telephoneRow = row();
-        telephoneRow->addWidget(fieldLabel(tr("Telephone")));
-        m_telephone = lineEdit(tr("Phone number"), tr("Telephone number"), tr("Enter the phone number for this call"),
-                               NoteCreationPanel::FocusField::telephone);
-        connect(m_telephone, &QLineEdit::textEdited, this, [this](const QString &t) { m_panel.setTelephoneNumber(t); });
-        connect(m_telephone, &QLineEdit::returnPressed, this,
-                [this] { m_panel.moveFocus(NoteCreationPanel::FocusField::counterparty); });
-        auto *frame = new FieldChrome(m_telephone, 8, form);
-        telephoneRow->addWidget(frame, 1);
-        // Two plain checkable buttons rather than a button group, so that Tab reaches both
-        // segments; the model keeps one direction.
-        auto *segments = new QWidget(form);
-        segments->setAccessibleName(tr("Call direction"));
-        segments->setToolTip(tr("Whether the call was incoming or outgoing"));
-        auto *segmentRow = row(0);
-        segments->setLayout(segmentRow);
-        const QList<std::pair<CallDirection, QString>> directions{{CallDirection::incoming, tr("Incoming")},
-                                                                  {CallDirection::outgoing, tr("Outgoing")}};
-        for (const auto &[direction, label] : directions) {
-            auto *button = new QToolButton(segments);
-            button->setText(label);
-            button->setCheckable(true);
-            button->setAccessibleName(tr("Call direction: %1").arg(label));
-            button->setFocusPolicy(Qt::StrongFocus);
-            button->setProperty("direction", int(direction));
-            m_directionButtons.append(button);
-            segmentRow->addWidget(button);
-            connect(button, &QToolButton::clicked, this, [this, direction = direction] {
-                m_panel.setCallDirection(direction);
-                refreshParticipants();
-            });
-        }
-        telephoneRow->addWidget(segments);
-        m_telephoneRow = rowWidget(form, telephoneRow);
-        layout->addWidget(m_telephoneRow);
-
-        auto *withRow = row();
-        withRow->addWidget(fieldLabel(tr("With")));
-        m_callWith = lineEdit(tr("e.g. Jane Smith (client)"), tr("Call with"),
-                              tr("Optional. Who the call was with (%1)")
-                                  .arg(KeyboardShortcutManager::displayString(QStringLiteral("a"),
-                                                                              Qt::ControlModifier | Qt::ShiftModifier)),
-                              NoteCreationPanel::FocusField::counterparty);
-        connect(m_callWith, &QLineEdit::textEdited, this, [this](const QString &t) { m_panel.setCounterparty(t); });
-        connect(m_callWith, &QLineEdit::returnPressed, this,
-                [this] { m_panel.moveFocus(NoteCreationPanel::FocusField::duration); });
-        auto *withFrame = new FieldChrome(m_callWith, 8, form);
-        withRow->addWidget(withFrame, 1);
-        m_callWithRow = rowWidget(form, withRow);
-        layout->addWidget(m_callWithRow);
-    }
-
-    // Duration.
-    {
-        auto *durationRow = row();
-        durationRow->addWidget(fieldLabel(tr("Duration")));
-        m_duration = lineEdit(tr("e.g. 12 or 1h15"), tr("Note duration"),
-                              tr("Optional. Minutes, or hours and minutes such as 1h15 or 1:15"),
-                              NoteCreationPanel::FocusField::duration);
-        connect(m_duration, &QLineEdit::textEdited, this, [this](const QString &t) { m_panel.setDurationText(t); });
-        connect(m_duration, &QLineEdit::returnPressed, this, [this] { m_panel.focusBodyFromDuration(); });
-        m_durationFrame = new FieldChrome(m_duration, 8, form);
-        m_durationFrame->setFixedWidth(120);
-        durationRow->addWidget(m_durationFrame);
-        m_minSuffix = new QLabel(tr("min"), form);
-        m_minSuffix->setFont(scaledFont(font(), 12));
-        setSecondary(m_minSuffix);
-        durationRow->addWidget(m_minSuffix);
-        m_durationCaption = new QLabel(form);
-        m_durationCaption->setFont(scaledFont(font(), 11));
-        setSecondary(m_durationCaption);
-        durationRow->addWidget(m_durationCaption);
-        durationRow->addStretch(1);
-        layout->addWidget(rowWidget(form, durationRow));
-
-        auto *errorRow = row(4);
-        errorRow->addSpacing(86);
-        auto *errorIcon = new QLabel(QStringLiteral("\u26A0"), form);
-        errorIcon->setStyleSheet(QStringLiteral("color: #d70015;"));
-        errorRow->addWidget(errorIcon);
-        m_durationError = new QLabel(tr("Try minutes (45), hours (1.5h or 1h 15m) or h:mm (1:15)."), form);
-        m_durationError->setFont(scaledFont(font(), 11));
-        m_durationError->setToolTip(m_durationError->text());
-        m_durationError->setAccessibleName(tr("Duration not recognised. %1").arg(m_durationError->text()));
-        errorRow->addWidget(m_durationError, 1);
-        m_durationErrorRow = rowWidget(form, errorRow);
-        m_durationErrorRow->setFixedHeight(14);
-        layout->addWidget(m_durationErrorRow);
-    }
-
-    layout->addWidget(buildEditorSection(), 1);
-    return form;
+QWidget *NoteCreationPanelView::buildDurationErrorRow(QWidget *form)
+{
+    auto *errorRow = row(4);
+    errorRow->addSpacing(86);
+    auto *errorIcon = new QLabel(QStringLiteral("\u26A0"), form);
+    errorIcon->setStyleSheet(QStringLiteral("color: #d70015;"));
+    errorRow->addWidget(errorIcon);
+    m_durationError = new QLabel(tr("Try minutes (45), hours (1.5h or 1h 15m) or h:mm (1:15)."), form);
+    m_durationError->setFont(scaledFont(font(), 11));
+    m_durationError->setToolTip(m_durationError->text());
+    m_durationError->setAccessibleName(tr("Duration not recognised. %1").arg(m_durationError->text()));
+    errorRow->addWidget(m_durationError, 1);
+    QWidget *errors = rowWidget(form, errorRow);
+    errors->setFixedHeight(14);
+    return errors;
 }
 
 QWidget *NoteCreationPanelView::buildEditorSection()
@@ -534,7 +555,18 @@ QWidget *NoteCreationPanelView::buildEditorSection()
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
+    column->addLayout(buildEditorHeader(section));
+    column->addWidget(buildBodyEditor(section), 1);
+    // Under the body: the assistant says here what went wrong, without taking the keyboard.
+    m_assistantStatusSlot = new QHBoxLayout;
+    m_assistantStatusSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_assistantStatusSlot);
+    m_guidePopup = buildFormattingGuide();
+    return section;
+}
 
+QHBoxLayout *NoteCreationPanelView::buildEditorHeader(QWidget *section)
+{
     auto *header = row(8);
     auto *caption = new QLabel(tr("Note"), section);
     caption->setFont(scaledFont(font(), 12, QFont::Medium));
@@ -555,7 +587,12 @@ QWidget *NoteCreationPanelView::buildEditorSection()
                                 tr("Dictate into the note at the cursor"));
     m_dictation->hide();
     header->addWidget(m_dictation);
+    header->addLayout(buildEditorToolbar());
+    return header;
+}
 
+QHBoxLayout *NoteCreationPanelView::buildEditorToolbar()
+{
     auto *toolbar = row(6);
     m_bold = toolbarButton(
         QStringLiteral("B"),
@@ -588,15 +625,17 @@ QWidget *NoteCreationPanelView::buildEditorSection()
                                   tr("Shows the text styles available in saved notes"));
     for (QToolButton *button : {m_bold, m_italic, m_list, m_insert, m_assistant, m_guideButton})
         toolbar->addWidget(button);
-    header->addLayout(toolbar);
-    column->addLayout(header);
 
     connect(m_bold, &QToolButton::clicked, this, [this] { m_bodyEditor->toggleBold(); });
     connect(m_italic, &QToolButton::clicked, this, [this] { m_bodyEditor->toggleItalic(); });
     connect(m_list, &QToolButton::clicked, this, [this] { m_bodyEditor->toggleList(); });
     connect(m_guideButton, &QToolButton::clicked, this,
             [this] { m_panel.setFormattingPopoverShown(!m_panel.isFormattingPopoverShown()); });
+    return toolbar;
+}
 
+QWidget *NoteCreationPanelView::buildBodyEditor(QWidget *section)
+{
     m_bodyEditor = m_controls.bodyEditor(section);
     m_bodyEditor->setText(m_panel.bodyText());
     m_bodyEditor->setTimeFormat(m_panel.settings().timeFormat());
@@ -609,55 +648,50 @@ QWidget *NoteCreationPanelView::buildEditorSection()
     m_bodyEditor->widget()->setMinimumHeight(64);
     m_bodyFrame = new FieldChrome(m_bodyEditor->widget(), 10, section, &accessibility());
     m_bodyFrame->animateFocusChanges(m_panel.timers(), m_panel.clock(), bodyFocusTransitionMs);
-    column->addWidget(m_bodyFrame, 1);
-    // Under the body: the assistant says here what went wrong, without taking the keyboard.
-    m_assistantStatusSlot = new QHBoxLayout;
-    m_assistantStatusSlot->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_assistantStatusSlot);
+    return m_bodyFrame;
+}
 
-    // The formatting guide.
-    m_guidePopup = new QFrame(this, Qt::Popup);
-    m_guidePopup->setFrameShape(QFrame::StyledPanel);
-    m_guidePopup->setFixedWidth(320);
-    m_guidePopup->installEventFilter(this);
-    {
-        auto *guide = new QVBoxLayout(m_guidePopup);
-        guide->setContentsMargins(16, 16, 16, 16);
-        guide->setSpacing(12);
-        auto *heading = new QLabel(tr("Formatting"), m_guidePopup);
-        heading->setFont(scaledFont(font(), 13, QFont::DemiBold));
-        guide->addWidget(heading);
-        auto *intro = new QLabel(tr("Saved notes show these styles:"), m_guidePopup);
-        setSecondary(intro);
-        guide->addWidget(intro);
-        auto *grid = new QGridLayout;
-        grid->setHorizontalSpacing(16);
-        grid->setVerticalSpacing(8);
-        const QList<std::tuple<QString, QString, QString>> rows{
-            {QStringLiteral("<b>%1</b>").arg(tr("Bold")), QStringLiteral("**%1**").arg(tr("Bold")),
-             KeyboardShortcutManager::displayString(QStringLiteral("b"), Qt::ControlModifier)},
-            {QStringLiteral("<i>%1</i>").arg(tr("Italic")), QStringLiteral("*%1*").arg(tr("Italic")),
-             KeyboardShortcutManager::displayString(QStringLiteral("i"), Qt::ControlModifier)},
-            {QStringLiteral("\u2022  %1").arg(tr("First point")), QStringLiteral("- %1").arg(tr("First point")),
-             QString()},
-            {QStringLiteral("1. %1").arg(tr("First step")), QStringLiteral("1. %1").arg(tr("First step")), QString()},
-            {QStringLiteral("<b>%1</b>").arg(tr("Heading")), QStringLiteral("## %1").arg(tr("Heading")), QString()},
-        };
-        int r = 0;
-        for (const auto &[look, typed, shortcut] : rows) {
-            grid->addWidget(new QLabel(look, m_guidePopup), r, 0);
-            const QString code = QStringLiteral("<tt>%1</tt>").arg(typed.toHtmlEscaped());
-            const QString hint = shortcut.isEmpty() ? tr("Type %1").arg(code) : tr("Type %1 or %2").arg(code, shortcut);
-            grid->addWidget(new QLabel(hint, m_guidePopup), r, 1);
-            ++r;
-        }
-        guide->addLayout(grid);
-        auto *footnote = new QLabel(tr("Press Return in a list to continue it on the next line."), m_guidePopup);
-        footnote->setWordWrap(true);
-        setSecondary(footnote);
-        guide->addWidget(footnote);
+QFrame *NoteCreationPanelView::buildFormattingGuide()
+{
+    auto *popup = new QFrame(this, Qt::Popup);
+    popup->setFrameShape(QFrame::StyledPanel);
+    popup->setFixedWidth(320);
+    popup->installEventFilter(this);
+    auto *guide = new QVBoxLayout(popup);
+    guide->setContentsMargins(16, 16, 16, 16);
+    guide->setSpacing(12);
+    auto *heading = new QLabel(tr("Formatting"), popup);
+    heading->setFont(scaledFont(font(), 13, QFont::DemiBold));
+    guide->addWidget(heading);
+    auto *intro = new QLabel(tr("Saved notes show these styles:"), popup);
+    setSecondary(intro);
+    guide->addWidget(intro);
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(8);
+    const QList<std::tuple<QString, QString, QString>> rows{
+        {QStringLiteral("<b>%1</b>").arg(tr("Bold")), QStringLiteral("**%1**").arg(tr("Bold")),
+         KeyboardShortcutManager::displayString(QStringLiteral("b"), Qt::ControlModifier)},
+        {QStringLiteral("<i>%1</i>").arg(tr("Italic")), QStringLiteral("*%1*").arg(tr("Italic")),
+         KeyboardShortcutManager::displayString(QStringLiteral("i"), Qt::ControlModifier)},
+        {QStringLiteral("\u2022  %1").arg(tr("First point")), QStringLiteral("- %1").arg(tr("First point")), QString()},
+        {QStringLiteral("1. %1").arg(tr("First step")), QStringLiteral("1. %1").arg(tr("First step")), QString()},
+        {QStringLiteral("<b>%1</b>").arg(tr("Heading")), QStringLiteral("## %1").arg(tr("Heading")), QString()},
+    };
+    int r = 0;
+    for (const auto &[look, typed, shortcut] : rows) {
+        grid->addWidget(new QLabel(look, popup), r, 0);
+        const QString code = QStringLiteral("<tt>%1</tt>").arg(typed.toHtmlEscaped());
+        const QString hint = shortcut.isEmpty() ? tr("Type %1").arg(code) : tr("Type %1 or %2").arg(code, shortcut);
+        grid->addWidget(new QLabel(hint, popup), r, 1);
+        ++r;
     }
-    return section;
+    guide->addLayout(grid);
+    auto *footnote = new QLabel(tr("Press Return in a list to continue it on the next line."), popup);
+    footnote->setWordWrap(true);
+    setSecondary(footnote);
+    guide->addWidget(footnote);
+    return popup;
 }
 
 QWidget *NoteCreationPanelView::buildFooter()

@@ -108,8 +108,24 @@ protected:
 private:
     void build();
     QWidget *buildHeader();
+    // The form, one builder per row, top to bottom.
     QWidget *buildForm();
+    QWidget *buildDraftBanner(QWidget *form);
+    QWidget *buildTypeRow(QWidget *form);
+    QWidget *buildDateRow(QWidget *form);
+    QFrame *buildCalendarPopup();
+    QWidget *buildDescriptionRow(QWidget *form);
+    QWidget *buildAttendeesRow(QWidget *form);
+    QWidget *buildTelephoneRow(QWidget *form);
+    QWidget *buildCallWithRow(QWidget *form);
+    QWidget *buildDurationRow(QWidget *form);
+    QWidget *buildDurationErrorRow(QWidget *form);
+    // The body: its header row with the toolbar, the editor, the formatting guide.
     QWidget *buildEditorSection();
+    QHBoxLayout *buildEditorHeader(QWidget *section);
+    QHBoxLayout *buildEditorToolbar();
+    QWidget *buildBodyEditor(QWidget *section);
+    QFrame *buildFormattingGuide();
     QWidget *buildFooter();
     void installShortcuts();
     QLabel *fieldLabel(const QString &text);

@@ -128,6 +128,38 @@ PanelAssistantControls::PanelAssistantControls(NoteCreationPanel &panel, NoteAss
     beep = [] { QApplication::beep(); };
     m_actions->textViewProvider = m_textView;
 
+    placeDictation();
+    placeAssistantMenu();
+    placeTidyOffer(timers, clock, accessibility);
+    connect(m_actions, &PanelAssistantActions::offerChanged, this, [this] {
+        refreshAssistantButton();
+        refreshTidyOffer();
+        if (m_menu && m_menu->isVisible())
+            rebuildMenu();
+    });
+    placeErrorStatus();
+    connect(m_actions, &PanelAssistantActions::aiErrorMessageChanged, this,
+            &PanelAssistantControls::refreshErrorStatus);
+    // A new request makes the last one's failure old news.
+    connect(m_actions, &PanelAssistantActions::aiActionChanged, this, [this] {
+        if (m_actions->aiAction())
+            m_actions->clearAIErrorMessage();
+    });
+    connect(m_actions, &PanelAssistantActions::pendingSuggestionChanged, this, &PanelAssistantControls::showReviewCard);
+
+    // The panel asks the assistant for a description at Save through this.
+    panel.describeBeforeSave = [actions = QPointer<PanelAssistantActions>(m_actions)] {
+        return actions && actions->describeBeforeSave();
+    };
+
+    assistant.refreshAvailability();
+    refreshDictationButton();
+    refreshAssistantButton();
+    refreshTidyOffer();
+}
+
+void PanelAssistantControls::placeDictation()
+{
     if (m_dictation) {
         m_dictation->textViewProvider = m_textView;
         m_dictation->systemDictationFallback = [this] {
@@ -147,7 +179,10 @@ PanelAssistantControls::PanelAssistantControls(NoteCreationPanel &panel, NoteAss
         m_places.dictationButton->setVisible(m_dictation != nullptr);
         connect(m_places.dictationButton, &QToolButton::clicked, this, &PanelAssistantControls::dictationClicked);
     }
+}
 
+void PanelAssistantControls::placeAssistantMenu()
+{
     if (m_places.assistantButton) {
         m_menu = new QMenu(m_places.assistantButton);
         m_menu->setAccessibleName(tr("The assistant"));
@@ -162,7 +197,10 @@ PanelAssistantControls::PanelAssistantControls(NoteCreationPanel &panel, NoteAss
         m_places.assistantButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
         rebuildMenu();
     }
+}
 
+void PanelAssistantControls::placeTidyOffer(TimerFactory &timers, Clock &clock, AccessibilitySettings &accessibility)
+{
     if (m_places.tidyOfferSlot) {
         m_tidyOffer = new QFrame;
         m_tidyOffer->setObjectName(QStringLiteral("tidyOffer"));
@@ -193,13 +231,10 @@ PanelAssistantControls::PanelAssistantControls(NoteCreationPanel &panel, NoteAss
         connect(m_tidyButton, &QToolButton::clicked, m_actions, &PanelAssistantActions::tidyDictatedText);
         connect(m_tidyDismiss, &QToolButton::clicked, m_actions, &PanelAssistantActions::dismissTidyOffer);
     }
+}
 
-    connect(m_actions, &PanelAssistantActions::offerChanged, this, [this] {
-        refreshAssistantButton();
-        refreshTidyOffer();
-        if (m_menu && m_menu->isVisible())
-            rebuildMenu();
-    });
+void PanelAssistantControls::placeErrorStatus()
+{
     if (m_places.statusSlot) {
         m_errorStatus = new QWidget;
         m_errorStatus->setAccessibleName(tr("The Assistant Couldn't Finish"));
@@ -220,24 +255,6 @@ PanelAssistantControls::PanelAssistantControls(NoteCreationPanel &panel, NoteAss
         m_errorStatus->hide();
         connect(m_errorDismiss, &QToolButton::clicked, m_actions, &PanelAssistantActions::clearAIErrorMessage);
     }
-    connect(m_actions, &PanelAssistantActions::aiErrorMessageChanged, this,
-            &PanelAssistantControls::refreshErrorStatus);
-    // A new request makes the last one's failure old news.
-    connect(m_actions, &PanelAssistantActions::aiActionChanged, this, [this] {
-        if (m_actions->aiAction())
-            m_actions->clearAIErrorMessage();
-    });
-    connect(m_actions, &PanelAssistantActions::pendingSuggestionChanged, this, &PanelAssistantControls::showReviewCard);
-
-    // The panel asks the assistant for a description at Save through this.
-    panel.describeBeforeSave = [actions = QPointer<PanelAssistantActions>(m_actions)] {
-        return actions && actions->describeBeforeSave();
-    };
-
-    assistant.refreshAvailability();
-    refreshDictationButton();
-    refreshAssistantButton();
-    refreshTidyOffer();
 }
 
 PanelAssistantControls::~PanelAssistantControls()

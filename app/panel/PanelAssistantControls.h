@@ -79,6 +79,11 @@ public:
     void dictationClicked();
 
 private:
+    // Each fills its place in the view, when the view has it.
+    void placeDictation();
+    void placeAssistantMenu();
+    void placeTidyOffer(TimerFactory &timers, Clock &clock, AccessibilitySettings &accessibility);
+    void placeErrorStatus();
     void refreshDictationButton();
     void refreshAssistantButton();
     void refreshTidyOffer();
