@@ -1,6 +1,7 @@
 #include "app/desktop/KeyboardShortcutManager.h"
 
 #include "app/settings/AppSettings.h"
+#include "app/widgets/ShortcutText.h"
 #include "platform/desktop/X11HotKeyFacility.h"
 
 #include <QKeySequence>
@@ -89,38 +90,6 @@ bool KeyboardShortcutManager::isReservedShortcut(const QString &name, Qt::Keyboa
     return desktopHolds(hotKeyCombination(key.value_or(Key{lower.front(), lower.front().unicode()}), flags));
 }
 
-QString KeyboardShortcutManager::displayString(const QString &name, Qt::KeyboardModifiers flags)
-{
-    return displayParts(name, flags).join(QLatin1Char('+'));
-}
-
-QStringList KeyboardShortcutManager::displayParts(const QString &name, Qt::KeyboardModifiers flags)
-{
-    // Qt names Ctrl, Alt and Shift as the desktop does (and in the user's language); the fourth it
-    // calls Meta and puts first, where the desktop writes Super after the others.
-    const Qt::KeyboardModifiers qtNamed = flags & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
-    const QString withKey = QKeySequence(QKeyCombination(qtNamed, Qt::Key_A)).toString(QKeySequence::NativeText);
-    QStringList parts = withKey.chopped(QKeySequence(Qt::Key_A).toString(QKeySequence::NativeText).size())
-                            .split(QLatin1Char('+'), Qt::SkipEmptyParts);
-    if (flags & Qt::MetaModifier)
-        parts.append(tr("Super"));
-    parts.append(name == QLatin1String(" ") ? QKeySequence(Qt::Key_Space).toString(QKeySequence::NativeText)
-                                            : name.toUpper());
-    return parts;
-}
-
-QString KeyboardShortcutManager::displayString(QKeyCombination combination)
-{
-    return displayParts(combination).join(QLatin1Char('+'));
-}
-
-QStringList KeyboardShortcutManager::displayParts(QKeyCombination combination)
-{
-    QStringList parts = displayParts(QString(), combination.keyboardModifiers());
-    parts.last() = QKeySequence(combination.key()).toString(QKeySequence::NativeText);
-    return parts;
-}
-
 QString KeyboardShortcutManager::displayString(const AppSettings &settings)
 {
     const Qt::KeyboardModifiers flags = modifierFlags(settings.keyboardShortcutModifiers() & 0xF);
@@ -129,8 +98,8 @@ QString KeyboardShortcutManager::displayString(const AppSettings &settings)
     // and is shown as that default until then: upper-cased it could pass for a key it is not ("ı"
     // shows as "I").
     if (!isValidCombination(key, flags))
-        return displayString(QString::fromLatin1(kDefaultKey), modifierFlags(kDefaultModifiers));
-    return displayString(QString(key->character), flags);
+        return ShortcutText::displayString(QString::fromLatin1(kDefaultKey), modifierFlags(kDefaultModifiers));
+    return ShortcutText::displayString(QString(key->character), flags);
 }
 
 HotKeyCombination KeyboardShortcutManager::hotKeyCombination(const Key &key, Qt::KeyboardModifiers flags)

@@ -4,10 +4,8 @@
 #include "platform/desktop/HotKeyFacility.h"
 
 #include <QChar>
-#include <QKeyCombination>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -62,18 +60,9 @@ public:
     static bool isValidCombination(const std::optional<Key> &key, Qt::KeyboardModifiers flags);
     // A combination the desktop has bound for itself, which the recorder refuses.
     bool isReservedShortcut(const QString &name, Qt::KeyboardModifiers flags) const;
-    // The one way a shortcut is written on screen, as the desktop writes it: "Ctrl+Alt+Shift+Super+N";
-    // "Space" for a single space, otherwise the name upper-cased.
-    static QString displayString(const QString &name, Qt::KeyboardModifiers flags);
-    // The same, one part per key ("Ctrl", "Alt", "N"), for drawing each key on its own.
-    static QStringList displayParts(const QString &name, Qt::KeyboardModifiers flags);
-    // A key that types no character (Return, Esc, Tab, the arrows, F1...) under the name Qt gives it,
-    // after the modifiers written as above: "Ctrl+Return".
-    static QString displayString(QKeyCombination combination);
-    static QStringList displayParts(QKeyCombination combination);
-    // The shortcut the settings hold (a mask without modifiers reads as the default's), whether or
-    // not it is turned on; a stored combination that can't work reads as the default it is
-    // repaired to.
+    // The shortcut the settings hold, written as ShortcutText writes every shortcut (a mask
+    // without modifiers reads as the default's), whether or not it is turned on; a stored combination that can't work
+    // reads as the default it is repaired to.
     static QString displayString(const AppSettings &settings);
     // The form the hot-key facility registers.
     static HotKeyCombination hotKeyCombination(const Key &key, Qt::KeyboardModifiers flags);

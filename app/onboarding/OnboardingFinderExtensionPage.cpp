@@ -1,6 +1,6 @@
 #include "app/onboarding/OnboardingFinderExtensionPage.h"
 
-#include "app/desktop/KeyboardShortcutManager.h"
+#include "app/widgets/ShortcutText.h"
 #include "app/onboarding/OnboardingBox.h"
 #include "app/onboarding/OnboardingSymbol.h"
 #include "app/onboarding/OnboardingView.h"
@@ -101,12 +101,10 @@ OnboardingFinderExtensionPage::OnboardingFinderExtensionPage(OnboardingView &vie
     auto *rows = new QVBoxLayout(picture);
     rows->setContentsMargins(4, 8, 4, 8);
     rows->setSpacing(0);
-    rows->addWidget(menuRow({}, tr("Open"),
-                            KeyboardShortcutManager::displayString(QStringLiteral("o"), Qt::ControlModifier), false,
-                            picture));
-    rows->addWidget(menuRow({}, tr("Properties"),
-                            KeyboardShortcutManager::displayString(QStringLiteral("i"), Qt::ControlModifier), false,
-                            picture));
+    rows->addWidget(
+        menuRow({}, tr("Open"), ShortcutText::displayString(QStringLiteral("o"), Qt::ControlModifier), false, picture));
+    rows->addWidget(menuRow({}, tr("Properties"), ShortcutText::displayString(QStringLiteral("i"), Qt::ControlModifier),
+                            false, picture));
     auto *divider = new QFrame(picture);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);

@@ -3,6 +3,7 @@
 #include "app/onboarding/OnboardingBox.h"
 #include "app/onboarding/OnboardingSymbol.h"
 #include "app/onboarding/OnboardingView.h"
+#include "app/widgets/MiddleElidedLabel.h"
 #include "app/widgets/StatusLabel.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/FolderTerm.h"
@@ -10,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace quillane {
@@ -24,33 +24,6 @@ QLabel *symbolLabel(const QString &name, int size, const QColor &color, QWidget 
     label->setFixedSize(size, size);
     return label;
 }
-
-// A path on one line, cut in the middle to the width it is given.
-class MiddleElidedLabel final : public QLabel
-{
-public:
-    using QLabel::QLabel;
-    void setFullText(const QString &text)
-    {
-        m_full = text;
-        setToolTip(text);
-        setAccessibleName(text);
-        elide();
-    }
-    QString fullText() const { return m_full; }
-    QSize minimumSizeHint() const override { return {40, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-
-private:
-    void elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, qMax(40, contentsRect().width()))); }
-    QString m_full;
-};
 
 } // namespace
 
@@ -86,7 +59,6 @@ OnboardingFolderAccessPage::OnboardingFolderAccessPage(OnboardingView &view, QWi
     path->setFont(small);
     path->setForegroundRole(QPalette::PlaceholderText);
     path->setTextFormat(Qt::PlainText);
-    path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     pathLayout->addWidget(path);
     m_path = path;
     set->addWidget(pathBox);
@@ -201,7 +173,9 @@ void OnboardingFolderAccessPage::refresh()
     m_unsetMode->setVisible(!set);
     m_status->setText(tr("%1 folder set").arg(plural));
     const QString path = settings.grantedMattersFolderPath();
-    static_cast<MiddleElidedLabel *>(m_path)->setFullText(path);
+    m_path->setTexts(path, QString());
+    m_path->setToolTip(path);
+    m_path->setAccessibleName(path);
     m_path->parentWidget()->setVisible(!path.isEmpty());
     m_illustrationTerm->setText(plural);
     m_illustration->setAccessibleName(tr("Picture of a %1 folder inside Documents").arg(plural.toLower()));

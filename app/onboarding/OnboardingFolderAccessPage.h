@@ -8,6 +8,7 @@ class QPushButton;
 
 namespace quillane {
 
+class MiddleElidedLabel;
 class OnboardingView;
 class StatusLabel;
 
@@ -24,7 +25,7 @@ public:
     QPushButton *chooseButton() const { return m_choose; }
     QPushButton *changeButton() const { return m_change; }
     StatusLabel *status() const { return m_status; }
-    QLabel *pathLabel() const { return m_path; }
+    MiddleElidedLabel *pathLabel() const { return m_path; }
     QWidget *illustration() const { return m_illustration; }
     bool showsFolderSet() const;
 
@@ -36,7 +37,7 @@ private:
     QWidget *m_setMode;
     QWidget *m_unsetMode;
     StatusLabel *m_status;
-    QLabel *m_path;
+    MiddleElidedLabel *m_path;
     QPushButton *m_change;
     QWidget *m_illustration;
     QLabel *m_illustrationTerm;

@@ -1,6 +1,6 @@
 #include "app/panel/FileNamePreview.h"
 
-#include "app/panel/MiddleElision.h"
+#include "app/widgets/MiddleElision.h"
 
 #include "Vellumcraft/FileNote.h"
 #include "Vellumcraft/TextUtils.h"

@@ -1,10 +1,10 @@
 #include "app/panel/NoteCreationPanelView.h"
 
-#include "app/panel/MiddleElision.h"
+#include "app/widgets/MiddleElision.h"
 
 #include "VellumcraftUI/FormattingTextView.h"
 
-#include "app/desktop/KeyboardShortcutManager.h"
+#include "app/widgets/ShortcutText.h"
 #include "app/panel/NotePanelLogic.h"
 #include "app/panel/NotePanelSession.h"
 #include "app/widgets/AccessibleButton.h"
@@ -443,7 +443,7 @@ QWidget *NoteCreationPanelView::buildAttendeesRow(QWidget *form)
     m_attendees = lineEdit(
         tr("Names, separated by commas"), QString(),
         tr("Optional. Who was present, separated by commas (%1)")
-            .arg(KeyboardShortcutManager::displayString(QStringLiteral("a"), Qt::ControlModifier | Qt::ShiftModifier)),
+            .arg(ShortcutText::displayString(QStringLiteral("a"), Qt::ControlModifier | Qt::ShiftModifier)),
         NoteCreationPanel::FocusField::attendees);
     connect(m_attendees, &QLineEdit::textEdited, this, [this](const QString &t) { m_panel.setAttendeesText(t); });
     connect(m_attendees, &QLineEdit::returnPressed, this,
@@ -498,7 +498,7 @@ QWidget *NoteCreationPanelView::buildCallWithRow(QWidget *form)
     m_callWith = lineEdit(
         tr("e.g. Jane Smith (client)"), tr("Call with"),
         tr("Optional. Who the call was with (%1)")
-            .arg(KeyboardShortcutManager::displayString(QStringLiteral("a"), Qt::ControlModifier | Qt::ShiftModifier)),
+            .arg(ShortcutText::displayString(QStringLiteral("a"), Qt::ControlModifier | Qt::ShiftModifier)),
         NoteCreationPanel::FocusField::counterparty);
     connect(m_callWith, &QLineEdit::textEdited, this, [this](const QString &t) { m_panel.setCounterparty(t); });
     connect(m_callWith, &QLineEdit::returnPressed, this,
@@ -594,15 +594,14 @@ QHBoxLayout *NoteCreationPanelView::buildEditorHeader(QWidget *section)
 QHBoxLayout *NoteCreationPanelView::buildEditorToolbar()
 {
     auto *toolbar = row(6);
-    m_bold = toolbarButton(
-        QStringLiteral("B"),
-        tr("Bold (%1)").arg(KeyboardShortcutManager::displayString(QStringLiteral("b"), Qt::ControlModifier)),
-        tr("Bold"), tr("Make the selected text bold"));
+    m_bold = toolbarButton(QStringLiteral("B"),
+                           tr("Bold (%1)").arg(ShortcutText::displayString(QStringLiteral("b"), Qt::ControlModifier)),
+                           tr("Bold"), tr("Make the selected text bold"));
     m_bold->setFont(scaledFont(font(), 12, QFont::Bold));
     m_italic = toolbarButton(
         QStringLiteral("I"),
-        tr("Italic (%1)").arg(KeyboardShortcutManager::displayString(QStringLiteral("i"), Qt::ControlModifier)),
-        tr("Italic"), tr("Make the selected text italic"));
+        tr("Italic (%1)").arg(ShortcutText::displayString(QStringLiteral("i"), Qt::ControlModifier)), tr("Italic"),
+        tr("Make the selected text italic"));
     QFont italic = scaledFont(font(), 12, QFont::Medium);
     italic.setItalic(true);
     m_italic->setFont(italic);
@@ -611,7 +610,7 @@ QHBoxLayout *NoteCreationPanelView::buildEditorToolbar()
     m_insert = toolbarButton(
         QStringLiteral("\u2295"),
         tr("Insert the current time (%1) or a snippet")
-            .arg(KeyboardShortcutManager::displayString(QStringLiteral("t"), Qt::ControlModifier | Qt::ShiftModifier)),
+            .arg(ShortcutText::displayString(QStringLiteral("t"), Qt::ControlModifier | Qt::ShiftModifier)),
         tr("Insert"), tr("Insert the current time or saved text at the cursor"));
     m_insertMenu = new QMenu(m_insert);
     connect(m_insertMenu, &QMenu::aboutToShow, this, &NoteCreationPanelView::rebuildInsertMenu);
@@ -671,9 +670,9 @@ QFrame *NoteCreationPanelView::buildFormattingGuide()
     grid->setVerticalSpacing(8);
     const QList<std::tuple<QString, QString, QString>> rows{
         {QStringLiteral("<b>%1</b>").arg(tr("Bold")), QStringLiteral("**%1**").arg(tr("Bold")),
-         KeyboardShortcutManager::displayString(QStringLiteral("b"), Qt::ControlModifier)},
+         ShortcutText::displayString(QStringLiteral("b"), Qt::ControlModifier)},
         {QStringLiteral("<i>%1</i>").arg(tr("Italic")), QStringLiteral("*%1*").arg(tr("Italic")),
-         KeyboardShortcutManager::displayString(QStringLiteral("i"), Qt::ControlModifier)},
+         ShortcutText::displayString(QStringLiteral("i"), Qt::ControlModifier)},
         {QStringLiteral("\u2022  %1").arg(tr("First point")), QStringLiteral("- %1").arg(tr("First point")), QString()},
         {QStringLiteral("1. %1").arg(tr("First step")), QStringLiteral("1. %1").arg(tr("First step")), QString()},
         {QStringLiteral("<b>%1</b>").arg(tr("Heading")), QStringLiteral("## %1").arg(tr("Heading")), QString()},
@@ -709,7 +708,7 @@ QWidget *NoteCreationPanelView::buildFooter()
     m_formatPicker->setMaximumWidth(110);
     m_formatPicker->setToolTip(
         tr("Format for this note (%1 switches)")
-            .arg(KeyboardShortcutManager::displayString(QStringLiteral("f"), Qt::ControlModifier | Qt::AltModifier)));
+            .arg(ShortcutText::displayString(QStringLiteral("f"), Qt::ControlModifier | Qt::AltModifier)));
     m_formatPicker->setAccessibleName(tr("Output format"));
     connect(m_formatPicker, &QComboBox::activated, this, [this](int index) {
         m_panel.setNoteOutputFormat(OutputFormat(OutputFormat::Value(m_formatPicker->itemData(index).toInt())));

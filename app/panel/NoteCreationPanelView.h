@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/panel/MiddleElidedLabel.h"
+#include "app/widgets/MiddleElidedLabel.h"
 #include "app/panel/NoteCreationPanel.h"
 #include "app/panel/PanelBodyEditor.h"
 #include "app/panel/PanelDateField.h"

@@ -34,7 +34,7 @@ namespace quillane {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcPanel, "com.quillane.NoteCreationWindowController")
+Q_LOGGING_CATEGORY(lcPanelWindow, "com.quillane.NoteCreationWindowController")
 
 bool isDirectory(const QString &path)
 {
@@ -356,7 +356,7 @@ void NoteCreationWindowController::keepOnVisibleScreen()
     const QRect frame = m_window->geometry();
     const QRect moved = NotePanelGeometry::keepOnVisibleScreen(frame, visible, primary->availableGeometry());
     if (moved != frame) {
-        qCInfo(lcPanel) << "Panel left on no visible screen; moved onto the primary screen";
+        qCInfo(lcPanelWindow) << "Panel left on no visible screen; moved onto the primary screen";
         setFrame(moved);
     }
 }

@@ -1,6 +1,6 @@
 #include "app/panel/PanelAssistantActions.h"
 
-#include "app/desktop/KeyboardShortcutManager.h"
+#include "app/widgets/ShortcutText.h"
 #include "app/panel/NoteCreationPanel.h"
 #include "app/panel/NotePanelSession.h"
 #include "app/settings/AppSettings.h"
@@ -102,7 +102,7 @@ QString PanelAssistantActions::menuHelpText() const
         return tr("The assistant: suggest a description and type (%1), tidy the text, or expand points. "
                   "Works on the selection, or the whole note.",
                   kComment)
-            .arg(KeyboardShortcutManager::displayString(QStringLiteral("s"), Qt::ControlModifier | Qt::AltModifier));
+            .arg(ShortcutText::displayString(QStringLiteral("s"), Qt::ControlModifier | Qt::AltModifier));
     return tr("The assistant: %1", kComment).arg(m_assistant.availability().text());
 }
 

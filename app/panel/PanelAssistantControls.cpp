@@ -1,6 +1,6 @@
 #include "app/panel/PanelAssistantControls.h"
 
-#include "app/desktop/KeyboardShortcutManager.h"
+#include "app/widgets/ShortcutText.h"
 #include "app/panel/NoteCreationPanel.h"
 #include "app/widgets/OpacityFade.h"
 #include "app/widgets/StatusLabel.h"
@@ -391,10 +391,9 @@ void PanelAssistantControls::rebuildMenu()
         // The key itself belongs to the panel; the menu only shows it.
         QString suggestTitle = tr("Suggest Description & Type");
         suggestTitle.replace(QLatin1Char('&'), QStringLiteral("&&")); // a literal ampersand, not a mnemonic
-        m_menu->addAction(
-            suggestTitle + QLatin1Char('\t')
-                + KeyboardShortcutManager::displayString(QStringLiteral("s"), Qt::ControlModifier | Qt::AltModifier),
-            this, &PanelAssistantControls::suggest);
+        m_menu->addAction(suggestTitle + QLatin1Char('\t')
+                              + ShortcutText::displayString(QStringLiteral("s"), Qt::ControlModifier | Qt::AltModifier),
+                          this, &PanelAssistantControls::suggest);
         m_menu->addAction(tr("Tidy Up Text"), this, [this] {
             if (!m_actions->startRewrite(PanelAssistantActions::AIAction::tidy))
                 refuse();

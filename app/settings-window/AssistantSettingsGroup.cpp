@@ -1,6 +1,6 @@
 #include "app/settings-window/AssistantSettingsGroup.h"
 
-#include "app/desktop/KeyboardShortcutManager.h"
+#include "app/widgets/ShortcutText.h"
 #include "app/settings-window/SettingsForm.h"
 #include "app/settings/AppSettings.h"
 #include "app/widgets/StatusLabel.h"
@@ -81,7 +81,7 @@ AssistantSettingsGroup::AssistantSettingsGroup(AppSettings &settings, AssistantS
         m_aiEnabled,
         tr("Adds a sparkles menu to suggest a description and type (%1), tidy the text or expand "
            "points into a note. Only what's in the note is used.")
-            .arg(KeyboardShortcutManager::displayString(QStringLiteral("s"), Qt::ControlModifier | Qt::AltModifier))));
+            .arg(ShortcutText::displayString(QStringLiteral("s"), Qt::ControlModifier | Qt::AltModifier))));
     connect(m_aiEnabled, &QCheckBox::toggled, this, [this](bool on) { m_settings.setAiEnabled(on); });
     m_aiOptions = new QWidget;
     auto *options = new QVBoxLayout(m_aiOptions);

@@ -1,6 +1,6 @@
 #include "app/settings-window/DocumentSettingsPane.h"
 
-#include "app/desktop/KeyboardShortcutManager.h"
+#include "app/widgets/ShortcutText.h"
 #include "app/settings-window/SettingsForm.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/LogoSize.h"
@@ -182,8 +182,7 @@ QString DocumentSettingsPane::formatFooter(OutputFormat format)
     }
     return tr("%1. PDF is print-ready; Markdown is plain text you can search and edit. Each note can change this in "
               "the panel (%2).")
-        .arg(description,
-             KeyboardShortcutManager::displayString(QStringLiteral("f"), Qt::ControlModifier | Qt::AltModifier));
+        .arg(description, ShortcutText::displayString(QStringLiteral("f"), Qt::ControlModifier | Qt::AltModifier));
 }
 
 DocumentSettingsPane::DocumentSettingsPane(const SettingsServices &services, QWidget *parent)

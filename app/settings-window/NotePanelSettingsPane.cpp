@@ -1,6 +1,6 @@
 #include "app/settings-window/NotePanelSettingsPane.h"
 
-#include "app/desktop/KeyboardShortcutManager.h"
+#include "app/widgets/ShortcutText.h"
 #include "app/settings-window/AssistantSettingsGroup.h"
 #include "app/settings-window/CustomNoteTypeSettingsGroup.h"
 #include "app/settings-window/NoteTemplateLinks.h"
@@ -45,8 +45,8 @@ NotePanelSettingsPane::NotePanelSettingsPane(const SettingsServices &services, Q
                            tr("Choose which types appear in the panel (%1–%2 pick them in this order). Until you "
                               "change this, switching industry profile shows that profile's types. A template is text "
                               "that new notes of that type open with.")
-                               .arg(KeyboardShortcutManager::displayString(QStringLiteral("1"), Qt::ControlModifier),
-                                    KeyboardShortcutManager::displayString(QStringLiteral("9"), Qt::ControlModifier))),
+                               .arg(ShortcutText::displayString(QStringLiteral("1"), Qt::ControlModifier),
+                                    ShortcutText::displayString(QStringLiteral("9"), Qt::ControlModifier))),
           m_types);
     m_customTypes = new CustomNoteTypeSettingsGroup(m_settings, *m_templates);
     place(form->addSection(tr("Custom Types")), m_customTypes);

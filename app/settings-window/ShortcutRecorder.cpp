@@ -2,6 +2,7 @@
 
 #include "app/settings/AppSettings.h"
 #include "app/desktop/KeyboardShortcutManager.h"
+#include "app/widgets/ShortcutText.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -102,7 +103,7 @@ void ShortcutRecorder::handleKey(int key, Qt::KeyboardModifiers modifiers)
     }
     if (m_manager.isReservedShortcut(name, flags)) {
         setHint(tr("%1 is reserved by the desktop — choose another shortcut.")
-                    .arg(KeyboardShortcutManager::displayString(name, flags)));
+                    .arg(ShortcutText::displayString(name, flags)));
         return;
     }
     const QString first = name.left(1);

@@ -6,6 +6,7 @@
 #include "app/widgets/StatusLabel.h"
 #include "app/settings/AppSettings.h"
 #include "app/desktop/KeyboardShortcutManager.h"
+#include "app/widgets/ShortcutText.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -53,7 +54,7 @@ protected:
 
 ShortcutsSettingsPane::PanelKey ShortcutsSettingsPane::panelKey(QKeyCombination keys, const QString &description)
 {
-    return {KeyboardShortcutManager::displayParts(keys), KeyboardShortcutManager::displayString(keys), description};
+    return {ShortcutText::displayParts(keys), ShortcutText::displayString(keys), description};
 }
 
 const QList<ShortcutsSettingsPane::PanelKey> &ShortcutsSettingsPane::panelKeys()
@@ -64,9 +65,8 @@ const QList<ShortcutsSettingsPane::PanelKey> &ShortcutsSettingsPane::panelKeys()
         panelKey(QKeyCombination(Qt::ControlModifier, Qt::Key_Return), tr("Save note")),
         panelKey(Qt::Key_Escape, tr("Cancel and close")),
         panelKey(QKeyCombination(Qt::ControlModifier, Qt::Key_W), tr("Close (asks first if there is unsaved text)")),
-        {KeyboardShortcutManager::displayParts(digits, Qt::ControlModifier),
-         KeyboardShortcutManager::displayString(digits, Qt::ControlModifier),
-         tr("Choose the first to ninth note type")},
+        {ShortcutText::displayParts(digits, Qt::ControlModifier),
+         ShortcutText::displayString(digits, Qt::ControlModifier), tr("Choose the first to ninth note type")},
         panelKey(QKeyCombination(Qt::ControlModifier, Qt::Key_D), tr("Edit the note's date and time")),
         panelKey(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_A),
                  tr("Go to Attendees, or With on a call")),
@@ -117,7 +117,7 @@ ShortcutsSettingsPane::ShortcutsSettingsPane(const SettingsServices &services, Q
     auto global = form->addSection(
         tr("Global Shortcut"),
         tr("Default: %1")
-            .arg(KeyboardShortcutManager::displayString(
+            .arg(ShortcutText::displayString(
                 QString::fromLatin1(KeyboardShortcutManager::kDefaultKey),
                 KeyboardShortcutManager::modifierFlags(KeyboardShortcutManager::kDefaultModifiers))));
 

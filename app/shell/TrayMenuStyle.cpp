@@ -1,6 +1,6 @@
 #include "app/shell/TrayMenuStyle.h"
 
-#include "app/desktop/KeyboardShortcutManager.h"
+#include "app/widgets/ShortcutText.h"
 
 #include <QKeySequence>
 #include <QStyleOptionMenuItem>
@@ -21,7 +21,7 @@ QString TrayMenuStyle::withShortcutText(const QString &menuItemText)
     const Qt::Key key = shortcut[0].key();
     const QString name = key == Qt::Key_Space ? QStringLiteral(" ")
                                               : QKeySequence(key).toString(QKeySequence::PortableText).toLower();
-    return menuItemText.left(tab + 1) + KeyboardShortcutManager::displayString(name, shortcut[0].keyboardModifiers());
+    return menuItemText.left(tab + 1) + ShortcutText::displayString(name, shortcut[0].keyboardModifiers());
 }
 
 void TrayMenuStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,

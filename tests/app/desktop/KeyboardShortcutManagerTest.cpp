@@ -89,15 +89,8 @@ TEST(ShortcutRules, ReservedShortcutsAreTheOnesTheDesktopHolds)
     EXPECT_FALSE(elsewhere.isReservedShortcut("q", Cmd));
 }
 
-TEST(ShortcutRules, DisplayStringWritesTheModifiersAsTheDesktopNamesThem)
+TEST(ShortcutRules, DisplayStringOfTheSettingsReadsTheirStoredForm)
 {
-    EXPECT_EQ(KSM::displayString("n", KSM::modifierFlags(11)), "Ctrl+Alt+Super+N");
-    EXPECT_EQ(KSM::displayString("N", Ctrl | Alt | Shift | Cmd), "Ctrl+Alt+Shift+Super+N");
-    EXPECT_EQ(KSM::displayString(" ", Cmd), "Super+Space");
-    EXPECT_EQ(KSM::displayString("space", Cmd), "Super+SPACE");
-    EXPECT_EQ(KSM::displayString(",", Cmd | Shift), "Shift+Super+,");
-    EXPECT_EQ(KSM::displayString("1", Ctrl), "Ctrl+1");
-
     // The settings' stored form: a mask without a known modifier bit reads as the default's.
     FakePreferenceStore store;
     AppSettings settings{store, nullptr};

@@ -1,6 +1,7 @@
 #include "app/onboarding/OnboardingFolderAccessPage.h"
 
 #include "app/onboarding/OnboardingView.h"
+#include "app/widgets/MiddleElidedLabel.h"
 #include "app/widgets/StatusLabel.h"
 #include "tests/app/onboarding/OnboardingFakes.h"
 #include "tests/support/TestSupport.h"
@@ -94,8 +95,8 @@ TEST_F(OnboardingFolderAccessPageTest, AStoredPathShowsAsSetAndALongOneIsCutInTh
     page->resize(480, 400);
     page->show();
     EXPECT_TRUE(page->showsFolderSet());
-    EXPECT_TRUE(page->pathLabel()->text().endsWith(QStringLiteral("/Matters")));
-    EXPECT_TRUE(page->pathLabel()->text().contains(QChar(0x2026)));
+    EXPECT_TRUE(page->pathLabel()->elidedText().endsWith(QStringLiteral("/Matters")));
+    EXPECT_TRUE(page->pathLabel()->elidedText().contains(QChar(0x2026)));
     EXPECT_EQ(page->pathLabel()->toolTip(), path);
     // Cleared elsewhere: the next showing asks again.
     h.settings.setGrantedMattersFolderPath(QString());

@@ -1,5 +1,5 @@
 #include "app/panel/NoteCreationPanelView.h"
-#include "app/panel/MiddleElidedLabel.h"
+#include "app/widgets/MiddleElidedLabel.h"
 #include "app/panel/NotePanelContent.h"
 
 #include "app/panel/NoteCreationPanel.h"

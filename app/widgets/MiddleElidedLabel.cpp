@@ -1,6 +1,6 @@
-#include "app/panel/MiddleElidedLabel.h"
+#include "app/widgets/MiddleElidedLabel.h"
 
-#include "app/panel/MiddleElision.h"
+#include "app/widgets/MiddleElision.h"
 
 #include <QPainter>
 #include <QStyle>

@@ -1,4 +1,4 @@
-#include "app/panel/MiddleElision.h"
+#include "app/widgets/MiddleElision.h"
 
 #include <gtest/gtest.h>
 
