@@ -222,12 +222,11 @@ int main(int argc, char **argv)
     ApplicationShell shell(
         {.panelFactory = [content = NotePanelContent::factory(&SettingsWindowController::showNotePanelSettings,
                                                               &SettingsWindowController::showAssistantSettings)](
-                             const std::optional<RecentNote> &editingNote, const NotePanelCallbacks &callbacks,
-                             NotePanelSession &session) {
+                             const std::optional<RecentNote> &editingNote, NotePanelSession &session) {
             static bool writerLoading = false;
             if (!std::exchange(writerLoading, true))
                 PartLoader::preloadInBackground({QStringLiteral("pdf")});
-            return content(editingNote, callbacks, session);
+            return content(editingNote, session);
         }});
     QObject::connect(&shell, &ApplicationShell::settingsWindowRequested, &shell,
                      [] { SettingsWindowController::shared().show(); });

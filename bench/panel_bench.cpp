@@ -64,7 +64,7 @@ void BM_DescriptionKeystrokeToPreview(benchmark::State &state)
 {
     Fixture f;
     NotePanelSession session(f.context(), std::nullopt, {}, f.store);
-    NoteCreationPanel panel(std::nullopt, {}, session, f.services());
+    NoteCreationPanel panel(std::nullopt, session, f.services());
     NoteCreationPanelView view(panel);
     view.resize(560, 700);
     view.show();

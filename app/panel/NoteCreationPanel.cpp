@@ -56,11 +56,10 @@ QString durationTextOf(const RecentNote &note)
 
 } // namespace
 
-NoteCreationPanel::NoteCreationPanel(const std::optional<RecentNote> &editingNote, NotePanelCallbacks callbacks,
-                                     NotePanelSession &session, Services services, QObject *parent)
+NoteCreationPanel::NoteCreationPanel(const std::optional<RecentNote> &editingNote, NotePanelSession &session,
+                                     Services services, QObject *parent)
     : QObject(parent)
     , m_editingNote(editingNote)
-    , m_callbacks(std::move(callbacks))
     , m_session(session)
     , m_settings(services.settings ? services.settings : &AppSettings::shared())
     , m_clock(services.clock ? services.clock : &Clock::system())
@@ -98,9 +97,9 @@ NoteCreationPanel::NoteCreationPanel(const std::optional<RecentNote> &editingNot
         connect(m_settings, signal, this, &NoteCreationPanel::settingsChanged);
 }
 
-NoteCreationPanel::NoteCreationPanel(const std::optional<RecentNote> &editingNote, NotePanelCallbacks callbacks,
-                                     NotePanelSession &session, QObject *parent)
-    : NoteCreationPanel(editingNote, std::move(callbacks), session, Services(), parent)
+NoteCreationPanel::NoteCreationPanel(const std::optional<RecentNote> &editingNote, NotePanelSession &session,
+                                     QObject *parent)
+    : NoteCreationPanel(editingNote, session, Services(), parent)
 {
 }
 
@@ -657,8 +656,7 @@ void NoteCreationPanel::recalculateHeight()
     if (std::abs(height - m_calculatedHeight) <= 10)
         return;
     m_calculatedHeight = height;
-    if (m_callbacks.heightChange)
-        m_callbacks.heightChange(int(std::lround(height)));
+    emit m_session.heightChangeRequested(int(std::lround(height)));
 }
 
 double NoteCreationPanel::measureBody() const
@@ -797,8 +795,7 @@ void NoteCreationPanel::cancel()
     }
     m_drafts.cancel();
     m_drafts.discard();
-    if (m_callbacks.cancel)
-        m_callbacks.cancel();
+    emit m_session.cancelRequested();
 }
 
 void NoteCreationPanel::discardNote()
@@ -808,8 +805,7 @@ void NoteCreationPanel::discardNote()
         return;
     m_drafts.cancel();
     m_drafts.discard();
-    if (m_callbacks.cancel)
-        m_callbacks.cancel();
+    emit m_session.cancelRequested();
 }
 
 void NoteCreationPanel::saveAction()
@@ -867,8 +863,7 @@ void NoteCreationPanel::submit()
     if (!NoteFieldRules::hasContent(m_bodyText, m_noteDescription) || isDurationInvalid() || m_session.isSaving())
         return;
     m_drafts.cancel();
-    if (m_callbacks.save)
-        m_callbacks.save(makeSubmission());
+    emit m_session.saveRequested(makeSubmission());
 }
 
 bool NoteCreationPanel::selectNoteType(int position)
@@ -961,16 +956,13 @@ void NoteCreationPanel::selectSaveFolder(const QUrl &url, bool isCurrent)
 
 void NoteCreationPanel::resetToAutomaticSize()
 {
-    if (m_callbacks.resetSize)
-        m_callbacks.resetSize();
-    if (m_callbacks.heightChange)
-        m_callbacks.heightChange(int(std::lround(m_calculatedHeight)));
+    emit m_session.resetSizeRequested();
+    emit m_session.heightChangeRequested(int(std::lround(m_calculatedHeight)));
 }
 
 void NoteCreationPanel::chooseOtherFolder()
 {
-    if (m_callbacks.chooseFolder)
-        m_callbacks.chooseFolder();
+    emit m_session.chooseFolderRequested();
 }
 
 QString NoteCreationPanel::expandSnippet(const Snippet &snippet) const

@@ -5,7 +5,6 @@
 #include "Vellumcraft/NoteFileName.h"
 #include "Vellumcraft/NoteType.h"
 #include "app/panel/NoteDraftKeeper.h"
-#include "app/panel/NotePanelCallbacks.h"
 #include "app/panel/NotePanelSubmission.h"
 #include "app/settings/FilingChoices.h"
 #include "app/settings/ParsingPattern.h"
@@ -74,12 +73,13 @@ public:
     static constexpr int bodyFocusDelayMs = 100;
 
     // Seeds every value once; arguments in the order the window controller has them. Reads the
-    // stored draft synchronously (waiting for drafts still being written by a closing panel).
-    NoteCreationPanel(const std::optional<RecentNote> &editingNote, NotePanelCallbacks callbacks,
-                      NotePanelSession &session, Services services, QObject *parent = nullptr);
+    // stored draft synchronously (waiting for drafts still being written by a closing panel). What
+    // the panel asks of its window (save, cancel, a height) it asks through the session's signals.
+    NoteCreationPanel(const std::optional<RecentNote> &editingNote, NotePanelSession &session, Services services,
+                      QObject *parent = nullptr);
     // With the shared settings, the system clock, real timers and the real file system.
-    NoteCreationPanel(const std::optional<RecentNote> &editingNote, NotePanelCallbacks callbacks,
-                      NotePanelSession &session, QObject *parent = nullptr);
+    NoteCreationPanel(const std::optional<RecentNote> &editingNote, NotePanelSession &session,
+                      QObject *parent = nullptr);
     ~NoteCreationPanel() override;
 
     // --- Lookups ----------------------------------------------------------------------------------
@@ -297,7 +297,6 @@ private:
     QDateTime now() const;
 
     std::optional<RecentNote> m_editingNote;
-    NotePanelCallbacks m_callbacks;
     NotePanelSession &m_session;
     AppSettings *m_settings;
     Clock *m_clock;

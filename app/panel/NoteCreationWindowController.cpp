@@ -134,29 +134,14 @@ void NoteCreationWindowController::show(const MatterContext &context, const std:
     m_session = std::move(session);
     m_userHasResized = false;
 
-    QPointer<NoteCreationWindowController> self(this);
-    NotePanelCallbacks callbacks;
-    callbacks.save = [self](const NotePanelSubmission &submission) {
-        if (self)
-            self->submit(submission, true);
-    };
-    callbacks.cancel = [self] {
-        if (self)
-            self->cancel();
-    };
-    callbacks.heightChange = [self](int height) {
-        if (self)
-            self->growToFit(height);
-    };
-    callbacks.resetSize = [self] {
-        if (self)
-            self->resetPanelSize();
-    };
-    callbacks.chooseFolder = [self] {
-        if (self)
-            self->chooseSaveFolder();
-    };
-    QWidget *content = m_services.panelFactory(m_editingNote, callbacks, *m_session);
+    NotePanelSession *requests = m_session.get();
+    connect(requests, &NotePanelSession::saveRequested, this,
+            [this](const NotePanelSubmission &submission) { submit(submission, true); });
+    connect(requests, &NotePanelSession::cancelRequested, this, &NoteCreationWindowController::cancel);
+    connect(requests, &NotePanelSession::heightChangeRequested, this, &NoteCreationWindowController::growToFit);
+    connect(requests, &NotePanelSession::resetSizeRequested, this, &NoteCreationWindowController::resetPanelSize);
+    connect(requests, &NotePanelSession::chooseFolderRequested, this, [this] { chooseSaveFolder(); });
+    QWidget *content = m_services.panelFactory(m_editingNote, *m_session);
     m_window->setContent(content);
     m_content = content;
 

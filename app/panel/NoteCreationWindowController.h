@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Vellumcraft/MatterContext.h"
-#include "app/panel/NotePanelCallbacks.h"
+#include "app/panel/NotePanelFactory.h"
 #include "app/requests/NotePanelPrefill.h"
 #include "app/panel/NotePanelSubmission.h"
 #include "app/panel/SaveFeedback.h"
@@ -100,7 +100,7 @@ public:
     // Closes the window when it may close; false when it refused.
     bool requestClose();
 
-    // --- The panel content's callbacks ----------------------------------------------------------
+    // --- What the panel content asks through its session ---------------------------------------
     void cancel();
     void growToFit(int height);
     void resetPanelSize();

@@ -7,9 +7,9 @@
 
 namespace quillane {
 
-NotePanelContent::NotePanelContent(const std::optional<RecentNote> &editingNote, NotePanelCallbacks callbacks,
-                                   NotePanelSession &session, QWidget *parent)
-    : NotePanelContent(std::make_unique<NoteCreationPanel>(editingNote, std::move(callbacks), session),
+NotePanelContent::NotePanelContent(const std::optional<RecentNote> &editingNote, NotePanelSession &session,
+                                   QWidget *parent)
+    : NotePanelContent(std::make_unique<NoteCreationPanel>(editingNote, session),
                        NoteCreationPanelView::defaultControls(), parent)
 {
 }
@@ -29,11 +29,10 @@ NotePanelFactory NotePanelContent::factory(NoteCreationPanel::Services services,
                                            std::function<void()> openNotePanelSettings,
                                            std::function<void()> openAssistantSettings)
 {
-    return [services, controls, openNotePanelSettings,
-            openAssistantSettings](const std::optional<RecentNote> &editingNote, const NotePanelCallbacks &callbacks,
-                                   NotePanelSession &session) -> QWidget * {
-        auto *content = new NotePanelContent(
-            std::make_unique<NoteCreationPanel>(editingNote, callbacks, session, services), controls);
+    return [services, controls, openNotePanelSettings, openAssistantSettings](
+               const std::optional<RecentNote> &editingNote, NotePanelSession &session) -> QWidget * {
+        auto *content = new NotePanelContent(std::make_unique<NoteCreationPanel>(editingNote, session, services),
+                                             controls);
         content->view().onEditSnippets = openNotePanelSettings;
         content->view().onOpenAssistantSettings = openAssistantSettings;
         return content;

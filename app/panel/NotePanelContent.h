@@ -2,7 +2,7 @@
 
 #include "app/panel/NoteCreationPanel.h"
 #include "app/panel/NoteCreationPanelView.h"
-#include "app/panel/NotePanelCallbacks.h"
+#include "app/panel/NotePanelFactory.h"
 
 #include <QWidget>
 
@@ -17,8 +17,8 @@ class NotePanelContent : public QWidget
     Q_OBJECT
 
 public:
-    NotePanelContent(const std::optional<RecentNote> &editingNote, NotePanelCallbacks callbacks,
-                     NotePanelSession &session, QWidget *parent = nullptr);
+    NotePanelContent(const std::optional<RecentNote> &editingNote, NotePanelSession &session,
+                     QWidget *parent = nullptr);
     NotePanelContent(std::unique_ptr<NoteCreationPanel> panel, NoteCreationPanelView::Controls controls,
                      QWidget *parent = nullptr);
     ~NotePanelContent() override;

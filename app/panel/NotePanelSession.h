@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Vellumcraft/MatterContext.h"
+#include "app/panel/NotePanelSubmission.h"
 #include "app/requests/NotePanelPrefill.h"
 
 #include <QObject>
@@ -13,8 +14,10 @@ namespace quillane {
 
 class DraftStore;
 
-// The live state of one open note panel, shared by its window controller and its view. Main
-// thread only. Each observable property has its own change signal.
+// The live state of one open note panel, shared by its window controller and its view, and the
+// road between them: the panel asks its window for a save, a close or a size through the request
+// signals, which the window controller connects (and which the content, whatever it is, can reach).
+// Main thread only. Each observable property has its own change signal.
 class NotePanelSession : public QObject
 {
     Q_OBJECT
@@ -60,6 +63,18 @@ signals:
     void isPreparingSaveChanged(bool isPreparingSave);
     void hasManualSizeChanged(bool hasManualSize);
     void contextChanged(const quillane::MatterContext &context);
+
+    // --- The panel's requests to its window ---------------------------------------------------
+    // The user pressed Save with a complete note.
+    void saveRequested(const quillane::NotePanelSubmission &submission);
+    // The user cancelled; the panel asks only while no save runs or is being prepared.
+    void cancelRequested();
+    // The height the content wants (already bounded by the content); the top edge stays put.
+    void heightChangeRequested(int height);
+    // Forget the size the user chose and go back to the automatic size.
+    void resetSizeRequested();
+    // Let the user pick another folder for the note.
+    void chooseFolderRequested();
 
 private:
     bool m_isSaving = false;

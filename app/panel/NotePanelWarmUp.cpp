@@ -76,7 +76,7 @@ void NotePanelWarmUp::build()
     NoteCreationPanelView::Controls controls = NoteCreationPanelView::defaultControls();
     controls.bodyEditor = MarkdownBodyEditor::factory(MarkdownBodyEditor::Spelling::unchecked);
     const NotePanelFactory factory = NotePanelContent::factory(NoteCreationPanel::Services(), std::move(controls));
-    m_window->setContent(factory(std::nullopt, {}, *m_session));
+    m_window->setContent(factory(std::nullopt, *m_session));
 }
 
 void NotePanelWarmUp::whenIdle(TimerFactory &timers)

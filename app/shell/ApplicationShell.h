@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/panel/NotePanelCallbacks.h"
+#include "app/panel/NotePanelFactory.h"
 
 #include <QObject>
 #include <QStringList>

@@ -44,10 +44,10 @@ protected:
     {
         session = std::make_unique<NotePanelSession>(
             ctx ? *ctx : context(), note ? std::optional<QUuid>(note->id) : std::nullopt, prefill, store);
-        NotePanelCallbacks callbacks;
-        callbacks.save = [this](const NotePanelSubmission &s) { submissions.append(s); };
-        callbacks.cancel = [this] { ++cancels; };
-        callbacks.heightChange = [this](int h) { heights.append(h); };
+        QObject::connect(session.get(), &NotePanelSession::saveRequested,
+                         [this](const NotePanelSubmission &s) { submissions.append(s); });
+        QObject::connect(session.get(), &NotePanelSession::cancelRequested, [this] { ++cancels; });
+        QObject::connect(session.get(), &NotePanelSession::heightChangeRequested, [this](int h) { heights.append(h); });
         Panel::Services services;
         services.settings = settings.get();
         services.clock = &clock;
@@ -56,7 +56,7 @@ protected:
         services.listSubfolders = [](const QUrl &) { return QList<QUrl>{}; };
         // Twenty pixels a line: heights follow from the text without fonts.
         services.measureBodyText = [this](const QString &body) { return pixelsPerLine * (body.count(u'\n') + 1); };
-        return std::make_unique<Panel>(note, callbacks, *session, services);
+        return std::make_unique<Panel>(note, *session, services);
     }
 
     RecentNote savedNote() const
@@ -905,7 +905,7 @@ TEST_F(NoteCreationPanelTest, HostileInputKeepsTheLimitsAndLosesNothing)
     services.timers = &timers;
     services.lister = lister;
     services.listSubfolders = [](const QUrl &) { return QList<QUrl>{}; };
-    Panel panel(std::nullopt, {}, *session, services); // the real text measurement
+    Panel panel(std::nullopt, *session, services); // the real text measurement
     panel.appear();
     panel.setSelectedNoteType(NoteType::conferenceNote());
     QStringList names;

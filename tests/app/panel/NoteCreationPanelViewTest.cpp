@@ -59,16 +59,16 @@ protected:
         session = std::make_unique<NotePanelSession>(MatterContext(QUrl::fromLocalFile(root), QUrl::fromLocalFile(root),
                                                                    u"013456"_s, u"SMITH John"_s, u"Estate of"_s),
                                                      std::nullopt, NotePanelPrefill{}, store);
-        NotePanelCallbacks callbacks;
-        callbacks.save = [this](const NotePanelSubmission &s) { submissions.append(s); };
-        callbacks.cancel = [this] { ++cancels; };
+        QObject::connect(session.get(), &NotePanelSession::saveRequested,
+                         [this](const NotePanelSubmission &s) { submissions.append(s); });
+        QObject::connect(session.get(), &NotePanelSession::cancelRequested, [this] { ++cancels; });
         Panel::Services services;
         services.settings = settings.get();
         services.clock = &clock;
         services.timers = &timers;
         services.lister = lister;
         services.listSubfolders = [](const QUrl &) { return QList<QUrl>{}; };
-        panel = std::make_unique<Panel>(std::nullopt, callbacks, *session, services);
+        panel = std::make_unique<Panel>(std::nullopt, *session, services);
         NoteCreationPanelView::Controls controls = NoteCreationPanelView::defaultControls();
         accessibility.setReduceMotion(reduceMotion);
         controls.accessibility = &accessibility;
@@ -596,9 +596,8 @@ TEST_F(NoteCreationPanelViewTest, ClosingTheContentWritesThePendingDraftFirst)
     services.timers = &timers;
     services.lister = lister;
     services.listSubfolders = [](const QUrl &) { return QList<QUrl>{}; };
-    auto content = std::make_unique<NotePanelContent>(
-        std::make_unique<Panel>(std::nullopt, NotePanelCallbacks{}, *session, services),
-        NoteCreationPanelView::defaultControls());
+    auto content = std::make_unique<NotePanelContent>(std::make_unique<Panel>(std::nullopt, *session, services),
+                                                      NoteCreationPanelView::defaultControls());
     content->show();
     QTest::keyClicks(content->view().bodyTextView(), u"Half a thought"_s);
     content.reset();

@@ -39,15 +39,15 @@ public:
         session = std::make_unique<NotePanelSession>(MatterContext(QUrl::fromLocalFile(root), QUrl::fromLocalFile(root),
                                                                    u"013456"_s, u"SMITH John"_s, u"Estate of"_s),
                                                      std::nullopt, NotePanelPrefill{}, store);
-        NotePanelCallbacks callbacks;
-        callbacks.save = [this](const NotePanelSubmission &s) { submissions.append(s); };
+        QObject::connect(session.get(), &NotePanelSession::saveRequested,
+                         [this](const NotePanelSubmission &s) { submissions.append(s); });
         NoteCreationPanel::Services services;
         services.settings = settings.get();
         services.clock = &clock;
         services.timers = &timers;
         services.lister = lister;
         services.listSubfolders = [](const QUrl &) { return QList<QUrl>{}; };
-        panel = std::make_unique<NoteCreationPanel>(std::nullopt, callbacks, *session, services);
+        panel = std::make_unique<NoteCreationPanel>(std::nullopt, *session, services);
         NoteCreationPanelView::Controls controls = NoteCreationPanelView::defaultControls();
         accessibility.setReduceMotion(true);
         controls.accessibility = &accessibility;

@@ -61,10 +61,9 @@ protected:
     NoteCreationWindowController &make()
     {
         NoteCreationWindowController::Services services;
-        services.panelFactory = [this](const std::optional<RecentNote> &note, const NotePanelCallbacks &cb,
-                                       NotePanelSession &session) {
+        services.panelFactory = [this](const std::optional<RecentNote> &note, NotePanelSession &session) {
             factoryNote = note;
-            callbacks = cb;
+            callbacks.session = &session;
             factorySession = &session;
             auto *content = new QWidget;
             auto *layout = new QVBoxLayout(content);
@@ -141,7 +140,26 @@ protected:
 
     std::unique_ptr<NoteCreationWindowController> controller;
     std::optional<RecentNote> factoryNote;
-    NotePanelCallbacks callbacks;
+    // What the content asks of its window, through the session it was given.
+    struct Requests
+    {
+        QPointer<NotePanelSession> session;
+        void save(const NotePanelSubmission &submission) const
+        {
+            if (session)
+                emit session->saveRequested(submission);
+        }
+        void cancel() const
+        {
+            if (session)
+                emit session->cancelRequested();
+        }
+        void heightChange(int height) const
+        {
+            if (session)
+                emit session->heightChangeRequested(height);
+        }
+    } callbacks;
     NotePanelSession *factorySession = nullptr;
     QList<std::pair<SaveResult, SaveFeedback>> completions;
 };
@@ -709,7 +727,7 @@ TEST_F(NoteCreationWindowControllerTest, aResultForAGoneControllerIsDropped)
     ASSERT_TRUE(RunningSaves::shared().waitForRunningSaves(QDeadlineTimer(5000)));
     QCoreApplication::processEvents();
     EXPECT_TRUE(completions.isEmpty());
-    // The content's callbacks hold the controller weakly.
+    // The content's requests reach a gone controller no more.
     callbacks.save(submission());
     callbacks.cancel();
     callbacks.heightChange(500);

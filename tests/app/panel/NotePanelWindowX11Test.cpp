@@ -116,8 +116,9 @@ protected:
     {
         NoteCreationWindowController::Services services;
         services.panelFactory = content ? std::move(content)
-                                        : [](const std::optional<RecentNote> &, const NotePanelCallbacks &,
-                                             NotePanelSession &session) { return placeholderPanel(session); };
+                                        : [](const std::optional<RecentNote> &, NotePanelSession &session) {
+                                              return placeholderPanel(session);
+                                          };
         services.settings = &settings;
         services.draftStore = &drafts;
         services.saver = fakeSaver ? &saver : nullptr;

@@ -80,7 +80,7 @@ struct PanelOnScreen
         services.clock = &clock;
         services.lister = std::make_shared<FakeNoteFolderLister>();
         services.listSubfolders = [](const QUrl &) { return QList<QUrl>{}; };
-        panel = std::make_unique<NoteCreationPanel>(std::nullopt, NotePanelCallbacks{}, session, services);
+        panel = std::make_unique<NoteCreationPanel>(std::nullopt, session, services);
         NoteCreationPanelView::Controls controls = NoteCreationPanelView::defaultControls();
         controls.assistant = [&assistant] { return &assistant; };
         if (dictation)

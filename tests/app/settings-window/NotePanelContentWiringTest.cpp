@@ -56,14 +56,15 @@ protected:
                                                                    QUrl::fromLocalFile(matter), u"013456"_s,
                                                                    u"SMITH John"_s, u"Estate of"_s),
                                                      std::nullopt, NotePanelPrefill{}, drafts);
-        NotePanelCallbacks callbacks;
-        callbacks.resetSize = [this] { calls.append(u"resetSize"_s); };
-        callbacks.chooseFolder = [this] { calls.append(u"chooseFolder"_s); };
+        QObject::connect(session.get(), &NotePanelSession::resetSizeRequested,
+                         [this] { calls.append(u"resetSize"_s); });
+        QObject::connect(session.get(), &NotePanelSession::chooseFolderRequested,
+                         [this] { calls.append(u"chooseFolder"_s); });
         // Exactly what the application hands the panel window, with the parts it loads on first use.
         PartLoader::setDefaultFolders(QStringList{QStringLiteral(QUILLANE_PART_DIR)});
         const NotePanelFactory factory = NotePanelContent::factory(&SettingsWindowController::showNotePanelSettings,
                                                                    &SettingsWindowController::showAssistantSettings);
-        content.reset(qobject_cast<NotePanelContent *>(factory(std::nullopt, callbacks, *session)));
+        content.reset(qobject_cast<NotePanelContent *>(factory(std::nullopt, *session)));
         content->resize(600, 720);
         content->show();
         content->activateWindow();

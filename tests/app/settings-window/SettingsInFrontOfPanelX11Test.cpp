@@ -62,7 +62,7 @@ TEST_F(SettingsInFrontOfPanel, TheAssistantMenuOpensTheAssistantSectionAboveTheP
     NoteCreationPanel::Services services;
     services.settings = &settings;
     services.listSubfolders = [](const QUrl &) { return QList<QUrl>{}; };
-    NoteCreationPanel panel(std::nullopt, {}, session, services);
+    NoteCreationPanel panel(std::nullopt, session, services);
     NoteCreationPanelView::Controls controls = NoteCreationPanelView::defaultControls();
     controls.assistant = [&] { return &assistant; };
     auto *view = new NoteCreationPanelView(panel, controls);

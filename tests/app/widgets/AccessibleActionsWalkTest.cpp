@@ -181,7 +181,7 @@ TEST_F(AccessibleActionsWalk, EveryControlOfThePanelTheSettingsAndTheGuideAnswer
         services.timers = &p->timers;
         services.lister = std::make_shared<FakeNoteFolderLister>();
         services.listSubfolders = [](const QUrl &) { return QList<QUrl>{}; };
-        p->panel = std::make_unique<NoteCreationPanel>(std::nullopt, NotePanelCallbacks{}, *p->session, services);
+        p->panel = std::make_unique<NoteCreationPanel>(std::nullopt, *p->session, services);
         p->view = std::make_unique<NoteCreationPanelView>(*p->panel);
         p->view->beep = [] {};
         p->view->resize(560, 700);
