@@ -386,39 +386,6 @@ void NoteCreationPanel::setDiscardConfirmShown(bool shown)
     emit isDiscardConfirmShownChanged();
 }
 
-void NoteCreationPanel::setDraftDiscardConfirmShown(bool shown)
-{
-    if (m_isDraftDiscardConfirmShown == shown)
-        return;
-    m_isDraftDiscardConfirmShown = shown;
-    emit isDraftDiscardConfirmShownChanged();
-}
-
-void NoteCreationPanel::updateFormattingState(bool bold, bool italic)
-{
-    if (m_isBoldAtCaret == bold && m_isItalicAtCaret == italic)
-        return;
-    m_isBoldAtCaret = bold;
-    m_isItalicAtCaret = italic;
-    emit formattingStateChanged();
-}
-
-void NoteCreationPanel::setCalendarPopoverShown(bool shown)
-{
-    if (m_isCalendarPopoverShown == shown)
-        return;
-    m_isCalendarPopoverShown = shown;
-    emit isCalendarPopoverShownChanged();
-}
-
-void NoteCreationPanel::setFormattingPopoverShown(bool shown)
-{
-    if (m_isFormattingPopoverShown == shown)
-        return;
-    m_isFormattingPopoverShown = shown;
-    emit isFormattingPopoverShownChanged();
-}
-
 void NoteCreationPanel::setFocusedField(const std::optional<FocusField> &field)
 {
     if (field)
@@ -437,14 +404,6 @@ void NoteCreationPanel::setBodyFocused(bool focused)
         return;
     m_isBodyFocused = focused;
     emit isBodyFocusedChanged();
-}
-
-void NoteCreationPanel::setAssistantAvailable(bool available)
-{
-    if (m_isAssistantAvailable == available)
-        return;
-    m_isAssistantAvailable = available;
-    emit isAssistantAvailableChanged();
 }
 
 // --- Derived values ---------------------------------------------------------------------------------
@@ -741,7 +700,6 @@ void NoteCreationPanel::discardRestoredDraft()
     resetToNoteValues();
     // The reset's own changes must not write the draft back.
     m_drafts.cancel();
-    setDraftDiscardConfirmShown(false);
     setDraftRestored(false);
     recalculateHeight();
 }
@@ -938,11 +896,6 @@ void NoteCreationPanel::focusDescriptionFromBody()
 void NoteCreationPanel::resetDate()
 {
     setCustomDate(m_editingNote ? m_editingNote->createdAt : NoteFieldRules::minutePrecision(now()));
-}
-
-void NoteCreationPanel::toggleCalendarPopover()
-{
-    setCalendarPopoverShown(!m_isCalendarPopoverShown);
 }
 
 void NoteCreationPanel::selectSaveFolder(const QUrl &url, bool isCurrent)

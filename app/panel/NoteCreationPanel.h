@@ -140,22 +140,10 @@ public:
     double calculatedHeight() const { return m_calculatedHeight; }
     bool isDiscardConfirmShown() const { return m_isDiscardConfirmShown; }
     void setDiscardConfirmShown(bool shown);
-    bool isDraftDiscardConfirmShown() const { return m_isDraftDiscardConfirmShown; }
-    void setDraftDiscardConfirmShown(bool shown);
-    bool isBoldAtCaret() const { return m_isBoldAtCaret; }
-    bool isItalicAtCaret() const { return m_isItalicAtCaret; }
-    void updateFormattingState(bool bold, bool italic);
-    bool isCalendarPopoverShown() const { return m_isCalendarPopoverShown; }
-    void setCalendarPopoverShown(bool shown);
-    bool isFormattingPopoverShown() const { return m_isFormattingPopoverShown; }
-    void setFormattingPopoverShown(bool shown);
     std::optional<FocusField> focusedField() const { return m_focusedField; }
     void setFocusedField(const std::optional<FocusField> &field);
     bool isBodyFocused() const { return m_isBodyFocused; }
     void setBodyFocused(bool focused);
-    // Whether the assistant's controls show; false until the assistant exists.
-    bool isAssistantAvailable() const { return m_isAssistantAvailable; }
-    void setAssistantAvailable(bool available);
 
     // --- Derived values -----------------------------------------------------------------------------
     ParticipantKind participantKind() const;
@@ -247,7 +235,6 @@ public:
     // Shift+Tab in the body: back to the description.
     void focusDescriptionFromBody();
     void resetDate();
-    void toggleCalendarPopover();
     void selectSaveFolder(const QUrl &url, bool isCurrent);
     void resetToAutomaticSize();
     void chooseOtherFolder();
@@ -271,13 +258,8 @@ signals:
     void previewIncrementChanged();
     void isDraftRestoredChanged();
     void isDiscardConfirmShownChanged();
-    void isDraftDiscardConfirmShownChanged();
-    void formattingStateChanged();
-    void isCalendarPopoverShownChanged();
-    void isFormattingPopoverShownChanged();
     void focusedFieldChanged();
     void isBodyFocusedChanged();
-    void isAssistantAvailableChanged();
     // The session's context moved to another save folder.
     void contextChanged();
     // Settings the panel shows (types, labels, billing unit, profile) changed.
@@ -327,14 +309,8 @@ private:
     bool m_isDraftRestored = false;
     double m_calculatedHeight = initialHeight;
     bool m_isDiscardConfirmShown = false;
-    bool m_isDraftDiscardConfirmShown = false;
-    bool m_isBoldAtCaret = false;
-    bool m_isItalicAtCaret = false;
-    bool m_isCalendarPopoverShown = false;
-    bool m_isFormattingPopoverShown = false;
     std::optional<FocusField> m_focusedField;
     bool m_isBodyFocused = false;
-    bool m_isAssistantAvailable = false;
 
     FileNamePreview *m_preview;
     NoteDraftKeeper m_drafts;

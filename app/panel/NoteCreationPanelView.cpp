@@ -321,7 +321,7 @@ QWidget *NoteCreationPanelView::buildDraftBanner(QWidget *form)
     auto *discard = new QPushButton(tr("Discard Draft…"), m_banner);
     discard->setAccessibleName(tr("Discard Draft…"));
     discard->setAccessibleDescription(tr("Remove the restored draft and start fresh"));
-    connect(discard, &QPushButton::clicked, this, [this] { m_panel.setDraftDiscardConfirmShown(true); });
+    connect(discard, &QPushButton::clicked, this, [this] { setDraftDiscardConfirmShown(true); });
     bannerRow->addWidget(discard);
     return m_banner;
 }
@@ -371,7 +371,7 @@ QWidget *NoteCreationPanelView::buildDateRow(QWidget *form)
     m_calendarButton->setToolTip(tr("Pick a day from a calendar"));
     m_calendarButton->setAccessibleDescription(tr("Open a calendar to pick the date"));
     m_calendarButton->setFocusPolicy(Qt::StrongFocus);
-    connect(m_calendarButton, &QToolButton::clicked, this, [this] { m_panel.toggleCalendarPopover(); });
+    connect(m_calendarButton, &QToolButton::clicked, this, &NoteCreationPanelView::toggleCalendarPopover);
     groupRow->addWidget(m_calendarButton);
     dateRow->addWidget(new FieldChrome(group, 8, form));
     m_dayLabel = new QLabel(form);
@@ -629,7 +629,7 @@ QHBoxLayout *NoteCreationPanelView::buildEditorToolbar()
     connect(m_italic, &QToolButton::clicked, this, [this] { m_bodyEditor->toggleItalic(); });
     connect(m_list, &QToolButton::clicked, this, [this] { m_bodyEditor->toggleList(); });
     connect(m_guideButton, &QToolButton::clicked, this,
-            [this] { m_panel.setFormattingPopoverShown(!m_panel.isFormattingPopoverShown()); });
+            [this] { setFormattingPopoverShown(!m_isFormattingPopoverShown); });
     return toolbar;
 }
 
@@ -642,7 +642,7 @@ QWidget *NoteCreationPanelView::buildBodyEditor(QWidget *section)
         if (!m_syncing)
             m_panel.setBodyText(text);
     };
-    m_bodyEditor->onCaretStyleChange = [this](bool bold, bool italic) { m_panel.updateFormattingState(bold, italic); };
+    m_bodyEditor->onCaretStyleChange = [this](bool bold, bool italic) { updateFormattingState(bold, italic); };
     m_bodyEditor->textView()->installEventFilter(this);
     m_bodyEditor->widget()->setMinimumHeight(64);
     m_bodyFrame = new FieldChrome(m_bodyEditor->widget(), 10, section, &accessibility());
@@ -828,20 +828,12 @@ void NoteCreationPanelView::connectModel()
     connect(p, &NoteCreationPanel::wordCountChanged, this, &NoteCreationPanelView::refreshWordCount);
     connect(p, &NoteCreationPanel::isDraftRestoredChanged, this,
             [this] { m_banner->setVisible(m_panel.isDraftRestored()); });
-    connect(p, &NoteCreationPanel::formattingStateChanged, this, &NoteCreationPanelView::refreshFormattingButtons);
     connect(p, &NoteCreationPanel::focusedFieldChanged, this, &NoteCreationPanelView::applyFocusFromModel);
     connect(p, &NoteCreationPanel::isBodyFocusedChanged, this, &NoteCreationPanelView::applyFocusFromModel);
     connect(p, &NoteCreationPanel::isDiscardConfirmShownChanged, this, [this] {
         if (m_panel.isDiscardConfirmShown())
             showDiscardConfirmation();
     });
-    connect(p, &NoteCreationPanel::isDraftDiscardConfirmShownChanged, this, [this] {
-        if (m_panel.isDraftDiscardConfirmShown())
-            showDraftDiscardConfirmation();
-    });
-    connect(p, &NoteCreationPanel::isCalendarPopoverShownChanged, this, &NoteCreationPanelView::toggleCalendar);
-    connect(p, &NoteCreationPanel::isFormattingPopoverShownChanged, this,
-            &NoteCreationPanelView::toggleFormattingGuide);
     connect(p, &NoteCreationPanel::contextChanged, this, [this] {
         refreshHeader();
         refreshPreview();
@@ -851,8 +843,6 @@ void NoteCreationPanelView::connectModel()
         m_dateField->setTimeFormat(m_panel.settings().timeFormat());
         refreshAll();
     });
-    connect(p, &NoteCreationPanel::isAssistantAvailableChanged, this,
-            [this] { m_assistant->setVisible(m_panel.isAssistantAvailable()); });
     NotePanelSession &session = m_panel.session();
     connect(&session, &NotePanelSession::isSavingChanged, this, [this] {
         refreshSave();
@@ -1071,8 +1061,7 @@ void NoteCreationPanelView::refreshSave()
 
 void NoteCreationPanelView::refreshFormattingButtons()
 {
-    for (auto [button, active] :
-         {std::pair{m_bold, m_panel.isBoldAtCaret()}, std::pair{m_italic, m_panel.isItalicAtCaret()}}) {
+    for (auto [button, active] : {std::pair{m_bold, m_isBoldAtCaret}, std::pair{m_italic, m_isItalicAtCaret}}) {
         button->setCheckable(true);
         button->setChecked(active);
     }
@@ -1221,7 +1210,7 @@ void NoteCreationPanelView::showDraftDiscardConfirmation()
     connect(box, &QMessageBox::finished, this, [this, box, discard, typingIn = focusInPanel()] {
         const bool discarding = box->clickedButton() == discard;
         m_confirmation = nullptr;
-        m_panel.setDraftDiscardConfirmShown(false);
+        setDraftDiscardConfirmShown(false);
         if (discarding)
             m_panel.discardRestoredDraft();
         else
@@ -1231,9 +1220,54 @@ void NoteCreationPanelView::showDraftDiscardConfirmation()
     box->open();
 }
 
+// --- What only the widgets hold ---------------------------------------------------------------------
+
+void NoteCreationPanelView::setDraftDiscardConfirmShown(bool shown)
+{
+    if (m_isDraftDiscardConfirmShown == shown)
+        return;
+    m_isDraftDiscardConfirmShown = shown;
+    if (shown)
+        showDraftDiscardConfirmation();
+    emit isDraftDiscardConfirmShownChanged();
+}
+
+void NoteCreationPanelView::updateFormattingState(bool bold, bool italic)
+{
+    if (m_isBoldAtCaret == bold && m_isItalicAtCaret == italic)
+        return;
+    m_isBoldAtCaret = bold;
+    m_isItalicAtCaret = italic;
+    refreshFormattingButtons();
+    emit formattingStateChanged();
+}
+
+void NoteCreationPanelView::setCalendarPopoverShown(bool shown)
+{
+    if (m_isCalendarPopoverShown == shown)
+        return;
+    m_isCalendarPopoverShown = shown;
+    toggleCalendar();
+    emit isCalendarPopoverShownChanged();
+}
+
+void NoteCreationPanelView::toggleCalendarPopover()
+{
+    setCalendarPopoverShown(!m_isCalendarPopoverShown);
+}
+
+void NoteCreationPanelView::setFormattingPopoverShown(bool shown)
+{
+    if (m_isFormattingPopoverShown == shown)
+        return;
+    m_isFormattingPopoverShown = shown;
+    toggleFormattingGuide();
+    emit isFormattingPopoverShownChanged();
+}
+
 void NoteCreationPanelView::toggleCalendar()
 {
-    if (!m_panel.isCalendarPopoverShown()) {
+    if (!m_isCalendarPopoverShown) {
         m_calendarPopup->hide();
         return;
     }
@@ -1246,7 +1280,7 @@ void NoteCreationPanelView::toggleCalendar()
 
 void NoteCreationPanelView::toggleFormattingGuide()
 {
-    if (!m_panel.isFormattingPopoverShown()) {
+    if (!m_isFormattingPopoverShown) {
         m_guidePopup->hide();
         return;
     }
@@ -1323,9 +1357,9 @@ bool NoteCreationPanelView::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     if (watched == m_calendarPopup && event->type() == QEvent::Hide)
-        m_panel.setCalendarPopoverShown(false);
+        setCalendarPopoverShown(false);
     if (watched == m_guidePopup && event->type() == QEvent::Hide)
-        m_panel.setFormattingPopoverShown(false);
+        setFormattingPopoverShown(false);
     return QWidget::eventFilter(watched, event);
 }
 

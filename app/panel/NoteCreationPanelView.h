@@ -74,6 +74,21 @@ public:
     // The refusal sound of a shortcut that can't act (the system beep by default).
     std::function<void()> beep;
 
+    // --- What only the widgets hold -------------------------------------------------------------
+    // The question of the restored-draft banner's "Discard Draft…" is open.
+    bool isDraftDiscardConfirmShown() const { return m_isDraftDiscardConfirmShown; }
+    void setDraftDiscardConfirmShown(bool shown);
+    // The caret stands in bold or italic text: the Bold and Italic buttons show it.
+    bool isBoldAtCaret() const { return m_isBoldAtCaret; }
+    bool isItalicAtCaret() const { return m_isItalicAtCaret; }
+    void updateFormattingState(bool bold, bool italic);
+    // The date's calendar and the formatting guide are open.
+    bool isCalendarPopoverShown() const { return m_isCalendarPopoverShown; }
+    void setCalendarPopoverShown(bool shown);
+    void toggleCalendarPopover();
+    bool isFormattingPopoverShown() const { return m_isFormattingPopoverShown; }
+    void setFormattingPopoverShown(bool shown);
+
     // Parts the tests and the window reach.
     QLineEdit *descriptionField() const { return m_description; }
     // The rows that only some note types show.
@@ -100,6 +115,12 @@ public:
     QToolButton *assistantButton() const { return m_assistant; }
     // None when the panel was made without the assistant.
     PanelAssistantControls *assistantControls() const { return m_assistantControls; }
+
+signals:
+    void isDraftDiscardConfirmShownChanged();
+    void formattingStateChanged();
+    void isCalendarPopoverShownChanged();
+    void isFormattingPopoverShownChanged();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -170,6 +191,11 @@ private:
     std::unique_ptr<PanelDateField> m_dateField;
     bool m_appeared = false;
     bool m_syncing = false;
+    bool m_isDraftDiscardConfirmShown = false;
+    bool m_isBoldAtCaret = false;
+    bool m_isItalicAtCaret = false;
+    bool m_isCalendarPopoverShown = false;
+    bool m_isFormattingPopoverShown = false;
 
     // Header
     QLabel *m_title = nullptr;

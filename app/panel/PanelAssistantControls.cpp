@@ -379,7 +379,6 @@ void PanelAssistantControls::refreshAssistantButton()
     button->setText(showsProgress ? kBusy : QString());
     button->setToolTip(m_actions->menuHelpText());
     button->setEnabled(!action);
-    m_panel.setAssistantAvailable(m_actions->showsAIMenu());
     button->setVisible(m_actions->showsAIMenu());
 }
 

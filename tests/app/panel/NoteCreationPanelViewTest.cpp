@@ -165,14 +165,14 @@ TEST_F(NoteCreationPanelViewTest, FormattingGuideOpensAndClosesWithItsButton)
     QToolButton *guide = testsupport::childNamed<QToolButton>(*view, u"Formatting guide"_s);
     ASSERT_TRUE(guide);
     guide->click();
-    EXPECT_TRUE(panel->isFormattingPopoverShown());
+    EXPECT_TRUE(view->isFormattingPopoverShown());
     QLabel *heading = nullptr;
     for (QLabel *label : view->findChildren<QLabel *>())
         if (label->text() == u"Formatting"_s)
             heading = label;
     ASSERT_TRUE(heading);
     EXPECT_TRUE(heading->isVisible());
-    panel->setFormattingPopoverShown(false);
+    view->setFormattingPopoverShown(false);
     EXPECT_FALSE(heading->isVisible());
 }
 
@@ -544,7 +544,7 @@ TEST_F(NoteCreationPanelViewTest, ResetSizeShowsOnlyAfterTheUserResized)
 TEST_F(NoteCreationPanelViewTest, CalendarStaysOpenWhileADayIsPicked)
 {
     open(NoteType::fileNote());
-    panel->toggleCalendarPopover();
+    view->toggleCalendarPopover();
     auto *calendar = view->findChild<QCalendarWidget *>();
     ASSERT_TRUE(calendar);
     ASSERT_TRUE(calendar->isVisible());
@@ -552,7 +552,7 @@ TEST_F(NoteCreationPanelViewTest, CalendarStaysOpenWhileADayIsPicked)
     EXPECT_EQ(panel->customDate(), QDateTime(QDate(2026, 1, 6), QTime(10, 42)));
     EXPECT_TRUE(calendar->isVisible());
     EXPECT_TRUE(panel->isDateChanged());
-    panel->toggleCalendarPopover();
+    view->toggleCalendarPopover();
     EXPECT_FALSE(calendar->isVisible());
 }
 
@@ -574,13 +574,13 @@ TEST_F(NoteCreationPanelViewTest, WordCountAndFormattingStateShowInTheEditorRow)
 
     QToolButton *bold = testsupport::childNamed<QToolButton>(*view, u"Bold"_s);
     ASSERT_TRUE(bold);
-    panel->updateFormattingState(true, false);
+    view->updateFormattingState(true, false);
     EXPECT_TRUE(bold->isChecked());
     // Drawn with the toolbar's own chrome: the accent while on, a faint tint at rest.
     auto *chrome = qobject_cast<ToolbarButtonChrome *>(bold);
     ASSERT_TRUE(chrome);
     EXPECT_EQ(chrome->look().color, ToolbarButtonChrome::Look::Color::accent);
-    panel->updateFormattingState(false, false);
+    view->updateFormattingState(false, false);
     EXPECT_EQ(chrome->look().color, ToolbarButtonChrome::Look::Color::primary);
 }
 

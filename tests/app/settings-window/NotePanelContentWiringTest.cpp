@@ -84,10 +84,10 @@ protected:
     {
         Observable seen;
         seen.body = panel().bodyText();
-        seen.bold = panel().isBoldAtCaret();
-        seen.italic = panel().isItalicAtCaret();
-        seen.guideShown = panel().isFormattingPopoverShown();
-        seen.calendarShown = panel().isCalendarPopoverShown();
+        seen.bold = view().isBoldAtCaret();
+        seen.italic = view().isItalicAtCaret();
+        seen.guideShown = view().isFormattingPopoverShown();
+        seen.calendarShown = view().isCalendarPopoverShown();
         seen.bodyFocused = panel().isBodyFocused();
         seen.saveFolder = panel().session().context().saveURL;
         seen.callbacks = calls;
@@ -112,8 +112,8 @@ protected:
                 window->close();
         SettingsWindowController::shared().window()->hide();
         SettingsWindowController::shared().navigation().setSelectedSection(SettingsSection::general);
-        if (panel().isFormattingPopoverShown())
-            panel().setFormattingPopoverShown(false);
+        if (view().isFormattingPopoverShown())
+            view().setFormattingPopoverShown(false);
         panel().setFocusedField(NoteCreationPanel::FocusField::description);
         panel().setBodyFocused(false);
         QCoreApplication::processEvents();
