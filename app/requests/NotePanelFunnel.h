@@ -6,7 +6,7 @@
 namespace quillane {
 
 // What the request handling needs of the application around it: the one road to the note panel,
-// revealing a file and the failure toast. The application delegate provides it.
+// revealing a file and the failure toasts. The application delegate provides it.
 class NotePanelFunnel
 {
 public:
@@ -19,6 +19,8 @@ public:
     virtual void revealInFileManager(const QUrl &file) = 0;
     // A failure toast that stays until closed, without buttons or anchor.
     virtual void showFailureToast(const QString &message, const QString &detail) = 0;
+    // A link named a matter number that no folder in the matters folder has.
+    virtual void reportUnknownMatter(const QString &matterNumber) = 0;
 };
 
 } // namespace quillane

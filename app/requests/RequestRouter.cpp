@@ -58,6 +58,11 @@ void RequestRouter::handleExtensionRequest(const NoteRequest &request)
         m_funnel.openNotePanelForFolder(folder);
 }
 
+void RequestRouter::handleUnknownMatter(const QString &matterNumber)
+{
+    m_funnel.reportUnknownMatter(matterNumber);
+}
+
 void RequestRouter::createNewFile(NewFileType kind, const QUrl &folder)
 {
     if (!m_fileKindEnabled || !m_fileKindEnabled(kind))

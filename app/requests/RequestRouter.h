@@ -37,6 +37,8 @@ public:
     void handleNewNoteURLRequest(const QUrl &folder, const std::optional<QUuid> &requestID);
     // A fresh request of the helper, from its notification or from a link naming it.
     void handleExtensionRequest(const NoteRequest &request);
+    // A link that named a matter number no folder has: the user is told.
+    void handleUnknownMatter(const QString &matterNumber);
     void createNewFile(NewFileType kind, const QUrl &folder);
 
     // The service entry ("New File Note" from the file manager or "Open With"): the first local file

@@ -5,6 +5,7 @@
 #include "Vellumcraft/TextUtils.h"
 #include "app/storage/MatterFolderSearch.h"
 #include "app/requests/FolderURL.h"
+#include "app/requests/RequestRouter.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/RunInBackground.h"
@@ -75,6 +76,24 @@ void URLHandler::configure(NewNoteAction onNewNoteRequest, ExtensionRequestActio
     m_onNewNoteRequest = std::move(onNewNoteRequest);
     m_onExtensionRequest = std::move(onExtensionRequest);
     m_onUnknownMatter = std::move(onUnknownMatter);
+}
+
+void URLHandler::configure(RequestRouter &router)
+{
+    const QPointer<RequestRouter> to(&router);
+    configure(
+        [to](const QUrl &folder, const std::optional<QUuid> &requestID) {
+            if (to)
+                to->handleNewNoteURLRequest(folder, requestID);
+        },
+        [to](const NoteRequest &request) {
+            if (to)
+                to->handleExtensionRequest(request);
+        },
+        [to](const QString &matterNumber) {
+            if (to)
+                to->handleUnknownMatter(matterNumber);
+        });
 }
 
 std::optional<QUrl> URLHandler::parse(const QString &urlText)

@@ -16,6 +16,7 @@ namespace quillane {
 class Clock;
 class FileSystem;
 class PreferenceStore;
+class RequestRouter;
 
 // Serves the links of the "quillane" scheme:
 //   quillane://new?matter=013456            a note for the one matter folder with that number
@@ -63,6 +64,8 @@ public:
     // Keeps the actions for the life of the handler.
     void configure(NewNoteAction onNewNoteRequest, ExtensionRequestAction onExtensionRequest,
                    UnknownMatterAction onUnknownMatter = {});
+    // The application's: every link the handler accepts goes to the router, while it lives.
+    void configure(RequestRouter &router);
 
     // A link as another program handed it over (a second launch, the desktop's scheme handler).
     // A matter link is searched off the main thread and dispatched when the search is done;

@@ -104,8 +104,7 @@ public:
                           const NotePanelPrefill &prefill);
     // A folder or a matter a request named could not be found.
     void reportFolderNotFound();
-    // A link named a matter number that no folder in the matters folder has.
-    void reportUnknownMatter(const QString &matterNumber);
+    void reportUnknownMatter(const QString &matterNumber) override;
     void handleSaveResult(const SaveResult &result, const SaveFeedback &feedback);
 
     // The tray menu's prefetch of the file manager's folder, used by the next "New File Note"

@@ -112,12 +112,7 @@ ApplicationShell::ApplicationShell(Options options, QObject *parent) : QObject(p
         [](NewFileType kind) { return settings().enableNewFileMenu() && settings().enabledFileTypes().contains(kind); },
         Clock::system(), FileSystem::real());
 
-    URLHandler::shared().configure(
-        [this](const QUrl &folder, const std::optional<QUuid> &requestID) {
-            m_router->handleNewNoteURLRequest(folder, requestID);
-        },
-        [this](const NoteRequest &request) { m_router->handleExtensionRequest(request); },
-        [this](const QString &matterNumber) { m_delegate->reportUnknownMatter(matterNumber); });
+    URLHandler::shared().configure(*m_router);
 }
 
 ApplicationShell::~ApplicationShell() = default;

@@ -9,17 +9,19 @@
 
 namespace quillane {
 
-// Remembers every panel opened, file revealed and toast shown, in order.
+// Remembers every panel opened, file revealed, toast shown and unknown matter reported, in order.
 class FakeNotePanelFunnel final : public NotePanelFunnel
 {
 public:
     QList<QUrl> opened;
     QList<QUrl> revealed;
     QList<QPair<QString, QString>> toasts;
+    QList<QString> unknownMatters;
 
     void openNotePanelForFolder(const QUrl &folder) override { opened.append(folder); }
     void revealInFileManager(const QUrl &file) override { revealed.append(file); }
     void showFailureToast(const QString &message, const QString &detail) override { toasts.append({message, detail}); }
+    void reportUnknownMatter(const QString &matterNumber) override { unknownMatters.append(matterNumber); }
 };
 
 } // namespace quillane

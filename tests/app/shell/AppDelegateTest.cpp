@@ -1,6 +1,8 @@
 #include "app/shell/AppDelegate.h"
 
 #include "Vellumcraft/FileNote.h"
+#include "app/requests/RequestDeduplicator.h"
+#include "app/requests/RequestRouter.h"
 #include "app/requests/URLHandler.h"
 #include "app/settings/AppSettings.h"
 #include "app/storage/DraftStore.h"
@@ -185,9 +187,10 @@ TEST_F(AppDelegateTest, AMatterLinkOpensItsPanelOrSaysTheMatterIsNotFound)
     URLHandler handler(
         &defaults, [&] { return matters; }, [] { return ParsingPattern::PatternType::legal; }, clock,
         FileSystem::real());
-    handler.configure(
-        [this](const QUrl &folder, const std::optional<QUuid> &) { delegate->openNotePanelForFolder(folder); }, nullptr,
-        [this](const QString &number) { delegate->reportUnknownMatter(number); });
+    // As the application has it: the handler hands every link to the router, the router to the delegate.
+    RequestDeduplicator deduplicator(30.0);
+    RequestRouter router(*delegate, deduplicator, {}, clock, FileSystem::real());
+    handler.configure(router);
     struct Case
     {
         QString link;
