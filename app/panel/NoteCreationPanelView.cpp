@@ -1,5 +1,6 @@
 #include "app/panel/NoteCreationPanelView.h"
 
+#include "app/widgets/MenuButtonArrow.h"
 #include "app/widgets/MiddleElision.h"
 
 #include "VellumcraftUI/FormattingTextView.h"
@@ -251,11 +252,7 @@ QWidget *NoteCreationPanelView::buildHeader()
     m_changeFolder->setToolTip(tr("Choose where this note is saved"));
     m_changeFolder->setAccessibleName(tr("Change destination folder"));
     m_changeFolder->setPopupMode(QToolButton::InstantPopup);
-    // The style draws the menu arrow in the corner over the label and leaves no room for it: it
-    // gets a column of its own, beside the label.
-    m_changeFolder->setStyleSheet(QStringLiteral(
-        "QToolButton { padding: 2px 18px 2px 6px; }"
-        "QToolButton::menu-indicator { subcontrol-origin: padding; subcontrol-position: center right; right: 4px; }"));
+    MenuButtonArrow::giveColumn(m_changeFolder);
     m_changeFolder->setFocusPolicy(Qt::StrongFocus);
     m_destinationMenu = new QMenu(m_changeFolder);
     connect(m_destinationMenu, &QMenu::aboutToShow, this, &NoteCreationPanelView::rebuildDestinationMenu);

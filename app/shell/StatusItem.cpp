@@ -1,6 +1,7 @@
 #include "app/shell/StatusItem.h"
 
 #include "app/shell/StatusMenu.h"
+#include "app/widgets/MenuButtonArrow.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -41,6 +42,7 @@ public:
         more->setText(StatusItem::tr("Menu", "Launcher window menu button"));
         more->setAccessibleName(StatusItem::tr("Quillane menu", "Launcher window menu button"));
         more->setPopupMode(QToolButton::InstantPopup);
+        MenuButtonArrow::giveColumn(more);
         more->setMenu(menu.menu());
         row->addWidget(more);
         setFixedSize(sizeHint());

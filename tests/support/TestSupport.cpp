@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QThread>
 #include <QTimer>
 
@@ -71,6 +72,32 @@ QString TempDir::writeFile(const QString &relative, const QByteArray &contents) 
     EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << p.toStdString();
     f.write(contents);
     return p;
+}
+
+MenuArrowSpacing menuArrowSpacing(QWidget *button)
+{
+    const QImage drawn = button->grab().toImage();
+    MenuArrowSpacing spacing;
+    spacing.scale = drawn.devicePixelRatio();
+    // Inside the frame: the columns with text or arrow in them.
+    const int inset = int(3 * spacing.scale);
+    QList<bool> inked;
+    for (int x = inset; x < drawn.width() - inset; ++x) {
+        bool ink = false;
+        for (int y = inset; y < drawn.height() - inset && !ink; ++y)
+            ink = qGray(drawn.pixel(x, y)) < 150;
+        inked.append(ink);
+    }
+    const int arrowEnds = int(inked.lastIndexOf(true));
+    if (arrowEnds < 0)
+        return spacing;
+    const int arrowStarts = int(inked.lastIndexOf(false, arrowEnds)) + 1;
+    const int labelEnds = int(inked.lastIndexOf(true, arrowStarts - 1));
+    if (labelEnds < 0)
+        return spacing;
+    spacing.gap = arrowStarts - labelEnds - 1;
+    spacing.arrowWidth = arrowEnds - arrowStarts;
+    return spacing;
 }
 
 QString folderShownByDialog(const std::function<void()> &open)

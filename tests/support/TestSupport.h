@@ -23,6 +23,16 @@ int permissionBits(const QString &path);
 // dialog showed (empty when none came up); the dialog is cancelled.
 QString folderShownByDialog(const std::function<void()> &open);
 
+// A menu button as drawn: the clear columns between the end of its label and its menu arrow, and the
+// arrow's width, in the button's own pixels (-1 when either can't be found).
+struct MenuArrowSpacing
+{
+    int gap = -1;
+    int arrowWidth = -1;
+    qreal scale = 1;
+};
+MenuArrowSpacing menuArrowSpacing(QWidget *button);
+
 // A personal word list of made-up words no dictionary holds, one a line and each of them
 // longWordListLine bytes with its line break, filling at least `bytes`; its word at a line index.
 constexpr qint64 longWordListLine = 15;

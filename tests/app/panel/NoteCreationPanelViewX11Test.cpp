@@ -205,25 +205,10 @@ TEST_F(NoteCreationPanelViewX11Test, theChangeButtonsArrowLeavesItsLabelClear)
     ASSERT_NE(change, nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] { return change->isVisible() && change->width() > 0; }));
     EXPECT_EQ(change->text(), u"Change"_s);
-    const QImage drawn = change->grab().toImage();
-    const qreal scale = drawn.devicePixelRatio();
-    // Inside the frame: the columns with text or arrow in them.
-    const int inset = int(3 * scale);
-    QList<bool> inked;
-    for (int x = inset; x < drawn.width() - inset; ++x) {
-        bool ink = false;
-        for (int y = inset; y < drawn.height() - inset && !ink; ++y)
-            ink = qGray(drawn.pixel(x, y)) < 150;
-        inked.append(ink);
-    }
-    const int arrowEnds = int(inked.lastIndexOf(true));
-    ASSERT_GE(arrowEnds, 0);
-    const int arrowStarts = int(inked.lastIndexOf(false, arrowEnds)) + 1;
-    const int labelEnds = int(inked.lastIndexOf(true, arrowStarts - 1));
-    ASSERT_GE(labelEnds, 0);
-    EXPECT_GE(arrowStarts - labelEnds - 1, int(4 * scale))
-        << "label ends " << labelEnds << ", arrow starts " << arrowStarts;
-    EXPECT_LE(arrowEnds - arrowStarts, int(12 * scale)) << "the arrow is drawn into the label";
+    const testsupport::MenuArrowSpacing drawn = testsupport::menuArrowSpacing(change);
+    ASSERT_GE(drawn.gap, 0);
+    EXPECT_GE(drawn.gap, int(4 * drawn.scale)) << "the label and the arrow are apart";
+    EXPECT_LE(drawn.arrowWidth, int(12 * drawn.scale)) << "the arrow is drawn into the label";
 
     QCoreApplication::processEvents();
     QWidget *row = change->parentWidget();

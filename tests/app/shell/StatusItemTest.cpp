@@ -1,5 +1,6 @@
 #include "app/shell/StatusItem.h"
 #include "app/shell/StatusMenu.h"
+#include "tests/support/TestSupport.h"
 
 #include <QImage>
 #include <QPushButton>
@@ -21,6 +22,11 @@ TEST(StatusItem, WithoutATrayTheMenuStaysReachableInASmallWindow)
     auto *more = item.window()->findChild<QToolButton *>();
     ASSERT_NE(more, nullptr);
     EXPECT_EQ(more->menu(), menu.menu());
+    // The menu's arrow beside "Menu", not drawn over its end.
+    const testsupport::MenuArrowSpacing drawn = testsupport::menuArrowSpacing(more);
+    ASSERT_GE(drawn.gap, 0);
+    EXPECT_GE(drawn.gap, int(4 * drawn.scale));
+    EXPECT_LE(drawn.arrowWidth, int(12 * drawn.scale));
     item.window()->findChild<QPushButton *>()->click();
     EXPECT_EQ(newNotes, 1);
     // Leaving the taskbar never hides the only way in.
