@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <unicode/locid.h>
 
 namespace quillane {
 

@@ -1,7 +1,7 @@
 #include "VellumcraftUI/FormattingTextView.h"
 
-#include "VellumcraftUI/PlainTextDocument.h"
 #include "Vellumcraft/NoteFieldRules.h"
+#include "VellumcraftUI/PlainTextDocument.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 #include "VellumcraftUI/MarkdownTextEditor.h"
 
+#include "Vellumcraft/NoteFieldRules.h"
 #include "VellumcraftUI/FindBar.h"
 #include "VellumcraftUI/MarkdownHighlighter.h"
-#include "Vellumcraft/NoteFieldRules.h"
 
 #include <QAction>
 #include <QEvent>

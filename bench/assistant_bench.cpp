@@ -1,12 +1,12 @@
 // The assistant's own costs: building and reading one model request, refreshing availability,
 // metering and converting one microphone buffer, and speech recognition against real time.
+#include "VellumcraftUI/FormattingTextView.h"
 #include "app/assistant/AudioCapture.h"
 #include "app/assistant/AudioConverter.h"
 #include "app/assistant/DictationController.h"
-#include "app/assistant/modelserver/HttpLanguageModelClient.h"
 #include "app/assistant/NoteAssistant.h"
 #include "app/assistant/dictation/PocketsphinxSpeechEngine.h"
-#include "VellumcraftUI/FormattingTextView.h"
+#include "app/assistant/modelserver/HttpLanguageModelClient.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

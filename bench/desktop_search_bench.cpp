@@ -8,8 +8,8 @@
 #include "app/intents/MatterQuery.h"
 #include "app/shell/DesktopSearchService.h"
 #include "app/storage/SpotlightIndexer.h"
-#include "platform/searchindex/SqliteSearchIndex.h"
 #include "bench/GeneratedNoteWords.h"
+#include "platform/searchindex/SqliteSearchIndex.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

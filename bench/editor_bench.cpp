@@ -3,17 +3,17 @@
 // keystroke with spelling on, also with a long personal word list that changes.
 #include "VellumcraftUI/MarkdownHighlighter.h"
 #include "VellumcraftUI/MarkdownTextEditor.h"
-#include "platform/spelling/enchant/EnchantSpellChecker.h"
 #include "platform/spelling/SpellingPart.h"
+#include "platform/spelling/enchant/EnchantSpellChecker.h"
 
 #include <QApplication>
-#include <array>
-#include <string>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <array>
+#include <string>
 
 #include <benchmark/benchmark.h>
 

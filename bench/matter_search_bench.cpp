@@ -2,10 +2,10 @@
 // (a busy practice) and of 50,000 (a firm): the first search, which lists the folder, reads every
 // name and prepares the names for matching, and a later keystroke, which only matches the listing.
 // Both look for a matter late in name order, so every folder is looked at.
-#include "bench/BenchmarkMain.h"
 #include "Vellumcraft/TextUtils.h"
 #include "app/storage/MatterCandidates.h"
 #include "app/storage/MatterFolderSearch.h"
+#include "bench/BenchmarkMain.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 // The local search index at a firm's scale, 10,000 and 100,000 generated notes (`Index`), each beside a
 // plain FTS5 table holding the same titles and bodies (`PlainFts5`): removing and inserting one note,
 // a word, a prefix and a common word, and the size of each file.
-#include "platform/searchindex/SqliteSearchIndex.h"
 #include "bench/GeneratedNoteWords.h"
+#include "platform/searchindex/SqliteSearchIndex.h"
 
 #include <QFile>
 #include <QFileInfo>

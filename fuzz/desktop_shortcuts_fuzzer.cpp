@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the readers of the desktop's own shortcuts: as the contents of Plasma's
 // shortcut file, and line by line as GNOME accelerators. Whatever they read is a combination the
 // shortcut could clash with: a lower-case printable ASCII keysym (or 0, a key never ours), listed once.
+#include "fuzz/FuzzCheck.h"
 #include "platform/desktop/GnomeDesktopShortcuts.h"
 #include "platform/desktop/PlasmaDesktopShortcuts.h"
-#include "fuzz/FuzzCheck.h"
 
 #include <QByteArray>
 #include <QList>

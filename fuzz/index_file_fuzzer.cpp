@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the search index as the file it finds at its path (a damaged or foreign
 // database, or no database at all). Whatever the file holds, once the index has opened and checked it
 // the index is usable: a note stored then is found again, and nothing crashes, leaks or hangs.
-#include "platform/searchindex/SqliteSearchIndex.h"
 #include "fuzz/FuzzCheck.h"
+#include "platform/searchindex/SqliteSearchIndex.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,9 +4,9 @@
 // isn't one is refused with no item, and a file URI naming another computer never becomes a local
 // path. The input's first line is a host, the rest one argument.
 #include "app/requests/LaunchRequest.h"
+#include "fuzz/FuzzCheck.h"
 #include "platform/core/LocalFileURI.h"
 #include "platform/core/Utf8.h"
-#include "fuzz/FuzzCheck.h"
 
 #include <QDir>
 #include <QUrl>

@@ -7,8 +7,8 @@
 #include <QTextDocument>
 
 #include <cstdint>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 using namespace quillane;
 

@@ -1,8 +1,8 @@
 // Feeds arbitrary search terms, as desktop search hands them over, to the query builder of the
 // full-text index and runs the query against a table made as the index makes its own, holding a
 // note of exactly those terms. Whatever the terms, the query parses and runs.
-#include "platform/searchindex/SqliteSearchIndex.h"
 #include "fuzz/FuzzCheck.h"
+#include "platform/searchindex/SqliteSearchIndex.h"
 
 #include <sqlite3.h>
 

@@ -3,11 +3,11 @@
 // folder, or serve the one pending helper request.
 #include "app/requests/FolderURL.h"
 #include "app/requests/URLHandler.h"
+#include "fuzz/FuzzCheck.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileSystem.h"
-#include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/fakes/FakeClock.h"
-#include "fuzz/FuzzCheck.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 
 #include <QDir>
 

@@ -4,9 +4,9 @@
 
 #include "Vellumcraft/FileNote.h"
 #include "Vellumcraft/LayoutConstants.h"
-#include "platform/core/Logging.h"
 #include "Vellumcraft/MarkdownBodyParser.h"
 #include "Vellumcraft/TextUtils.h"
+#include "platform/core/Logging.h"
 #include "platform/pdf/ArchivalFinisher.h"
 #include "platform/pdf/CairoPdfContext.h"
 #include "platform/pdf/PdfImage.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Vellumcraft/DocumentSettingsProviding.h"
-#include "platform/core/Result.h"
 #include "Vellumcraft/PDFGenerationError.h"
 #include "Vellumcraft/pdf/PDFMetadata.h"
+#include "platform/core/Result.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

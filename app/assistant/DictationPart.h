@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/assistant/AudioInput.h"
-#include "platform/core/PartLoader.h"
 #include "app/assistant/SpeechEngine.h"
+#include "platform/core/PartLoader.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/core/PartLoader.h"
 #include "app/assistant/LanguageModelClient.h"
 #include "app/assistant/ModelServerConfiguration.h"
 #include "platform/core/Clock.h"
+#include "platform/core/PartLoader.h"
 #include "platform/core/TimerFactory.h"
 
 #include <functional>

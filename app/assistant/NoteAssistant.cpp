@@ -2,8 +2,8 @@
 
 #include "app/assistant/FirstResult.h"
 #include "app/assistant/ModelServerPart.h"
-#include "app/settings/AppSettings.h"
 #include "app/assistant/RawMetadataSuggestion.h"
+#include "app/settings/AppSettings.h"
 
 #include "Vellumcraft/TextUtils.h"
 

@@ -4,8 +4,8 @@
 #include "app/assistant/AssistantRoute.h"
 #include "app/assistant/AssistantTask.h"
 #include "app/assistant/LanguageModelClient.h"
-#include "app/assistant/NoteAssistantError.h"
 #include "app/assistant/MetadataSuggestion.h"
+#include "app/assistant/NoteAssistantError.h"
 
 #include "Vellumcraft/AIComputePolicy.h"
 #include "Vellumcraft/MatterContext.h"

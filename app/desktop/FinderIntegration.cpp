@@ -1,8 +1,8 @@
 #include "app/desktop/FinderIntegration.h"
 
-#include "app/settings/AppSettings.h"
 #include "app/desktop/DesktopIntegration.h"
 #include "app/requests/FolderURL.h"
+#include "app/settings/AppSettings.h"
 #include "platform/core/Clock.h"
 #include "platform/core/PreferenceStore.h"
 #include "platform/desktop/FileManagerFolderSource.h"

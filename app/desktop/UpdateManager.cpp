@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QLocale>
 #include <QMessageBox>
-#include <QPointer>
 #include <QMetaObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <unicode/locid.h>

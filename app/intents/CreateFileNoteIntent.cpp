@@ -1,14 +1,14 @@
 #include "app/intents/CreateFileNoteIntent.h"
 
+#include "Vellumcraft/MatterContext.h"
+#include "Vellumcraft/NoteFieldRules.h"
+#include "Vellumcraft/TextUtils.h"
 #include "app/intents/FileNoteQuery.h"
 #include "app/intents/IntentNoteService.h"
 #include "app/intents/IntentSettingsSnapshot.h"
 #include "app/intents/MainThread.h"
 #include "app/intents/MatterQuery.h"
-#include "Vellumcraft/MatterContext.h"
-#include "Vellumcraft/NoteFieldRules.h"
 #include "app/requests/FolderURL.h"
-#include "Vellumcraft/TextUtils.h"
 
 #include <QFileInfo>
 

@@ -1,12 +1,12 @@
 #include "app/intents/FileNoteQuery.h"
 
+#include "Vellumcraft/LayoutConstants.h"
+#include "Vellumcraft/TextUtils.h"
 #include "app/intents/IntentNoteService.h"
 #include "app/intents/MainThread.h"
 #include "app/intents/MatterEntity.h"
 #include "app/settings/AppSettings.h"
 #include "app/storage/RecentNotesManager.h"
-#include "Vellumcraft/LayoutConstants.h"
-#include "Vellumcraft/TextUtils.h"
 
 #include <QFileInfo>
 

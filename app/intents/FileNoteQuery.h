@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Vellumcraft/FileNoteEntity.h"
 #include "app/intents/IntentEnvironment.h"
 #include "app/settings/ParsingPattern.h"
 #include "app/storage/RecentNote.h"
-#include "Vellumcraft/FileNoteEntity.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/intents/NotePanelPresenting.h"
 #include "app/desktop/FinderTarget.h"
+#include "app/intents/NotePanelPresenting.h"
 
 #include <QList>
 #include <QUrl>

@@ -1,9 +1,10 @@
 #include "app/intents/IntentNoteService.h"
 
+#include "Vellumcraft/NoteFieldRules.h"
+#include "Vellumcraft/TextUtils.h"
 #include "app/intents/IntentEnvironment.h"
 #include "app/intents/IntentSettingsSnapshot.h"
 #include "app/intents/MainThread.h"
-#include "Vellumcraft/NoteFieldRules.h"
 #include "app/intents/NotePanelPresenting.h"
 #include "app/settings/AppSettings.h"
 #include "app/storage/ExistingNoteReplacement.h"
@@ -16,7 +17,6 @@
 #include "platform/core/Bookmark.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/Logging.h"
-#include "Vellumcraft/TextUtils.h"
 
 #include <QDir>
 #include <QFileInfo>

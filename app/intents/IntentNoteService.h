@@ -1,13 +1,13 @@
 #pragma once
 
+#include "Vellumcraft/MatterContext.h"
+#include "Vellumcraft/NoteType.h"
 #include "app/intents/QuillaneIntentError.h"
 #include "app/settings/MatterContextResolver.h"
 #include "app/settings/ParsingPattern.h"
 #include "app/storage/MatterSearchResult.h"
 #include "app/storage/RecentNote.h"
 #include "platform/core/Result.h"
-#include "Vellumcraft/MatterContext.h"
-#include "Vellumcraft/NoteType.h"
 
 #include <QCoreApplication>
 #include <QList>

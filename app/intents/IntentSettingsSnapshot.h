@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/settings/MatterContextResolver.h"
-#include "app/settings/ParsingPattern.h"
 #include "Vellumcraft/LayoutConstants.h"
 #include "Vellumcraft/NoteType.h"
+#include "app/settings/MatterContextResolver.h"
+#include "app/settings/ParsingPattern.h"
 
 #include <QList>
 #include <QUrl>

@@ -1,5 +1,6 @@
 #include "app/intents/IntentsService.h"
 
+#include "Vellumcraft/TextUtils.h"
 #include "app/intents/AppendToFileNoteIntent.h"
 #include "app/intents/CreateFileNoteIntent.h"
 #include "app/intents/FileNoteQuery.h"
@@ -14,7 +15,6 @@
 #include "app/intents/OpenQuillaneSettingsIntent.h"
 #include "app/intents/RevealFileNoteIntent.h"
 #include "app/intents/SearchMattersIntent.h"
-#include "Vellumcraft/TextUtils.h"
 
 #include <QCoreApplication>
 #include <QDBusError>

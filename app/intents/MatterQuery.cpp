@@ -5,8 +5,8 @@
 #include "app/intents/MainThread.h"
 #include "app/settings/AppSettings.h"
 #include "app/storage/RecentNotesManager.h"
-#include "platform/searchindex/SearchIndex.h"
 #include "platform/core/FileSystem.h"
+#include "platform/searchindex/SearchIndex.h"
 
 #include <QDateTime>
 #include <QFileInfo>

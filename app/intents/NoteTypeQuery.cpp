@@ -1,8 +1,8 @@
 #include "app/intents/NoteTypeQuery.h"
 
+#include "Vellumcraft/TextUtils.h"
 #include "app/intents/IntentSettingsSnapshot.h"
 #include "app/intents/MainThread.h"
-#include "Vellumcraft/TextUtils.h"
 
 namespace quillane {
 

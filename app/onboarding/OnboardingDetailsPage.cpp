@@ -1,9 +1,9 @@
 #include "app/onboarding/OnboardingDetailsPage.h"
 
 #include "app/onboarding/OnboardingView.h"
+#include "app/settings/AppSettings.h"
 #include "app/widgets/FieldChrome.h"
 #include "app/widgets/StatusLabel.h"
-#include "app/settings/AppSettings.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>

@@ -1,10 +1,10 @@
 #include "app/onboarding/OnboardingFinderExtensionPage.h"
 
-#include "app/widgets/ShortcutText.h"
 #include "app/onboarding/OnboardingBox.h"
 #include "app/onboarding/OnboardingSymbol.h"
 #include "app/onboarding/OnboardingView.h"
 #include "app/onboarding/SpringCurve.h"
+#include "app/widgets/ShortcutText.h"
 #include "app/widgets/StatusLabel.h"
 
 #include <QGraphicsDropShadowEffect>

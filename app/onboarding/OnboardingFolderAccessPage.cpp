@@ -3,10 +3,10 @@
 #include "app/onboarding/OnboardingBox.h"
 #include "app/onboarding/OnboardingSymbol.h"
 #include "app/onboarding/OnboardingView.h"
-#include "app/widgets/MiddleElidedLabel.h"
-#include "app/widgets/StatusLabel.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/FolderTerm.h"
+#include "app/widgets/MiddleElidedLabel.h"
+#include "app/widgets/StatusLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

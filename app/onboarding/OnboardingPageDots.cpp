@@ -5,11 +5,11 @@
 
 #include <QAbstractButton>
 
-#include <algorithm>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
+#include <algorithm>
 
 namespace quillane {
 

@@ -3,8 +3,8 @@
 #include "app/onboarding/OnboardingBox.h"
 #include "app/onboarding/OnboardingSymbol.h"
 #include "app/onboarding/OnboardingView.h"
-#include "app/widgets/StatusLabel.h"
 #include "app/settings/AppSettings.h"
+#include "app/widgets/StatusLabel.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

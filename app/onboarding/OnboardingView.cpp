@@ -1,7 +1,7 @@
 #include "app/onboarding/OnboardingView.h"
 
-#include "app/settings/AppSettings.h"
 #include "app/desktop/KeyboardShortcutManager.h"
+#include "app/settings/AppSettings.h"
 #include "app/settings/FolderTerm.h"
 #include "platform/core/TimerFactory.h"
 #include "platform/desktop/AccessibilitySettings.h"

@@ -3,10 +3,10 @@
 #include "app/onboarding/OnboardingBox.h"
 #include "app/onboarding/OnboardingSymbol.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
-#include <QEvent>
 #include <QLabel>
 #include <QPixmap>
 

@@ -8,8 +8,8 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QGridLayout>
-#include <QPointer>
 #include <QLabel>
+#include <QPointer>
 #include <QTextDocument>
 
 #include <utility>

@@ -5,25 +5,26 @@
 
 #include "VellumcraftUI/FormattingTextView.h"
 
-#include "app/widgets/ShortcutText.h"
+#include "app/panel/MarkdownBodyEditor.h"
 #include "app/panel/NotePanelLogic.h"
 #include "app/panel/NotePanelSession.h"
+#include "app/panel/ScrollableDateField.h"
+#include "app/panel/WindowDragArea.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/Snippet.h"
 #include "app/widgets/AccessibleButton.h"
 #include "app/widgets/FieldChrome.h"
+#include "app/widgets/ShortcutText.h"
 #include "app/widgets/ToolbarButtonChrome.h"
 #include "app/widgets/Transition.h"
 #include "platform/desktop/AccessibilitySettings.h"
-#include "app/panel/WindowDragArea.h"
-#include "app/panel/MarkdownBodyEditor.h"
-#include "app/panel/ScrollableDateField.h"
-#include "app/settings/AppSettings.h"
-#include "app/settings/Snippet.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -34,7 +35,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
-#include <QGraphicsOpacityEffect>
 #include <QToolButton>
 #include <QVBoxLayout>
 

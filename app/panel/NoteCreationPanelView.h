@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/widgets/MiddleElidedLabel.h"
 #include "app/panel/NoteCreationPanel.h"
+#include "app/panel/PanelAssistantControls.h"
 #include "app/panel/PanelBodyEditor.h"
 #include "app/panel/PanelDateField.h"
-#include "app/panel/PanelAssistantControls.h"
+#include "app/widgets/MiddleElidedLabel.h"
 
 #include <QMessageBox>
 #include <QPointer>

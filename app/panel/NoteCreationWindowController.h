@@ -2,9 +2,9 @@
 
 #include "Vellumcraft/MatterContext.h"
 #include "app/panel/NotePanelFactory.h"
-#include "app/requests/NotePanelPrefill.h"
 #include "app/panel/NotePanelSubmission.h"
 #include "app/panel/SaveFeedback.h"
+#include "app/requests/NotePanelPrefill.h"
 #include "app/settings/MatterContextResolver.h"
 #include "app/storage/NoteFilesStamp.h"
 #include "app/storage/RecentNote.h"

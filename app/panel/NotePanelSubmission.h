@@ -1,12 +1,12 @@
 #pragma once
 
+#include "Vellumcraft/MatterContext.h"
 #include "Vellumcraft/NoteType.h"
 #include "app/settings/FilingChoices.h"
 #include "app/storage/NoteParticipants.h"
 #include "app/storage/NoteSaveRequest.h"
 #include "app/storage/RecentNote.h"
 #include "app/storage/SaveSettingsSnapshot.h"
-#include "Vellumcraft/MatterContext.h"
 
 #include <QDateTime>
 #include <QString>

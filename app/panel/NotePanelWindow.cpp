@@ -2,8 +2,8 @@
 
 #include "app/panel/NotePanelGeometry.h"
 #include "app/panel/OpaqueWhenReducingTransparency.h"
-#include "platform/desktop/WindowTranslucency.h"
 #include "app/widgets/WheelNeedsFocus.h"
+#include "platform/desktop/WindowTranslucency.h"
 #include "platform/desktop/WorkspacePresence.h"
 
 #include <QCloseEvent>

@@ -1,9 +1,9 @@
 #include "app/panel/PanelAssistantActions.h"
 
-#include "app/widgets/ShortcutText.h"
 #include "app/panel/NoteCreationPanel.h"
 #include "app/panel/NotePanelSession.h"
 #include "app/settings/AppSettings.h"
+#include "app/widgets/ShortcutText.h"
 
 #include "Vellumcraft/TextUtils.h"
 #include "VellumcraftUI/FormattingTextView.h"

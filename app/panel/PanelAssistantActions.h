@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/assistant/DictationController.h"
-#include "app/assistant/NoteAssistant.h"
 #include "app/assistant/MetadataSuggestion.h"
+#include "app/assistant/NoteAssistant.h"
 #include "app/panel/NotePanelLogic.h"
 
 #include "VellumcraftUI/MarkdownEditing.h"

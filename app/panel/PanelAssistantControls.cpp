@@ -1,8 +1,8 @@
 #include "app/panel/PanelAssistantControls.h"
 
-#include "app/widgets/ShortcutText.h"
 #include "app/panel/NoteCreationPanel.h"
 #include "app/widgets/OpacityFade.h"
+#include "app/widgets/ShortcutText.h"
 #include "app/widgets/StatusLabel.h"
 #include "app/widgets/ToolbarButtonChrome.h"
 

@@ -3,8 +3,8 @@
 #include "platform/core/LocalFileURI.h"
 #include "platform/core/Utf8.h"
 
-#include <vector>
 #include <optional>
+#include <vector>
 
 namespace quillane {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Vellumcraft/NewFileType.h"
-#include "platform/core/Result.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/Result.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

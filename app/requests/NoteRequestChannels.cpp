@@ -2,8 +2,8 @@
 // session bus. Kept apart from the channel itself so that it builds and tests without the settings
 // object.
 
-#include "app/settings/AppSettings.h"
 #include "app/requests/ExtensionCommunicator.h"
+#include "app/settings/AppSettings.h"
 #include "platform/core/Clock.h"
 #include "platform/desktop/DistributedNotificationCenter.h"
 

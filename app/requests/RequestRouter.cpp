@@ -1,12 +1,12 @@
 #include "app/requests/RequestRouter.h"
 
 #include "Vellumcraft/JsonCoding.h"
-#include "platform/core/Logging.h"
 #include "app/requests/FolderURL.h"
 #include "app/requests/NewFileCreator.h"
 #include "app/requests/NotePanelFunnel.h"
 #include "app/requests/RequestDeduplicator.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Logging.h"
 
 #include <QLoggingCategory>
 #include <QTimer>

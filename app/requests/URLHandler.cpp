@@ -1,13 +1,13 @@
 #include "app/requests/URLHandler.h"
 
 #include "Vellumcraft/JsonCoding.h"
-#include "platform/core/Logging.h"
 #include "Vellumcraft/TextUtils.h"
-#include "app/storage/MatterFolderSearch.h"
 #include "app/requests/FolderURL.h"
 #include "app/requests/RequestRouter.h"
+#include "app/storage/MatterFolderSearch.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/Logging.h"
 #include "platform/core/RunInBackground.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/settings/ParsingPattern.h"
 #include "app/requests/NoteRequest.h"
+#include "app/settings/ParsingPattern.h"
 
 #include <QObject>
 #include <QString>

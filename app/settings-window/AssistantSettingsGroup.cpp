@@ -1,8 +1,8 @@
 #include "app/settings-window/AssistantSettingsGroup.h"
 
-#include "app/widgets/ShortcutText.h"
 #include "app/settings-window/SettingsForm.h"
 #include "app/settings/AppSettings.h"
+#include "app/widgets/ShortcutText.h"
 #include "app/widgets/StatusLabel.h"
 
 #include <QCheckBox>

@@ -1,10 +1,10 @@
 #include "app/settings-window/DocumentSettingsPane.h"
 
-#include "app/widgets/ShortcutText.h"
 #include "app/settings-window/SettingsForm.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/LogoSize.h"
 #include "app/settings/PageMarginsDisplay.h"
+#include "app/widgets/ShortcutText.h"
 
 #include "VellumcraftUI/PlainTextDocument.h"
 #include "platform/core/RunInBackground.h"

@@ -1,8 +1,8 @@
 #include "app/settings-window/FileManagerStatusSource.h"
 
-#include "app/settings/AppSettings.h"
 #include "app/desktop/DesktopIntegration.h"
 #include "app/desktop/FinderIntegration.h"
+#include "app/settings/AppSettings.h"
 
 namespace quillane {
 

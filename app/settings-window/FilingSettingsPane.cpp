@@ -3,12 +3,12 @@
 #include "app/settings-window/FileManagerStatusSource.h"
 #include "app/settings-window/FolderTestView.h"
 #include "app/settings-window/SettingsForm.h"
-#include "app/widgets/StatusLabel.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/FolderTerm.h"
 #include "app/settings/MatterContextResolver.h"
 #include "app/storage/BookmarkStore.h"
 #include "app/storage/FolderTest.h"
+#include "app/widgets/StatusLabel.h"
 #include "platform/core/RunInBackground.h"
 
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/desktop/FinderTarget.h"
 #include "app/settings-window/SettingsPane.h"
 #include "app/settings-window/SettingsServices.h"
 #include "app/settings/IndustryProfile.h"
-#include "app/desktop/FinderTarget.h"
 #include "app/storage/MattersFolderStatus.h"
 
 #include <QMap>

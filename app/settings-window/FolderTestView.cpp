@@ -2,9 +2,9 @@
 
 #include "Vellumcraft/MatterContext.h"
 #include "app/settings-window/SettingsForm.h"
+#include "app/settings/AppSettings.h"
 #include "app/widgets/OpacityFade.h"
 #include "app/widgets/StatusLabel.h"
-#include "app/settings/AppSettings.h"
 
 #include <QDragEnterEvent>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/settings-window/SettingsServices.h"
 #include "app/settings/IndustryProfile.h"
 #include "app/settings/MatterContextResolver.h"
 #include "app/storage/FolderTest.h"
-#include "app/settings-window/SettingsServices.h"
 #include "platform/core/Clock.h"
 #include "platform/core/TimerFactory.h"
 #include "platform/desktop/AccessibilitySettings.h"

@@ -1,12 +1,12 @@
 #include "app/settings-window/GeneralSettingsPane.h"
 
-#include "app/settings-window/SettingsForm.h"
-#include "app/settings-window/SettingsNavigation.h"
-#include "app/widgets/StatusLabel.h"
-#include "app/settings/AppSettings.h"
 #include "app/desktop/KeyboardShortcutManager.h"
 #include "app/desktop/LoginItemManager.h"
 #include "app/desktop/UpdateManager.h"
+#include "app/settings-window/SettingsForm.h"
+#include "app/settings-window/SettingsNavigation.h"
+#include "app/settings/AppSettings.h"
+#include "app/widgets/StatusLabel.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>

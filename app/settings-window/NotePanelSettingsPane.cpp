@@ -1,6 +1,5 @@
 #include "app/settings-window/NotePanelSettingsPane.h"
 
-#include "app/widgets/ShortcutText.h"
 #include "app/settings-window/AssistantSettingsGroup.h"
 #include "app/settings-window/CustomNoteTypeSettingsGroup.h"
 #include "app/settings-window/NoteTemplateLinks.h"
@@ -8,6 +7,7 @@
 #include "app/settings-window/SettingsForm.h"
 #include "app/settings-window/SnippetSettingsGroup.h"
 #include "app/settings/AppSettings.h"
+#include "app/widgets/ShortcutText.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -3,8 +3,8 @@
 #include "app/widgets/StatusLabel.h"
 
 #include <QScrollArea>
-#include <QStyle>
 #include <QString>
+#include <QStyle>
 
 #include <functional>
 

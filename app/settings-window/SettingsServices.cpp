@@ -1,11 +1,11 @@
 #include "app/settings-window/SettingsServices.h"
 
-#include "app/settings-window/AssistantStatusSource.h"
-#include "app/settings-window/FileManagerStatusSource.h"
-#include "app/settings/AppSettings.h"
 #include "app/desktop/KeyboardShortcutManager.h"
 #include "app/desktop/LoginItemManager.h"
 #include "app/desktop/UpdateManager.h"
+#include "app/settings-window/AssistantStatusSource.h"
+#include "app/settings-window/FileManagerStatusSource.h"
+#include "app/settings/AppSettings.h"
 #include "app/storage/BookmarkStore.h"
 #include "platform/desktop/AccessibilitySettings.h"
 

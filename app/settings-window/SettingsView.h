@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/settings-window/SettingsSection.h"
 #include "app/settings-window/SettingsPane.h"
+#include "app/settings-window/SettingsSection.h"
 #include "app/settings-window/SettingsServices.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "app/settings-window/ShortcutRecorder.h"
 
-#include "app/settings/AppSettings.h"
 #include "app/desktop/KeyboardShortcutManager.h"
+#include "app/settings/AppSettings.h"
 #include "app/widgets/ShortcutText.h"
 
 #include <QCoreApplication>

@@ -1,12 +1,12 @@
 #include "app/settings-window/ShortcutsSettingsPane.h"
 
+#include "app/desktop/KeyboardShortcutManager.h"
 #include "app/settings-window/GeneralSettingsPane.h"
 #include "app/settings-window/SettingsForm.h"
 #include "app/settings-window/ShortcutRecorder.h"
-#include "app/widgets/StatusLabel.h"
 #include "app/settings/AppSettings.h"
-#include "app/desktop/KeyboardShortcutManager.h"
 #include "app/widgets/ShortcutText.h"
+#include "app/widgets/StatusLabel.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

@@ -3,8 +3,8 @@
 #include "app/settings/AppSettings.h"
 #include "app/settings/MatterMetadataParser.h"
 
-#include "platform/core/Logging.h"
 #include "Vellumcraft/TextUtils.h"
+#include "platform/core/Logging.h"
 
 #include <QCoreApplication>
 #include <QDir>

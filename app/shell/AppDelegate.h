@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Vellumcraft/MatterContext.h"
-#include "app/requests/NotePanelPrefill.h"
-#include "app/panel/SaveFeedback.h"
-#include "app/intents/NotePanelPresenting.h"
-#include "app/requests/NotePanelFunnel.h"
-#include "app/settings/MatterContextResolver.h"
 #include "app/desktop/FinderTarget.h"
+#include "app/intents/NotePanelPresenting.h"
+#include "app/panel/SaveFeedback.h"
+#include "app/requests/NotePanelFunnel.h"
+#include "app/requests/NotePanelPrefill.h"
+#include "app/settings/MatterContextResolver.h"
 #include "app/shell/FolderPickerWindowController.h"
 #include "app/shell/NotePanelHandle.h"
 #include "app/storage/RecentNote.h"

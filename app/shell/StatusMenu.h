@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Vellumcraft/LayoutConstants.h"
-#include "app/settings/ParsingPattern.h"
 #include "app/desktop/KeyboardShortcutManager.h"
+#include "app/settings/ParsingPattern.h"
 #include "app/storage/NoteDraft.h"
 #include "app/storage/RecentNote.h"
 

@@ -1,10 +1,10 @@
 #include "app/storage/DraftStore.h"
 
-#include "platform/core/Clock.h"
 #include "Vellumcraft/JsonCoding.h"
+#include "Vellumcraft/TextUtils.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Logging.h"
 #include "platform/core/PrivateFiles.h"
-#include "Vellumcraft/TextUtils.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,10 +16,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
-#include <future>
+#include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -1,10 +1,10 @@
 #include "app/storage/FileNoteManager.h"
 
+#include "Vellumcraft/MarkdownNoteGenerator.h"
+#include "Vellumcraft/TextUtils.h"
 #include "app/storage/RecentNote.h"
 #include "platform/core/Bookmark.h"
 #include "platform/core/Logging.h"
-#include "Vellumcraft/MarkdownNoteGenerator.h"
-#include "Vellumcraft/TextUtils.h"
 
 #include <QDir>
 #include <QFileInfo>

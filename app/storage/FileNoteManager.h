@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Vellumcraft/DocumentSettingsSnapshot.h"
+#include "Vellumcraft/FileNote.h"
 #include "app/storage/ExistingNoteReplacement.h"
 #include "app/storage/NoteFilesStamp.h"
 #include "app/storage/NoteSaveRequest.h"
@@ -8,8 +10,6 @@
 #include "app/storage/SavePdfWriter.h"
 #include "app/storage/SaveResult.h"
 #include "platform/core/FileSystem.h"
-#include "Vellumcraft/DocumentSettingsSnapshot.h"
-#include "Vellumcraft/FileNote.h"
 
 #include <QCoreApplication>
 #include <QList>

@@ -1,9 +1,9 @@
 #include "app/storage/FolderTest.h"
 
+#include "Vellumcraft/TextUtils.h"
 #include "app/settings/FolderTerm.h"
 #include "app/settings/MatterMetadataParser.h"
 #include "platform/core/FileSystem.h"
-#include "Vellumcraft/TextUtils.h"
 
 namespace quillane {
 

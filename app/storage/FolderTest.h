@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Vellumcraft/MatterContext.h"
 #include "app/settings/IndustryProfile.h"
 #include "app/settings/MatterContextResolver.h"
-#include "Vellumcraft/MatterContext.h"
 
 #include <QCoreApplication>
 #include <QList>

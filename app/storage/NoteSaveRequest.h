@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Vellumcraft/DocumentSettingsSnapshot.h"
+#include "Vellumcraft/FileNote.h"
 #include "app/settings/FilingChoices.h"
 #include "app/storage/ExistingNoteReplacement.h"
 #include "app/storage/SaveSettingsSnapshot.h"
-#include "Vellumcraft/DocumentSettingsSnapshot.h"
-#include "Vellumcraft/FileNote.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "app/storage/RecentMatterFolders.h"
 
-#include "platform/core/PreferenceStore.h"
 #include "Vellumcraft/JsonCoding.h"
+#include "platform/core/PreferenceStore.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/settings/FilingChoices.h"
 #include "Vellumcraft/DocumentSettingsSnapshot.h"
+#include "app/settings/FilingChoices.h"
 
 #include <QString>
 

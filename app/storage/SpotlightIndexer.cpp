@@ -1,9 +1,9 @@
 #include "app/storage/SpotlightIndexer.h"
 
-#include "platform/searchindex/SearchIndex.h"
-#include "platform/searchindex/SqliteSearchIndex.h"
 #include "Vellumcraft/JsonCoding.h"
 #include "Vellumcraft/TextUtils.h"
+#include "platform/searchindex/SearchIndex.h"
+#include "platform/searchindex/SqliteSearchIndex.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Vellumcraft/FileNoteEntity.h"
 #include "app/storage/NoteSaveRoles.h"
 #include "app/storage/RecentNote.h"
-#include "Vellumcraft/FileNoteEntity.h"
 #include "platform/searchindex/SearchableItem.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "app/toast/NotificationView.h"
 
-#include "app/widgets/StatusSymbol.h"
 #include "app/toast/ToastPlacement.h"
+#include "app/widgets/StatusSymbol.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

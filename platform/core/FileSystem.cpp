@@ -13,10 +13,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
-#include <time.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace quillane {

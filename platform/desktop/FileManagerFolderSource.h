@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QMap>
-#include <QVariant>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <optional>
 

@@ -1,5 +1,5 @@
-#include "Vellumcraft/DateFormatter.h"
 #include "Vellumcraft/MarkdownNoteGenerator.h"
+#include "Vellumcraft/DateFormatter.h"
 
 #include "Fixtures.h"
 

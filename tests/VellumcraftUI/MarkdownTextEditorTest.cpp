@@ -1,6 +1,6 @@
-#include "VellumcraftUI/MarkdownHighlighter.h"
 #include "VellumcraftUI/MarkdownTextEditor.h"
 #include "Vellumcraft/NoteFieldRules.h"
+#include "VellumcraftUI/MarkdownHighlighter.h"
 #include "platform/core/Clock.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/fakes/FakeClock.h"
@@ -10,9 +10,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QLabel>
-#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/requests/NoteRequest.h"
 #include "Vellumcraft/JsonCoding.h"
+#include "app/requests/NoteRequest.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -2,8 +2,8 @@
 
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <functional>
 

@@ -4,9 +4,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QProcess>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
-#include <QStringList>
 
 #include <gtest/gtest.h>
 

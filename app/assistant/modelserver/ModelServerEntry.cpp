@@ -1,9 +1,9 @@
 // The model-server part: Qt Network and libsecret are loaded with it, when the assistant is first
 // used. Everything else it uses comes from the application that loads it.
 
+#include "app/assistant/ModelServerPart.h"
 #include "app/assistant/modelserver/HttpLanguageModelClient.h"
 #include "app/assistant/modelserver/LibsecretKeyStore.h"
-#include "app/assistant/ModelServerPart.h"
 
 #include <type_traits>
 

@@ -8,8 +8,8 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
-#include <enchant.h>
 #include <algorithm>
+#include <enchant.h>
 
 namespace quillane {
 

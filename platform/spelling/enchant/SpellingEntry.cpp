@@ -1,8 +1,8 @@
 // The spelling part: enchant, and the providers and dictionaries it opens, are loaded with it when
 // a note body is first checked. Everything else it uses comes from the application that loads it.
 
-#include "platform/spelling/enchant/EnchantSpellChecker.h"
 #include "platform/spelling/SpellingPart.h"
+#include "platform/spelling/enchant/EnchantSpellChecker.h"
 
 #include <type_traits>
 

@@ -1,7 +1,7 @@
-#include "app/assistant/NoteAssistant.h"
-#include "app/assistant/RawMetadataSuggestion.h"
 #include "Vellumcraft/AttendeeList.h"
 #include "Vellumcraft/TextUtils.h"
+#include "app/assistant/NoteAssistant.h"
+#include "app/assistant/RawMetadataSuggestion.h"
 
 #include <gtest/gtest.h>
 

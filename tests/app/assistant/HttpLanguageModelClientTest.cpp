@@ -9,9 +9,9 @@
 
 #include <QJsonDocument>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
-#include <QSignalSpy>
 #include <QTcpServer>
 
 #include <QThreadPool>

@@ -1,5 +1,5 @@
-#include "app/assistant/DictationController.h"
 #include "app/assistant/LazySpeechEngine.h"
+#include "app/assistant/DictationController.h"
 
 #include "tests/app/assistant/FakeAudioInput.h"
 #include "tests/app/assistant/FakeSpeechEngine.h"

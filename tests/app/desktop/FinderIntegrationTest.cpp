@@ -1,11 +1,11 @@
 #include "app/desktop/FinderIntegration.h"
 #include "platform/core/Clock.h"
-#include "tests/support/fakes/FakePreferenceStore.h"
 #include "platform/desktop/FileManagerFolderSource.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/fakes/FakeActiveWindowSource.h"
 #include "tests/support/fakes/FakeClock.h"
 #include "tests/support/fakes/FakeFileManagerFolderSource.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 
 #include <QCoreApplication>
 #include <QFile>

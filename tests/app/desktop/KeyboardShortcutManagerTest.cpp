@@ -1,9 +1,9 @@
-#include "app/settings/AppSettings.h"
 #include "app/desktop/KeyboardShortcutManager.h"
-#include "tests/support/fakes/FakePreferenceStore.h"
+#include "app/settings/AppSettings.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/fakes/FakeDesktopShortcuts.h"
 #include "tests/support/fakes/FakeHotKeyFacility.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 
 #include <QCoreApplication>
 

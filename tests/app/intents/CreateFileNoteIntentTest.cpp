@@ -1,7 +1,7 @@
 #include "app/intents/CreateFileNoteIntent.h"
 
-#include "tests/app/intents/IntentFixture.h"
 #include "Vellumcraft/NoteFieldRules.h"
+#include "tests/app/intents/IntentFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 #include "app/storage/RecentMatterFolders.h"
 #include "app/storage/RecentNotesManager.h"
 #include "app/storage/SpotlightIndexer.h"
-#include "tests/support/fakes/FakePreferenceStore.h"
-#include "tests/support/fakes/FakeSearchIndex.h"
 #include "tests/app/intents/FakeNotePanelPresenting.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
+#include "tests/support/fakes/FakeSearchIndex.h"
 
 #include <QDir>
 #include <QMutex>

@@ -1,21 +1,21 @@
+#include "VellumcraftUI/MarkdownTextEditor.h"
 #include "app/intents/IntentEnvironment.h"
 #include "app/intents/IntentsService.h"
 #include "app/panel/NotePanelContent.h"
 #include "app/settings/AppSettings.h"
-#include "app/storage/RecentNotesManager.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/ApplicationShell.h"
+#include "app/storage/RecentNotesManager.h"
 #include "tests/app/intents/CtlRun.h"
 #include "tests/support/TestSupport.h"
-#include "VellumcraftUI/MarkdownTextEditor.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
-#include <QElapsedTimer>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>

@@ -6,7 +6,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDate>
-#include <QElapsedTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>

@@ -3,6 +3,9 @@
 // typed into the ready page's folder dialog, the note panel opens for that matter, and the guide
 // does not come back at the next launch. The wiring here is the one the application uses.
 
+#include "app/desktop/DesktopIntegration.h"
+#include "app/desktop/FinderIntegration.h"
+#include "app/desktop/LoginItemManager.h"
 #include "app/onboarding/OnboardingCard.h"
 #include "app/onboarding/OnboardingPresenter.h"
 #include "app/onboarding/OnboardingReadyPage.h"
@@ -15,9 +18,6 @@
 #include "app/settings/AppSettings.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/ApplicationShell.h"
-#include "app/desktop/DesktopIntegration.h"
-#include "app/desktop/FinderIntegration.h"
-#include "app/desktop/LoginItemManager.h"
 #include "platform/desktop/X11Connection.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/X11Fixture.h"

@@ -6,9 +6,9 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
-#include <QLineEdit>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 

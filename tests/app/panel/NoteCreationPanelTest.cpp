@@ -4,15 +4,15 @@
 #include "app/panel/NotePanelSession.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/Snippet.h"
-#include "app/storage/SaveSettingsSnapshot.h"
 #include "app/storage/DraftStore.h"
 #include "app/storage/NoteDraft.h"
+#include "app/storage/SaveSettingsSnapshot.h"
 #include "platform/core/Clock.h"
-#include "tests/support/fakes/FakePreferenceStore.h"
 #include "platform/core/TimerFactory.h"
 #include "tests/app/panel/FakeNoteFolderLister.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/fakes/FakeClock.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/fakes/FakeTimerFactory.h"
 
 #include <gtest/gtest.h>

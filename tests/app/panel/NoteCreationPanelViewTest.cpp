@@ -1,23 +1,23 @@
 #include "app/panel/NoteCreationPanelView.h"
-#include "app/widgets/MiddleElidedLabel.h"
 #include "app/panel/NotePanelContent.h"
+#include "app/widgets/MiddleElidedLabel.h"
 
 #include "app/panel/NoteCreationPanel.h"
 #include "app/panel/NotePanelSession.h"
 #include "app/settings/AppSettings.h"
 #include "app/storage/DraftStore.h"
 #include "app/storage/NoteDraft.h"
+#include "app/widgets/FieldChrome.h"
 #include "app/widgets/ToolbarButtonChrome.h"
+#include "app/widgets/Transition.h"
 #include "platform/core/Clock.h"
-#include "tests/support/fakes/FakePreferenceStore.h"
 #include "platform/core/TimerFactory.h"
 #include "tests/app/panel/FakeNoteFolderLister.h"
 #include "tests/support/TestSupport.h"
-#include "tests/support/fakes/FakeClock.h"
-#include "tests/support/fakes/FakeTimerFactory.h"
 #include "tests/support/fakes/FakeAccessibilitySettings.h"
-#include "app/widgets/FieldChrome.h"
-#include "app/widgets/Transition.h"
+#include "tests/support/fakes/FakeClock.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
+#include "tests/support/fakes/FakeTimerFactory.h"
 #include <QGraphicsOpacityEffect>
 
 #include <gtest/gtest.h>
@@ -35,11 +35,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
-#include <QPushButton>
-#include <QTest>
 #include <QToolButton>
 
 namespace {

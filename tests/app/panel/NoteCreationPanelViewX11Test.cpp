@@ -14,8 +14,8 @@
 #include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/fakes/FakeTimerFactory.h"
 
-#include <QDateTimeEdit>
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QLineEdit>
 #include <QScreen>

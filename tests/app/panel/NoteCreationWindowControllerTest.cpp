@@ -9,23 +9,23 @@
 #include "app/storage/RecentMatterFolders.h"
 #include "app/toast/NotificationView.h"
 #include "app/toast/NotificationWindowController.h"
-#include "tests/support/fakes/FakePreferenceStore.h"
 #include "platform/core/TimerFactory.h"
 #include "platform/desktop/AccessibilitySettings.h"
 #include "tests/app/panel/PanelFakes.h"
 #include "tests/support/TestSupport.h"
-#include "tests/support/fakes/FakeClock.h"
 #include "tests/support/fakes/FakeAccessibilitySettings.h"
+#include "tests/support/fakes/FakeClock.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/fakes/FakeTimerFactory.h"
 
 #include <QGuiApplication>
 #include <QTest>
 
-#include <cerrno>
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <cerrno>
 
 #include <gtest/gtest.h>
 

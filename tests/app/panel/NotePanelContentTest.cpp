@@ -7,7 +7,6 @@
 #include "app/settings/AppSettings.h"
 #include "app/storage/DraftStore.h"
 #include "app/toast/NotificationWindowController.h"
-#include "tests/support/fakes/FakePreferenceStore.h"
 #include "platform/core/TimerFactory.h"
 #include "platform/desktop/AccessibilitySettings.h"
 #include "tests/app/panel/FakeNoteFolderLister.h"
@@ -16,6 +15,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/fakes/FakeAccessibilitySettings.h"
 #include "tests/support/fakes/FakeClock.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/fakes/FakeTimerFactory.h"
 
 #include <gtest/gtest.h>

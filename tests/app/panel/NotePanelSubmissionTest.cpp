@@ -1,7 +1,7 @@
 #include "app/panel/NotePanelSubmission.h"
 
-#include "tests/support/fakes/FakePreferenceStore.h"
 #include "app/settings/AppSettings.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 
 #include <gtest/gtest.h>
 

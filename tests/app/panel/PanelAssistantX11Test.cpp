@@ -3,12 +3,12 @@
 // alert, the recording button and the tidy offer look (screenshots go to QUILLANE_SCREENSHOT_DIR).
 
 #include "app/assistant/modelserver/HttpLanguageModelClient.h"
-#include "app/panel/NoteCreationPanelView.h"
 #include "app/panel/NoteCreationPanel.h"
+#include "app/panel/NoteCreationPanelView.h"
 #include "app/panel/NotePanelSession.h"
-#include "app/widgets/StatusLabel.h"
 #include "app/settings/AppSettings.h"
 #include "app/storage/DraftStore.h"
+#include "app/widgets/StatusLabel.h"
 #include "tests/app/assistant/FakeAudioInput.h"
 #include "tests/app/assistant/FakeSpeechEngine.h"
 #include "tests/app/panel/FakeNoteFolderLister.h"

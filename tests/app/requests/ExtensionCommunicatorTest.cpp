@@ -3,10 +3,10 @@
 #include "app/requests/ExtensionCommunicator.h"
 #include "platform/core/AppGroupStore.h"
 #include "platform/core/Clock.h"
-#include "tests/support/fakes/FakePreferenceStore.h"
-#include "tests/support/fakes/FakeDistributedNotificationCenter.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/fakes/FakeClock.h"
+#include "tests/support/fakes/FakeDistributedNotificationCenter.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 
 #include <QSet>
 #include <QThread>

@@ -1,6 +1,6 @@
 #include "app/requests/NewFileCreator.h"
-#include "tests/support/fakes/FakeFileSystem.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/fakes/FakeFileSystem.h"
 
 #include <QDir>
 #include <QFile>

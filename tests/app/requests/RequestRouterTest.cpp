@@ -3,10 +3,10 @@
 #include "app/requests/RequestDeduplicator.h"
 #include "app/requests/RequestRouter.h"
 #include "platform/core/Clock.h"
-#include "tests/support/fakes/FakeFileSystem.h"
+#include "tests/app/requests/FakeNotePanelFunnel.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/fakes/FakeClock.h"
-#include "tests/app/requests/FakeNotePanelFunnel.h"
+#include "tests/support/fakes/FakeFileSystem.h"
 
 #include <QCoreApplication>
 #include <QDir>

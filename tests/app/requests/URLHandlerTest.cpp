@@ -3,9 +3,9 @@
 #include "app/requests/URLHandler.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileSystem.h"
-#include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/fakes/FakeClock.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,8 +3,8 @@
 #include "app/settings/AppSettings.h"
 #include "app/widgets/StatusLabel.h"
 #include "tests/app/settings-window/SettingsWindowFakes.h"
-#include "tests/support/X11Fixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/X11Fixture.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,6 @@
 // The note panel as the application makes it: every menu item and toolbar button must do something
 // a user can see. An action whose hook nobody set does nothing at all, and nothing else catches it.
 
-#include "platform/core/PartLoader.h"
 #include "app/panel/NoteCreationPanel.h"
 #include "app/panel/NoteCreationPanelView.h"
 #include "app/panel/NotePanelContent.h"
@@ -9,6 +8,7 @@
 #include "app/settings-window/SettingsWindowController.h"
 #include "app/settings/AppSettings.h"
 #include "app/storage/DraftStore.h"
+#include "platform/core/PartLoader.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

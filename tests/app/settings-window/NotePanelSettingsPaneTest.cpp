@@ -1,7 +1,7 @@
 #include "app/settings-window/NotePanelSettingsPane.h"
 #include "app/settings-window/SnippetEditorSheet.h"
-#include "app/widgets/StatusLabel.h"
 #include "app/settings-window/TemplateEditorSheet.h"
+#include "app/widgets/StatusLabel.h"
 #include "tests/app/settings-window/SettingsWindowFakes.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,7 +1,7 @@
+#include "app/settings-window/SettingsWindowController.h"
 #include "app/settings-window/GeneralSettingsPane.h"
 #include "app/settings-window/SettingsPane.h"
 #include "app/settings-window/SettingsSection.h"
-#include "app/settings-window/SettingsWindowController.h"
 #include "app/settings-window/ShortcutRecorder.h"
 #include "app/settings-window/ShortcutsSettingsPane.h"
 #include "tests/app/settings-window/SettingsWindowFakes.h"

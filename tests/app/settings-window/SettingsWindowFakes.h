@@ -1,21 +1,21 @@
 #pragma once
 
-#include "app/settings-window/AssistantStatusSource.h"
-#include "app/settings-window/FileManagerStatusSource.h"
-#include "tests/support/fakes/FakeTimerFactory.h"
-#include "app/settings-window/SettingsServices.h"
-#include "app/settings/AppSettings.h"
 #include "app/desktop/KeyboardShortcutManager.h"
 #include "app/desktop/LoginItemManager.h"
 #include "app/desktop/UpdateManager.h"
+#include "app/settings-window/AssistantStatusSource.h"
+#include "app/settings-window/FileManagerStatusSource.h"
+#include "app/settings-window/SettingsServices.h"
+#include "app/settings/AppSettings.h"
 #include "app/storage/BookmarkStore.h"
 #include "tests/support/fakes/FakeAccessibilitySettings.h"
 #include "tests/support/fakes/FakeClock.h"
-#include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/fakes/FakeDesktopShortcuts.h"
 #include "tests/support/fakes/FakeHotKeyFacility.h"
 #include "tests/support/fakes/FakeLoginItemService.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/fakes/FakeSoftwareUpdater.h"
+#include "tests/support/fakes/FakeTimerFactory.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,14 +1,14 @@
-#include "app/widgets/StatusLabel.h"
+#include "app/desktop/KeyboardShortcutManager.h"
 #include "app/settings-window/ShortcutRecorder.h"
 #include "app/settings-window/ShortcutsSettingsPane.h"
 #include "app/settings/AppSettings.h"
-#include "app/desktop/KeyboardShortcutManager.h"
-#include "tests/support/fakes/FakePreferenceStore.h"
+#include "app/widgets/StatusLabel.h"
 #include "platform/desktop/X11Connection.h"
 #include "platform/desktop/X11HotKeyFacility.h"
 #include "tests/app/settings-window/SettingsWindowFakes.h"
-#include "tests/support/X11Fixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/X11Fixture.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 
 #include <QApplication>
 #include <QPushButton>

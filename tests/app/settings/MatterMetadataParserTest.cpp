@@ -1,5 +1,5 @@
-#include "app/settings/IndustryProfile.h"
 #include "app/settings/MatterMetadataParser.h"
+#include "app/settings/IndustryProfile.h"
 
 #include <QRandomGenerator>
 

@@ -1,5 +1,5 @@
-#include "app/settings/LogoSize.h"
 #include "app/settings/PageMarginsDisplay.h"
+#include "app/settings/LogoSize.h"
 
 #include <gtest/gtest.h>
 

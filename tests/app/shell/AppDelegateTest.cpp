@@ -11,11 +11,11 @@
 #include "platform/core/Bookmark.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileSystem.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/fakes/FakeClock.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/fakes/FakeSearchIndex.h"
 #include "tests/support/fakes/FakeWorkspace.h"
-#include "tests/support/TestSupport.h"
-#include "tests/support/fakes/FakeClock.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -10,11 +10,11 @@
 #include "app/storage/DraftStore.h"
 #include "app/storage/RecentNotesManager.h"
 #include "app/storage/SpotlightIndexer.h"
+#include "platform/searchindex/SqliteSearchIndex.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/fakes/FakeClock.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/fakes/FakeWorkspace.h"
-#include "platform/searchindex/SqliteSearchIndex.h"
-#include "tests/support/TestSupport.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -23,8 +23,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QTimer>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 

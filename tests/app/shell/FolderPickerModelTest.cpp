@@ -2,8 +2,8 @@
 #include "app/shell/FolderPickerWindowController.h"
 
 #include "app/storage/RecentMatterFolders.h"
-#include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 
 #include <QCoreApplication>
 #include <QLabel>

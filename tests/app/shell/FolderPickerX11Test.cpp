@@ -2,9 +2,9 @@
 // screenshots go to QUILLANE_SCREENSHOT_DIR when it is set.
 
 #include "app/shell/FolderPickerWindowController.h"
-#include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/X11Fixture.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 
 #include <QDir>
 #include <QGuiApplication>

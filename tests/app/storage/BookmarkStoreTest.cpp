@@ -2,8 +2,8 @@
 
 #include "LogCapture.h"
 #include "platform/core/Bookmark.h"
-#include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 
 #include <QDir>
 

@@ -1,8 +1,8 @@
 #include "app/storage/DraftStore.h"
 
+#include "Vellumcraft/JsonCoding.h"
 #include "platform/core/Clock.h"
 #include "tests/support/TestSupport.h"
-#include "Vellumcraft/JsonCoding.h"
 #include "tests/support/fakes/FakeClock.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "app/storage/MatterFolderSearch.h"
 
+#include "Vellumcraft/JsonCoding.h"
 #include "app/storage/MatterCandidates.h"
 #include "tests/support/TestSupport.h"
-#include "Vellumcraft/JsonCoding.h"
 
 #include <QDir>
 #include <QFile>

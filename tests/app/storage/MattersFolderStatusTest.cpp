@@ -1,7 +1,7 @@
 #include "app/storage/MattersFolderStatus.h"
 
-#include "tests/support/fakes/FakeFileSystem.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/fakes/FakeFileSystem.h"
 
 #include <gtest/gtest.h>
 

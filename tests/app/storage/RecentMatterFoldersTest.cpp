@@ -1,7 +1,7 @@
 #include "app/storage/RecentMatterFolders.h"
 
-#include "tests/support/fakes/FakePreferenceStore.h"
 #include "Vellumcraft/JsonCoding.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 
 #include <QJsonArray>
 

@@ -1,11 +1,11 @@
 #include "app/storage/RecentNotesManager.h"
 
 #include "LogCapture.h"
+#include "Vellumcraft/JsonCoding.h"
 #include "platform/core/Bookmark.h"
 #include "tests/app/storage/RecentNoteFixture.h"
-#include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/TestSupport.h"
-#include "Vellumcraft/JsonCoding.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 
 #include <QDir>
 #include <QFile>

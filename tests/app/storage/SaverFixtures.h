@@ -3,8 +3,8 @@
 #include "app/storage/FileNoteManager.h"
 #include "app/storage/NoteSaveRoles.h"
 #include "app/storage/RecentNote.h"
-#include "tests/support/fakes/FakeFileSystem.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/fakes/FakeFileSystem.h"
 
 #include <QList>
 #include <QMap>

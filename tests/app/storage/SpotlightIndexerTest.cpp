@@ -2,10 +2,10 @@
 
 #include "LogCapture.h"
 #include "platform/core/Clock.h"
-#include "tests/support/fakes/FakeSearchIndex.h"
 #include "platform/searchindex/SqliteSearchIndex.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/fakes/FakeClock.h"
+#include "tests/support/fakes/FakeSearchIndex.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,8 +4,8 @@
 #include "platform/core/TimerFactory.h"
 #include "platform/desktop/AccessibilitySettings.h"
 #include "tests/app/toast/FakeWindowFader.h"
-#include "tests/support/fakes/FakeClock.h"
 #include "tests/support/fakes/FakeAccessibilitySettings.h"
+#include "tests/support/fakes/FakeClock.h"
 #include "tests/support/fakes/FakeTimerFactory.h"
 
 #include <QAbstractButton>

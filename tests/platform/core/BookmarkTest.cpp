@@ -1,8 +1,8 @@
-#include "app/storage/BookmarkStore.h"
 #include "platform/core/Bookmark.h"
-#include "tests/support/fakes/FakePreferenceStore.h"
 #include "LogCapture.h"
+#include "app/storage/BookmarkStore.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,5 +1,5 @@
-#include "platform/core/AppGroupStore.h"
 #include "platform/core/PreferenceFileStore.h"
+#include "platform/core/AppGroupStore.h"
 #include "tests/support/fakes/FakeClock.h"
 
 #include "tests/support/TestSupport.h"

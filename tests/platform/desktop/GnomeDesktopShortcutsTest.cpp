@@ -1,8 +1,8 @@
 // Runs with GSETTINGS_BACKEND=memory and GSETTINGS_SCHEMA_DIR set to our compiled test copies of the
 // keybinding schemas (mutter's left out), so what the test writes is what the reader finds.
 
-#include "platform/desktop/DesktopShortcutsSnapshot.h"
 #include "platform/desktop/GnomeDesktopShortcuts.h"
+#include "platform/desktop/DesktopShortcutsSnapshot.h"
 
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"

@@ -1,5 +1,5 @@
-#include "platform/desktop/DesktopShortcutsSnapshot.h"
 #include "platform/desktop/PlasmaDesktopShortcuts.h"
+#include "platform/desktop/DesktopShortcutsSnapshot.h"
 
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"

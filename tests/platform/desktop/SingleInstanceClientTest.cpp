@@ -1,5 +1,5 @@
-#include "platform/desktop/SingleInstance.h"
 #include "platform/desktop/SingleInstanceClient.h"
+#include "platform/desktop/SingleInstance.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
+#include "platform/desktop/X11ActiveWindowSource.h"
 #include "app/desktop/FinderIntegration.h"
 #include "platform/core/Clock.h"
-#include "tests/support/fakes/FakePreferenceStore.h"
 #include "platform/desktop/FileManagerFolderSource.h"
-#include "platform/desktop/X11ActiveWindowSource.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/X11Fixture.h"
 #include "tests/support/fakes/FakeClock.h"
 #include "tests/support/fakes/FakeFileManagerFolderSource.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 
 #include <QSignalSpy>
 

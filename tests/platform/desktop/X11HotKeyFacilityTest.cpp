@@ -1,9 +1,9 @@
-#include "app/settings/AppSettings.h"
-#include "app/desktop/KeyboardShortcutManager.h"
-#include "tests/support/fakes/FakePreferenceStore.h"
 #include "platform/desktop/X11HotKeyFacility.h"
+#include "app/desktop/KeyboardShortcutManager.h"
+#include "app/settings/AppSettings.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/X11Fixture.h"
+#include "tests/support/fakes/FakePreferenceStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "app/desktop/LoginItemManager.h"
-#include "tests/support/TestSupport.h"
 #include "platform/desktop/LoginItemService.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 

@@ -1,5 +1,5 @@
-#include "platform/spelling/enchant/EnchantSpellChecker.h"
 #include "platform/spelling/PersonalSpellChecker.h"
+#include "platform/spelling/enchant/EnchantSpellChecker.h"
 #include "tests/platform/spelling/EnchantFolderTest.h"
 #include "tests/support/LogCapture.h"
 

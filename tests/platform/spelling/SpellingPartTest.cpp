@@ -1,7 +1,7 @@
+#include "platform/spelling/SpellingPart.h"
 #include "platform/spelling/PersonalSpellChecker.h"
 #include "platform/spelling/PersonalWordList.h"
 #include "platform/spelling/SpellCheckerLoader.h"
-#include "platform/spelling/SpellingPart.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
