@@ -1,14 +1,11 @@
 #include "app/settings-window/LogoNormaliser.h"
 
+#include "platform/core/RegularFile.h"
+
 #include <QBuffer>
-#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quillane {
 
@@ -50,36 +47,19 @@ bool LogoNormaliser::decodes(const QByteArray &bytes)
 
 Result<QByteArray, LogoNormaliser::Failure> LogoNormaliser::importFile(const QString &path)
 {
-    // Without O_NONBLOCK, opening a FIFO waits for a writer; what is open is then checked, so
-    // that nothing can be swapped in between the check and the read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return Failure::unreadable;
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return Failure::unreadable;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
+    const RegularFile::Read file = RegularFile::read(path, kMaxFileBytes);
+    switch (file.outcome) {
+    case RegularFile::Read::Outcome::read:
+        break;
+    case RegularFile::Read::Outcome::notAFile:
         return Failure::notAFile;
-    }
-    if (st.st_size > kMaxFileBytes) {
-        ::close(fd);
-        return Failure::tooLarge;
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    case RegularFile::Read::Outcome::missing:
+    case RegularFile::Read::Outcome::unreadable:
         return Failure::unreadable;
     }
-    // Read no more than the limit even if the file grew since it was measured.
-    const QByteArray bytes = file.read(kMaxFileBytes + 1);
-    if (bytes.size() > kMaxFileBytes)
+    if (file.cut)
         return Failure::tooLarge;
-    if (file.error() != QFileDevice::NoError)
-        return Failure::unreadable;
-    return normalise(bytes);
+    return normalise(file.bytes);
 }
 
 Result<QByteArray, LogoNormaliser::Failure> LogoNormaliser::normalise(const QByteArray &bytes)

@@ -1,5 +1,7 @@
 #include "platform/desktop/PlasmaDesktopShortcuts.h"
 
+#include "platform/core/RegularFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -9,11 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace quillane {
 
@@ -24,35 +22,22 @@ Q_LOGGING_CATEGORY(lcPlasmaShortcuts, "com.quillane.DesktopShortcuts", QtInfoMsg
 // At most kMaxFileBytes of the file; none when it can't be read or isn't a regular file.
 std::optional<QByteArray> readCapped(const QString &path)
 {
-    // Without O_NONBLOCK, opening a FIFO waits for a writer; what is open is then checked, so that
-    // nothing can be swapped in between the check and the read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        qCInfo(lcPlasmaShortcuts, "No Plasma shortcuts to check: %s", std::strerror(errno));
-        return std::nullopt;
-    }
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    const RegularFile::Read file = RegularFile::read(path, DesktopShortcuts::kMaxFileBytes);
+    switch (file.outcome) {
+    case RegularFile::Read::Outcome::read:
+        break;
+    case RegularFile::Read::Outcome::notAFile:
         qCInfo(lcPlasmaShortcuts, "No Plasma shortcuts to check: %s is not a regular file", qUtf8Printable(path));
         return std::nullopt;
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        qCInfo(lcPlasmaShortcuts, "No Plasma shortcuts to check: %s", qUtf8Printable(file.errorString()));
+    case RegularFile::Read::Outcome::missing:
+    case RegularFile::Read::Outcome::unreadable:
+        qCInfo(lcPlasmaShortcuts, "No Plasma shortcuts to check: %s", qUtf8Printable(file.error));
         return std::nullopt;
     }
-    // One byte past the limit tells a file at the limit from a longer one, even one grown since.
-    QByteArray bytes = file.read(DesktopShortcuts::kMaxFileBytes + 1);
-    if (bytes.size() > DesktopShortcuts::kMaxFileBytes) {
+    if (file.cut)
         qCInfo(lcPlasmaShortcuts, "The Plasma shortcuts file is over %lld bytes: only its start is read",
                static_cast<long long>(DesktopShortcuts::kMaxFileBytes));
-        // The line cut at the limit is not read as if it were whole.
-        bytes.truncate(DesktopShortcuts::kMaxFileBytes);
-        bytes.truncate(bytes.lastIndexOf('\n') + 1);
-    }
-    return bytes;
+    return file.wholeLines();
 }
 
 // KConfig's escapes undone. An escaped list separator keeps its backslash for the list split that

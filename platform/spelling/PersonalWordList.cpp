@@ -1,6 +1,7 @@
 #include "platform/spelling/PersonalWordList.h"
 
 #include "platform/core/Logging.h"
+#include "platform/core/RegularFile.h"
 #include "platform/core/RunInBackground.h"
 
 #include <QCoreApplication>
@@ -68,36 +69,18 @@ QSet<QString> wordsOf(QByteArrayView bytes)
 // it, cut after the last whole line.
 QSet<QString> readListFile(const QString &path, QByteArray *stamp)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat status;
-    const int statResult = fd < 0 ? -1 : ::fstat(fd, &status);
-    *stamp += stampOf(statResult, status);
-    if (statResult != 0 || !S_ISREG(status.st_mode)) {
-        if (statResult == 0 && !S_ISDIR(status.st_mode))
+    const RegularFile::Read file = RegularFile::read(path, PersonalWordList::maxReadBytes);
+    *stamp += file.status ? stampOf(0, *file.status) : stampOf(-1, {});
+    if (file.outcome != RegularFile::Read::Outcome::read) {
+        if (file.outcome == RegularFile::Read::Outcome::notAFile && !S_ISDIR(file.status->st_mode))
             qCInfo(lcWordList).noquote() << "The personal word list" << logging::privatePath(path)
                                          << "is not a file: its words are not used";
-        if (fd >= 0)
-            ::close(fd);
         return {};
     }
-    QByteArray bytes(PersonalWordList::maxReadBytes + 1, Qt::Uninitialized);
-    qsizetype filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        filled += got;
-    }
-    ::close(fd);
-    bytes.truncate(filled);
-    if (bytes.size() > PersonalWordList::maxReadBytes) {
-        bytes.truncate(bytes.lastIndexOf('\n', PersonalWordList::maxReadBytes - 1) + 1);
+    if (file.cut)
         qCInfo(lcWordList).noquote() << "The personal word list" << logging::privatePath(path)
                                      << "is longer than 2 MB: only the words in its first 2 MB are used";
-    }
-    return wordsOf(bytes);
+    return wordsOf(file.wholeLines());
 }
 
 bool isAllCaps(const QString &word)
