@@ -65,7 +65,16 @@ bool DistributedNotificationSessionBus::post(const QString &name)
         qCWarning(lcNotify, "Session bus unavailable: %s", qUtf8Printable(bus.lastError().message()));
         return false;
     }
-    return bus.send(QDBusMessage::createSignal(address.path, address.interface, address.member));
+    if (!bus.send(QDBusMessage::createSignal(address.path, address.interface, address.member)))
+        return false;
+    // Sending only queues the signal on Qt's bus thread, and a program that posts and then ends (the
+    // file-manager helper) could end before it is written: on a busy machine the application then
+    // never heard of the request. A call on the same connection is answered only after everything
+    // sent before it has reached the bus.
+    const QDBusMessage ping = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    return bus.call(ping, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage;
 }
 
 DistributedNotificationCenter::ObserverToken
