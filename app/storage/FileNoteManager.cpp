@@ -2,9 +2,11 @@
 
 #include "Vellumcraft/MarkdownNoteGenerator.h"
 #include "Vellumcraft/TextUtils.h"
+#include "app/storage/PlacementJournal.h"
 #include "app/storage/RecentNote.h"
 #include "platform/core/Bookmark.h"
 #include "platform/core/Logging.h"
+#include "platform/core/RegularFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -64,6 +66,19 @@ QString parentOf(const QString &path)
 QString joined(const QString &folder, const QString &name)
 {
     return folder + QLatin1Char('/') + name;
+}
+
+NoteFilesStamp::File stampOf(const FileInfo &info)
+{
+    if (!info.exists)
+        return {};
+    return {true, info.device, info.inode, info.size, info.modifiedNs};
+}
+
+// Whether the entry is the file the stamp was taken of, unchanged since.
+bool isStampedFile(const FileInfo &info, const NoteFilesStamp::File &stamp)
+{
+    return stamp.exists && info.exists && info.isRegularFile && stampOf(info) == stamp;
 }
 
 // The note numbering, seeing the folder through the saver's file system so that a listing
@@ -270,6 +285,26 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
             break;
         }
     }
+    // A save that changes more than one file in the folder leaves word of what it is doing before
+    // the first change, so that should it die half-way the rescue can finish it: a note must never
+    // show one of its files without the other, or its new PDF beside its old Markdown file.
+    if (planned.size() > 1 || !targets.isEmpty()) {
+        PlacementJournal journal;
+        for (const PlannedFile &p : planned)
+            journal.placements.append(
+                {fileNameOf(p.stagedPath), fileNameOf(p.finalPath), stampOf(m_fs.stat(p.stagedPath, false))});
+        QStringList sortedTargets(targets.cbegin(), targets.cend());
+        sortedTargets.sort();
+        for (const QString &t : std::as_const(sortedTargets))
+            journal.replaced.append({t, stampOf(m_fs.stat(t, false))});
+        auto written = m_fs.writeFile(joined(stagingPath, PlacementJournal::fileName), journal.toJson());
+        if (!written)
+            return failWithoutMoves(SaveError::fileWriteFailed(written.error()));
+        // Durable before any file moves, or a power cut could keep a move and lose the journal.
+        if (auto synced = m_fs.syncDirectory(stagingPath); !synced)
+            qCWarning(lcSaver, "Could not flush the staging folder: %s", qUtf8Printable(synced.error().description));
+    }
+
     if (amended) {
         // A move keeps a file's identity, size and time: the staged files already carry the stamp
         // the note will have, which tells our own files from anyone else's should the process die
@@ -286,7 +321,10 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
     // one: files of the same name are swapped in one step, and files under another name are set
     // aside only once the new ones stand.
     QList<Change> changes;
-    for (const PlannedFile &p : planned) {
+    QList<PlannedFile> placementOrder = planned;
+    if (m_markdownFirst)
+        std::reverse(placementOrder.begin(), placementOrder.end());
+    for (const PlannedFile &p : std::as_const(placementOrder)) {
         auto placed = place(p, targets, stagingPath, changes);
         if (!placed)
             return rollBack(placed.error(), changes, stagingPath, folderPath);
@@ -611,7 +649,7 @@ bool FileNoteManager::rescueBackups(FileSystem &fs, const QString &stagingPath, 
         }
         const qsizetype marker = entry.lastIndexOf(legacyBackupMarker);
         if (marker < 0)
-            continue; // a staged output
+            continue; // a staged output or the placement journal
         allRescued = rescueFile(fs, entryPath, entry.left(marker), folderPath) && allRescued;
     }
     return allRescued;
@@ -672,8 +710,113 @@ void FileNoteManager::rescueLeftoverStaging(FileSystem &fs, const QString &folde
             continue;
         }
         qCWarning(lcSaver, "Found the staging folder of an unfinished save: %s", qUtf8Printable(privatePath(path)));
-        removeStagingDirectory(fs, false, path, folderPath);
+        switch (finishPlacement(fs, path, folderPath)) {
+        case Finish::notStarted:
+            removeStagingDirectory(fs, false, path, folderPath);
+            break;
+        case Finish::finished:
+            // Marked finished first, as a save marks it: what is left in it was replaced.
+            if (const QString committedPath = path + committedSuffix; fs.moveNoReplace(path, committedPath))
+                removeStagingDirectory(fs, true, committedPath, folderPath);
+            else
+                removeStagingDirectory(fs, true, path, folderPath);
+            break;
+        case Finish::kept:
+            qCCritical(lcSaver,
+                       "Keeping staging folder %s: its save could not be finished; the next save into the "
+                       "folder tries again",
+                       qUtf8Printable(privatePath(path)));
+            break;
+        }
     }
+}
+
+FileNoteManager::Finish FileNoteManager::finishPlacement(FileSystem &fs, const QString &stagingPath,
+                                                         const QString &folderPath)
+{
+    const QString journalPath = joined(stagingPath, PlacementJournal::fileName);
+    if (!fs.stat(journalPath, false).exists)
+        return Finish::notStarted; // died before its first move, or saved a single new file
+    // The staging folder is the saver's own (mode 0700), but it lies on the user's volume: read
+    // it as any file that could be something else by now.
+    const RegularFile::Read read = RegularFile::read(journalPath, PlacementJournal::maxBytes);
+    std::optional<PlacementJournal> journal;
+    if (read.outcome == RegularFile::Read::Outcome::read && !read.cut)
+        journal = PlacementJournal::fromJson(read.bytes);
+    if (!journal) {
+        // Cut short by the crash, so written before any move.
+        qCWarning(lcSaver, "Unreadable placement journal in %s", qUtf8Printable(privatePath(stagingPath)));
+        return Finish::notStarted;
+    }
+
+    // Each new file stands at its name or is still staged; the stamps tell, as a move keeps them.
+    QList<bool> standing;
+    for (const PlacementJournal::Placement &p : std::as_const(journal->placements)) {
+        const bool inPlace = isStampedFile(fs.stat(joined(folderPath, p.finalName), false), p.file);
+        if (!inPlace && !isStampedFile(fs.stat(joined(stagingPath, p.stagedName), false), p.file)) {
+            qCCritical(lcSaver, "A file of the unfinished save is neither staged nor in place: %s",
+                       qUtf8Printable(privatePath(p.finalName)));
+            return Finish::notStarted;
+        }
+        standing.append(inPlace);
+    }
+    if (!standing.contains(true))
+        return Finish::notStarted; // the folder shows none of the new note: undone instead
+
+    const auto isReplaced = [&journal](const FileInfo &info) {
+        return std::any_of(journal->replaced.cbegin(), journal->replaced.cend(),
+                           [&info](const PlacementJournal::Replaced &r) { return isStampedFile(info, r.file); });
+    };
+    for (qsizetype i = 0; i < journal->placements.size(); ++i) {
+        if (standing.at(i))
+            continue;
+        const PlacementJournal::Placement &p = journal->placements.at(i);
+        const QString stagedPath = joined(stagingPath, p.stagedName);
+        const QString finalPath = joined(folderPath, p.finalName);
+        if (isReplaced(fs.stat(finalPath, false))) {
+            // The amended note's file of the same name makes way as the save would have made it:
+            // left in the staging folder, which goes once the save is finished.
+            auto swapped = fs.exchange(stagedPath, finalPath);
+            if (swapped) {
+                qCWarning(lcSaver, "Finished placing %s for a save that did not finish",
+                          qUtf8Printable(privatePath(p.finalName)));
+                continue;
+            }
+            if (!isUnsupported(swapped.error())
+                || !fs.moveNoReplace(finalPath, joined(stagingPath, newUuidText() + QStringLiteral(".replaced")))) {
+                qCCritical(lcSaver, "Could not replace %s to finish a save: %s",
+                           qUtf8Printable(privatePath(p.finalName)), qUtf8Printable(swapped.error().description));
+                return Finish::kept;
+            }
+        }
+        auto moved = fs.moveNoReplace(stagedPath, finalPath);
+        if (moved) {
+            qCWarning(lcSaver, "Finished placing %s for a save that did not finish",
+                      qUtf8Printable(privatePath(p.finalName)));
+            continue;
+        }
+        // Someone else's file took the name since the save died: the note's comes back beside it.
+        if (!isPosix(moved.error(), EEXIST) || !rescueFile(fs, stagedPath, p.finalName, folderPath)) {
+            qCCritical(lcSaver, "Could not place %s to finish a save: %s", qUtf8Printable(privatePath(p.finalName)),
+                       qUtf8Printable(moved.error().description));
+            return Finish::kept;
+        }
+    }
+
+    // The amended note's files the new ones did not take the place of go, as the save would have
+    // set them aside; one that changed since is someone's work and stays.
+    for (const PlacementJournal::Replaced &r : std::as_const(journal->replaced)) {
+        if (!isStampedFile(fs.stat(r.path, false), r.file))
+            continue;
+        if (auto removed = fs.removeFile(r.path); !removed) {
+            qCCritical(lcSaver, "Could not remove %s to finish a save: %s", qUtf8Printable(privatePath(r.path)),
+                       qUtf8Printable(removed.error().description));
+            return Finish::kept;
+        }
+    }
+    if (auto synced = fs.syncDirectory(folderPath); !synced)
+        qCWarning(lcSaver, "Could not flush the save folder: %s", qUtf8Printable(synced.error().description));
+    return Finish::finished;
 }
 
 void FileNoteManager::rescueUnfinishedSaves(const QList<QUrl> &folders, FileSystem &fileSystem,

@@ -58,9 +58,11 @@ public:
     static QSet<QUrl> replacementTargets(const ExistingNoteReplacement &existingNote);
 
     // Finishes the saves that died in these folders (at start, with the folders of the recent notes
-    // and the last save folder): set-aside files of a save that never completed come back, under
-    // their own name when it is free, and the staging folders go. A folder another save holds,
-    // or whose volume can't lock, is left alone. Blocks on slow volumes: call it off the main thread.
+    // and the last save folder): a save that had put one of its new files in place is completed, so
+    // a note is never left with one of its two files, or with one file new and the other old; of a
+    // save that had not, the set-aside files come back, under their own name when it is free. The
+    // staging folders go. A folder another save holds, or whose volume can't lock, is left alone.
+    // Blocks on slow volumes: call it off the main thread.
     static void rescueUnfinishedSaves(const QList<QUrl> &folders, FileSystem &fileSystem = FileSystem::real(),
                                       std::chrono::milliseconds lockTimeout = folderLockTimeout);
 
@@ -155,6 +157,17 @@ private:
     // that is free. True when no backup is left behind.
     static bool rescueBackups(FileSystem &fs, const QString &stagingPath, const QString &folderPath);
     static bool rescueFile(FileSystem &fs, const QString &path, const QString &formerName, const QString &folderPath);
+    // What became of a save that died after writing its placement journal.
+    enum class Finish {
+        notStarted, // no new file stands (or the journal can't be read): the save is undone as before
+        finished,   // every new file stands and the files it replaced are gone
+        kept,       // a step failed: the staging folder stays for the next rescue
+    };
+    // Finishes the save that died in this staging folder once one of its new files stood: the
+    // files still staged go to their names, and the amended note's files that are still as the
+    // save found them go, so the folder never holds one file of a note without the other, or the
+    // new PDF beside the old Markdown file.
+    static Finish finishPlacement(FileSystem &fs, const QString &stagingPath, const QString &folderPath);
     // The staging folders of saves that died in the folder; the caller holds the folder's lock.
     static void rescueLeftoverStaging(FileSystem &fs, const QString &folderPath);
     static RecentNote recentNote(const FileNote &note, const QString &primaryPath, OutputFormat outputFormat);
@@ -167,6 +180,9 @@ private:
     FileSystem &m_fs;
     SavePdfWriter m_pdfWriter;
     std::chrono::milliseconds m_lockTimeout = folderLockTimeout;
+    // Which of a pair goes in first. Nothing may depend on it, and the tests place the pair either
+    // way round to show that nothing does.
+    bool m_markdownFirst = false;
 };
 
 } // namespace quillane

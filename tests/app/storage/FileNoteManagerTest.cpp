@@ -1,3 +1,4 @@
+#include "app/storage/PlacementJournal.h"
 #include "tests/app/storage/SaverFixtures.h"
 #include "tests/support/TestSupport.h"
 
@@ -612,6 +613,30 @@ TEST_F(FileNoteManagerTest, StartUpRescuesWhatDeadSavesSetAside)
     EXPECT_EQ(folderContents(other),
               (QMap<QString, QByteArray>{{QStringLiteral("2026-01-08 05 Elsewhere.pdf"), "other"}}));
     EXPECT_TRUE(hiddenEntries(other).isEmpty());
+}
+
+// A save that died between the two files of a note left its PDF in place and its Markdown file
+// staged. Should a step of finishing it fail, nothing is lost: the staging folder stays, and the
+// next rescue finishes the note.
+TEST_F(FileNoteManagerTest, AHalfPlacedNoteThatCannotBeFinishedYetIsFinishedLater)
+{
+    const QString staging = QStringLiteral("013456 - SMITH John - Estate of/.quillane-staging-a1b2c3/");
+    const QString placedPdf = tmp.writeFile(QStringLiteral("013456 - SMITH John - Estate of/") + callPdf, "new pdf");
+    const QString stagedMd = tmp.writeFile(staging + QStringLiteral("0B2D6A5E.md"), "new md");
+    const auto stampOf = [](const QString &file) { return NoteFilesStamp::read(QStringList{file}).files().first(); };
+    PlacementJournal journal;
+    journal.placements = {{QStringLiteral("C4F1A9E2.pdf"), callPdf, stampOf(placedPdf)},
+                          {QStringLiteral("0B2D6A5E.md"), callMd, stampOf(stagedMd)}};
+    tmp.writeFile(staging + PlacementJournal::fileName, journal.toJson());
+
+    fs.failNext(FileOp::Move, FileError::posix(EIO));
+    FileNoteManager::rescueUnfinishedSaves({QUrl::fromLocalFile(folder)}, fs, std::chrono::milliseconds(0));
+    EXPECT_EQ(names(), QStringList{callPdf});
+    EXPECT_EQ(hiddenEntries(folder), QStringList{QStringLiteral(".quillane-staging-a1b2c3")});
+
+    FileNoteManager::rescueUnfinishedSaves({QUrl::fromLocalFile(folder)}, fs, std::chrono::milliseconds(0));
+    EXPECT_EQ(folderContents(folder), (QMap<QString, QByteArray>{{callPdf, "new pdf"}, {callMd, "new md"}}));
+    EXPECT_TRUE(hiddenEntries(folder).isEmpty());
 }
 
 TEST_F(FileNoteManagerTest, StartUpLeavesAFolderAnotherSaveHoldsAlone)

@@ -1,7 +1,8 @@
 // A child process saves and amends notes into one folder in a loop and is killed with SIGKILL at
 // random moments. After every kill the folder must hold no partial note, and every note the child
-// reported saved must still be visible in it, in the version reported or a later one. A last save
-// must then leave nothing in staging.
+// reported saved must still be visible in it, in the version reported or a later one. Once the
+// dead saves are finished, by start-up's rescue or by the next save, no note may lack its PDF or its
+// Markdown file, and nothing may be left in staging.
 //
 // The child is forked from this process, which has the PDF writer warmed up, so a kill costs a
 // fork rather than a program start; the process runs no other thread, which keeps fork safe.
@@ -15,6 +16,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -28,7 +30,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <map>
 #include <poll.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -174,6 +178,15 @@ protected:
         }
         if (!stagingAllowed) {
             EXPECT_TRUE(hiddenEntries(folder).isEmpty()) << "staging left after a completed save";
+            // With the dead saves finished, every note is whole: its PDF with its Markdown file.
+            QSet<QString> pdfStems, markdownStems;
+            for (const QString &name : visible.keys())
+                (name.endsWith(QStringLiteral(".pdf")) ? pdfStems : markdownStems)
+                    .insert(QFileInfo(name).completeBaseName());
+            const QSet<QString> unpaired =
+                QSet<QString>(pdfStems).subtract(markdownStems).unite(QSet<QString>(markdownStems).subtract(pdfStems));
+            for (const QString &stem : unpaired)
+                ADD_FAILURE() << "half a note: " << stem.toStdString();
         }
         // What the user sees counts, not what a later save could bring back: a copy that is only
         // in a hidden staging folder is a note missing from the matter.
@@ -262,6 +275,13 @@ TEST_F(SaverCrash, KilledAtRandomMomentsLosesNoNote)
         if (runAndKill(random.generate(), runMs))
             ++killed;
         checkFolder(true);
+        // After every other kill the rescue runs as at start-up; after the others the next save
+        // finds the dead one's staging folder itself.
+        if (i % 2 == 1) {
+            FileNoteManager::rescueUnfinishedSaves({QUrl::fromLocalFile(folder)}, FileSystem::real(),
+                                                   std::chrono::milliseconds(0));
+            checkFolder(false);
+        }
     }
     EXPECT_GE(killed, std::min(kills, 50)) << "too few kills in the time allowed";
     EXPECT_GE(reported.size(), 10);
@@ -355,6 +375,119 @@ TEST_F(SaverCrash, KilledAtEachStepOfAnAmendmentTheFolderShowsTheNote)
         }
         EXPECT_TRUE(finished);
         EXPECT_GT(steps, 10);
+    }
+}
+
+// A note saved as both is two files, moved into the folder one after the other. Killed between
+// the two moves, for a new note and for an amendment, with either file first and on a volume that
+// can't swap files, the save is finished by start-up's rescue: each note in the folder has both
+// its files, in one version, and nothing anyone else put there is touched.
+TEST_F(SaverCrash, KilledBetweenTheTwoFilesOfANoteStartUpFinishesThePair)
+{
+    const QString stemPrefix = QStringLiteral("2026-01-08 01 Telephone Attendance - ");
+    struct Scenario
+    {
+        const char *name;
+        bool amend;
+        QString description; // of the save that is killed
+        bool markdownFirst;
+        bool volumeCannotSwap = false;
+        // Someone else's file takes the second file's name after the kill, before the rescue.
+        bool secondNameTaken = false;
+    };
+    const QList<Scenario> scenarios = {
+        {"new note, PDF first", false, QStringLiteral("Note 1"), false},
+        {"new note, Markdown first", false, QStringLiteral("Note 1"), true},
+        {"same name, PDF first", true, QStringLiteral("Note 1"), false},
+        {"same name, Markdown first", true, QStringLiteral("Note 1"), true},
+        {"new name, PDF first", true, QStringLiteral("Note 1 renamed"), false},
+        {"new name, Markdown first", true, QStringLiteral("Note 1 renamed"), true},
+        {"same name, no swap, PDF first", true, QStringLiteral("Note 1"), false, true},
+        {"same name, no swap, Markdown first", true, QStringLiteral("Note 1"), true, true},
+        {"new note, second name taken", false, QStringLiteral("Note 1"), false, false, true},
+    };
+    for (const Scenario &sc : scenarios) {
+        SCOPED_TRACE(sc.name);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        std::optional<ExistingNoteReplacement> existing;
+        if (sc.amend) {
+            RecordingRoles roles;
+            FileNoteManager first(roles, roles, roles, FileSystem::real(), fakePdfWriter());
+            const SaveResult original = first.save({.note = makeNote(folder, QStringLiteral("Note 1"), body(1, 1)),
+                                                    .outputFormat = OutputFormat::both,
+                                                    .documentSettings = documentSettings(),
+                                                    .saveFolder = QUrl::fromLocalFile(folder)});
+            ASSERT_TRUE(original.ok());
+            existing = ExistingNoteReplacement{original.value(), OutputFormat::both};
+        }
+        const QString firstExt = sc.markdownFirst ? QStringLiteral("md") : QStringLiteral("pdf");
+        const QString secondExt = sc.markdownFirst ? QStringLiteral("pdf") : QStringLiteral("md");
+
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            FakeFileSystem fs;
+            if (sc.volumeCannotSwap)
+                fs.failAlways(FileOp::Exchange, FileError::posix(EINVAL));
+            // A staged file leaving the staging folder is one of the pair going into place.
+            int placements = 0;
+            fs.setBeforeCall([&placements](const FakeFileSystem::Call &call) {
+                const QFileInfo from(call.path);
+                if ((call.op == FileOp::Move || call.op == FileOp::Exchange)
+                    && from.dir().dirName().startsWith(FileNoteManager::stagingPrefix) && ++placements == 2)
+                    ::kill(::getpid(), SIGKILL);
+            });
+            RecordingRoles childRoles;
+            FileNoteManager manager(childRoles, childRoles, childRoles, fs, fakePdfWriter());
+            if (sc.markdownFirst)
+                FileNoteManagerProbe::placeMarkdownFirst(manager);
+            const bool ok = manager
+                                .save({.note = makeNote(folder, sc.description, body(1, 2)),
+                                       .outputFormat = OutputFormat::both,
+                                       .documentSettings = documentSettings(),
+                                       .saveFolder = QUrl::fromLocalFile(folder),
+                                       .replacement = existing})
+                                .ok();
+            ::_exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save was not killed";
+        // The new note's first file stands, its second does not.
+        const QString first = stemPrefix + sc.description + QLatin1Char('.') + firstExt;
+        const QString second = stemPrefix + sc.description + QLatin1Char('.') + secondExt;
+        const auto firstFound = versionIn(readFile(QDir(folder).filePath(first)));
+        ASSERT_TRUE(firstFound && firstFound->version == 2) << "killed before the first file went in";
+        const auto secondFound = versionIn(readFile(QDir(folder).filePath(second)));
+        ASSERT_FALSE(secondFound && secondFound->version == 2) << "killed after the second file went in";
+        if (sc.secondNameTaken)
+            tmp.writeFile(QStringLiteral("Matter/") + second, "someone else's");
+
+        FileNoteManager::rescueUnfinishedSaves({QUrl::fromLocalFile(folder)}, FileSystem::real(),
+                                               std::chrono::milliseconds(0));
+
+        EXPECT_TRUE(hiddenEntries(folder).isEmpty()) << "staging left behind";
+        // Each note's files by stem, with the version each carries.
+        std::map<std::string, std::map<std::string, int>> notes;
+        const auto contents = folderContents(folder);
+        for (auto it = contents.cbegin(); it != contents.cend(); ++it) {
+            if (it.value() == "someone else's")
+                continue;
+            const QFileInfo name(it.key());
+            const auto v = versionIn(it.value());
+            notes[name.completeBaseName().toStdString()][name.suffix().toStdString()] = v ? v->version : -1;
+        }
+        const std::string stem = (stemPrefix + sc.description).toStdString();
+        std::map<std::string, std::map<std::string, int>> expected;
+        if (sc.secondNameTaken) {
+            EXPECT_EQ(contents.value(second), "someone else's");
+            expected = {{stem, {{firstExt.toStdString(), 2}}}, {stem + " (recovered)", {{secondExt.toStdString(), 2}}}};
+        } else {
+            expected = {{stem, {{"pdf", 2}, {"md", 2}}}};
+        }
+        EXPECT_EQ(notes, expected);
     }
 }
 

@@ -30,6 +30,9 @@ struct FileNoteManagerProbe
                                                    existingNote->outputFormat, existingNote->expectedFiles};
         return manager.writeNote(pdfData, markdownText, note, folderPath, outputFormat, amended, indexInSpotlight);
     }
+
+    // Places the Markdown file of a pair before its PDF.
+    static void placeMarkdownFirst(FileNoteManager &manager) { manager.m_markdownFirst = true; }
 };
 
 } // namespace quillane
