@@ -41,8 +41,9 @@ QByteArray stampOf(const QString &path)
     return stampOf(::stat(QFile::encodeName(path).constData(), &status), status);
 }
 
-// The lines of one file as enchant takes them: blanks at the end of a line dropped, empty lines,
-// comments (#) and lines that are not UTF-8 skipped.
+// The lines of one file as enchant takes them: lines that are not UTF-8 skipped, ASCII blanks at
+// the end of a line dropped, empty lines and comments (#) skipped. The line is decoded before it is
+// trimmed: a byte of a letter's UTF-8 (0x85 ends "ą", 0xA0 ends "à") is no blank.
 QSet<QString> wordsOf(QByteArrayView bytes)
 {
     QSet<QString> words;
@@ -51,16 +52,17 @@ QSet<QString> wordsOf(QByteArrayView bytes)
         qsizetype end = bytes.indexOf('\n');
         if (end < 0)
             end = bytes.size();
-        QByteArrayView line = bytes.first(end);
+        const QByteArrayView line = bytes.first(end);
         bytes = bytes.sliced(std::min(end + 1, bytes.size()));
-        while (!line.isEmpty() && QChar::isSpace(uchar(line.back())))
-            line.chop(1);
-        if (line.isEmpty() || line.front() == '#')
-            continue;
         utf8.resetState();
         QString word = utf8.decode(line);
-        if (!utf8.hasError())
-            words.insert(std::move(word));
+        if (utf8.hasError())
+            continue;
+        while (!word.isEmpty() && word.back().unicode() < 0x80 && word.back().isSpace())
+            word.chop(1);
+        if (word.isEmpty() || word.front() == u'#')
+            continue;
+        words.insert(std::move(word));
     }
     return words;
 }

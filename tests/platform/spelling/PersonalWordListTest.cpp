@@ -51,8 +51,11 @@ protected:
 // As enchant 2.3 answers for the same files (found by asking it).
 TEST_F(PersonalWordListTest, ReadsTheListsAsEnchantDoes)
 {
+    // Clients' names whose UTF-8 ends in a byte that is a blank in Latin-1 (0x85, 0xA0), and a word
+    // followed by a no-break space, which enchant keeps as part of the word.
     write("en_US.dic", QByteArray("quillane\nVellumzz\nMcDonaldzz\n# zzcomment\nzztrailing  \r\n\xff\xfezzbad\n"
-                                  "  zzleading\n\nzzlast"));
+                                  "  zzleading\n\nH\xc3\xa0\ncitt\xc3\xa0\n\xc5\x81ucj\xc4\x85\nLUND\xc3\x85\n"
+                                  "\xd0\xa7\xd0\xb5\xd1\x80\xd0\xbd\xd1\x8b\xd1\x85\nzznbsp\xc2\xa0\nzzlast"));
     write("en_US.exc", "colour\n");
     const std::unique_ptr<PersonalWordList> list = open();
     const std::pair<const char *, std::optional<bool>> cases[] = {
@@ -71,6 +74,12 @@ TEST_F(PersonalWordListTest, ReadsTheListsAsEnchantDoes)
         {"zzlast", true},
         {"zzbad", std::nullopt},
         {"zzleading", std::nullopt},
+        {"H\u00E0", true},
+        {"citt\u00E0", true},
+        {"\u0141ucj\u0105", true},
+        {"LUND\u00C5", true},
+        {"\u0427\u0435\u0440\u043D\u044B\u0445", true},
+        {"zznbsp", std::nullopt},
         {"colour", false},
         {"Colour", false},
         {"COLOUR", false},

@@ -21,6 +21,7 @@
 namespace {
 
 using namespace quillane;
+using namespace Qt::StringLiterals;
 
 // The part as the build made it, loaded by this program as the application loads it.
 const QStringList builtSpellingParts{QStringLiteral(QUILLANE_PART_DIR)};
@@ -109,6 +110,31 @@ TEST(SpellingPart, ALongWordListThatChangesIsNeverReadByTheMainThread)
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     ASSERT_TRUE(written.seek(written.size() - 18));
     EXPECT_EQ(written.readAll(), "Vellumz\nQuillanez\n");
+}
+
+// Clients' names added to the dictionary through the part, with Debian's US dictionary, are still
+// taken after a restart: the next checker reads them back from the word list.
+TEST(SpellingPart, NamesAddedToTheDictionaryStayAddedAfterARestart)
+{
+    const testsupport::TempDir enchant;
+    qputenv("ENCHANT_CONFIG_DIR", QFile::encodeName(enchant.path()));
+    const QStringList names{u"H\u00E0"_s, u"citt\u00E0"_s, u"\u0141ucj\u0105"_s, u"LUND\u00C5"_s,
+                            u"\u0427\u0435\u0440\u043D\u044B\u0445"_s};
+    {
+        const std::unique_ptr<SpellChecker> checker = SpellingPart::makeChecker("en_US", builtSpellingParts);
+        ASSERT_EQ(checker->language(), "en_US");
+        for (const QString &name : names) {
+            EXPECT_FALSE(checker->isCorrect(name)) << "the dictionary knows " << name.toStdString();
+            EXPECT_TRUE(checker->addToPersonalDictionary(name).ok());
+            EXPECT_TRUE(checker->isCorrect(name)) << name.toStdString();
+        }
+    }
+    const std::unique_ptr<SpellChecker> restarted = SpellingPart::makeChecker("en_US", builtSpellingParts);
+    qunsetenv("ENCHANT_CONFIG_DIR");
+    ASSERT_EQ(restarted->language(), "en_US");
+    for (const QString &name : names)
+        EXPECT_TRUE(restarted->isCorrect(name)) << name.toStdString() << " is marked after a restart";
+    EXPECT_FALSE(restarted->isCorrect(u"recieve"_s));
 }
 
 // The smallest program that asks the application's loader for its checker, as a panel does, and
