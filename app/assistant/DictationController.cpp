@@ -96,6 +96,15 @@ void DictationController::start()
     setState(State::preparing);
     // Access to the microphone needs no permission on Linux: a device that exists can be opened.
 
+    // A part that can't be loaded is no fault of the language: the alert names it, as a save names
+    // the PDF writer that couldn't be loaded.
+    if (const std::optional<QString> failure = m_engine.loadFailure()) {
+        qCWarning(lcDictation) << "Speech recognition couldn't be loaded:" << *failure;
+        setState(State::idle);
+        setErrorMessage(tr("Dictation couldn't start: speech recognition couldn't be loaded (%1).", "Dictation error")
+                            .arg(*failure));
+        return;
+    }
     const std::optional<QLocale> locale = m_engine.supportedLocale(m_locale());
     if (!locale) {
         qCInfo(lcDictation) << "Dictation locale unsupported; handing over to the system";

@@ -25,6 +25,13 @@ SpeechEngine *LazySpeechEngine::engine()
     return m_engine;
 }
 
+std::optional<QString> LazySpeechEngine::loadFailure()
+{
+    if (!m_engine)
+        m_asked = false;
+    return engine() ? std::nullopt : std::optional<QString>(m_failure);
+}
+
 void LazySpeechEngine::failLater(std::function<void(std::optional<QString>)> done)
 {
     QTimer::singleShot(0, this, [done = std::move(done), failure = m_failure] { done(failure); });
@@ -32,7 +39,7 @@ void LazySpeechEngine::failLater(std::function<void(std::optional<QString>)> don
 
 std::optional<QLocale> LazySpeechEngine::supportedLocale(const QLocale &locale)
 {
-    // Without a recogniser the language is not what stops dictation: the missing model is.
+    // Without a recogniser the language is not what stops dictation: loadFailure says what does.
     SpeechEngine *backend = engine();
     return backend ? backend->supportedLocale(locale) : std::optional<QLocale>(locale);
 }

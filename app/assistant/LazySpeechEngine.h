@@ -8,17 +8,20 @@
 namespace quillane {
 
 // A recogniser made at the first question a dictation asks, so that its libraries are loaded only
-// by those who dictate. One that can't be made reads as a recogniser whose model is not installed.
+// by those who dictate. One that can't be made says why in loadFailure, where each dictation asks
+// for it again: a part mended (an upgrade finished, a copy made whole) is used without a restart.
 class LazySpeechEngine final : public SpeechEngine
 {
     Q_OBJECT
 
 public:
-    // The engine made, owned from then on; or why there is none. Asked once.
+    // The engine made, owned from then on; or why there is none. Asked until it is made, once a
+    // dictation.
     using Maker = std::function<Result<SpeechEngine *, QString>()>;
 
     explicit LazySpeechEngine(Maker make, QObject *parent = nullptr);
 
+    std::optional<QString> loadFailure() override;
     std::optional<QLocale> supportedLocale(const QLocale &locale) override;
     AssetStatus assetStatus(const QLocale &locale) override;
     void downloadAssets(const QLocale &locale, std::function<void(double)> progress,

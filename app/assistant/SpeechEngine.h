@@ -22,6 +22,10 @@ public:
 
     using QObject::QObject;
 
+    // Why this computer can't recognise speech in any language (the recogniser's code couldn't be
+    // loaded), or none. Asked first by every dictation, so an engine mended since the last one is
+    // found again.
+    virtual std::optional<QString> loadFailure() { return std::nullopt; }
     // The locale the engine would recognise for this one, or none.
     virtual std::optional<QLocale> supportedLocale(const QLocale &locale) = 0;
     virtual AssetStatus assetStatus(const QLocale &locale) = 0;

@@ -138,6 +138,10 @@ TEST_F(DictationControllerTest, HowEachStartEnds)
         int fallbacks;
         std::optional<QString> error;
     } cases[] = {
+        {"recogniser not loaded",
+         [](auto &t) { t.engine.loadError = QStringLiteral("libquillane-dictation.so is damaged or incomplete"); }, 0,
+         QStringLiteral("Dictation couldn't start: speech recognition couldn't be loaded "
+                        "(libquillane-dictation.so is damaged or incomplete).")},
         {"language not supported", [](auto &t) { t.engine.supportsLocale = false; }, 1, std::nullopt},
         {"model not installed", [](auto &t) { t.engine.assets = SpeechEngine::AssetStatus::unsupported; }, 1,
          std::nullopt},

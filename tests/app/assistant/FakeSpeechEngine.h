@@ -13,6 +13,7 @@ namespace quillane {
 class FakeSpeechEngine final : public SpeechEngine
 {
 public:
+    std::optional<QString> loadError;
     bool supportsLocale = true;
     AssetStatus assets = AssetStatus::installed;
     std::optional<AudioFormat> format = AudioFormat{16000, 1};
@@ -33,6 +34,7 @@ public:
     quint64 current = 0;
     int prepareCount = 0;
 
+    std::optional<QString> loadFailure() override { return loadError; }
     std::optional<QLocale> supportedLocale(const QLocale &locale) override
     {
         return supportsLocale ? std::optional(locale) : std::nullopt;

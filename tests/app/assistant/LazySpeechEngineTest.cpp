@@ -5,6 +5,8 @@
 #include "tests/app/assistant/FakeSpeechEngine.h"
 #include "tests/support/TestSupport.h"
 
+#include "VellumcraftUI/FormattingTextView.h"
+
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -22,9 +24,9 @@ struct Made
     QPointer<FakeSpeechEngine> engine;
 };
 
-LazySpeechEngine::Maker makerOf(Made &made, bool succeeds)
+LazySpeechEngine::Maker makerOf(Made &made, const bool &succeeds)
 {
-    return [&made, succeeds]() -> Result<SpeechEngine *, QString> {
+    return [&made, &succeeds]() -> Result<SpeechEngine *, QString> {
         ++made.asked;
         if (!succeeds)
             return QStringLiteral("libquillane-dictation.so is not installed");
@@ -38,7 +40,8 @@ LazySpeechEngine::Maker makerOf(Made &made, bool succeeds)
 TEST(LazySpeechEngine, MakesTheEngineAtTheFirstQuestionOnlyAndPassesEverythingThrough)
 {
     Made made;
-    LazySpeechEngine lazy(makerOf(made, true));
+    const bool succeeds = true;
+    LazySpeechEngine lazy(makerOf(made, succeeds));
     EXPECT_EQ(made.asked, 0);
 
     EXPECT_EQ(lazy.supportedLocale(english), english);
@@ -63,10 +66,12 @@ TEST(LazySpeechEngine, MakesTheEngineAtTheFirstQuestionOnlyAndPassesEverythingTh
     EXPECT_EQ(made.asked, 1);
 }
 
-TEST(LazySpeechEngine, AnEngineThatCannotBeMadeReadsAsAMissingModelAndIsAskedForOnce)
+TEST(LazySpeechEngine, AnEngineThatCannotBeMadeSaysWhyAndIsAskedForOnceADictation)
 {
     Made made;
-    LazySpeechEngine lazy(makerOf(made, false));
+    bool succeeds = false;
+    LazySpeechEngine lazy(makerOf(made, succeeds));
+    EXPECT_EQ(lazy.loadFailure(), QStringLiteral("libquillane-dictation.so is not installed"));
     EXPECT_EQ(lazy.assetStatus(english), SpeechEngine::AssetStatus::unsupported);
     EXPECT_EQ(lazy.supportedLocale(english), english);
     EXPECT_EQ(lazy.audioFormat(), std::nullopt);
@@ -79,25 +84,50 @@ TEST(LazySpeechEngine, AnEngineThatCannotBeMadeReadsAsAMissingModelAndIsAskedFor
     ASSERT_TRUE(waitUntil([&] { return prepared.has_value(); }));
     EXPECT_TRUE(prepared->has_value());
     EXPECT_EQ(made.asked, 1);
+
+    // The next dictation asks again, and uses the engine once there is one.
+    succeeds = true;
+    EXPECT_EQ(lazy.loadFailure(), std::nullopt);
+    EXPECT_EQ(made.asked, 2);
+    ASSERT_TRUE(made.engine);
+    EXPECT_EQ(lazy.assetStatus(english), SpeechEngine::AssetStatus::installed);
+    EXPECT_EQ(lazy.loadFailure(), std::nullopt);
+    EXPECT_EQ(made.asked, 2);
 }
 
-TEST(LazySpeechEngine, DictationWithoutTheEngineHandsOverToTheSystemWithoutTouchingTheMicrophone)
+// Dictate with no engine says why in the dictation's alert, without touching the microphone or
+// handing over to a recogniser that isn't there; the next Dictate after the part is mended records.
+TEST(LazySpeechEngine, DictationWithoutTheEngineSaysWhyAndTheNextOneLooksAgain)
 {
     Made made;
-    LazySpeechEngine lazy(makerOf(made, false));
+    bool succeeds = false;
+    LazySpeechEngine lazy(makerOf(made, succeeds));
+    auto mic = std::make_shared<FakeAudioInput::Shared>();
     int microphones = 0;
     DictationController controller(
         lazy,
-        [&microphones] {
+        [&microphones, mic] {
             ++microphones;
-            return std::make_unique<FakeAudioInput>(std::make_shared<FakeAudioInput::Shared>());
+            return std::make_unique<FakeAudioInput>(mic);
         },
         TimerFactory::system(), [] { return english; });
+    FormattingTextView view;
+    controller.textViewProvider = [&view] { return &view; };
     int fallbacks = 0;
     controller.systemDictationFallback = [&] { ++fallbacks; };
 
     controller.toggle();
-    EXPECT_EQ(fallbacks, 1);
+    EXPECT_EQ(controller.errorMessage(), QStringLiteral("Dictation couldn't start: speech recognition couldn't be "
+                                                        "loaded (libquillane-dictation.so is not installed)."));
+    EXPECT_EQ(fallbacks, 0);
     EXPECT_EQ(microphones, 0);
     EXPECT_EQ(controller.state().kind, DictationController::State::idle);
+
+    succeeds = true;
+    controller.toggle();
+    EXPECT_EQ(controller.errorMessage(), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return controller.state().kind == DictationController::State::recording; }));
+    EXPECT_EQ(microphones, 1);
+    EXPECT_EQ(fallbacks, 0);
+    controller.cancel();
 }
