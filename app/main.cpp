@@ -293,7 +293,10 @@ int main(int argc, char **argv)
                 items.append(QString::fromStdString(item));
             shell.newNoteForItems(items);
         } else if (request.kind == LaunchRequest::Kind::refused) {
-            shell.reportFolderNotFound();
+            if (request.refusal == LaunchRequest::Refusal::controlCharacter)
+                shell.reportFolderNameRefused();
+            else
+                shell.reportFolderNotFound();
         }
     });
     return app.exec();

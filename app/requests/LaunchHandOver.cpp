@@ -21,7 +21,7 @@ int LaunchHandOver::forward(const LaunchRequest &request, const SingleInstanceCl
         break;
     case LaunchRequest::Kind::refused:
         // Handing it over would name another folder; the launch says what the panel would have said.
-        std::fprintf(stderr, "quillane: %s\n", LaunchRequest::kRefusedItemMessage);
+        std::fprintf(stderr, "quillane: %s\n", request.refusalMessage());
         return 1;
     }
     if (!result.ok()) {

@@ -89,12 +89,17 @@ LaunchRequest LaunchRequest::fromArguments(const std::vector<std::string> &argum
         if (path.empty())
             continue;
         // Made into text, a name that isn't UTF-8 would become another name, and one holding a NUL
-        // would be cut short on the bus: either names another folder, maybe one that exists. The note
-        // is for the first item, so when that one can't be carried the launch is refused.
-        if (!LocalFileURI::isCarriable(path))
-            refused = request.items.empty();
-        else
+        // would be cut short on the bus: either names another folder, maybe one that exists. The
+        // instance takes a name with any control character for none, and would say no folder was
+        // given. The note is for the first item, so when that one can't be carried the launch is
+        // refused, saying why.
+        if (LocalFileURI::isCarriable(path)) {
             request.items.push_back(std::move(path));
+        } else if (request.items.empty()) {
+            refused = true;
+            if (LocalFileURI::holdsControlCharacter(path))
+                request.refusal = Refusal::controlCharacter;
+        }
     }
     if (!request.url.empty()) {
         request.kind = Kind::url;

@@ -14,15 +14,28 @@ struct LaunchRequest
     // `refused`: the first item can't be handed on as it is (see `LocalFileURI::isCarriable`), so
     // no note is started for it, nor for any item after it.
     enum class Kind { none, url, items, refused };
+    // Why the first item was refused: its name isn't UTF-8 (and so names no folder Quillane can
+    // find), or it holds a line break or another control character (which the instance takes for no
+    // folder's name).
+    enum class Refusal { notText, controlCharacter };
 
-    // What a refused launch says, in the words the application uses for a folder it can't find.
+    // What a refused launch says, in the words the application uses for each refusal.
     static constexpr const char *kRefusedItemMessage =
         "Quillane couldn't find that folder, so it can't tell which matter the note is for. It may have been "
         "moved, renamed or disconnected — choose the folder again.";
+    static constexpr const char *kControlCharacterMessage =
+        "Quillane can't start a note for a folder whose name holds a line break or control character.";
 
     Kind kind = Kind::none;
     std::string url;
-    std::vector<std::string> items; // absolute local paths, in the order given
+    std::vector<std::string> items;     // absolute local paths, in the order given
+    Refusal refusal = Refusal::notText; // `refused` only
+
+    // What a refused launch says (`refused` only).
+    const char *refusalMessage() const
+    {
+        return refusal == Refusal::controlCharacter ? kControlCharacterMessage : kRefusedItemMessage;
+    }
 
     // Qt's own options are already gone from `arguments` (the program's name comes first); the
     // arguments are the bytes the launch was given. Relative paths are taken against

@@ -225,6 +225,13 @@ void AppDelegate::reportFolderNotFound()
                  "Toast when a folder is gone"));
 }
 
+void AppDelegate::reportFolderNameRefused()
+{
+    qCInfo(lcFunnel, "No note: the folder's name holds a control character");
+    showToast(tr("Quillane can't start a note for a folder whose name holds a line break or control character.",
+                 "Toast when a launch names a folder with a line break or tab in its name"));
+}
+
 void AppDelegate::reportUnknownMatter(const QString &matterNumber)
 {
     const ParsingPattern::PatternType pattern = m_environment.settings->industryProfile().parsingPattern.patternType;

@@ -294,6 +294,11 @@ void ApplicationShell::reportFolderNotFound()
     m_delegate->reportFolderNotFound();
 }
 
+void ApplicationShell::reportFolderNameRefused()
+{
+    m_delegate->reportFolderNameRefused();
+}
+
 void ApplicationShell::reopen()
 {
     qCInfo(lcShell, "Reopened");

@@ -51,6 +51,8 @@ public:
     void reopen();
     // The funnel's toast for a folder it can't find, for a launch whose item was refused.
     void reportFolderNotFound();
+    // The toast for a launch refused for a folder whose name holds a line break or control character.
+    void reportFolderNameRefused();
     // Saves the open panel's text as a draft and waits for a save that is moving files.
     void prepareToQuit();
     // Unregisters the global shortcut and stops the listeners.

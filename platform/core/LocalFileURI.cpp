@@ -132,9 +132,21 @@ std::optional<std::string> LocalFileURI::path(std::string_view uri)
 
 bool LocalFileURI::isCarriable(std::string_view path)
 {
-    return std::none_of(path.begin(), path.end(),
-                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })
-           && utf8::valid(path) == path;
+    return !holdsControlCharacter(path) && utf8::valid(path) == path;
+}
+
+bool LocalFileURI::holdsControlCharacter(std::string_view path)
+{
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(path[i]);
+        if (byte < 0x20 || byte == 0x7F)
+            return true;
+        // U+0080-U+009F are C2 80 to C2 9F; a 0x80-0x9F byte after C2 is nothing else in UTF-8.
+        if (byte == 0xC2 && i + 1 < path.size() && static_cast<unsigned char>(path[i + 1]) <= 0x9F
+            && static_cast<unsigned char>(path[i + 1]) >= 0x80)
+            return true;
+    }
+    return false;
 }
 
 } // namespace quillane

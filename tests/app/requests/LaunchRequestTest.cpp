@@ -53,6 +53,17 @@ TEST(LaunchRequestTest, ArgumentsBecomeALinkItemsOrNothing)
         {{"quillane", "/m/013456 - SMITH \xE9"}, LaunchRequest::Kind::refused, {}, {}},
         {{"quillane", "file:///m/013456%00-x", "/m/a"}, LaunchRequest::Kind::refused, {}, {}},
         {{"quillane", "/m/a\tb"}, LaunchRequest::Kind::refused, {}, {}},
+        {{"quillane", "/m/a\xC2\x85"
+                      "b"},
+         LaunchRequest::Kind::refused,
+         {},
+         {}},
+        {{"quillane", "/m/a\xC2\xA0"
+                      "b"},
+         LaunchRequest::Kind::items,
+         {},
+         {"/m/a\xC2\xA0"
+          "b"}},
         {{"quillane", "/m/a", "file:///m/%FF", "/m/b"}, LaunchRequest::Kind::items, {}, {"/m/a", "/m/b"}},
         {{"quillane", "/m/\xFF", "quillane://new"}, LaunchRequest::Kind::url, "quillane://new", {}},
         // "-" is a name like any other: it is looked for in the working folder.
@@ -63,6 +74,38 @@ TEST(LaunchRequestTest, ArgumentsBecomeALinkItemsOrNothing)
         EXPECT_EQ(request.kind, c.kind) << joined(c.args);
         EXPECT_EQ(request.url, c.url);
         EXPECT_EQ(request.items, c.items) << joined(c.args);
+    }
+}
+
+// A refused launch says why: a name that isn't UTF-8 names no folder Quillane can find; a line
+// break or another control character, the instance's own or Unicode's (NEL, U+0085, among them), is
+// refused for what it is.
+TEST(LaunchRequestTest, ARefusedLaunchSaysWhy)
+{
+    const std::string notFound = LaunchRequest::kRefusedItemMessage;
+    const std::string controlCharacter = LaunchRequest::kControlCharacterMessage;
+    const struct
+    {
+        std::string item;
+        std::string message;
+    } cases[] = {
+        {"/m/013456 - SMITH \xE9", notFound},
+        {"file:///m/%FF", notFound},
+        {"/m/Smith\nJones", controlCharacter},
+        {"/m/Smith\tJones", controlCharacter},
+        {"/m/Smith\rJones", controlCharacter},
+        {"/m/Smith\x7FJones", controlCharacter},
+        {"/m/Smith\xC2\x85Jones", controlCharacter},
+        {"/m/Smith\xC2\x9FJones", controlCharacter},
+        {"file:///m/013456%00-x", controlCharacter},
+        {"file:///m/Smith%0AJones", controlCharacter},
+        {"file:///m/Smith%C2%85Jones", controlCharacter},
+        {"/m/Smith\xC2\x85\xFF", controlCharacter},
+    };
+    for (const auto &c : cases) {
+        const auto request = LaunchRequest::fromArguments({"quillane", c.item, "/m/a"}, "/work");
+        EXPECT_EQ(request.kind, LaunchRequest::Kind::refused) << c.item;
+        EXPECT_EQ(request.refusalMessage(), c.message) << c.item;
     }
 }
 
@@ -87,6 +130,9 @@ TEST(LaunchRequestTest, AFileURIIsReadStrictlyAndDecoded)
         {"file:///m/%FFx", ""},
         {"file:///m/013456%00-x", ""},
         {"file:///m/a%0Ab", ""},
+        {"file:///m/a%C2%85b", ""},
+        {"file:///m/a%C2%A0b", "/m/a\xC2\xA0"
+                               "b"},
         {"/m/a\xFF", ""},
         {"file:///m/a b", ""},
         {"file:///m/a%2", ""},

@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
 
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 
 using namespace quillane;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -310,18 +312,19 @@ TEST(SingleInstanceTest, ALaunchNeverStartsANoteForAnotherFolderThanItNames)
         EXPECT_EQ(launch({"-", "--", matter.toUtf8()}).code, 0);
         EXPECT_TRUE(first.logged(notThere)) << first.output().toStdString();
 
-        const QByteArrayList refused[] = {
-            {matters + "/013456 - \xE9"},
-            {"file://" + QUrl::fromLocalFile(QFile::decodeName(matters)).path(QUrl::FullyEncoded).toUtf8()
-             + "/013456%20-%20%E9"},
-            {"file://" + matters + "/013456%00-x", matter.toUtf8()},
+        const std::pair<QByteArrayList, QByteArray> refused[] = {
+            {{matters + "/013456 - \xE9"}, "Quillane couldn't find that folder"},
+            {{"file://" + QUrl::fromLocalFile(QFile::decodeName(matters)).path(QUrl::FullyEncoded).toUtf8()
+              + "/013456%20-%20%E9"},
+             "Quillane couldn't find that folder"},
+            {{"file://" + matters + "/013456%00-x", matter.toUtf8()}, "holds a line break or control character"},
         };
-        for (const QByteArrayList &args : refused) {
+        for (const auto &[args, said] : refused) {
             SCOPED_TRACE(args.join(' ').toStdString());
             const qsizetype handed = first.count("Another launch");
             const Finished run = launch(args);
             EXPECT_EQ(run.code, 1);
-            EXPECT_TRUE(run.err.contains("Quillane couldn't find that folder")) << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains(said)) << run.err.toStdString();
             EXPECT_EQ(first.count("Another launch"), handed) << first.output().toStdString();
         }
         EXPECT_TRUE(first.running());
@@ -329,9 +332,44 @@ TEST(SingleInstanceTest, ALaunchNeverStartsANoteForAnotherFolderThanItNames)
     ASSERT_TRUE(testsupport::waitUntil([] { return !nameOwned(); }, 10000));
 
     // The launch that becomes the instance says so in the application.
-    Launch alone({"file://" + dir.path() + "/013456%00-x"});
+    Launch alone({"file://" + dir.path() + "/013456%FF-x"});
     EXPECT_TRUE(alone.logged(notThere)) << alone.output().toStdString();
     EXPECT_TRUE(alone.running());
+}
+
+// A folder that is there but whose name holds a line break, a tab or Unicode's NEL (U+0085): a
+// later launch is refused in the launcher with the reason, the running instance is handed nothing,
+// and a launch that becomes the instance gives the same reason.
+TEST(SingleInstanceTest, AFolderWhoseNameHoldsAControlCharacterIsRefusedForThat)
+{
+    testsupport::TempDir dir;
+    const QStringList folders{dir.mkdir("013456 - SMITH\nJohn"), dir.mkdir("013456 - SMITH\tJohn"),
+                              dir.mkdir(u"013456 - SMITH\u0085John"_s)};
+    const QString refusedInInstance = "No note: the folder's name holds a control character";
+    {
+        Launch first;
+        ASSERT_TRUE(testsupport::waitUntil(nameOwned, 10000)) << first.output().toStdString();
+        for (const QString &folder : folders) {
+            SCOPED_TRACE(folder.toStdString());
+            ASSERT_TRUE(QFileInfo(folder).isDir());
+            const Finished run = runToEnd({folder});
+            EXPECT_EQ(run.code, 1);
+            EXPECT_EQ(run.err.toStdString(), "quillane: Quillane can't start a note for a folder whose name holds a "
+                                             "line break or control character.\n");
+            EXPECT_EQ(first.count("Another launch"), 0) << first.output().toStdString();
+        }
+        EXPECT_TRUE(first.running());
+    }
+    ASSERT_TRUE(testsupport::waitUntil([] { return !nameOwned(); }, 10000));
+
+    for (const QString &folder : folders) {
+        SCOPED_TRACE(folder.toStdString());
+        Launch alone({folder});
+        EXPECT_TRUE(alone.logged(refusedInInstance)) << alone.output().toStdString();
+        EXPECT_EQ(alone.count("No folder selected"), 0);
+        EXPECT_EQ(alone.count("the folder asked for is not there"), 0);
+        EXPECT_TRUE(alone.running());
+    }
 }
 
 // Without a session bus nothing can be forwarded, but there is still one instance: the lock in the
