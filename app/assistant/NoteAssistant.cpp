@@ -302,11 +302,15 @@ void NoteAssistant::quickDescription(const QString &noteText, qint64 deadlineMs,
 {
     const bool hadReceiver = receiver != nullptr;
     QPointer<QObject> guard(receiver);
-    auto finish = [hadReceiver, guard, completion = std::move(completion)](std::optional<QString> description) {
-        if (hadReceiver && !guard)
-            return;
-        completion(std::move(description));
-    };
+    // Kept behind std::function: inlined into the queued call below, the empty optional handed on
+    // reads to GCC's optimiser as a QString that may be uninitialised (-Wmaybe-uninitialized in a
+    // Release build).
+    const std::function<void(std::optional<QString>)> finish =
+        [hadReceiver, guard, completion = std::move(completion)](std::optional<QString> description) {
+            if (hadReceiver && !guard)
+                return;
+            completion(std::move(description));
+        };
     if (!m_availability.isAvailable()) {
         QMetaObject::invokeMethod(
             this, [finish] { finish(std::nullopt); }, Qt::QueuedConnection);
@@ -336,7 +340,7 @@ void NoteAssistant::quickDescription(const QString &noteText, qint64 deadlineMs,
                     done(cleaned);
             });
         },
-        std::function<void(std::optional<QString>)>(finish));
+        finish);
 }
 
 // --- Pure rules -------------------------------------------------------------------------------------
