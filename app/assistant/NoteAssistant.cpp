@@ -378,7 +378,9 @@ QString NoteAssistant::cleanDescription(const QString &input)
     }
 
     QString s = trimmedBy(line, isDescriptionTrim);
-    while (s.endsWith(QLatin1Char('.')))
+    // A full stop set off by a blank ("… re lease .") goes with its blank: a description ends in
+    // neither.
+    while (!s.isEmpty() && (s.back() == QLatin1Char('.') || text::isBlankOrTab(s.back().unicode())))
         s.chop(1);
     if (RawMetadataSuggestion::isPlaceholder(s))
         return {};

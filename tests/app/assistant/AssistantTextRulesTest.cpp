@@ -125,6 +125,9 @@ TEST(CleanDescription, Cases)
         {QStringLiteral("N/A."), QString()},
         {QStringLiteral("none"), QString()},
         {QStringLiteral("Ends with dots..."), QStringLiteral("Ends with dots")},
+        // A full stop set off by blanks goes with them.
+        {QStringLiteral("Meot  taht  oes ."), QStringLiteral("Meot  taht  oes")},
+        {QStringLiteral("\"Call re lease\t. .\""), QStringLiteral("Call re lease")},
         {QString(), QString()},
         {QStringLiteral(" `Meeting` "), QStringLiteral("Meeting")},
         // Over 80: cut at the last blank when more than 40 characters stand before it, then trimmed.

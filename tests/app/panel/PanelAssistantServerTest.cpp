@@ -186,6 +186,44 @@ TEST_P(PanelAssistantServerTest, CtrlReturnSavesEveryTypedWordWithinFiveSeconds)
     })) << "the description was asked for";
 }
 
+// A model that sets its full stop off with a blank: the description the note is saved with has
+// neither, as the panel shows it and the file is named after it.
+TEST_F(PanelAssistantServerTest, ADescriptionEndingInABlankAndAFullStopIsSavedWithoutThem)
+{
+    const QJsonObject models{{"status", 200},
+                             {"body", QJsonObject{{"data", QJsonArray{QJsonObject{{"id", "local"}}}}}}};
+    const QJsonObject completion{
+        {"status", 200}, {"body", QString::fromUtf8(completionAround(R"("{\"text\":\"Meot  taht  oes .\"}")"))}};
+    testsupport::StubModelServerProcess stub(
+        QStringLiteral(QUILLANE_STUB_MODEL_SERVER),
+        QJsonObject{{"models", QJsonArray{models}}, {"completions", QJsonArray{completion}}});
+    ASSERT_TRUE(stub.isRunning());
+    HttpLanguageModelClient client(
+        [&] {
+            return HttpLanguageModelClient::Configuration{stub.baseURL(), QString(), QString()};
+        },
+        nullptr);
+    NoteAssistant assistant(client, [] { return AIComputePolicy(AIComputePolicy::preferOnDevice); });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return assistant.availability().isAvailable(); }, 10000));
+
+    controller = openPanel(assistant);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window()));
+    auto *content = qobject_cast<NotePanelContent *>(controller->panelContent());
+    ASSERT_TRUE(content);
+    QStringList described;
+    NoteCreationPanel &panel = content->panel();
+    QObject::connect(&panel, &NoteCreationPanel::noteDescriptionChanged, &panel,
+                     [&] { described.append(panel.noteDescription()); });
+    QWidget *body = content->view().bodyTextView();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == body; }));
+    QTest::keyClicks(body, u"Met the agent about the lease; she will send the new terms on Friday."_s);
+    QTest::keyClick(body, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return savedNote().has_value(); }, 15000)) << "no note saved";
+    EXPECT_EQ(described, QStringList{u"Meot  taht  oes"_s});
+    const QString name = QDir(matterPath).entryList({u"*.md"_s}, QDir::Files).value(0);
+    EXPECT_TRUE(name.endsWith(u" File Note - Meot  taht  oes.md"_s)) << name.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(MisbehavingServers, PanelAssistantServerTest, ::testing::ValuesIn(misbehaviours()),
                          [](const ::testing::TestParamInfo<Misbehaviour> &info) {
                              std::string name;
