@@ -88,6 +88,44 @@ END;
 CREATE TABLE IF NOT EXISTS index_state(name TEXT PRIMARY KEY, value INTEGER NOT NULL);
 )sql";
 
+// The first layout's statements, as that version ran them on every open. A file in that layout is known
+// by holding exactly the objects they make, and only such a file is moved on; what the move makes of it
+// is found by moving a file made by these same statements.
+const char *const firstLayout = R"sql(
+CREATE TABLE IF NOT EXISTS items(
+  rowid INTEGER PRIMARY KEY,
+  identifier TEXT NOT NULL UNIQUE,
+  domain TEXT NOT NULL,
+  content_type TEXT NOT NULL,
+  title TEXT NOT NULL,
+  display_name TEXT NOT NULL,
+  content_description TEXT NOT NULL,
+  text_content TEXT NOT NULL,
+  keywords TEXT NOT NULL,
+  content_url TEXT NOT NULL,
+  created_ms INTEGER,
+  modified_ms INTEGER,
+  expires_ms INTEGER,
+  entity BLOB,
+  entity_priority INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS items_domain ON items(domain);
+CREATE VIRTUAL TABLE IF NOT EXISTS items_fts USING fts5(
+  title, text_content, content='items', content_rowid='rowid',
+  tokenize='unicode61 remove_diacritics 2');
+CREATE TRIGGER IF NOT EXISTS items_ai AFTER INSERT ON items BEGIN
+  INSERT INTO items_fts(rowid, title, text_content) VALUES (new.rowid, new.title, new.text_content);
+END;
+CREATE TRIGGER IF NOT EXISTS items_ad AFTER DELETE ON items BEGIN
+  INSERT INTO items_fts(items_fts, rowid, title, text_content)
+    VALUES ('delete', old.rowid, old.title, old.text_content);
+END;
+CREATE TRIGGER IF NOT EXISTS items_au AFTER UPDATE ON items BEGIN
+  INSERT INTO items_fts(items_fts, rowid, title, text_content)
+    VALUES ('delete', old.rowid, old.title, old.text_content);
+  INSERT INTO items_fts(rowid, title, text_content) VALUES (new.rowid, new.title, new.text_content);
+END;
+)sql";
+
 // Removals not yet merged out of the full-text segments; while it is above 0 the words of removed notes
 // may still stand in older segments.
 const char *const removalsKey = "removals_to_merge";
@@ -390,21 +428,25 @@ struct SqliteSearchIndex::Database
             return fail(rc);
         if ((rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr)) != SQLITE_OK)
             return fail(rc);
-        // Another connection may have laid the file out or moved it on while this one waited.
-        // A file laid out by anything else (a missing trigger, an object too many) can't be moved on.
-        if ((rc = layOut()) != SQLITE_OK)
-            return fail(rc, !passes(rc)); // closing rolls the transaction back
-        // What a foreign object in the file would do (a trigger that keeps a copy of every text, a view
-        // that hides the rows) can't be known: only exactly the objects this index makes are kept.
-        if (auto foreign = foreignSchema()) {
+        // Another connection may have laid the file out or moved it on while this one waited. What a
+        // foreign object in the file would do (a trigger that keeps a copy of every text, a view that hides
+        // the rows) can't be known: only a file holding exactly the objects of one of this index's layouts
+        // is kept, and only an empty one or one of the first layout is laid out here. A file laid out here
+        // is this index's by how it was made, so it is never taken for a foreign one.
+        const FoundLayout found = foundLayout();
+        if (found.readFailure != SQLITE_OK)
+            return fail(found.readFailure, !passes(found.readFailure));
+        if (found.notOurs) {
             OpenFailure f = fail(SQLITE_ERROR, true);
-            f.message = *foreign;
+            f.message = *found.notOurs;
             return f;
         }
+        if (found.layout != Layout::current && (rc = layOut(found.layout)) != SQLITE_OK)
+            return fail(rc, !passes(rc)); // closing rolls the transaction back
         // The full-text table reads its settings from the file when first used; damaged ones fail every search.
         if ((rc = sqlite3_exec(db, "SELECT rowid FROM items_fts LIMIT 0", nullptr, nullptr, nullptr)) != SQLITE_OK)
             return fail(rc, !passes(rc));
-        const bool moved = m_migrated;
+        const bool moved = found.layout == Layout::first;
         if ((rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK)
             return fail(rc);
         // Give back the pages of the old layout; they were overwritten when freed.
@@ -416,43 +458,94 @@ struct SqliteSearchIndex::Database
     }
 
     // The objects of the file, each as "type name table sql", in name order. SQLite keeps the statements
-    // as they were written, so blanks and line breaks count as one blank.
-    QStringList schemaRows()
+    // as they were written, so blanks and line breaks count as one blank. `failure` is set when the list
+    // could not be read (a damaged or busy file).
+    QStringList schemaRows(int *failure = nullptr)
     {
         QStringList rows;
         Statement st(db, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY name, type");
-        while (st.ok() && st.step() == SQLITE_ROW)
+        int rc = st.ok() ? SQLITE_ROW : sqlite3_errcode(db);
+        while (st.ok() && (rc = st.step()) == SQLITE_ROW)
             rows.append(
                 QStringList{text(st.get(), 0), text(st.get(), 1), text(st.get(), 2), text(st.get(), 3).simplified()}
                     .join(QChar(u'\x1f')));
+        if (failure)
+            *failure = rc == SQLITE_DONE ? SQLITE_OK : rc;
         return rows;
     }
 
-    // The objects a new file gets, made once in memory by the same steps.
-    static const QStringList &ourSchema()
+    enum class Layout { empty, first, current };
+
+    // The objects a file holds once `steps` ran on an empty one, made once in memory.
+    template <typename Steps>
+    static QStringList madeInMemory(Steps steps)
     {
-        static const QStringList rows = [] {
-            Database reference(QStringLiteral(":memory:"), Clock::system(), 0);
-            if (sqlite3_open(":memory:", &reference.db) != SQLITE_OK || reference.layOut() != SQLITE_OK)
-                qFatal("The search index's own layout does not build");
-            return reference.schemaRows();
-        }();
+        Database reference(QStringLiteral(":memory:"), Clock::system(), 0);
+        if (sqlite3_open(":memory:", &reference.db) != SQLITE_OK || steps(reference) != SQLITE_OK)
+            qFatal("The search index's own layouts do not build");
+        return reference.schemaRows();
+    }
+
+    static int runFirstLayout(Database &d) { return sqlite3_exec(d.db, firstLayout, nullptr, nullptr, nullptr); }
+
+    // What a new file gets.
+    static const QStringList &newSchema()
+    {
+        static const QStringList rows = madeInMemory([](Database &d) { return d.layOut(Layout::empty); });
         return rows;
     }
 
-    // Why the file holds other objects than this index makes; nothing when it holds exactly them.
-    std::optional<QString> foreignSchema()
+    // What the first layout's statements make.
+    static const QStringList &firstSchema()
     {
-        const QStringList rows = schemaRows();
-        QStringList expected = ourSchema();
-        // A file moved from the first layout had its table renamed, which SQLite writes with the name quoted.
-        const QString renamed = QStringLiteral("CREATE TABLE \"items\"(");
-        for (qsizetype i = 0; i < rows.size() && i < expected.size(); ++i)
-            if (rows[i] != expected[i]
-                && QString(expected[i]).replace(QStringLiteral("CREATE TABLE items("), renamed) == rows[i])
-                expected[i] = rows[i];
-        if (rows == expected)
-            return std::nullopt;
+        static const QStringList rows = madeInMemory(runFirstLayout);
+        return rows;
+    }
+
+    // What the move makes of a file in the first layout: the same objects as a new file gets, but SQLite
+    // writes them as the move's steps left them (the renamed table with its name quoted, say).
+    static const QStringList &movedSchema()
+    {
+        static const QStringList rows = madeInMemory([](Database &d) {
+            const int rc = runFirstLayout(d);
+            return rc == SQLITE_OK ? d.layOut(Layout::first) : rc;
+        });
+        return rows;
+    }
+
+    struct FoundLayout
+    {
+        Layout layout = Layout::current;
+        std::optional<QString> notOurs; // why the file is in none of this index's layouts
+        int readFailure = SQLITE_OK;
+    };
+
+    // Inside the open's transaction: which of this index's layouts the file is in.
+    FoundLayout foundLayout()
+    {
+        FoundLayout found;
+        const qint64 version = integer("PRAGMA user_version").value_or(0);
+        const QStringList rows = schemaRows(&found.readFailure);
+        if (found.readFailure != SQLITE_OK)
+            return found;
+        if (version < layoutVersion && rows.isEmpty()) {
+            found.layout = Layout::empty;
+        } else if (version < layoutVersion) {
+            found.layout = Layout::first;
+            if (rows != firstSchema())
+                found.notOurs = differences(rows, firstSchema());
+        } else if (rows != newSchema() && rows != movedSchema()) {
+            const auto shared = [&rows](const QStringList &expected) {
+                return std::count_if(rows.begin(), rows.end(), [&](const QString &r) { return expected.contains(r); });
+            };
+            found.notOurs = differences(rows,
+                                        shared(movedSchema()) > shared(newSchema()) ? movedSchema() : newSchema());
+        }
+        return found;
+    }
+
+    static QString differences(const QStringList &rows, const QStringList &expected)
+    {
         const auto named = [](const QStringList &from, const QStringList &notIn) {
             QStringList names;
             for (const QString &r : from)
@@ -464,22 +557,15 @@ struct SqliteSearchIndex::Database
             .arg(named(expected, rows), named(rows, expected));
     }
 
-    // Inside the open's transaction: a new file gets the current layout, an older one is moved to it.
-    int layOut()
+    // Inside the open's transaction: an empty file gets the current layout, one in the first layout is
+    // moved to it.
+    int layOut(Layout from)
     {
-        m_migrated = false;
-        const qint64 version = integer("PRAGMA user_version").value_or(0);
-        if (version >= layoutVersion)
-            return SQLITE_OK;
-        const bool hasItems = integer("SELECT count(*) FROM sqlite_master WHERE name = 'items'").value_or(0) > 0;
-        int rc = SQLITE_OK;
-        if (!hasItems) {
-            rc = sqlite3_exec(db, QString::fromLatin1(itemsTable).arg(QStringLiteral("items")).toUtf8().constData(),
-                              nullptr, nullptr, nullptr);
-        } else {
-            rc = moveFromFirstLayout();
-            m_migrated = rc == SQLITE_OK;
-        }
+        int rc = from == Layout::first
+                     ? moveFromFirstLayout()
+                     : sqlite3_exec(db,
+                                    QString::fromLatin1(itemsTable).arg(QStringLiteral("items")).toUtf8().constData(),
+                                    nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK)
             rc = sqlite3_exec(db, schema, nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK)
@@ -843,9 +929,6 @@ struct SqliteSearchIndex::Database
             return readItem(st.get());
         return std::nullopt;
     }
-
-private:
-    bool m_migrated = false;
 };
 
 QString SqliteSearchIndex::defaultPath()

@@ -23,13 +23,13 @@ class Clock;
 // merely unlinked: its row at once, its words in the full-text segments by merge steps that run on
 // the worker between operations until every segment is merged (one step with the removal, which on
 // a small index is all of it; a merge cut short by the end of the process goes on when the file is
-// next opened). A file in an older layout is moved to the current one when it is opened, keeping
+// next opened). A file in the first layout is moved to the current one when it is opened, keeping
 // every item. Only a file that is not an index of ours is started afresh: not a plain file (a FIFO
-// is never opened), not a database, a damaged one, one whose objects are not exactly this index's,
-// or one whose full-text data fails the check run once, on the worker, after it is opened. It is
-// set aside beside the new one, never deleted, and the owner is told to submit its items again. One
-// that is busy or can't be opened for now is tried again by the next operation, and nothing is
-// moved.
+// is never opened), not a database, a damaged one, one whose objects are not exactly those of one of
+// this index's layouts, or one whose full-text data fails the check run once, on the worker, after
+// it is opened; a file laid out by this index is never taken for one. It is set aside beside the new
+// one, never deleted, and the owner is told to submit its items again. One that is busy or can't be
+// opened for now is tried again by the next operation, and nothing is moved.
 class SqliteSearchIndex final : public SearchIndex
 {
 public:

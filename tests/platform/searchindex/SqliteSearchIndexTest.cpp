@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 
@@ -225,29 +226,50 @@ TEST_F(SqliteSearchIndexTest, RanksWithinTheDomainBeforeTheLimit)
     EXPECT_EQ(index.search(notes, QStringLiteral("lease"), 2).value(1), items[31]) << "rows are read in full";
 }
 
-// The first layout, as files on users' machines still have it.
-const char *const firstLayout = R"sql(
-CREATE TABLE items(
-  rowid INTEGER PRIMARY KEY, identifier TEXT NOT NULL UNIQUE, domain TEXT NOT NULL,
-  content_type TEXT NOT NULL, title TEXT NOT NULL, display_name TEXT NOT NULL,
-  content_description TEXT NOT NULL, text_content TEXT NOT NULL, keywords TEXT NOT NULL,
-  content_url TEXT NOT NULL, created_ms INTEGER, modified_ms INTEGER, expires_ms INTEGER,
-  entity BLOB, entity_priority INTEGER NOT NULL DEFAULT 0);
-CREATE INDEX items_domain ON items(domain);
-CREATE VIRTUAL TABLE items_fts USING fts5(
-  title, text_content, content='items', content_rowid='rowid', tokenize='unicode61 remove_diacritics 2');
-CREATE TRIGGER items_ai AFTER INSERT ON items BEGIN
+// The first layout's own statements, which its code ran on every open: files on users' machines
+// still have it.
+const char *const firstLayoutStatements = R"sql(
+CREATE TABLE IF NOT EXISTS items(
+  rowid INTEGER PRIMARY KEY,
+  identifier TEXT NOT NULL UNIQUE,
+  domain TEXT NOT NULL,
+  content_type TEXT NOT NULL,
+  title TEXT NOT NULL,
+  display_name TEXT NOT NULL,
+  content_description TEXT NOT NULL,
+  text_content TEXT NOT NULL,
+  keywords TEXT NOT NULL,
+  content_url TEXT NOT NULL,
+  created_ms INTEGER,
+  modified_ms INTEGER,
+  expires_ms INTEGER,
+  entity BLOB,
+  entity_priority INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS items_domain ON items(domain);
+CREATE VIRTUAL TABLE IF NOT EXISTS items_fts USING fts5(
+  title, text_content, content='items', content_rowid='rowid',
+  tokenize='unicode61 remove_diacritics 2');
+CREATE TRIGGER IF NOT EXISTS items_ai AFTER INSERT ON items BEGIN
   INSERT INTO items_fts(rowid, title, text_content) VALUES (new.rowid, new.title, new.text_content);
 END;
-CREATE TRIGGER items_ad AFTER DELETE ON items BEGIN
+CREATE TRIGGER IF NOT EXISTS items_ad AFTER DELETE ON items BEGIN
   INSERT INTO items_fts(items_fts, rowid, title, text_content)
     VALUES ('delete', old.rowid, old.title, old.text_content);
 END;
-CREATE TRIGGER items_au AFTER UPDATE ON items BEGIN
+CREATE TRIGGER IF NOT EXISTS items_au AFTER UPDATE ON items BEGIN
   INSERT INTO items_fts(items_fts, rowid, title, text_content)
     VALUES ('delete', old.rowid, old.title, old.text_content);
   INSERT INTO items_fts(rowid, title, text_content) VALUES (new.rowid, new.title, new.text_content);
 END;
+)sql";
+
+// How the first layout's code stored an item.
+const char *const firstLayoutInsert =
+    "INSERT INTO items(identifier, domain, content_type, title, display_name, content_description, text_content, "
+    "keywords, content_url, created_ms, modified_ms, expires_ms, entity, entity_priority) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)";
+
+const char *const firstLayoutRows = R"sql(
 INSERT INTO items VALUES (7, '/m/a.pdf', 'notes', 'application/pdf', 'Telephone Attendance', 'Telephone Attendance',
   'Discussed the cafe lease renewal at length with the agent and the landlord', 'Discussed the cafe lease renewal at length with the agent and the landlord',
   '["Note","013456"]', 'file:///m/a.pdf', 1767864600000, 1767949200000, NULL,
@@ -261,7 +283,8 @@ TEST_F(SqliteSearchIndexTest, AnIndexInTheFirstLayoutIsMovedKeepingEveryItem)
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
     sqlite3 *old = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &old), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(old, firstLayout, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(old);
+    ASSERT_EQ(sqlite3_exec(old, firstLayoutStatements, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(old);
+    ASSERT_EQ(sqlite3_exec(old, firstLayoutRows, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(old);
     sqlite3_close(old);
 
     SqliteSearchIndex index(path, &clock);
@@ -297,6 +320,72 @@ TEST_F(SqliteSearchIndexTest, AnIndexInTheFirstLayoutIsMovedKeepingEveryItem)
     EXPECT_TRUE(again.item(QStringLiteral("/matters/013456"))) << "a moved file is opened as it is";
 }
 
+// The set-aside copies beside the index (not what SQLite keeps beside each), in name order.
+QStringList setAside(const QString &indexPath)
+{
+    QStringList copies = QDir(QFileInfo(indexPath).path())
+                             .entryList({QFileInfo(indexPath).fileName() + QStringLiteral(".set-aside-*")},
+                                        QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    copies.removeIf([](const QString &name) {
+        return name.endsWith(QLatin1String("-journal")) || name.endsWith(QLatin1String("-wal"))
+               || name.endsWith(QLatin1String("-shm"));
+    });
+    copies.sort();
+    return copies;
+}
+
+// A file as the first layout's code left it (its statements run at each of two opens, each note stored by
+// its statement) is moved on and kept: every note is found, on this opening and the next, after the
+// full-text check, and nothing is set aside or begun afresh.
+TEST_F(SqliteSearchIndexTest, AFileOfTheFirstLayoutIsMovedAndKeptWithEveryNote)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    sqlite3 *old = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &old), SQLITE_OK);
+    for (int opening = 0; opening < 2; ++opening)
+        ASSERT_EQ(sqlite3_exec(old, "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(old, firstLayoutStatements, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(old);
+    ASSERT_EQ(sqlite3_exec(old, firstLayoutStatements, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(old);
+    sqlite3_stmt *insert = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(old, firstLayoutInsert, -1, &insert, nullptr), SQLITE_OK);
+    const int count = 20;
+    for (int i = 0; i < count; ++i) {
+        const SearchableItem item = makeItem(QStringLiteral("/m/%1.pdf").arg(i), notes, QStringLiteral("Attendance"),
+                                             QStringLiteral("Lease renewal, clause w%1x").arg(i));
+        const QList<QByteArray> texts = {item.uniqueIdentifier.toUtf8(), item.domainIdentifier.toUtf8(),
+                                         item.contentType.toUtf8(),      item.title.toUtf8(),
+                                         item.displayName.toUtf8(),      item.contentDescription.toUtf8(),
+                                         item.textContent.toUtf8(),      QByteArray(R"(["Note"])"),
+                                         item.contentURL.toUtf8()};
+        for (int c = 0; c < texts.size(); ++c)
+            sqlite3_bind_text(insert, c + 1, texts[c].constData(), int(texts[c].size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert, 10, item.contentCreationDate.toMSecsSinceEpoch());
+        sqlite3_bind_int64(insert, 11, item.metadataModificationDate.toMSecsSinceEpoch());
+        sqlite3_bind_null(insert, 12);
+        sqlite3_bind_blob(insert, 13, item.associatedEntity.constData(), int(item.associatedEntity.size()),
+                          SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert, 14, 0);
+        ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE) << sqlite3_errmsg(old);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_close(old);
+
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening == 0 ? "moved" : "opened again");
+        SqliteSearchIndex index(path, &clock);
+        std::atomic<bool> startedAfresh = false;
+        index.setStartedAfreshHandler([&startedAfresh] { startedAfresh = true; });
+        EXPECT_EQ(ids(index, notes, QStringLiteral("lease"), 50).size(), count);
+        index.item(QString()); // the full-text check runs before this
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(ids(index, notes, QStringLiteral("w%1x").arg(i)),
+                      QStringList{QStringLiteral("/m/%1.pdf").arg(i)});
+        EXPECT_FALSE(startedAfresh);
+        EXPECT_EQ(setAside(path), QStringList());
+    }
+}
+
 // Runs SQL on the file at `at`, as another program would.
 void runSql(const QString &at, const char *sql)
 {
@@ -324,15 +413,26 @@ TEST_F(SqliteSearchIndexTest, AFileThatIsNotAnIndexOfOursIsSetAsideAndRebuilt)
     {
         const char *name;
         std::function<void()> plant;
-        mode_t kind; // what the set-aside path holds
+        mode_t kind;            // what the set-aside path holds
+        bool usedFirst = false; // it opens as an index of ours, so is written to before its damage shows
     };
     const QList<Case> cases = {
         {"a first-layout file missing a trigger",
          [&] {
-             runSql(path, firstLayout);
+             runSql(path, firstLayoutStatements);
+             runSql(path, firstLayoutRows);
              runSql(path, "DROP TRIGGER items_ad");
          },
          S_IFREG},
+        // Neither is laid out or moved on before it is set aside.
+        {"a first-layout file with a table of its own",
+         [&] {
+             runSql(path, firstLayoutStatements);
+             runSql(path, firstLayoutRows);
+             runSql(path, "CREATE TABLE notes(body TEXT)");
+         },
+         S_IFREG},
+        {"a new database with a table of its own", [&] { runSql(path, "CREATE TABLE notes(body TEXT)"); }, S_IFREG},
         {"a view named items",
          [&] { runSql(path, "CREATE TABLE notes(body TEXT); CREATE VIEW items AS SELECT body AS title FROM notes"); },
          S_IFREG},
@@ -373,14 +473,14 @@ TEST_F(SqliteSearchIndexTest, AFileThatIsNotAnIndexOfOursIsSetAsideAndRebuilt)
              file.seek(at + word);
              file.write("y");
          },
-         S_IFREG},
+         S_IFREG, true},
         // A file that opens and passes every check, its damage found only when a note is stored.
         {"damage that shows only when a note is stored",
          [&] {
              ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLANE_INDEX_CORPUS "/damage-found-when-writing"), path));
              ASSERT_TRUE(QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner));
          },
-         S_IFREG},
+         S_IFREG, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -389,6 +489,10 @@ TEST_F(SqliteSearchIndexTest, AFileThatIsNotAnIndexOfOursIsSetAsideAndRebuilt)
         c.plant();
         if (HasFatalFailure())
             return;
+        QFile planted(path);
+        const QByteArray plantedBytes = c.kind == S_IFREG && planted.open(QIODevice::ReadOnly) ? planted.readAll()
+                                                                                               : QByteArray();
+        planted.close();
 
         SqliteSearchIndex index(path, &clock);
         std::promise<void> startedAfresh;
@@ -415,6 +519,11 @@ TEST_F(SqliteSearchIndexTest, AFileThatIsNotAnIndexOfOursIsSetAsideAndRebuilt)
         const QString asidePath = QFileInfo(path).path() + u'/' + aside.first();
         ASSERT_EQ(::lstat(QFile::encodeName(asidePath).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & S_IFMT, c.kind) << "set aside as it stood";
+        if (c.kind == S_IFREG && !c.usedFirst) {
+            QFile aside(asidePath);
+            ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(aside.readAll() == plantedBytes) << "set aside as it stood";
+        }
         if (c.kind == S_IFDIR) {
             EXPECT_TRUE(QFileInfo::exists(asidePath + QStringLiteral("/kept.txt")));
         }
