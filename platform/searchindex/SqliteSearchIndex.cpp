@@ -21,6 +21,7 @@
 #include <future>
 #include <iterator>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -298,6 +299,9 @@ std::optional<QString> notAFile(const QString &path)
         return QStringLiteral("a link stands at %1").arg(path);
     return QStringLiteral("a special file stands at %1").arg(path);
 }
+
+// How many copies of files set aside are kept; at 100,000 notes each is some 450 MB.
+constexpr qsizetype setAsideKept = 3;
 
 // The files SQLite keeps beside a database; they belong with it wherever it goes.
 const char *const companionSuffixes[] = {"-journal", "-wal", "-shm"};
@@ -677,11 +681,68 @@ struct SqliteSearchIndex::Database
             }
         }
         qCWarning(lcIndex).noquote() << "Search index set aside as" << aside;
+        removeOlderSetAside(aside);
         checked = true; // a new file holds nothing to check
         std::optional<OpenFailure> failed = openOnce();
         if (!failed && startedAfresh)
             startedAfresh();
         return failed;
+    }
+
+    // Every start over a damaged file sets a whole copy aside, as large as the index: only the newest
+    // few are kept, the one just set aside always among them, and the log says which went.
+    void removeOlderSetAside(const QString &justSetAside)
+    {
+        const QFileInfo index(path);
+        const QDir folder = index.dir();
+        const QString prefix = index.fileName() + QStringLiteral(".set-aside-");
+        // The names startAfresh gives: a time stamp, then a count when that second was taken. Companion
+        // files end otherwise and go with their copy.
+        static const QRegularExpression named(QStringLiteral("^(\\d{8}-\\d{6})(?:-(\\d+))?$"));
+        struct Copy
+        {
+            QString stamp;
+            qint64 count;
+            QString name;
+        };
+        QList<Copy> older;
+        for (const QString &name : folder.entryList(
+                 {prefix + QLatin1Char('*')}, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            const QRegularExpressionMatch match = named.match(name.mid(prefix.size()));
+            if (match.hasMatch() && name != QFileInfo(justSetAside).fileName())
+                older.append(
+                    {match.captured(1), match.captured(2).isEmpty() ? 1 : match.captured(2).toLongLong(), name});
+        }
+        std::sort(older.begin(), older.end(),
+                  [](const Copy &a, const Copy &b) { return std::tie(a.stamp, a.count) > std::tie(b.stamp, b.count); });
+        QStringList removed;
+        for (qsizetype i = setAsideKept - 1; i < older.size(); ++i) {
+            bool gone = true;
+            for (const char *suffix : {"", companionSuffixes[0], companionSuffixes[1], companionSuffixes[2]})
+                gone = removeEntry(folder.filePath(older[i].name + QLatin1String(suffix))) && gone;
+            if (gone)
+                removed.append(older[i].name);
+            else
+                qCWarning(lcIndex).noquote() << "Could not remove the older set-aside search index" << older[i].name;
+        }
+        if (!removed.isEmpty())
+            qCInfo(lcIndex).noquote()
+                << QStringLiteral("Removed older set-aside search indexes (the newest %1 are kept):").arg(setAsideKept)
+                << removed.join(QStringLiteral(", "));
+    }
+
+    // Removes what stands at `at`, a folder with all it holds (links are removed, never followed);
+    // true when nothing stands there any more.
+    static bool removeEntry(const QString &at)
+    {
+        struct stat st
+        {};
+        const QByteArray name = QFile::encodeName(at);
+        if (::lstat(name.constData(), &st) != 0)
+            return errno == ENOENT;
+        if (S_ISDIR(st.st_mode))
+            return QDir(at).removeRecursively();
+        return ::unlink(name.constData()) == 0 || errno == ENOENT;
     }
 
     // FTS5 reads damaged full-text data without a word of complaint (a search simply finds nothing),

@@ -28,8 +28,9 @@ class Clock;
 // is never opened), not a database, a damaged one, one whose objects are not exactly those of one of
 // this index's layouts, or one whose full-text data fails the check run once, on the worker, after
 // it is opened; a file laid out by this index is never taken for one. It is set aside beside the new
-// one, never deleted, and the owner is told to submit its items again. One that is busy or can't be
-// opened for now is tried again by the next operation, and nothing is moved.
+// one and the owner is told to submit its items again; of the copies set aside the newest three are
+// kept and older ones removed, as the log says. One that is busy or can't be opened for now is tried
+// again by the next operation, and nothing is moved.
 class SqliteSearchIndex final : public SearchIndex
 {
 public:

@@ -1,5 +1,6 @@
 #include "platform/searchindex/SqliteSearchIndex.h"
 
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/fakes/FakeClock.h"
 
@@ -384,6 +385,50 @@ TEST_F(SqliteSearchIndexTest, AFileOfTheFirstLayoutIsMovedAndKeptWithEveryNote)
         EXPECT_FALSE(startedAfresh);
         EXPECT_EQ(setAside(path), QStringList());
     }
+}
+
+// Each start over a damaged file sets a whole copy aside; only the newest three are kept, with what SQLite
+// kept beside them, and the log names the ones removed.
+TEST_F(SqliteSearchIndexTest, OnlyTheNewestThreeSetAsideCopiesAreKept)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    // Left by an earlier run, with its journal.
+    const QString earlier = path + QStringLiteral(".set-aside-20251201-080000");
+    dir.writeFile(QStringLiteral("quillane/search-index.sqlite.set-aside-20251201-080000"), "old");
+    dir.writeFile(QStringLiteral("quillane/search-index.sqlite.set-aside-20251201-080000-journal"), "old");
+    LogCapture log;
+    QStringList expected{QFileInfo(earlier).fileName()};
+    for (int start = 0; start < 5; ++start) {
+        SCOPED_TRACE(start);
+        dir.writeFile(QStringLiteral("quillane/search-index.sqlite"),
+                      "not a database, start " + QByteArray::number(start));
+        // Two starts within one second take the same stamp.
+        if (start != 3)
+            clock.advanceSeconds(61);
+        SqliteSearchIndex index(path, &clock);
+        std::promise<void> startedAfresh;
+        index.setStartedAfreshHandler([&startedAfresh] { startedAfresh.set_value(); });
+        index.item(QString());
+        ASSERT_EQ(startedAfresh.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+
+        const QStringList now = setAside(path);
+        const QString added = [&] {
+            for (const QString &name : now)
+                if (!expected.contains(name))
+                    return name;
+            return QString();
+        }();
+        ASSERT_FALSE(added.isEmpty());
+        expected.append(added);
+        while (expected.size() > 3) {
+            const QString removed = expected.takeFirst();
+            EXPECT_TRUE(log.contains(removed)) << removed.toStdString();
+        }
+        QStringList sortedExpected = expected;
+        sortedExpected.sort();
+        EXPECT_EQ(now.join(u' ').toStdString(), sortedExpected.join(u' ').toStdString());
+    }
+    EXPECT_FALSE(QFileInfo::exists(earlier + QStringLiteral("-journal"))) << "its journal went with it";
 }
 
 // Runs SQL on the file at `at`, as another program would.
