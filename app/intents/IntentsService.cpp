@@ -15,6 +15,7 @@
 #include "app/intents/OpenQuillaneSettingsIntent.h"
 #include "app/intents/RevealFileNoteIntent.h"
 #include "app/intents/SearchMattersIntent.h"
+#include "platform/core/PathBound.h"
 
 #include <QCoreApplication>
 #include <QDBusError>
@@ -64,7 +65,7 @@ public:
 
     void path(const QString &what, const QString &value)
     {
-        text(what, value, IntentsService::kMaxShortText);
+        text(what, value, maxPathBytes);
         if (problem)
             return;
         const QStringList parts = value.split(u'/');

@@ -1,6 +1,7 @@
 #include "app/storage/NoteDraft.h"
 
 #include "Vellumcraft/TextUtils.h"
+#include "platform/core/PathBound.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -98,6 +99,11 @@ json::Decoded<NoteDraft> NoteDraft::fromJson(const QJsonValue &value)
     auto path = json::requiredField(o, QStringLiteral("contextSavePath"), str);
     if (!path)
         return path.error();
+    // No folder has a longer path, so the panel never wrote one; every use of it (matching keys, the
+    // tray's titles and tips) would cost as much as it is long.
+    if (!withinPathBound(path.value()))
+        return DecodingError::dataCorrupted({QStringLiteral("contextSavePath")},
+                                            QStringLiteral("Longer than any path."));
     auto editing = json::optionalField(o, QStringLiteral("editingNoteID"), uuid);
     if (!editing)
         return editing.error();
@@ -133,12 +139,14 @@ json::Decoded<NoteDraft> NoteDraft::fromJson(const QJsonValue &value)
         return callDirection.error();
 
     // A format this version does not know costs only the format, never the typed text; so does a
-    // matter folder that is not a text, which leaves the save folder to say the matter.
+    // matter folder that is not a text or longer than any path, which leaves the save folder to say
+    // the matter.
     std::optional<OutputFormat> format;
     if (const QJsonValue stored = o.value(QStringLiteral("outputFormat")); stored.isString())
         format = OutputFormat::fromStoredValue(stored.toString());
     std::optional<QString> matterPath;
-    if (const QJsonValue stored = o.value(QStringLiteral("contextMatterPath")); stored.isString())
+    if (const QJsonValue stored = o.value(QStringLiteral("contextMatterPath"));
+        stored.isString() && withinPathBound(stored.toString()))
         matterPath = stored.toString();
 
     return NoteDraft{

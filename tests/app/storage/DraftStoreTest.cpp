@@ -220,6 +220,12 @@ TEST_F(DraftStoreTest, DamagedFilesKeepTheirReadableDraftsAndAreMovedAsideBefore
     missingKey.remove(QStringLiteral("bodyText"));
     QJsonObject extraKey = good;
     extraKey.insert(QStringLiteral("futureField"), 42);
+    const QString megabytePath = QLatin1Char('/') + QString(1'000'000, QLatin1Char('m'));
+    QJsonObject longSaveFolder = badDirection;
+    longSaveFolder.remove(QStringLiteral("callDirection"));
+    longSaveFolder.insert(QStringLiteral("contextSavePath"), megabytePath);
+    QJsonObject longMatterFolder = good;
+    longMatterFolder.insert(QStringLiteral("contextMatterPath"), megabytePath);
 
     struct Case
     {
@@ -234,6 +240,15 @@ TEST_F(DraftStoreTest, DamagedFilesKeepTheirReadableDraftsAndAreMovedAsideBefore
         {"not JSON", QByteArray("[{\"contextSavePath\":"), {}, true},
         {"not an array", QByteArray("{}"), {}, true},
         {"an extra key", json::encode(QJsonArray{extraKey}), {QStringLiteral("good")}, false},
+        {"a save folder longer than any path",
+         json::encode(QJsonArray{longSaveFolder, good}),
+         {QStringLiteral("good")},
+         true},
+        // Costs only the matter folder, which the save folder then says.
+        {"a matter folder longer than any path",
+         json::encode(QJsonArray{longMatterFolder}),
+         {QStringLiteral("good")},
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -545,13 +560,32 @@ TEST(NoteDraftTest, JsonLeavesOutAbsentFieldsAndReadsBack)
         EXPECT_EQ(back.value().bodyText, full.bodyText);
         EXPECT_EQ(back.value().outputFormat, std::nullopt);
     }
-    // Nor does a matter folder that is no text: the save folder then says the matter.
-    QJsonObject odd = full.toJson();
-    odd.insert(QStringLiteral("contextMatterPath"), 7);
-    const auto back = NoteDraft::fromJson(odd);
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back.value().bodyText, full.bodyText);
-    EXPECT_EQ(back.value().contextMatterPath, std::nullopt);
+    // Nor does a matter folder that is no text or longer than any path (counted in UTF-8 bytes): the save
+    // folder then says the matter. A save folder longer than any path is no draft's.
+    const QString atTheBound = QLatin1Char('/') + QString(2047, QChar(u'\u00e9')) + QLatin1Char('m'); // 4096 bytes
+    const QString overTheBound = QLatin1Char('/') + QString(2048, QChar(u'\u00e9'));                  // 4097 bytes
+    struct Case
+    {
+        const char *name;
+        QJsonValue matterFolder;
+        std::optional<QString> read;
+    };
+    for (const Case &c :
+         {Case{"a number", QJsonValue(7), std::nullopt}, Case{"over the bound", overTheBound, std::nullopt},
+          Case{"at the bound", atTheBound, atTheBound}}) {
+        SCOPED_TRACE(c.name);
+        QJsonObject odd = full.toJson();
+        odd.insert(QStringLiteral("contextMatterPath"), c.matterFolder);
+        const auto back = NoteDraft::fromJson(odd);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back.value().bodyText, full.bodyText);
+        EXPECT_EQ(back.value().contextMatterPath, c.read);
+    }
+    for (const QString &saveFolder : {atTheBound, overTheBound}) {
+        QJsonObject o = full.toJson();
+        o.insert(QStringLiteral("contextSavePath"), saveFolder);
+        EXPECT_EQ(bool(NoteDraft::fromJson(o)), saveFolder == atTheBound);
+    }
 }
 
 } // namespace
