@@ -77,6 +77,42 @@ QString freshTemporaryFolder()
     return ::mkdtemp(pattern.data()) ? QFile::decodeName(pattern) : QString();
 }
 
+// The JSON text of an array cut after its first `count` elements and closed again, so that a longer list
+// is never parsed whole; the text as it is when it holds no more, or is not an array that far (the
+// parse then says what is wrong with it).
+QByteArray firstElements(const QByteArray &json, qsizetype count)
+{
+    qsizetype at = 0;
+    while (at < json.size() && QChar::isSpace(uchar(json[at])))
+        ++at;
+    if (at == json.size() || json[at] != '[')
+        return json;
+    int depth = 0;
+    bool inString = false;
+    qsizetype elements = 0;
+    for (++at; at < json.size(); ++at) {
+        const char c = json[at];
+        if (inString) {
+            if (c == '\\')
+                ++at;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            if (depth-- == 0)
+                return json;
+        } else if (c == ',' && depth == 0 && ++elements == count) {
+            return json.left(at) + ']';
+        }
+    }
+    return json;
+}
+
 } // namespace
 
 QString DraftStore::defaultFilePath()
@@ -166,7 +202,10 @@ DraftStore::Loaded DraftStore::loadAll() const
         qCWarning(lcDrafts, "Could not read the drafts file: %s", qUtf8Printable(file.errorString()));
         return loaded;
     }
-    const auto parsed = json::parse(bytes);
+    // The store writes no more than it keeps, in the order it keeps them, so a longer list (planted, or
+    // written elsewhere) is read only that far: what lies beyond would be dropped by the next write
+    // anyway, and parsing it all stalls every listing.
+    const auto parsed = json::parse(firstElements(bytes, maxDrafts));
     if (!parsed || !parsed.value().isArray()) {
         loaded.damaged = true;
         return loaded;

@@ -97,6 +97,33 @@ TEST_F(DraftStoreTest, KeepsTwentyDroppingTheOneWrittenLongestAgo)
     EXPECT_EQ(store.allDrafts().first().bodyText, QStringLiteral("1"));
 }
 
+// A list longer than the store keeps (planted, or written elsewhere) is read only as far as the store
+// keeps it, in its order: listing ten thousand drafts stalled every opening of the tray menu.
+TEST_F(DraftStoreTest, AListLongerThanTheStoreKeepsIsReadOnlyThatFar)
+{
+    // Bodies with what ends an element or a list, inside their strings.
+    const auto body = [](int i) { return QStringLiteral("%1: \"so\", [a] {b} \\").arg(i); };
+    QJsonArray many;
+    for (int i = 0; i < 10'000; ++i)
+        many.append(draft(QStringLiteral("/m/%1").arg(i), std::nullopt, body(i), i).toJson());
+    dir.writeFile(QStringLiteral("drafts.json"), json::encode(many));
+
+    QStringList listed;
+    for (const NoteDraft &d : store.allDrafts())
+        listed.append(d.bodyText);
+    ASSERT_EQ(listed.size(), DraftStore::maxDrafts);
+    EXPECT_EQ(listed.first(), body(0));
+    EXPECT_EQ(listed.last(), body(19));
+    EXPECT_TRUE(store.findDraft(QStringLiteral("/m/19"), std::nullopt));
+    EXPECT_FALSE(store.findDraft(QStringLiteral("/m/20"), std::nullopt));
+
+    ASSERT_TRUE(store.saveDraftNow(draft(QStringLiteral("/m/typed"), std::nullopt, QStringLiteral("typed"))));
+    const QStringList kept = bodiesInFile();
+    ASSERT_EQ(kept.size(), DraftStore::maxDrafts);
+    EXPECT_EQ(kept.first(), QStringLiteral("typed"));
+    EXPECT_TRUE(asideFiles().isEmpty()) << "a long list is not a damaged one";
+}
+
 TEST_F(DraftStoreTest, ExpiredDraftsAreHiddenAtOnceAndLeaveTheFileAtTheNextWrite)
 {
     dir.writeFile(
