@@ -300,6 +300,42 @@ std::optional<QString> notAFile(const QString &path)
     return QStringLiteral("a special file stands at %1").arg(path);
 }
 
+// A statement as SQLite reads it. SQLite keeps each statement as it was written, and a file's full-text
+// table keeps its statement through the move from the first layout, so the same statement written by
+// another hand (on one line, in other letter case) must read the same: outside quotes, letter case does
+// not count, nor do blanks and line breaks beside punctuation, and any other run of them is one blank.
+QString sqlAsRead(const QString &sql)
+{
+    const auto punctuation = [](QChar c) {
+        return c == u'(' || c == u')' || c == u',' || c == u';' || c == u'=' || c == u'.';
+    };
+    QString read;
+    read.reserve(sql.size());
+    QChar quote; // the character that ends the quote being read
+    bool blank = false;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            read.append(c);
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c.isSpace()) {
+            blank = true;
+            continue;
+        }
+        if (blank && !read.isEmpty() && !punctuation(read.back()) && !punctuation(c))
+            read.append(u' ');
+        blank = false;
+        if (c == u'\'' || c == u'"' || c == u'`')
+            quote = c;
+        else if (c == u'[')
+            quote = u']';
+        read.append(quote.isNull() ? c.toLower() : c);
+    }
+    return read;
+}
+
 // How many copies of files set aside are kept; at 100,000 notes each is some 450 MB.
 constexpr qsizetype setAsideKept = 3;
 
@@ -461,9 +497,8 @@ struct SqliteSearchIndex::Database
         return std::nullopt;
     }
 
-    // The objects of the file, each as "type name table sql", in name order. SQLite keeps the statements
-    // as they were written, so blanks and line breaks count as one blank. `failure` is set when the list
-    // could not be read (a damaged or busy file).
+    // The objects of the file, each as "type name table sql", in name order, the statements as SQLite
+    // reads them (sqlAsRead). `failure` is set when the list could not be read (a damaged or busy file).
     QStringList schemaRows(int *failure = nullptr)
     {
         QStringList rows;
@@ -471,8 +506,8 @@ struct SqliteSearchIndex::Database
         int rc = st.ok() ? SQLITE_ROW : sqlite3_errcode(db);
         while (st.ok() && (rc = st.step()) == SQLITE_ROW)
             rows.append(
-                QStringList{text(st.get(), 0), text(st.get(), 1), text(st.get(), 2), text(st.get(), 3).simplified()}
-                    .join(QChar(u'\x1f')));
+                QStringList{text(st.get(), 0), text(st.get(), 1), text(st.get(), 2), sqlAsRead(text(st.get(), 3))}.join(
+                    QChar(u'\x1f')));
         if (failure)
             *failure = rc == SQLITE_DONE ? SQLITE_OK : rc;
         return rows;

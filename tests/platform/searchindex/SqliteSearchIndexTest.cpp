@@ -337,53 +337,68 @@ QStringList setAside(const QString &indexPath)
 
 // A file as the first layout's code left it (its statements run at each of two opens, each note stored by
 // its statement) is moved on and kept: every note is found, on this opening and the next, after the
-// full-text check, and nothing is set aside or begun afresh.
+// full-text check, and nothing is set aside or begun afresh. So is one whose statements were written by
+// another hand: the full-text table keeps its statement through the move as it was written.
 TEST_F(SqliteSearchIndexTest, AFileOfTheFirstLayoutIsMovedAndKeptWithEveryNote)
 {
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-    sqlite3 *old = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &old), SQLITE_OK);
-    for (int opening = 0; opening < 2; ++opening)
-        ASSERT_EQ(sqlite3_exec(old, "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(old, firstLayoutStatements, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(old);
-    ASSERT_EQ(sqlite3_exec(old, firstLayoutStatements, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(old);
-    sqlite3_stmt *insert = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(old, firstLayoutInsert, -1, &insert, nullptr), SQLITE_OK);
+    QString oneLine = QString::fromLatin1(firstLayoutStatements).simplified();
+    oneLine.replace(QStringLiteral("( "), QStringLiteral("(")).replace(QStringLiteral(" )"), QStringLiteral(")"));
+    struct Case
+    {
+        const char *name;
+        QByteArray statements;
+    };
     const int count = 20;
-    for (int i = 0; i < count; ++i) {
-        const SearchableItem item = makeItem(QStringLiteral("/m/%1.pdf").arg(i), notes, QStringLiteral("Attendance"),
-                                             QStringLiteral("Lease renewal, clause w%1x").arg(i));
-        const QList<QByteArray> texts = {item.uniqueIdentifier.toUtf8(), item.domainIdentifier.toUtf8(),
-                                         item.contentType.toUtf8(),      item.title.toUtf8(),
-                                         item.displayName.toUtf8(),      item.contentDescription.toUtf8(),
-                                         item.textContent.toUtf8(),      QByteArray(R"(["Note"])"),
-                                         item.contentURL.toUtf8()};
-        for (int c = 0; c < texts.size(); ++c)
-            sqlite3_bind_text(insert, c + 1, texts[c].constData(), int(texts[c].size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(insert, 10, item.contentCreationDate.toMSecsSinceEpoch());
-        sqlite3_bind_int64(insert, 11, item.metadataModificationDate.toMSecsSinceEpoch());
-        sqlite3_bind_null(insert, 12);
-        sqlite3_bind_blob(insert, 13, item.associatedEntity.constData(), int(item.associatedEntity.size()),
-                          SQLITE_TRANSIENT);
-        sqlite3_bind_int64(insert, 14, 0);
-        ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE) << sqlite3_errmsg(old);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_close(old);
+    for (const Case &c : {Case{"as its code wrote them", firstLayoutStatements},
+                          Case{"each on one line, no blank inside brackets", oneLine.toLatin1()}}) {
+        SCOPED_TRACE(c.name);
+        QDir(QFileInfo(path).path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        sqlite3 *old = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &old), SQLITE_OK);
+        for (int opening = 0; opening < 2; ++opening) {
+            ASSERT_EQ(sqlite3_exec(old, "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(old, c.statements.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+                << sqlite3_errmsg(old);
+        }
+        sqlite3_stmt *insert = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(old, firstLayoutInsert, -1, &insert, nullptr), SQLITE_OK);
+        for (int i = 0; i < count; ++i) {
+            const SearchableItem item = makeItem(QStringLiteral("/m/%1.pdf").arg(i), notes,
+                                                 QStringLiteral("Attendance"),
+                                                 QStringLiteral("Lease renewal, clause w%1x").arg(i));
+            const QList<QByteArray> texts = {item.uniqueIdentifier.toUtf8(), item.domainIdentifier.toUtf8(),
+                                             item.contentType.toUtf8(),      item.title.toUtf8(),
+                                             item.displayName.toUtf8(),      item.contentDescription.toUtf8(),
+                                             item.textContent.toUtf8(),      QByteArray(R"(["Note"])"),
+                                             item.contentURL.toUtf8()};
+            for (int t = 0; t < texts.size(); ++t)
+                sqlite3_bind_text(insert, t + 1, texts[t].constData(), int(texts[t].size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(insert, 10, item.contentCreationDate.toMSecsSinceEpoch());
+            sqlite3_bind_int64(insert, 11, item.metadataModificationDate.toMSecsSinceEpoch());
+            sqlite3_bind_null(insert, 12);
+            sqlite3_bind_blob(insert, 13, item.associatedEntity.constData(), int(item.associatedEntity.size()),
+                              SQLITE_TRANSIENT);
+            sqlite3_bind_int64(insert, 14, 0);
+            ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE) << sqlite3_errmsg(old);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_close(old);
 
-    for (int opening = 0; opening < 2; ++opening) {
-        SCOPED_TRACE(opening == 0 ? "moved" : "opened again");
-        SqliteSearchIndex index(path, &clock);
-        std::atomic<bool> startedAfresh = false;
-        index.setStartedAfreshHandler([&startedAfresh] { startedAfresh = true; });
-        EXPECT_EQ(ids(index, notes, QStringLiteral("lease"), 50).size(), count);
-        index.item(QString()); // the full-text check runs before this
-        for (int i = 0; i < count; ++i)
-            EXPECT_EQ(ids(index, notes, QStringLiteral("w%1x").arg(i)),
-                      QStringList{QStringLiteral("/m/%1.pdf").arg(i)});
-        EXPECT_FALSE(startedAfresh);
-        EXPECT_EQ(setAside(path), QStringList());
+        for (int opening = 0; opening < 2; ++opening) {
+            SCOPED_TRACE(opening == 0 ? "moved" : "opened again");
+            SqliteSearchIndex index(path, &clock);
+            std::atomic<bool> startedAfresh = false;
+            index.setStartedAfreshHandler([&startedAfresh] { startedAfresh = true; });
+            EXPECT_EQ(ids(index, notes, QStringLiteral("lease"), 50).size(), count);
+            index.item(QString()); // the full-text check runs before this
+            for (int i = 0; i < count; ++i)
+                EXPECT_EQ(ids(index, notes, QStringLiteral("w%1x").arg(i)),
+                          QStringList{QStringLiteral("/m/%1.pdf").arg(i)});
+            EXPECT_FALSE(startedAfresh);
+            EXPECT_EQ(setAside(path), QStringList());
+        }
     }
 }
 
