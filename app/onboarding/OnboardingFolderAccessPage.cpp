@@ -87,7 +87,7 @@ OnboardingFolderAccessPage::OnboardingFolderAccessPage(OnboardingView &view, QWi
     first->setContentsMargins(0, 2, 0, 2);
     first->addWidget(symbolLabel(QStringLiteral("chevron"), 9, secondary, illustration));
     first->addWidget(symbolLabel(QStringLiteral("folder"), 14, blue, illustration));
-    first->addWidget(new QLabel(tr("Documents"), illustration));
+    first->addWidget(new QLabel(tr("Dropbox"), illustration));
     first->addStretch(1);
     rows->addLayout(first);
     auto *second = new QHBoxLayout;
@@ -178,7 +178,7 @@ void OnboardingFolderAccessPage::refresh()
     m_path->setAccessibleName(path);
     m_path->parentWidget()->setVisible(!path.isEmpty());
     m_illustrationTerm->setText(plural);
-    m_illustration->setAccessibleName(tr("Picture of a %1 folder inside Documents").arg(plural.toLower()));
+    m_illustration->setAccessibleName(tr("Picture of a %1 folder inside Dropbox").arg(plural.toLower()));
     m_choose->setText(tr("Choose %1 Folder…").arg(plural));
     m_choose->setAccessibleName(tr("Choose %1 folder").arg(plural));
 }

@@ -6,6 +6,7 @@
 #include "tests/app/onboarding/OnboardingFakes.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -39,7 +40,6 @@ TEST_F(OnboardingFolderAccessPageTest, ChoosingAFolderStoresItsBookmarkAndPath)
     makePage();
     EXPECT_FALSE(page->showsFolderSet());
     EXPECT_EQ(page->chooseButton()->text(), QStringLiteral("Choose Matters Folder…"));
-    EXPECT_EQ(page->illustration()->accessibleName(), QStringLiteral("Picture of a matters folder inside Documents"));
     h.chooser.answers.push_back(matters);
     page->chooseButton()->click();
     ASSERT_EQ(h.chooser.requests.size(), 1);
@@ -81,6 +81,44 @@ TEST_F(OnboardingFolderAccessPageTest, TheTextsFollowTheProfilesTerms)
         EXPECT_EQ(page->chooseButton()->text(), c.button);
         EXPECT_EQ(page->introduction()->text(), c.intro);
         EXPECT_EQ(view->mattersFolderRequest().title, c.title);
+    }
+}
+
+// The picture is read twice: its rows as drawn, and the one name a screen reader speaks for it.
+TEST_F(OnboardingFolderAccessPageTest, ThePictureShowsTheProfilesFolderInsideTheSyncedFolder)
+{
+    const struct
+    {
+        IndustryProfile profile;
+        QStringList rows;
+        QString spoken;
+    } cases[] = {
+        {IndustryProfile::legal(),
+         {QStringLiteral("Dropbox"), QStringLiteral("Matters")},
+         QStringLiteral("Picture of a matters folder inside Dropbox")},
+        {IndustryProfile::medical(),
+         {QStringLiteral("Dropbox"), QStringLiteral("Patients")},
+         QStringLiteral("Picture of a patients folder inside Dropbox")},
+        {IndustryProfile::simple(),
+         {QStringLiteral("Dropbox"), QStringLiteral("Folders")},
+         QStringLiteral("Picture of a folders folder inside Dropbox")},
+    };
+    makePage();
+    page->resize(480, 400);
+    page->show();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.spoken.toStdString());
+        h.settings.applyIndustryProfile(c.profile);
+        QStringList drawn;
+        for (QLabel *label : page->illustration()->findChildren<QLabel *>()) {
+            if (!label->text().isEmpty() && label->isVisibleTo(page.get()))
+                drawn.append(label->text());
+        }
+        drawn.removeAll(QStringLiteral("← choose this"));
+        EXPECT_EQ(drawn.join(u'|').toStdString(), c.rows.join(u'|').toStdString());
+        QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(page->illustration());
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->text(QAccessible::Name).toStdString(), c.spoken.toStdString());
     }
 }
 
