@@ -278,20 +278,6 @@ struct Whole : Scalar<T, qint64>
     }
 };
 
-// A billing unit: one of the lengths the settings offer (0 for off). Any other whole number, as a
-// hand-edited file may hold, reads as the fallback: the billing rules cap a note at one week.
-template <typename T>
-struct BillingUnit : Whole<T>
-{
-    static std::optional<T> read(const Loading &l, const QString &k)
-    {
-        const std::optional<T> unit = Whole<T>::read(l, k);
-        if (unit && (*unit == 0 || *unit == 6 || *unit == 15 || *unit == 30))
-            return unit;
-        return std::nullopt;
-    }
-};
-
 // A value that may be absent: absence removes the key.
 template <typename T>
 struct Optional

@@ -37,12 +37,11 @@ class PreferenceStore;
 // fallback. Adding a setting is adding a row (a type with a comma needs an alias first), e.g.
 //   X(int, notePanelUserWidth, setNotePanelUserWidth, "notePanelUserWidth", Whole, 0, none, none)
 //
-// Stored forms (AppSettings.cpp, namespace `form`): Text, Flag, Real, Whole, BillingUnit (a whole
-// number among the units offered), Optional (absent when the key is missing), Case (a StoredEnum
-// by name), Json (a JSON document as data, through its JsonCodec), and the few with a migration
-// of their own. The fallback is what a missing or damaged value reads as, and the value before
-// loading. Mirrors copy the value into the app group for the file-manager helper; effects act on
-// the running application after a write.
+// Stored forms (AppSettings.cpp, namespace `form`): Text, Flag, Real, Whole, Optional (absent when
+// the key is missing), Case (a StoredEnum by name), Json (a JSON document as data, through its
+// JsonCodec), and the few with a migration of their own. The fallback is what a missing or damaged
+// value reads as, and the value before loading. Mirrors copy the value into the app group for the
+// file-manager helper; effects act on the running application after a write.
 // One row per setting, aligned as a table; the formatter would fold it.
 // clang-format off
 #define QUILLANE_APP_SETTINGS(X)                                                                                                   \
@@ -88,7 +87,8 @@ class PreferenceStore;
     X(std::optional<QString>, callWithLabelOverride, setCallWithLabelOverride, "callWithLabelOverride", Optional, std::nullopt,   \
       none, none)                                                                                                                  \
     X(QList<Snippet>, snippets, setSnippets, "snippets", Json, QList<Snippet>(), none, none)                                       \
-    X(int, billingUnitMinutes, setBillingUnitMinutes, "billingUnitMinutes", BillingUnit, 6, none, none)                           \
+    /* Any whole number the file holds: 0 or less rounds nothing; the billing rules cap a note. */                                \
+    X(int, billingUnitMinutes, setBillingUnitMinutes, "billingUnitMinutes", Whole, 6, none, none)                                 \
     X(NoteTemplateMap, noteTemplates, setNoteTemplates, "noteTemplates", Json, NoteTemplateMap(), none, none)                     \
     X(bool, spotlightIndexingEnabled, setSpotlightIndexingEnabled, "spotlightIndexingEnabled", Flag, true, none, searchIndex)     \
     X(bool, aiEnabled, setAiEnabled, "aiEnabled", Flag, true, none, none)                                                         \

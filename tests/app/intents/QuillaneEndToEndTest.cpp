@@ -364,6 +364,23 @@ TEST_F(QuillaneEndToEnd, SavesAppendsAndListsThroughTheRunningApplication)
               "That matter's folder can't be found. It may have been moved, renamed or disconnected.\n");
 }
 
+// A billing unit the settings window does not offer, put in the settings file by hand: the running
+// application bills a note saved through the intents by it.
+TEST_F(QuillaneEndToEnd, ANoteSavedThroughTheIntentsBillsByTheUnitInTheSettingsFile)
+{
+    const auto file = PreferenceFileStore::openApplicationDomain();
+    file->setInteger(QStringLiteral("billingUnitMinutes"), 10);
+    file->setString(QStringLiteral("outputFormat"), QStringLiteral("markdown"));
+    const CtlRun saved = CtlRun::ctl({QStringLiteral("new"), QStringLiteral("--matter"), smith,
+                                      QStringLiteral("--text"), QStringLiteral("Rang Jane"),
+                                      QStringLiteral("--description"), QStringLiteral("Call with agent"),
+                                      QStringLiteral("--duration"), QStringLiteral("7"), QStringLiteral("--no-panel")});
+    ASSERT_EQ(saved.exitCode, 0) << saved.err.toStdString();
+    const QByteArray note = contents(correspondence + u'/' + today()
+                                     + QStringLiteral(" 01 File Note - Call with agent.md"));
+    EXPECT_TRUE(note.contains("\nduration_minutes: 10\n")) << note.toStdString();
+}
+
 // A start after a crash, with the folders of the recent notes holding what dead saves set aside and
 // all but one of them held by another process: the intents answer at once, the free folder gets
 // its note back without waiting for the held ones, and a held folder gets its own back with the

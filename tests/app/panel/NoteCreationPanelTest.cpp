@@ -8,6 +8,7 @@
 #include "app/storage/NoteDraft.h"
 #include "app/storage/SaveSettingsSnapshot.h"
 #include "platform/core/Clock.h"
+#include "platform/core/PreferenceFileStore.h"
 #include "platform/core/TimerFactory.h"
 #include "tests/app/panel/FakeNoteFolderLister.h"
 #include "tests/support/TestSupport.h"
@@ -818,6 +819,46 @@ TEST_F(NoteCreationPanelTest, DurationShowsItsSuffixCaptionAndValidity)
     }
     panel->setDurationText(u"1h"_s);
     EXPECT_EQ(panel->durationCaptionAccessibleText(), u"60 minutes \u00B7 10 units"_s);
+}
+
+// A unit the settings pane does not offer, from the settings file as a user may edit it: the
+// caption, the submission and the note saved from it all bill by that unit, capped at a week.
+TEST_F(NoteCreationPanelTest, AStoredUnitOfAnyLengthBillsTheTypedMinutes)
+{
+    const struct
+    {
+        const char *stored;
+        std::optional<QString> caption;
+        int billed;
+    } cases[] = {
+        {"10", u"bills as 10 min \u00B7 1 unit"_s, 10},
+        {"2147483647", u"bills as 10080 min \u00B7 1 unit"_s, 10080},
+        {"-5", std::nullopt, 7},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        testsupport::TempDir folder;
+        folder.writeFile(u"app.json"_s, QByteArray(R"({"billingUnitMinutes":{"integer":)") + c.stored + "}}");
+        PreferenceFileStore file(folder.path(), u"app"_s);
+        settings = std::make_unique<AppSettings>(file, nullptr);
+        submissions.clear();
+        auto panel = open();
+        panel->setNoteDescription(u"Call"_s);
+        panel->setDurationText(u"7"_s);
+        EXPECT_EQ(panel->durationCaption(), c.caption);
+        panel->saveAction();
+        ASSERT_EQ(submissions.size(), 1);
+        EXPECT_EQ(submissions.last().duration, c.billed);
+        const FileNote saved = submissions.last()
+                                   .saveRequest(context(), std::nullopt, SaveSettingsSnapshot::take(*settings),
+                                                openedAt)
+                                   .note;
+        EXPECT_EQ(saved.durationMinutes, c.billed);
+        EXPECT_EQ(saved.typedDurationMinutes, 7);
+        panel.reset();
+        session.reset();
+        settings = std::make_unique<AppSettings>(defaults, nullptr); // before its file goes
+    }
 }
 
 TEST_F(NoteCreationPanelTest, DateResetGoesBackToTheMinuteOrToTheNotesOwnDate)

@@ -2,6 +2,7 @@
 #include "app/settings-window/SnippetEditorSheet.h"
 #include "app/settings-window/TemplateEditorSheet.h"
 #include "app/widgets/StatusLabel.h"
+#include "platform/core/PreferenceFileStore.h"
 #include "tests/app/settings-window/SettingsWindowFakes.h"
 #include "tests/support/TestSupport.h"
 
@@ -320,6 +321,33 @@ TEST_F(NotePanelPaneTest, DateExampleBillingAndHeadings)
     }
     harness.settings.applyIndustryProfile(IndustryProfile::medical());
     EXPECT_EQ(attendees->text(), " Attendees");
+}
+
+// A unit the picker does not offer, from a settings file edited by hand, is kept and shown as no
+// choice, through other settings' changes too, until the user picks one.
+TEST_F(NotePanelPaneTest, AStoredUnitThatIsNoOptionSelectsNoneUntilOneIsPicked)
+{
+    testsupport::TempDir folder;
+    folder.writeFile(u"app.json"_s, R"({"billingUnitMinutes":{"integer":10}})");
+    PreferenceFileStore file(folder.path(), u"app"_s);
+    AppSettings settings(file, nullptr);
+    SettingsServices services = harness.services();
+    services.settings = &settings;
+    {
+        NotePanelSettingsPane pane(services);
+        pane.appear();
+        QComboBox *picker = pane.billingPicker();
+        EXPECT_EQ(picker->currentIndex(), -1);
+        settings.setTimeFormat(LayoutConstants::TimeFormat::twentyFourHour);
+        EXPECT_EQ(picker->currentIndex(), -1);
+        EXPECT_EQ(settings.billingUnitMinutes(), 10);
+
+        picker->setCurrentIndex(2);
+        emit picker->activated(2);
+        EXPECT_EQ(settings.billingUnitMinutes(), 15);
+        EXPECT_EQ(picker->currentText(), u"15 minutes"_s);
+    }
+    EXPECT_EQ(AppSettings(file, nullptr).billingUnitMinutes(), 15);
 }
 
 TEST_F(NotePanelPaneTest, TheAssistantRowAndItsRefreshes)

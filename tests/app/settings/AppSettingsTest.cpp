@@ -155,8 +155,9 @@ TEST_F(AppSettingsTest, DamagedOrForeignValuesLoadAsFallbacksAndStayStored)
     EXPECT_EQ(defaults.storedValues(), stored);
 }
 
-// A hand-edited unit would bill a note for more than the week it may last.
-TEST_F(AppSettingsTest, OnlyTheOfferedBillingUnitsLoad)
+// A unit other than those offered, as a hand-edited file may hold, is the user's to keep: the
+// billing rules round by it, cap the note at a week, and round nothing by 0 or less.
+TEST_F(AppSettingsTest, AnyStoredWholeNumberIsTheBillingUnit)
 {
     const struct
     {
@@ -168,11 +169,15 @@ TEST_F(AppSettingsTest, OnlyTheOfferedBillingUnitsLoad)
         {qint64(15), 15},
         {qint64(30), 30},
         {30.0, 30},
-        {qint64(7), 6},
-        {qint64(-15), 6},
-        {qint64(10081), 6},
-        {qint64(2147483647), 6},
+        {qint64(7), 7},
+        {qint64(10), 10},
+        {qint64(-15), -15},
+        {qint64(10081), 10081},
+        {qint64(2147483647), 2147483647},
+        {qint64(-2147483647) - 1, -2147483647 - 1},
+        // Not a whole number an int holds, or not a number: the fallback.
         {qint64(1) << 40, 6},
+        {10.5, 6},
         {QStringLiteral("30"), 6},
         {true, 6},
     };
