@@ -9,6 +9,7 @@
 #include "VellumcraftUI/PlainTextDocument.h"
 #include "platform/core/RunInBackground.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -22,6 +23,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quillane {
 
@@ -230,6 +233,9 @@ DocumentSettingsPane::DocumentSettingsPane(const SettingsServices &services, QWi
             m_settings.setLetterheadDetail(details);
     });
     m_details->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Lines wrapped anew by a change of width count as well as those typed.
+    connect(m_details->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &DocumentSettingsPane::fitDetailsHeight);
     letterhead.rows->addWidget(SettingsForm::labelledRow(tr("Details"), m_details));
     m_author = new QLineEdit;
     m_author->setPlaceholderText(tr("Optional"));
@@ -298,6 +304,15 @@ DocumentSettingsPane::DocumentSettingsPane(const SettingsServices &services, QWi
 
 DocumentSettingsPane::~DocumentSettingsPane() = default;
 
+// As tall as the details' lines as shown, wrapped ones included, from one line up to three (an
+// address and a phone number); longer details scroll.
+void DocumentSettingsPane::fitDetailsHeight()
+{
+    const int lines = std::clamp(m_details->document()->lineCount(), 1, maxDetailsLines);
+    m_details->setFixedHeight(m_details->fontMetrics().lineSpacing() * lines + 2 * m_details->frameWidth()
+                              + int(2 * m_details->document()->documentMargin()) + 2);
+}
+
 void DocumentSettingsPane::refresh()
 {
     const OutputFormat format = m_settings.outputFormat();
@@ -309,9 +324,7 @@ void DocumentSettingsPane::refresh()
         const QSignalBlocker block(m_details);
         PlainTextDocument::setText(m_details, m_settings.letterheadDetail());
     }
-    // Room for three lines: an address and a phone number without scrolling.
-    m_details->setFixedHeight(m_details->fontMetrics().lineSpacing() * 3 + 2 * m_details->frameWidth()
-                              + int(2 * m_details->document()->documentMargin()) + 2);
+    fitDetailsHeight();
     if (m_author->text() != m_settings.authorName())
         m_author->setText(m_settings.authorName());
 

@@ -35,6 +35,8 @@ public:
     static HeaderPreview headerPreview(const AppSettings &settings);
     // The Format section's footer for the chosen format.
     static QString formatFooter(OutputFormat format);
+    // The most lines the letterhead details field grows to before it scrolls.
+    static constexpr int maxDetailsLines = 3;
 
     explicit DocumentSettingsPane(const SettingsServices &services, QWidget *parent = nullptr);
     ~DocumentSettingsPane() override;
@@ -63,6 +65,7 @@ signals:
 
 private:
     void refresh();
+    void fitDetailsHeight();
     void finishImport(const Result<QByteArray, LogoNormaliser::Failure> &logo);
     void showImportAlert(LogoNormaliser::Failure failure);
 

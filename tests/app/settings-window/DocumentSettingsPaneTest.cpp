@@ -17,11 +17,14 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTextCursor>
 #include <QTimer>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -339,6 +342,56 @@ TEST_F(DocumentPaneTest, LetterheadDetailsKeepTheirCharacters)
     EXPECT_EQ(harness.settings.letterheadDetail(), stored + u"x"_s);
     end.deletePreviousChar();
     EXPECT_EQ(harness.settings.letterheadDetail(), stored);
+}
+
+// The details field is as tall as its lines, typed or wrapped, from one to three; beyond three it
+// scrolls. Heights are counted in lines from the empty field's.
+TEST_F(DocumentPaneTest, TheDetailsFieldGrowsFromOneLineToThreeThenScrolls)
+{
+    DocumentSettingsPane pane(harness.services());
+    pane.resize(640, 900);
+    pane.show();
+    QPlainTextEdit *details = pane.detailsField();
+    QCoreApplication::processEvents();
+    const int empty = details->height();
+    const int line = details->fontMetrics().lineSpacing();
+    auto linesShown = [&] {
+        QCoreApplication::processEvents();
+        return double(details->height() - empty) / line + 1;
+    };
+    EXPECT_LT(empty, 2 * line);
+
+    const struct
+    {
+        const char *name;
+        std::function<void()> edit;
+        double lines;
+        bool scrolls;
+    } steps[] = {
+        {"one line typed", [&] { QTest::keyClicks(details, u"Level 2, 1 Law St"_s); }, 1, false},
+        {"a second", [&] { QTest::keyClick(details, Qt::Key_Return), QTest::keyClicks(details, u"Sydney"_s); }, 2,
+         false},
+        {"a third", [&] { QTest::keyClick(details, Qt::Key_Return), QTest::keyClicks(details, u"Ph 02 9000"_s); }, 3,
+         false},
+        {"a fourth and a fifth",
+         [&] {
+             QTest::keyClick(details, Qt::Key_Return), QTest::keyClicks(details, u"Fax"_s);
+             QTest::keyClick(details, Qt::Key_Return), QTest::keyClicks(details, u"ABN"_s);
+         },
+         3, true},
+        {"back to one", [&] { harness.settings.setLetterheadDetail(u"Sydney"_s); }, 1, false},
+        {"one paragraph wrapped",
+         [&] { harness.settings.setLetterheadDetail(QString(400, u'w').replace(u"ww"_s, u"w "_s)); }, 3, true},
+        {"stored empty", [&] { harness.settings.setLetterheadDetail(QString()); }, 1, false},
+    };
+    details->setFocus();
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.edit();
+        EXPECT_EQ(linesShown(), step.lines);
+        EXPECT_EQ(details->verticalScrollBar()->maximum() > 0, step.scrolls);
+    }
+    EXPECT_EQ(harness.settings.letterheadDetail(), QString());
 }
 
 TEST_F(DocumentPaneTest, FormatFooterAndMarginNames)

@@ -1,5 +1,6 @@
 // The settings window on a real X display with openbox: the wheel as a mouse sends it.
 
+#include "app/settings-window/DocumentSettingsPane.h"
 #include "app/settings-window/SettingsPane.h"
 #include "app/settings-window/SettingsSection.h"
 #include "app/settings-window/SettingsWindowController.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -61,6 +63,55 @@ TEST_F(SettingsWindowControllerX11Test, ALongPaneScrollsUnderTheWheel)
     EXPECT_TRUE(testsupport::waitUntil([&] { return bar->value() > before; }, 5000));
     EXPECT_EQ(choice->currentIndex(), chosen);
     EXPECT_FALSE(choice->hasFocus());
+}
+
+// Typed as the keyboard sends it, the letterhead details grow a line at a time from one line to
+// three, and scroll after that.
+TEST_F(SettingsWindowControllerX11Test, TheLetterheadDetailsGrowWithTheLinesTyped)
+{
+    SettingsWindowController controller(harness.services());
+    controller.showSection(SettingsSection::document);
+    QWidget *window = controller.window();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, 5000));
+    auto *pane = qobject_cast<DocumentSettingsPane *>(controller.currentPane());
+    ASSERT_NE(pane, nullptr);
+    QPlainTextEdit *details = pane->detailsField();
+    if (auto *form = pane->findChild<QScrollArea *>())
+        form->ensureWidgetVisible(details, 0, 120);
+    QCoreApplication::processEvents();
+    const int oneLine = details->height();
+    const int line = details->fontMetrics().lineSpacing();
+    const QPoint at = details->mapToGlobal(details->rect().center());
+    ASSERT_TRUE(x11test::xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                  QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return details->hasFocus(); }, 5000));
+
+    // Each line after the first starts with the Return key.
+    const struct
+    {
+        QString typed;
+        QString stored;
+        int lines;
+    } steps[] = {
+        {QStringLiteral("Level 2"), QStringLiteral("Level 2"), 1},
+        {QStringLiteral("Sydney"), QStringLiteral("Level 2\nSydney"), 2},
+        {QStringLiteral("Ph 02"), QStringLiteral("Level 2\nSydney\nPh 02"), 3},
+        {QStringLiteral("Fax"), QStringLiteral("Level 2\nSydney\nPh 02\nFax"), 3},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.stored.toStdString());
+        if (&step != steps) {
+            ASSERT_TRUE(x11test::xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        }
+        ASSERT_TRUE(
+            x11test::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), step.typed}));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return harness.settings.letterheadDetail() == step.stored; }, 5000))
+            << harness.settings.letterheadDetail().toStdString();
+        EXPECT_TRUE(
+            testsupport::waitUntil([&] { return details->height() == oneLine + (step.lines - 1) * line; }, 2000))
+            << details->height() << " for a line of " << line << " over " << oneLine;
+    }
+    EXPECT_GT(details->verticalScrollBar()->maximum(), 0);
 }
 
 } // namespace
