@@ -422,6 +422,8 @@ QWidget *NoteCreationPanelView::buildDescriptionRow(QWidget *form)
     auto *previewRow = row(0);
     previewRow->addSpacing(86);
     m_preview = new MiddleElidedLabel(form);
+    // The end of the name, the description and the extension, is what tells notes apart.
+    m_preview->setElideMode(Qt::ElideLeft);
     m_preview->setFont(scaledFont(font(), 11));
     setSecondary(m_preview);
     previewRow->addWidget(m_preview, 1);

@@ -20,12 +20,19 @@ void MiddleElidedLabel::setTexts(const QString &text, const QString &shown)
     update();
 }
 
+void MiddleElidedLabel::setElideMode(Qt::TextElideMode mode)
+{
+    m_mode = mode;
+    update();
+}
+
 QString MiddleElidedLabel::elidedText() const
 {
     const QFontMetricsF metrics(font());
     const qreal room = contentsRect().width();
-    return elideInMiddle(m_shown.isNull() ? text() : m_shown,
-                         [&](const QString &candidate) { return metrics.horizontalAdvance(candidate) <= room; });
+    const auto fits = [&](const QString &candidate) { return metrics.horizontalAdvance(candidate) <= room; };
+    const QString &whole = m_shown.isNull() ? text() : m_shown;
+    return m_mode == Qt::ElideLeft ? elideAtHead(whole, fits) : elideInMiddle(whole, fits);
 }
 
 QSize MiddleElidedLabel::minimumSizeHint() const

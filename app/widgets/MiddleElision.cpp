@@ -42,6 +42,32 @@ QString joined(const QString &head, const QString &tail)
     return left + ellipsis + reopened + tail;
 }
 
+// The boundaries between whole characters (graphemes) of `text`, short of its end.
+QList<qsizetype> characterBounds(const QString &text)
+{
+    QList<qsizetype> bounds;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
+        bounds.append(at);
+    bounds.removeIf([&](qsizetype at) { return at >= text.size(); });
+    return bounds;
+}
+
+// The most characters, up to `count`, whose candidate fits; candidates grow with what they keep.
+qsizetype mostThatFit(qsizetype count, const std::function<bool(qsizetype)> &fitsKeeping)
+{
+    qsizetype low = 0;
+    qsizetype high = count;
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (fitsKeeping(mid))
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return low;
+}
+
 } // namespace
 
 QString isolated(const QString &text)
@@ -53,11 +79,7 @@ QString elideInMiddle(const QString &text, const std::function<bool(const QStrin
 {
     if (fits(text))
         return text;
-    QList<qsizetype> bounds;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
-        bounds.append(at);
-    bounds.removeIf([&](qsizetype at) { return at >= text.size(); });
+    const QList<qsizetype> bounds = characterBounds(text);
     const qsizetype count = bounds.size(); // whole characters that can be kept, but the last
     // Keeps `kept` characters: the head the larger half, from the start; the tail from the end.
     auto candidate = [&](qsizetype kept) {
@@ -67,16 +89,20 @@ QString elideInMiddle(const QString &text, const std::function<bool(const QStrin
         const qsizetype tailStart = tailCount > 0 ? bounds.at(count - tailCount) : text.size();
         return joined(text.left(headEnd), text.mid(tailStart));
     };
-    qsizetype low = 0;
-    qsizetype high = count;
-    while (low < high) {
-        const qsizetype mid = (low + high + 1) / 2;
-        if (fits(candidate(mid)))
-            low = mid;
-        else
-            high = mid - 1;
-    }
-    return candidate(low);
+    return candidate(mostThatFit(count, [&](qsizetype kept) { return fits(candidate(kept)); }));
+}
+
+QString elideAtHead(const QString &text, const std::function<bool(const QString &)> &fits)
+{
+    if (fits(text))
+        return text;
+    const QList<qsizetype> bounds = characterBounds(text);
+    const qsizetype count = bounds.size();
+    // Keeps the last `kept` characters.
+    auto candidate = [&](qsizetype kept) {
+        return joined(QString(), text.mid(kept > 0 ? bounds.at(count - kept) : text.size()));
+    };
+    return candidate(mostThatFit(count, [&](qsizetype kept) { return fits(candidate(kept)); }));
 }
 
 } // namespace quillane

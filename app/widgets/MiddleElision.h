@@ -18,6 +18,11 @@ inline constexpr QChar popDirectionalIsolate = QChar(0x2069);
 // sides. Gives the text unchanged when it fits, and just the ellipsis when nothing else does.
 QString elideInMiddle(const QString &text, const std::function<bool(const QString &)> &fits);
 
+// `text` with an ellipsis in place of as few characters from its head as `fits` needs, so that
+// its end stays whole; whole characters and isolates as elideInMiddle (an isolate cut open is
+// opened again after the ellipsis).
+QString elideAtHead(const QString &text, const std::function<bool(const QString &)> &fits);
+
 // `text` between FSI and PDI.
 QString isolated(const QString &text);
 

@@ -337,9 +337,50 @@ TEST_F(NoteCreationPanelViewTest, UnscannableFolderShowsTheDashInThePreview)
     EXPECT_EQ(view->previewLabel()->text(), u"2026-01-08 \u2014 Telephone Attendance - Call with agent.pdf  (+ .md)"_s);
 }
 
-// Both lines are fitted to the room their rows have now, not when their text was set, cut in the
-// middle; the folder line stops at the Change button, and a right-to-left description is drawn in
-// its own direction without taking the number or the extension with it.
+// Where each part of a label's drawn line starts, from the left, as the label draws it: left to
+// right, a right-to-left run within it in its own direction.
+class DrawnLine
+{
+public:
+    explicit DrawnLine(const MiddleElidedLabel *label) : m_text(label->elidedText()), m_layout(m_text, label->font())
+    {
+        QTextOption option;
+        option.setTextDirection(Qt::LeftToRight);
+        m_layout.setTextOption(option);
+        m_layout.beginLayout();
+        m_line = m_layout.createLine();
+        m_line.setLineWidth(1e6);
+        m_layout.endLayout();
+    }
+    QString text() const { return m_text; }
+    // Without the isolates, which draw nothing.
+    QString plainText() const { return QString(m_text).remove(QChar(0x2068)).remove(QChar(0x2069)); }
+    // The left and right of the characters of `part` (its first occurrence) as drawn.
+    std::pair<qreal, qreal> span(const QString &part) const
+    {
+        const qsizetype at = m_text.indexOf(part);
+        if (at < 0)
+            return {-1, -1};
+        qreal left = 1e9;
+        qreal right = -1e9;
+        for (qsizetype i = at; i <= at + part.size(); ++i) {
+            const qreal x = m_line.cursorToX(int(i));
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+        return {left, right};
+    }
+
+private:
+    QString m_text;
+    QTextLayout m_layout;
+    QTextLine m_line;
+};
+
+// Both lines are fitted to the room their rows have now, not when their text was set. The folder
+// line is cut in the middle and stops at the Change button; the preview is cut at its head, so
+// that the description and the extension stay in view, and a right-to-left description is drawn
+// in its own direction without taking the number or the extension with it.
 TEST_F(NoteCreationPanelViewTest, PreviewAndFolderLineFitTheirRowsAndIsolateRightToLeftText)
 {
     settings->setOutputFormat(OutputFormat::both);
@@ -358,23 +399,43 @@ TEST_F(NoteCreationPanelViewTest, PreviewAndFolderLineFitTheirRowsAndIsolateRigh
     EXPECT_EQ(preview->elidedText(), preview->shownText());
     EXPECT_EQ(folder->elidedText(), folder->shownText());
 
-    panel->setNoteDescription(u"Call with the agent about the sale of the house, the settlement and the estate"_s);
+    panel->setNoteDescription(u"About the sale of the house, the settlement and the estate: Call with agent"_s);
     view->resize(view->minimumSizeHint().width(), 700);
     QCoreApplication::processEvents();
-    const QString cut = preview->elidedText();
-    EXPECT_TRUE(cut.contains(u'\u2026'));
-    EXPECT_TRUE(cut.startsWith(u"2026-01-08 03 "_s));
-    EXPECT_TRUE(cut.endsWith(u".pdf  (+ .md)"_s));
+    const DrawnLine cut(preview);
+    EXPECT_TRUE(cut.text().startsWith(u'\u2026')) << cut.text().toStdString();
+    EXPECT_TRUE(cut.plainText().endsWith(u"Call with agent.pdf  (+ .md)"_s)) << cut.text().toStdString();
+    EXPECT_TRUE(preview->text().endsWith(cut.plainText().mid(1))) << "the name's end, whole";
     EXPECT_TRUE(fitsItsLabel(preview));
     EXPECT_TRUE(fitsItsLabel(folder));
     QToolButton *change = testsupport::childNamed<QToolButton>(*view, u"Change destination folder"_s);
     ASSERT_NE(change, nullptr);
     EXPECT_LE(folder->mapTo(view.get(), QPoint(folder->width(), 0)).x(), change->mapTo(view.get(), QPoint(0, 0)).x());
 
-    panel->setNoteDescription(u"פגישה עם הלקוח 2"_s);
+    // Drawn whole, and cut into the description.
+    const QString hebrew = u"פגישה עם הלקוח 2"_s;
+    view->resize(1400, 700);
+    QCoreApplication::processEvents();
+    panel->setNoteDescription(hebrew);
     EXPECT_EQ(preview->text(), u"2026-01-08 03 Telephone Attendance - פגישה עם הלקוח 2.pdf  (+ .md)"_s);
     EXPECT_EQ(preview->shownText(),
               u"2026-01-08 03 \u2068Telephone Attendance\u2069 - \u2068פגישה עם הלקוח 2\u2069.pdf  (+ .md)"_s);
+    const DrawnLine whole(preview);
+    EXPECT_EQ(whole.text(), preview->shownText());
+    EXPECT_LT(whole.span(u"03"_s).second, whole.span(hebrew).first);
+    EXPECT_LE(whole.span(hebrew).second, whole.span(u".pdf"_s).first);
+
+    panel->setNoteDescription(hebrew.repeated(12));
+    view->resize(view->minimumSizeHint().width(), 700);
+    QCoreApplication::processEvents();
+    const DrawnLine rtlCut(preview);
+    EXPECT_TRUE(rtlCut.text().startsWith(u'\u2026'));
+    EXPECT_TRUE(rtlCut.plainText().endsWith(preview->text().right(24))) << rtlCut.text().toStdString();
+    const qsizetype extension = rtlCut.text().lastIndexOf(u".pdf"_s);
+    ASSERT_GT(extension, 1);
+    // Everything kept of the description, between the ellipsis and the extension.
+    EXPECT_LE(rtlCut.span(rtlCut.text().mid(1, extension - 1)).second, rtlCut.span(u".pdf"_s).first);
+    EXPECT_LT(rtlCut.span(u"\u2026"_s).second, rtlCut.span(u".pdf"_s).first);
 }
 
 TEST_F(NoteCreationPanelViewTest, BodyPlaceholderIsDrawnInThePlaceholderColour)

@@ -6,6 +6,7 @@
 #include "app/panel/NotePanelSession.h"
 #include "app/settings/AppSettings.h"
 #include "app/storage/DraftStore.h"
+#include "app/widgets/MiddleElidedLabel.h"
 #include "tests/app/panel/FakeNoteFolderLister.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/X11Fixture.h"
@@ -219,6 +220,35 @@ TEST_F(NoteCreationPanelViewX11Test, theChangeButtonsArrowLeavesItsLabelClear)
     if (const QString folder = qEnvironmentVariable("QUILLANE_SCREENSHOT_DIR"); !folder.isEmpty()) {
         QDir().mkpath(folder);
         shot.save(QDir(folder).filePath(u"change-button.png"_s));
+    }
+}
+
+// A description typed longer than the row: the preview under it gives up the head of the name,
+// the date and the number, and keeps its end, what was just typed and the extension, in view.
+TEST_F(NoteCreationPanelViewX11Test, theFileNamePreviewKeepsTheEndOfALongDescription)
+{
+    const QString typed = u"About the sale of the house and the settlement Call with agent"_s;
+    ASSERT_TRUE(clickOn(view->descriptionField()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view->descriptionField()->hasFocus(); }, 5000));
+    ASSERT_TRUE(type(typed));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return panel->noteDescription() == typed; }, 10000))
+        << panel->noteDescription().toStdString();
+    MiddleElidedLabel *preview = view->previewLabel();
+    QCoreApplication::processEvents();
+    const QString drawn = preview->elidedText();
+    const QString plain = QString(drawn).remove(QChar(0x2068)).remove(QChar(0x2069));
+    EXPECT_TRUE(drawn.startsWith(u'\u2026')) << drawn.toStdString();
+    EXPECT_TRUE(plain.endsWith(u"Call with agent.pdf"_s)) << drawn.toStdString();
+    EXPECT_TRUE(preview->text().endsWith(plain.mid(1))) << drawn.toStdString();
+    EXPECT_LE(QFontMetricsF(preview->font()).horizontalAdvance(drawn), preview->contentsRect().width());
+
+    const QRect area(preview->mapToGlobal(QPoint(0, 0)), preview->size());
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(),
+                                                                      area.height());
+    EXPECT_FALSE(shot.isNull());
+    if (const QString folder = qEnvironmentVariable("QUILLANE_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        QDir().mkpath(folder);
+        shot.save(QDir(folder).filePath(u"file-name-preview.png"_s));
     }
 }
 
