@@ -1,10 +1,9 @@
 #include "app/storage/NoteDraft.h"
 
 #include "Vellumcraft/TextUtils.h"
+#include "app/storage/SaveFolderMatter.h"
 #include "platform/core/PathBound.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace quillane {
@@ -48,16 +47,7 @@ QString NoteDraft::matterFolderPath(const QStringList &subfolderNames) const
 {
     if (contextMatterPath && !contextMatterPath->isEmpty())
         return *contextMatterPath;
-    const QFileInfo saveFolder(QDir::cleanPath(contextSavePath));
-    const QString parent = saveFolder.path();
-    if (parent == QLatin1String("/") || parent == saveFolder.filePath())
-        return contextSavePath;
-    const QString name = text::nfc(text::caseFolded(saveFolder.fileName()));
-    for (const QString &subfolder : subfolderNames) {
-        if (!subfolder.isEmpty() && name == text::nfc(text::caseFolded(subfolder)))
-            return parent;
-    }
-    return contextSavePath;
+    return SaveFolderMatter::matterFolderPath(contextSavePath, subfolderNames);
 }
 
 bool NoteDraft::hasKey(const QString &savePath, const std::optional<QUuid> &noteID) const

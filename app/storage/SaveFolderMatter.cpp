@@ -1,0 +1,25 @@
+#include "app/storage/SaveFolderMatter.h"
+
+#include "Vellumcraft/TextUtils.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace quillane {
+
+QString SaveFolderMatter::matterFolderPath(const QString &saveFolderPath, const QStringList &subfolderNames)
+{
+    const QFileInfo saveFolder(QDir::cleanPath(saveFolderPath));
+    const QString parent = saveFolder.path();
+    // A folder at the root has no matter folder above it to give.
+    if (parent == QLatin1String("/") || parent == saveFolder.filePath())
+        return saveFolderPath;
+    const QString name = text::nfc(text::caseFolded(saveFolder.fileName()));
+    for (const QString &subfolder : subfolderNames) {
+        if (!subfolder.isEmpty() && name == text::nfc(text::caseFolded(subfolder)))
+            return parent;
+    }
+    return saveFolderPath;
+}
+
+} // namespace quillane
