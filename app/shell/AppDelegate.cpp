@@ -338,9 +338,10 @@ RecentNote AppDelegate::relocateRecentNote(const RecentNote &note, const QUrl &n
     m_environment.indexer->remove(note.fileURL);
     const AppSettings &settings = *m_environment.settings;
     if (settings.spotlightIndexingEnabled()) {
-        m_environment.indexer->index(moved.fileURL, moved.noteTypeName, moved.matterNumber, moved.clientName,
-                                     moved.matterLabel(), moved.noteDescription, moved.bodyText,
-                                     present(settings.authorName()), present(settings.firmName()), moved.createdAt);
+        const QString matter = moved.withMatterFolder(resolverConfiguration().subfolderList()).matterLabel();
+        m_environment.indexer->index(moved.fileURL, moved.noteTypeName, moved.matterNumber, moved.clientName, matter,
+                                     moved.noteDescription, moved.bodyText, present(settings.authorName()),
+                                     present(settings.firmName()), moved.createdAt);
     }
     return moved;
 }
@@ -407,8 +408,10 @@ void AppDelegate::newNoteInRecentMatter(const RecentNote &note)
 {
     if (refuseWhilePanelOpen())
         return;
-    const QUrl folder = QUrl::fromLocalFile(QFileInfo(note.fileURL.toLocalFile()).absolutePath());
-    resolveThenPresent(folder, std::nullopt, std::nullopt, {});
+    // The matter is the folder the note was saved for, never the subfolder it lies in:
+    // "Correspondence" is nobody's matter. The resolver chooses the save folder afresh.
+    const QString matterPath = note.withMatterFolder(resolverConfiguration().subfolderList()).matterFolder();
+    resolveThenPresent(QUrl::fromLocalFile(matterPath), std::nullopt, std::nullopt, {});
 }
 
 void AppDelegate::clearRecentNotes()

@@ -248,6 +248,7 @@ void ApplicationShell::rebuildStatusMenu()
 {
     StatusMenu::Contents contents;
     contents.recentNotes = RecentNotesManager::shared().load();
+    contents.subfolderNames = MatterContextResolver::Configuration(settings()).subfolderList();
     contents.drafts = DraftStore::shared().allDrafts();
     contents.timeFormat = settings().timeFormat();
     contents.patternType = settings().industryProfile().parsingPattern.patternType;

@@ -1,11 +1,13 @@
 #include "app/shell/StatusMenu.h"
 
+#include "Vellumcraft/TextUtils.h"
 #include "app/desktop/UpdateManager.h"
 #include "app/shell/TrayMenuStyle.h"
 #include "app/storage/MatterFolderSearch.h"
 
 #include <QAction>
 #include <QCursor>
+#include <QDir>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMenu>
@@ -129,14 +131,19 @@ void StatusMenu::rebuildRecentNotes(const Contents &contents)
     m_editNote->clear();
     m_editNoteItem->setVisible(!contents.recentNotes.isEmpty());
 
-    for (const RecentNote &note : contents.recentNotes) {
+    // Every item names, and hands on, the note's matter folder, also for notes recorded without it.
+    QList<RecentNote> notes;
+    for (const RecentNote &note : contents.recentNotes)
+        notes.append(note.withMatterFolder(contents.subfolderNames));
+
+    for (const RecentNote &note : notes) {
         QAction *edit = m_editNote->addAction(QString());
         setMenuText(m_editNote, edit, note.menuTitle(contents.timeFormat), note.dateText(contents.timeFormat),
                     note.matterLabel().size());
         connect(edit, &QAction::triggered, this, [this, note] { emit editRecentNoteRequested(note); });
     }
 
-    if (contents.recentNotes.isEmpty()) {
+    if (notes.isEmpty()) {
         QAction *none = m_recentNotes->addAction(tr("No Recent Notes", "Tray menu, empty recent notes"));
         none->setEnabled(false);
         return;
@@ -144,7 +151,7 @@ void StatusMenu::rebuildRecentNotes(const Contents &contents)
 
     // Linux menus have no alternate items shown while a key is held: each note opens a submenu with
     // the three things one can do with it, opening first.
-    for (const RecentNote &note : contents.recentNotes) {
+    for (const RecentNote &note : notes) {
         const QString title = note.menuTitle(contents.timeFormat);
         const qsizetype matter = note.matterLabel().size();
         auto *noteMenu = new QMenu(m_recentNotes);
@@ -173,7 +180,7 @@ void StatusMenu::rebuildRecentNotes(const Contents &contents)
     m_recentNotes->addSeparator();
     auto *newNoteIn = new QMenu(tr("New Note In", "Tray menu, recent matters"), m_recentNotes);
     m_recentNotes->addMenu(newNoteIn);
-    for (const RecentNote &note : recentMatters(contents.recentNotes)) {
+    for (const RecentNote &note : recentMatters(notes)) {
         QAction *matter = newNoteIn->addAction(QString());
         setMenuText(newNoteIn, matter, note.matterLabel());
         connect(matter, &QAction::triggered, this, [this, note] { emit newNoteInRecentMatterRequested(note); });
@@ -247,10 +254,10 @@ QList<RecentNote> StatusMenu::recentMatters(const QList<RecentNote> &notes)
     QList<RecentNote> matters;
     QSet<QString> seen;
     for (const RecentNote &note : notes) {
-        const QString label = note.matterLabel();
-        if (seen.contains(label))
+        const QString folder = text::nfc(QDir::cleanPath(note.matterFolder()));
+        if (seen.contains(folder))
             continue;
-        seen.insert(label);
+        seen.insert(folder);
         matters.append(note);
     }
     return matters;

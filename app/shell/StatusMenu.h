@@ -34,7 +34,10 @@ public:
     struct Contents
     {
         QList<RecentNote> recentNotes; // newest first
-        QList<NoteDraft> drafts;       // newest first
+        // The profile's matter subfolders, which give the matter folder of a note recorded without
+        // one (`RecentNote::withMatterFolder`).
+        QStringList subfolderNames;
+        QList<NoteDraft> drafts; // newest first
         LayoutConstants::TimeFormat timeFormat = LayoutConstants::TimeFormat::system;
         ParsingPattern::PatternType patternType = ParsingPattern::PatternType::legal;
         QDateTime now;
@@ -70,7 +73,8 @@ public:
     // Its first `leadLength` characters (the matter) keep at most half of the width, so that what
     // follows them (a note's type and description) still starts in view.
     static QString menuText(const QString &text, const QFontMetrics &metrics, int maxWidth, qsizetype leadLength = 0);
-    // Each matter once, standing for its newest note.
+    // Each matter folder once, standing for its newest note. Two folders are two matters even when
+    // their notes read alike, and notes of one folder one matter whatever they read.
     static QList<RecentNote> recentMatters(const QList<RecentNote> &notes);
     static QString draftTitle(const NoteDraft &draft, ParsingPattern::PatternType patternType, const QDateTime &now);
     static QString draftToolTip(const NoteDraft &draft);

@@ -596,6 +596,7 @@ RecentNote FileNoteManager::recentNote(const FileNote &note, const QString &prim
     recent.counterparty = note.trimmedCounterparty();
     recent.callDirection = note.callDirection;
     recent.typedDurationMinutes = note.typedDurationMinutes;
+    recent.matterFolderPath = note.context.matterRootPath();
     return recent;
 }
 

@@ -1,6 +1,7 @@
 #include "app/storage/RecentNote.h"
 
 #include "Vellumcraft/TextUtils.h"
+#include "app/storage/SaveFolderMatter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +13,19 @@ namespace {
 
 template <typename T>
 using Reader = std::function<json::Decoded<T>(const QJsonValue &)>;
+
+QString holdingFolder(const QUrl &fileURL)
+{
+    return QFileInfo(fileURL.path()).dir().path();
+}
+
+// Whether the file still lies inside the folder, as text: a file moved to another matter has left it.
+bool liesInside(const QUrl &fileURL, const QString &folder)
+{
+    const QString cleaned = QDir::cleanPath(folder);
+    const QString prefix = cleaned.endsWith(u'/') ? cleaned : cleaned + u'/';
+    return !folder.isEmpty() && QDir::cleanPath(fileURL.path()).startsWith(prefix);
+}
 
 } // namespace
 
@@ -29,12 +43,27 @@ QString joinedMatterNumberAndClient(const std::optional<QString> &matterNumber,
     return parts.join(QLatin1Char(' '));
 }
 
+QString RecentNote::matterFolder() const
+{
+    if (matterFolderPath && liesInside(fileURL, *matterFolderPath))
+        return *matterFolderPath;
+    return holdingFolder(fileURL);
+}
+
+RecentNote RecentNote::withMatterFolder(const QStringList &subfolderNames) const
+{
+    RecentNote named = *this;
+    if (!matterFolderPath || !liesInside(fileURL, *matterFolderPath))
+        named.matterFolderPath = SaveFolderMatter::matterFolderPath(holdingFolder(fileURL), subfolderNames);
+    return named;
+}
+
 QString RecentNote::matterLabel() const
 {
     const QString joined = joinedMatterNumberAndClient(matterNumber, clientName);
     if (!joined.isEmpty())
         return joined;
-    return QFileInfo(fileURL.path()).dir().dirName();
+    return QDir(matterFolder()).dirName();
 }
 
 QString RecentNote::menuTitle(LayoutConstants::TimeFormat timeFormat) const
@@ -78,6 +107,7 @@ QJsonObject RecentNote::toJson() const
     json::putOptional(o, QStringLiteral("callDirection"), callDirection, [](CallDirection d) { return d.toJson(); });
     json::putOptional(o, QStringLiteral("typedDurationMinutes"), typedDurationMinutes,
                       [](int m) { return QJsonValue(m); });
+    json::putOptional(o, QStringLiteral("matterFolderPath"), matterFolderPath);
     return o;
 }
 
@@ -153,6 +183,9 @@ json::Decoded<RecentNote> RecentNote::fromJson(const QJsonValue &value)
     auto typedDuration = json::optionalField(o, QStringLiteral("typedDurationMinutes"), Reader<int>(json::intFromJson));
     if (!typedDuration)
         return typedDuration.error();
+    auto matterFolder = json::optionalField(o, QStringLiteral("matterFolderPath"), str);
+    if (!matterFolder)
+        return matterFolder.error();
 
     return RecentNote{
         .id = id.value(),
@@ -172,6 +205,7 @@ json::Decoded<RecentNote> RecentNote::fromJson(const QJsonValue &value)
         .counterparty = counterparty.value(),
         .callDirection = direction.value(),
         .typedDurationMinutes = typedDuration.value(),
+        .matterFolderPath = matterFolder.value(),
     };
 }
 

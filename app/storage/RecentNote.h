@@ -42,10 +42,22 @@ struct RecentNote
     // The minutes as the user typed them, before rounding up to the billing unit: an amendment starts
     // from these and bills from them again. Absent in records written before they were kept.
     std::optional<int> typedDurationMinutes{};
+    // The matter folder the note was saved for. The file's own folder can't say it: notes are saved
+    // in a matter's subfolder ("Correspondence"), and a folder whose name reads as no matter is the
+    // matter only because it was chosen. Absent in records written before it was kept.
+    std::optional<QString> matterFolderPath{};
 
     bool operator==(const RecentNote &) const = default;
 
-    // "013456 SMITH John", or the name of the folder that holds the file.
+    // The note's matter folder: the one it was saved for while the file still lies inside it, else
+    // (a record of an earlier version, or a file moved elsewhere since) the folder that holds it.
+    // `withMatterFolder` gives records of either kind their matter folder.
+    QString matterFolder() const;
+    // A copy that names its matter folder: the one it was saved for while the file still lies inside
+    // it, else the one `SaveFolderMatter` gives for the folder holding the file and the matter
+    // subfolders `subfolderNames`.
+    RecentNote withMatterFolder(const QStringList &subfolderNames) const;
+    // "013456 SMITH John", or the name of the matter folder.
     QString matterLabel() const;
     // Matter, type, description, duration and date joined with " — ", for the menu item.
     QString menuTitle(LayoutConstants::TimeFormat timeFormat) const;

@@ -333,6 +333,31 @@ TEST_F(AppDelegateTest, ADraftReopensForItsMatterFolderAndItsSaveFolder)
     }
 }
 
+// A new note in a recent matter is started from the matter folder its note was saved for, never
+// from the subfolder the note lies in, also for a note an earlier version recorded without it.
+TEST_F(AppDelegateTest, ANewNoteInARecentMatterStartsFromItsMatterFolder)
+{
+    const QString practice = "/m/Practice Management";
+    struct Case
+    {
+        QString file;
+        std::optional<QString> matterFolder;
+    };
+    for (const Case &c : {Case{practice + "/Correspondence/01 File Note.pdf", practice},
+                          Case{practice + "/Correspondence/01 File Note.pdf", std::nullopt},
+                          Case{practice + "/correspondence/01 File Note.pdf", std::nullopt},
+                          Case{practice + "/01 File Note.pdf", std::nullopt}}) {
+        RecentNote note;
+        note.fileURL = QUrl::fromLocalFile(c.file);
+        note.matterFolderPath = c.matterFolder;
+        delegate->newNoteInRecentMatter(note);
+        EXPECT_EQ(take(), (QStringList{"panel " + practice + "/Correspondence"})) << c.file.toStdString();
+        ASSERT_TRUE(lastPanel);
+        EXPECT_EQ(lastPanel->context().matterRootPath(), practice) << c.file.toStdString();
+        lastPanel->visible = false;
+    }
+}
+
 TEST_F(AppDelegateTest, QuittingFlushesTheOpenPanelsDraftFirst)
 {
     QStringList order;

@@ -3,6 +3,8 @@
 #include "app/desktop/UpdateManager.h"
 #include "app/panel/NoteCreationWindowController.h"
 #include "app/panel/NotePanelContent.h"
+#include "app/panel/NotePanelSession.h"
+#include "app/panel/NotePanelWindow.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/FolderPickerWindowController.h"
@@ -196,6 +198,102 @@ TEST(ApplicationShell, EveryTrayItemReachesWhatItNames)
     QTimer::singleShot(0, item(menu, QStringLiteral("Quit")), &QAction::trigger);
     EXPECT_EQ(QCoreApplication::exec(), 0);
 
+    shell.terminate();
+}
+
+// Notes lie in their matters' "Correspondence", one recorded by an earlier version that kept no
+// matter folder. The shell's own menu names each note's matter folder and offers each once under
+// New Note In; each item opens the panel of that matter, saving into its Correspondence, with
+// reading details from folder names on and off.
+TEST(ApplicationShell, NewNoteInOpensEachRecentMattersOwnFolder)
+{
+    const QString matters = QDir::homePath() + QStringLiteral("/Matters");
+    QDir(matters).removeRecursively();
+    const auto folder = [&](const QString &name) {
+        EXPECT_TRUE(QDir().mkpath(matters + u'/' + name + QStringLiteral("/Correspondence")));
+        return matters + u'/' + name;
+    };
+    const QString practice = folder(QStringLiteral("Practice Management"));
+    const QString precedents = folder(QStringLiteral("Precedents"));
+    const QString smith = folder(QStringLiteral("013456 - SMITH John - Estate of"));
+    AppSettings::shared().setGrantedMattersFolderPath(matters);
+    AppSettings::shared().setHasCompletedOnboarding(true);
+
+    const auto record = [](const QString &matter, const QString &type, std::optional<QString> matterFolder) {
+        const QString path = matter + QStringLiteral("/Correspondence/2026-01-08 01 ") + type + QStringLiteral(".md");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        RecentNote note;
+        note.id = QUuid::createUuid();
+        note.fileURL = QUrl::fromLocalFile(path);
+        note.noteTypeName = type;
+        note.outputFormat = QStringLiteral("markdown");
+        note.createdAt = QDateTime::currentDateTime();
+        note.matterFolderPath = matterFolder;
+        RecentNotesManager::shared().record(note);
+    };
+    RecentNotesManager::shared().clear();
+    record(practice, QStringLiteral("File Note"), practice);
+    record(precedents, QStringLiteral("File Note"), std::nullopt);
+    record(practice, QStringLiteral("Advice Note"), practice);
+    record(smith, QStringLiteral("File Note"), smith);
+
+    ApplicationShell shell({.panelFactory = NotePanelContent::factory({}), .trayAvailable = false});
+    shell.launch();
+    AppDelegate &delegate = shell.delegate();
+    QMenu *recentNotes = shell.statusMenu().recentNotesMenu();
+
+    struct Expected
+    {
+        QString item;
+        QString matterFolder;
+        QString title;
+        QString destination;
+    };
+    for (const bool reading : {true, false}) {
+        SCOPED_TRACE(reading ? "reading folder names" : "not reading folder names");
+        AppSettings::shared().setEnableMatterParsing(reading);
+        emit shell.statusMenu().menu()->aboutToShow();
+
+        QStringList matterParts;
+        for (const QAction *action : recentNotes->actions().mid(0, 4))
+            matterParts << action->text().section(QStringLiteral(" — "), 0, 0);
+        EXPECT_EQ(matterParts,
+                  (QStringList{QStringLiteral("013456 - SMITH John - Estate of"), QStringLiteral("Practice Management"),
+                               QStringLiteral("Precedents"), QStringLiteral("Practice Management")}));
+        QMenu *newIn = item(recentNotes, QStringLiteral("New Note In"))->menu();
+        ASSERT_NE(newIn, nullptr);
+        const QString unnumbered = QStringLiteral("No matter number detected — saving to Correspondence");
+        const QList<Expected> expected{
+            {QStringLiteral("013456 - SMITH John - Estate of"), smith,
+             reading ? QStringLiteral("New File Note — 013456 SMITH John")
+                     : QStringLiteral("New File Note — 013456 - SMITH John - Estate of"),
+             reading ? QStringLiteral("SMITH John – Estate of › Correspondence")
+                     : QStringLiteral("013456 - SMITH John - Estate of › Correspondence")},
+            {QStringLiteral("Practice Management"), practice, QStringLiteral("New File Note — Practice Management"),
+             reading ? unnumbered : QStringLiteral("Practice Management › Correspondence")},
+            {QStringLiteral("Precedents"), precedents, QStringLiteral("New File Note — Precedents"),
+             reading ? unnumbered : QStringLiteral("Precedents › Correspondence")},
+        };
+        const QList<QAction *> items = newIn->actions();
+        ASSERT_EQ(items.size(), expected.size());
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(items[i]->text(), expected[i].item);
+            items[i]->trigger();
+            ASSERT_TRUE(testsupport::waitUntil([&] { return delegate.isNotePanelVisible(); }, 10000));
+            auto &controller = static_cast<WindowControllerPanelHandle *>(delegate.notePanel())->controller();
+            EXPECT_EQ(controller.session()->context().matterRootPath(), expected[i].matterFolder);
+            EXPECT_EQ(delegate.notePanel()->saveFolder(),
+                      QUrl::fromLocalFile(expected[i].matterFolder + QStringLiteral("/Correspondence")));
+            EXPECT_EQ(controller.window()->windowTitle(), expected[i].title);
+            const auto *content = qobject_cast<const NotePanelContent *>(controller.panelContent());
+            ASSERT_NE(content, nullptr);
+            EXPECT_EQ(content->panel().destinationText(), expected[i].destination);
+            controller.cancel();
+            ASSERT_TRUE(testsupport::waitUntil([&] { return !delegate.isNotePanelVisible(); }));
+        }
+    }
+    AppSettings::shared().setEnableMatterParsing(true);
     shell.terminate();
 }
 

@@ -266,3 +266,47 @@ TEST(StatusMenu, MenuTextKeepsTheMatterAndTheDescriptionsStart)
     EXPECT_LE(metrics.horizontalAdvance(narrow.section(u'…', 0, 0) + u'…'), metrics.horizontalAdvance(matter) / 2);
     EXPECT_TRUE(narrow.section(u'…', 1).startsWith(QStringLiteral(" — Telephone"))) << narrow.toStdString();
 }
+
+// Notes lie in their matters' "Correspondence". Each matter folder is one New Note In item, named
+// and handed on as that folder, whether the note named its folder (this version) or not (an earlier
+// one), and whatever its number and client read.
+TEST(StatusMenu, NewNoteInOffersEachMatterFolderOnce)
+{
+    const auto filed = [](const QString &matter, const QString &type, std::optional<QString> number = std::nullopt,
+                          std::optional<QString> storedMatter = std::nullopt) {
+        RecentNote n = note({}, {}, type);
+        n.fileURL = QUrl::fromLocalFile("/m/" + matter + "/Correspondence/2026-01-08 01 " + type + ".pdf");
+        n.matterNumber = number;
+        n.clientName.reset();
+        n.matterFolderPath = storedMatter;
+        return n;
+    };
+    StatusMenu menu;
+    StatusMenu::Contents contents;
+    contents.subfolderNames = {"Correspondence"};
+    contents.recentNotes = {
+        filed("Precedents", "File Note", std::nullopt, "/m/Precedents"),
+        filed("Practice Management", "File Note"),
+        filed("Practice Management", "Advice Note", std::nullopt, "/m/Practice Management"),
+        filed("013456 - SMITH John", "File Note"),
+        filed("013456 - SMITH John", "Advice Note", "013456"),
+        filed("Correspondence", "File Note", std::nullopt, "/m/Correspondence"),
+    };
+    menu.rebuild(contents);
+
+    QStringList matters;
+    for (const QString &title : texts(menu.recentNotesMenu()).mid(0, 6))
+        matters << title.section(" — ", 0, 0);
+    EXPECT_EQ(matters, (QStringList{"Precedents", "Practice Management", "Practice Management", "013456 - SMITH John",
+                                    "013456", "Correspondence"}));
+    const QMenu *newIn = named(menu.recentNotesMenu(), "New Note In")->menu();
+    EXPECT_EQ(texts(newIn),
+              (QStringList{"Precedents", "Practice Management", "013456 - SMITH John", "Correspondence"}));
+    QStringList handedOn;
+    QObject::connect(&menu, &StatusMenu::newNoteInRecentMatterRequested,
+                     [&](const RecentNote &n) { handedOn << n.matterFolder(); });
+    for (QAction *item : newIn->actions())
+        item->trigger();
+    EXPECT_EQ(handedOn,
+              (QStringList{"/m/Precedents", "/m/Practice Management", "/m/013456 - SMITH John", "/m/Correspondence"}));
+}

@@ -96,6 +96,7 @@ TEST_F(FileNoteManagerTest, NewNoteSavedAsBothIsNumberOneWithThePdfAsPrimary)
     EXPECT_EQ(recent.createdAt, note.createdAt);
     EXPECT_EQ(recent.durationMinutes, 48);
     EXPECT_EQ(recent.typedDurationMinutes, 45);
+    EXPECT_EQ(recent.matterFolderPath, folder);
     EXPECT_TRUE(recent.bookmarkData.has_value());
 
     ASSERT_EQ(roles.indexed.size(), 1);

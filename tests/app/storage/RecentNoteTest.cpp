@@ -4,6 +4,7 @@
 
 #include "Vellumcraft/DateFormatter.h"
 
+#include <QDir>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -37,7 +38,47 @@ TEST(RecentNoteTexts, MatterLabelAndMenuTitle)
 
     n.matterNumber = QStringLiteral("  ");
     n.clientName.reset();
-    EXPECT_EQ(n.matterLabel(), QStringLiteral("Correspondence")) << "the file's own folder, not the matter's";
+    n.matterFolderPath = QStringLiteral("/m/013456 - SMITH John");
+    EXPECT_EQ(n.matterLabel(), QStringLiteral("013456 - SMITH John")) << "the matter's folder, not the file's own";
+}
+
+// Where a note's matter folder is: the one it was saved for while the file lies inside it; else, for
+// a record that doesn't name it or a file moved since, the folder holding the file, or its parent
+// when that is one of the matter subfolders.
+TEST(RecentNoteTexts, MatterFolderOfTheNote)
+{
+    const QStringList subfolders{QStringLiteral("Correspondence"), QStringLiteral("Advice")};
+    struct Case
+    {
+        const char *file;
+        std::optional<QString> stored;
+        const char *matterFolder;
+    };
+    const Case cases[] = {
+        {"/m/Practice Management/Correspondence/01.pdf", QStringLiteral("/m/Practice Management"),
+         "/m/Practice Management"},
+        {"/m/Practice Management/Correspondence/01.pdf", std::nullopt, "/m/Practice Management"},
+        {"/m/Practice Management/CORRESPONDENCE/01.pdf", std::nullopt, "/m/Practice Management"},
+        {"/m/Practice Management/Advice/01.pdf", std::nullopt, "/m/Practice Management"},
+        {"/m/Practice Management/01.pdf", std::nullopt, "/m/Practice Management"},
+        {"/m/Practice Management/Invoices/01.pdf", std::nullopt, "/m/Practice Management/Invoices"},
+        // A folder chosen as the matter although it is named like a subfolder.
+        {"/m/Correspondence/01.pdf", QStringLiteral("/m/Correspondence"), "/m/Correspondence"},
+        // Moved to another matter since it was saved.
+        {"/m/Precedents/Correspondence/01.pdf", QStringLiteral("/m/Practice Management"), "/m/Precedents"},
+        {"/m/Practice Management Old/Correspondence/01.pdf", QStringLiteral("/m/Practice Management"),
+         "/m/Practice Management Old"},
+        {"/Correspondence/01.pdf", std::nullopt, "/Correspondence"},
+    };
+    for (const Case &c : cases) {
+        RecentNote n = note(QString::fromUtf8(c.file));
+        n.matterNumber.reset();
+        n.clientName.reset();
+        n.matterFolderPath = c.stored;
+        const RecentNote named = n.withMatterFolder(subfolders);
+        EXPECT_EQ(named.matterFolder(), QString::fromUtf8(c.matterFolder)) << c.file;
+        EXPECT_EQ(named.matterLabel(), QDir(QString::fromUtf8(c.matterFolder)).dirName()) << c.file;
+    }
 }
 
 } // namespace

@@ -61,6 +61,7 @@ TEST_F(RecentNotesTest, RecordsNewestFirstInTheStoredFormat)
     first.callDirection = CallDirection::incoming;
     first.bookmarkData = QByteArray("\x01\x02", 2);
     first.typedDurationMinutes = 5;
+    first.matterFolderPath = QStringLiteral("/m");
     manager.record(first);
     const QJsonArray stored = storedArray();
     ASSERT_EQ(stored.size(), 1);
@@ -70,6 +71,7 @@ TEST_F(RecentNotesTest, RecordsNewestFirstInTheStoredFormat)
     EXPECT_EQ(o.value(QStringLiteral("fileURL")).toString(), QStringLiteral("file:///m/01.pdf"));
     EXPECT_EQ(o.value(QStringLiteral("bookmarkData")).toString(), QStringLiteral("AQI="));
     EXPECT_EQ(o.value(QStringLiteral("callDirection")).toString(), QStringLiteral("incoming"));
+    EXPECT_EQ(o.value(QStringLiteral("matterFolderPath")).toString(), QStringLiteral("/m"));
     EXPECT_TRUE(o.value(QStringLiteral("createdAt")).isDouble());
     EXPECT_FALSE(o.contains(QStringLiteral("telephoneNumber"))) << "absent fields are left out, not null";
     EXPECT_FALSE(o.contains(QStringLiteral("noteTypeID")));
