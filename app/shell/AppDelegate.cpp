@@ -390,8 +390,9 @@ void AppDelegate::openRecentNote(const RecentNote &note)
     if (!found)
         return;
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(found->fileURL.toLocalFile()).absolutePath());
-    // An amended note is saved back where it lies.
-    resolveThenPresent(folder, folder, *found, {});
+    // An amended note is saved back where it lies, for the matter it was saved for.
+    const QString matterPath = found->withMatterFolder(resolverConfiguration().subfolderList()).matterFolder();
+    resolveThenPresent(QUrl::fromLocalFile(matterPath), folder, *found, {});
 }
 
 bool AppDelegate::refuseWhilePanelOpen()

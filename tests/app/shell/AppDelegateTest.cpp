@@ -358,6 +358,24 @@ TEST_F(AppDelegateTest, ANewNoteInARecentMatterStartsFromItsMatterFolder)
     }
 }
 
+// An amended note is saved back where it lies, for the matter folder it was saved for.
+TEST_F(AppDelegateTest, AnAmendedNoteKeepsItsFolderAndItsMatter)
+{
+    testsupport::TempDir dir;
+    const QString practice = dir.mkdir("Practice Management");
+    const QString file = dir.writeFile("Practice Management/Correspondence/01 File Note.pdf", "%PDF-");
+    for (const std::optional<QString> &matterFolder : {std::optional<QString>(practice), std::optional<QString>()}) {
+        RecentNote note;
+        note.fileURL = QUrl::fromLocalFile(file);
+        note.matterFolderPath = matterFolder;
+        delegate->openRecentNote(note);
+        EXPECT_EQ(take(), (QStringList{"panel " + practice + "/Correspondence amending"}));
+        ASSERT_TRUE(lastPanel);
+        EXPECT_EQ(lastPanel->context().matterRootPath(), practice);
+        lastPanel->visible = false;
+    }
+}
+
 TEST_F(AppDelegateTest, QuittingFlushesTheOpenPanelsDraftFirst)
 {
     QStringList order;

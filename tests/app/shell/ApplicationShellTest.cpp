@@ -261,6 +261,16 @@ TEST(ApplicationShell, NewNoteInOpensEachRecentMattersOwnFolder)
         EXPECT_EQ(matterParts,
                   (QStringList{QStringLiteral("013456 - SMITH John - Estate of"), QStringLiteral("Practice Management"),
                                QStringLiteral("Precedents"), QStringLiteral("Practice Management")}));
+        // Amending the earlier version's note keeps it where it lies, for its matter.
+        item(recentNotes->actions().value(2)->menu(), QStringLiteral("Edit"))->trigger();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return delegate.isNotePanelVisible(); }, 10000));
+        auto &editing = static_cast<WindowControllerPanelHandle *>(delegate.notePanel())->controller();
+        EXPECT_EQ(editing.session()->context().matterRootPath(), precedents);
+        EXPECT_EQ(delegate.notePanel()->saveFolder(),
+                  QUrl::fromLocalFile(precedents + QStringLiteral("/Correspondence")));
+        editing.cancel();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !delegate.isNotePanelVisible(); }));
+
         QMenu *newIn = item(recentNotes, QStringLiteral("New Note In"))->menu();
         ASSERT_NE(newIn, nullptr);
         const QString unnumbered = QStringLiteral("No matter number detected — saving to Correspondence");

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Notes saved in matters' "Correspondence" subfolders, then started again from the tray's Recent
-# Notes ▸ New Note In: the real application on a private X display, driven by keys. Each matter
-# folder must have its own New Note In item, and the note started from it must be filed for that
+# Notes saved in matters' "Correspondence" subfolders, then started again or amended from the tray's
+# Recent Notes: the real application on a private X display, driven by keys. Each matter folder must
+# have its own New Note In item, and the note started from it, or amended, must be filed for that
 # matter folder, not for the subfolder the notes lie in. Reading details from folder names on, with
 # two matter folders whose names carry no number; then off, with a numbered one, after an upgrade
 # from a version whose recent notes named no matter folder. Run it through ctest, which gives it its
@@ -45,7 +45,7 @@ type_and_save() {
     xdotool type --delay 20 "$words"
     xdotool key ctrl+Return
     check "$label: the note is saved into the matter's Correspondence" within 15 saved_md "$folder" "$words"
-    check "$label: the panel closes" within 10 bash -c "! xdotool search --onlyvisible --name '^New File Note' >/dev/null"
+    check "$label: the panel closes" within 10 bash -c "! xdotool search --onlyvisible --name '^(New|Edit) File Note' >/dev/null"
 }
 
 #   link_note LABEL FOLDER TITLE WORDS: a note started by a link and saved
@@ -81,6 +81,15 @@ new_note_in() {
     xdotool key Return
 }
 
+#   edit_recent NOTE: chooses Edit for the NOTE-th recent note
+edit_recent() {
+    open_recent_notes
+    for ((i = 1; i < $1; i++)); do xdotool key Down; done
+    xdotool key Right
+    sleep 0.3
+    xdotool key Down Return
+}
+
 #   files_name_matter LABEL FOLDER WORDS MATTER: the saved Markdown and PDF name MATTER, never the
 #   subfolder
 files_name_matter() {
@@ -104,6 +113,11 @@ check "reading on: New Note In opens Practice Management's panel" \
     within 10 visible_window '^New File Note — Practice Management$'
 type_and_save "reading on, New Note In" "$practice" "Booked the trust account audit"
 files_name_matter "reading on, New Note In" "$practice" "Booked the trust account audit" "Practice Management"
+# The Precedents note, second now, amended: still filed for Precedents.
+edit_recent 2
+check "reading on: Edit opens Precedents' note" within 10 visible_window '^Edit File Note — Precedents$'
+type_and_save "reading on, Edit" "$precedents" " and sent it to the partners"
+files_name_matter "reading on, Edit" "$precedents" "and sent it to the partners" "Precedents"
 kill -TERM "$app_pid"
 wait "$app_pid" 2>/dev/null
 
@@ -113,8 +127,8 @@ check "reading off: the earlier version's notes are in place" reading_off_after_
 check "reading off: the application starts" start_app
 check "reading off: its launcher window shows" within 10 visible_window '^Quillane$'
 link_note "reading off" "$smith" "013456 - SMITH John - Estate of" "Rang the executor about the valuation"
-# Newest first: SMITH, Practice Management (twice, one item), Precedents.
-new_note_in 4 3
+# Newest first: SMITH, Precedents (amended last), Practice Management (twice, one item).
+new_note_in 4 2
 check "reading off: New Note In opens Precedents' panel" within 10 visible_window '^New File Note — Precedents$'
 type_and_save "reading off, New Note In" "$precedents" "Filed the new retainer precedent"
 files_name_matter "reading off, New Note In" "$precedents" "Filed the new retainer precedent" "Precedents"
