@@ -251,14 +251,9 @@ int main(int argc, char **argv)
     // idle; what it can get on a worker thread once shown (the dictionary, the PDF writer) is not.
     NotePanelWarmUp::whenIdle();
 
-    // Quits as the tray's Quit does (the draft written and a running save waited for, on the way
-    // out below), but without asking the windows first: a window may refuse to close, and the
-    // session ending does not wait for an answer.
-    bool quitting = false;
-    QObject::connect(&quitSignals, &QuitSignals::received, &app, [&quitting](int) {
-        if (!std::exchange(quitting, true))
-            QCoreApplication::exit(0);
-    });
+    // Quits as the tray's Quit does: the draft written and a running save waited for, on the way
+    // out below.
+    QObject::connect(&quitSignals, &QuitSignals::received, &shell, [&shell](int) { shell.quit(); });
 #ifndef QT_NO_SESSIONMANAGER
     // The session is about to end: what the panel holds is written now, in case the end that
     // follows is not an orderly one.
@@ -275,8 +270,7 @@ int main(int argc, char **argv)
     rescuePool.setMaxThreadCount(1);
     QTimer::singleShot(0, &app, [&rescuePool] { rescueUnfinishedSaves(rescuePool); });
 
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&shell, &quitting] {
-        quitting = true;
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&shell] {
         shell.prepareToQuit();
         shell.terminate();
         IntentEnvironment::setLivePresenter(nullptr);

@@ -40,6 +40,8 @@
 #include <QThreadPool>
 #include <QWidget>
 
+#include <utility>
+
 namespace quillane {
 
 namespace {
@@ -91,7 +93,7 @@ ApplicationShell::ApplicationShell(Options options, QObject *parent) : QObject(p
         [] { return settings().industryProfile().parsingPattern.patternType; }, settings().defaults());
     environment.folderChooser = FolderPickerView::standardFolderChooser();
     environment.activate = activateWindows;
-    environment.quit = [] { QCoreApplication::quit(); };
+    environment.quit = [this] { quit(); };
     NotePanelFactory factory = m_options.panelFactory;
     environment.makeNotePanel = [factory](const MatterContext &context, const std::optional<RecentNote> &note,
                                           const NotePanelPrefill &prefill, AppDelegate::SaveCompletion completion) {
@@ -310,6 +312,16 @@ void ApplicationShell::reopen()
             return;
     }
     m_delegate->showFolderPicker(std::nullopt, {});
+}
+
+void ApplicationShell::quit()
+{
+    // QCoreApplication::quit() would ask every window to close first and give up at the first that
+    // refuses: the settings window and the welcome guide hide instead of closing, and a panel
+    // refuses while it saves. What the panel holds is kept on the way out instead (prepareToQuit,
+    // from aboutToQuit), so nothing needs the windows' consent.
+    if (!std::exchange(m_quitting, true))
+        QCoreApplication::exit(0);
 }
 
 void ApplicationShell::prepareToQuit()

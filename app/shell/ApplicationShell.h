@@ -53,6 +53,10 @@ public:
     void reportFolderNotFound();
     // The toast for a launch refused for a folder whose name holds a line break or control character.
     void reportFolderNameRefused();
+    // Ends the application at once, for the tray's Quit and the signals a logout or a closing
+    // terminal sends: the event loop stops without asking the windows, and the program's way out
+    // calls prepareToQuit. Only the first call counts.
+    void quit();
     // Saves the open panel's text as a draft and waits for a save that is moving files.
     void prepareToQuit();
     // Unregisters the global shortcut and stops the listeners.
@@ -82,6 +86,7 @@ private:
     std::unique_ptr<StatusItem> m_statusItem;
     std::unique_ptr<ShellSettingsEffects> m_effects;
     std::unique_ptr<DesktopSearchService> m_search;
+    bool m_quitting = false;
 };
 
 } // namespace quillane

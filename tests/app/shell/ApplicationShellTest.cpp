@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
@@ -55,6 +56,13 @@ public slots:
 
 private:
     const QStringList schemes{QStringLiteral("file"), QStringLiteral("mailto")};
+};
+
+// A window that won't close when asked, as a panel that is saving.
+class RefusesToClose : public QWidget
+{
+protected:
+    void closeEvent(QCloseEvent *event) override { event->ignore(); }
 };
 
 QAction *item(const QMenu *menu, const QString &prefix)
@@ -190,7 +198,10 @@ TEST(ApplicationShell, EveryTrayItemReachesWhatItNames)
     EXPECT_EQ(links.opened.last().scheme(), QStringLiteral("mailto"));
     EXPECT_EQ(links.opened.last().path(), QString::fromLatin1(AppDelegate::supportAddress));
 
-    // Quit ends the event loop it is chosen in.
+    // Quit ends the event loop it is chosen in, without waiting for the windows to agree: one that
+    // refuses to close would otherwise keep the application running.
+    RefusesToClose stubborn;
+    stubborn.show();
     QTimer giveUp;
     giveUp.setSingleShot(true);
     QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });

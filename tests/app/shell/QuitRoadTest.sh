@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A session that ends the application under the user's fingers: the real application on a private
-# X display, a note typed into its panel, and half a second later the signal a logout (SIGTERM) or
-# a closing terminal (SIGHUP) sends. The application quits as its tray's Quit does, the words are
-# kept as a draft, and the next start offers them again. Run it through ctest, which gives it its
-# own session bus and display.
+# X display, a note typed into its panel, and half a second later the tray's "Quit Quillane", the
+# signal a logout (SIGTERM) or a closing terminal (SIGHUP) sends. Each ends the application at once,
+# the words are kept as a draft, and the next start offers them again. The tray's Quit ends it as
+# promptly with the settings window or the welcome guide open, windows that hide rather than close.
+# Run it through ctest, which gives it its own session bus and display.
 #   QuitRoadTest.sh QUILLANE_BINARY
 set -u
 app="$1"
@@ -25,32 +26,119 @@ gone() {
     [ -z "$state" ] || [[ "$state" == Z* ]]
 }
 
-for signal in TERM HUP; do
-    words="Typed just before the SIG$signal"
-    check "SIG$signal: the application starts" start_app
+# A tray host along the top edge, clear of the panel, which stays above other windows.
+trayer --edge top --expand true --widthtype request >/dev/null 2>&1 &
+pids+=($!)
+within 10 xdotool search --onlyvisible --class trayer || echo "warning: the tray host did not show"
+
+# The application's icon in the tray, held in the tray host's window, and the menu it opens, a
+# window of the screen's own: its two windows named only after the program.
+named_after_program() {
+    local window
+    for window in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+        [ "$(xdotool getwindowname "$window" 2>/dev/null)" = quillane ] && echo "$window"
+    done
+}
+on_root() { xwininfo -tree -id "$1" 2>/dev/null | grep -q '^ *Parent window id: .*(the root window)'; }
+tray_icon() {
+    local window
+    for window in $(named_after_program); do
+        on_root "$window" || { echo "$window"; return 0; }
+    done
+    return 1
+}
+menu_window() {
+    local window
+    for window in $(named_after_program); do
+        on_root "$window" && { echo "$window"; return 0; }
+    done
+    return 1
+}
+open_menu() {
+    local icon
+    icon="$(tray_icon)" || return 1
+    xdotool mousemove --window "$icon" 11 12 click 1
+    within 5 menu_window
+}
+#   quit_from_menu keyboard|mouse: chooses "Quit Quillane", the menu's last item
+quit_from_menu() {
+    open_menu || return 1
+    sleep 0.3
+    if [ "$1" = keyboard ]; then
+        xdotool key Up Return
+    else
+        eval "$(xdotool getwindowgeometry --shell "$(menu_window)")"
+        xdotool mousemove $((X + 40)) $((Y + HEIGHT - 12)) click 1
+    fi
+}
+# Ends the application the way named: the tray's Quit (by keyboard or mouse) or a signal.
+end_app() {  # end_app quit-by-keyboard|quit-by-mouse|SIGTERM|SIGHUP
+    case "$1" in
+        quit-by-*) quit_from_menu "${1#quit-by-}" ;;
+        SIG*) kill "-${1#SIG}" "$app_pid" ;;
+    esac
+}
+# Started, and its icon is in the tray.
+start_tray_app() { start_app && within 10 tray_icon; }
+# The application is gone within a few seconds, and said all went well.
+ends_promptly() {
+    within 5 gone "$app_pid" || return 1
+    wait "$app_pid"
+}
+
+# With the panel open and words typed into it.
+for ending in quit-by-mouse SIGTERM SIGHUP; do
+    words="Typed just before the $ending"
+    check "$ending: the application starts" start_tray_app
     "$app" "$link" >>"$work/app.log" 2>&1
-    check "SIG$signal: the link opens the panel" within 10 visible_window "$panel"
+    check "$ending: the link opens the panel" within 10 visible_window "$panel"
     sleep 0.5
     xdotool type --delay 20 "$words"
     sleep 0.5
-    kill "-$signal" "$app_pid"
-    check "SIG$signal: the application quits in order" within 10 gone "$app_pid"
-    wait "$app_pid"
-    check "SIG$signal: and says so with its exit status" test "$?" -eq 0
-    check "SIG$signal: the draft holds what was typed" grep -q "$words" "$drafts"
+    end_app "$ending"
+    check "$ending: the application quits at once, and in order" ends_promptly
+    check "$ending: the draft holds what was typed" grep -q "$words" "$drafts"
 
-    check "SIG$signal: the application starts again" start_app
+    check "$ending: the application starts again" start_app
     "$app" "$link" >>"$work/app.log" 2>&1
-    check "SIG$signal: the panel opens again" within 10 visible_window "$panel"
+    check "$ending: the panel opens again" within 10 visible_window "$panel"
     sleep 0.5
     # The restored draft is what the panel holds: saving it writes the words into the note.
     xdotool key ctrl+Return
     saved() { grep -lq "$words" "$smith/"*.md 2>/dev/null; }
-    check "SIG$signal: the restored draft is saved as the note" within 15 saved
-    check "SIG$signal: the saved note's draft is gone" within 5 bash -c "! grep -q '$words' '$drafts' 2>/dev/null"
-    check "SIG$signal: the panel closes after the save" within 10 bash -c "! xdotool search --onlyvisible --name 'New File Note' >/dev/null 2>&1"
+    check "$ending: the restored draft is saved as the note" within 15 saved
+    check "$ending: the saved note's draft is gone" within 5 bash -c "! grep -q '$words' '$drafts' 2>/dev/null"
+    check "$ending: the panel closes after the save" within 10 bash -c "! xdotool search --onlyvisible --name 'New File Note' >/dev/null 2>&1"
     kill -TERM "$app_pid"
     within 10 gone "$app_pid"
+    wait "$app_pid" 2>/dev/null
+done
+
+# The settings window and the guide refuse to close (they hide instead): the tray's Quit ends the
+# application all the same.
+settings_open() { xdotool search --onlyvisible --name '^General$' >/dev/null 2>&1; }
+for ending in quit-by-keyboard quit-by-mouse; do
+    check "settings open, $ending: the application starts" start_tray_app
+    # "Settings…" is the sixth item from the menu's foot.
+    open_menu && xdotool key Up Up Up Up Up Up Return
+    check "settings open, $ending: the menu opens the settings window" within 10 settings_open
+    sleep 0.3
+    end_app "$ending"
+    check "settings open, $ending: the application quits at once" ends_promptly
+    kill -KILL "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+done
+
+# The guide shows at every start until it is finished; quitting does not finish it.
+guide='^Welcome to Quillane$'
+echo '{}' >"$XDG_CONFIG_HOME/quillane/com.quillane.Quillane.json"
+for ending in quit-by-mouse quit-by-keyboard; do
+    check "guide open, $ending: the application starts" start_tray_app
+    check "guide open, $ending: the welcome guide shows" within 10 visible_window "$guide"
+    sleep 0.3
+    end_app "$ending"
+    check "guide open, $ending: the application quits at once" ends_promptly
+    kill -KILL "$app_pid" 2>/dev/null
     wait "$app_pid" 2>/dev/null
 done
 
