@@ -336,6 +336,12 @@ void ApplicationShell::terminate()
     BookmarkStore::shared().stopAllAccess();
     if (m_search)
         QDBusConnection::sessionBus().unregisterObject(QString::fromLatin1(DesktopSearchService::objectPath));
+    // The application waits for the pool as it ends, with its event loop stopped. Work there may be
+    // waiting for this thread to answer (the matters' index reads the settings here): it is
+    // answered while the pool is waited for, or neither would ever end.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    while (!pool->waitForDone(20))
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
 
 } // namespace quillane

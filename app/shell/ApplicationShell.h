@@ -59,7 +59,8 @@ public:
     void quit();
     // Saves the open panel's text as a draft and waits for a save that is moving files.
     void prepareToQuit();
-    // Unregisters the global shortcut and stops the listeners.
+    // Unregisters the global shortcut, stops the listeners and waits for the work on the thread
+    // pool, answering what it asks of this thread meanwhile.
     void terminate();
 
     AppDelegate &delegate() const { return *m_delegate; }

@@ -1,6 +1,7 @@
 #include "app/shell/ApplicationShell.h"
 
 #include "app/desktop/UpdateManager.h"
+#include "app/intents/MainThread.h"
 #include "app/panel/NoteCreationWindowController.h"
 #include "app/panel/NotePanelContent.h"
 #include "app/panel/NotePanelSession.h"
@@ -23,9 +24,12 @@
 #include <QDir>
 #include <QMenu>
 #include <QMessageBox>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace quillane;
 
@@ -316,6 +320,23 @@ TEST(ApplicationShell, NewNoteInOpensEachRecentMattersOwnFolder)
     }
     AppSettings::shared().setEnableMatterParsing(true);
     shell.terminate();
+}
+
+// The application waits for the work on the pool as it ends, without running its event loop. Work
+// that asks the main thread for something (the matters' index reads the settings there) must have
+// its answer by then, or neither ever ends.
+TEST(ApplicationShell, LeavesNoPoolWorkWaitingForTheMainThread)
+{
+    ApplicationShell shell({.panelFactory = NotePanelContent::factory({}), .trayAvailable = false});
+    shell.launch();
+    std::atomic<bool> answered = false;
+    QThreadPool::globalInstance()->start([&answered] { runOnMainThread([&answered] { answered = true; }); });
+
+    shell.terminate();
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
+    EXPECT_TRUE(answered);
+    // Lets a task left waiting go, so that the other tests run.
+    testsupport::waitUntil([&answered] { return answered.load(); });
 }
 
 } // namespace

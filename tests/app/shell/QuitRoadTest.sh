@@ -3,7 +3,8 @@
 # X display, a note typed into its panel, and half a second later the tray's "Quit Quillane", the
 # signal a logout (SIGTERM) or a closing terminal (SIGHUP) sends. Each ends the application at once,
 # the words are kept as a draft, and the next start offers them again. The tray's Quit ends it as
-# promptly with the settings window or the welcome guide open, windows that hide rather than close.
+# promptly with the settings window or the welcome guide open, windows that hide rather than close,
+# and a SIGTERM ends it while it is still starting.
 # Run it through ctest, which gives it its own session bus and display.
 #   QuitRoadTest.sh QUILLANE_BINARY
 set -u
@@ -111,6 +112,27 @@ for ending in quit-by-mouse SIGTERM SIGHUP; do
     check "$ending: the panel closes after the save" within 10 bash -c "! xdotool search --onlyvisible --name 'New File Note' >/dev/null 2>&1"
     kill -TERM "$app_pid"
     within 10 gone "$app_pid"
+    wait "$app_pid" 2>/dev/null
+done
+
+# A logout while the application starts, at moments from when it takes the signal on: the work it
+# began on the pool asks the main thread for the settings, and is answered after the event loop
+# stops, or the application never ends.
+takes_sigterm() {
+    local caught
+    caught="$(awk '/^SigCgt:/ { print $2 }' "/proc/$app_pid/status" 2>/dev/null)"
+    [ -n "$caught" ] && (((0x$caught >> 14) & 1))
+}
+for delay in 0 0.01 0.02 0.04 0.08 0.16; do
+    "$app" >>"$work/app.log" 2>&1 &
+    app_pid=$!
+    pids+=("$app_pid")
+    end=$((SECONDS + 20))
+    until takes_sigterm || [ "$SECONDS" -ge "$end" ]; do :; done
+    sleep "$delay"
+    kill -TERM "$app_pid"
+    check "SIGTERM ${delay}s into the start: the application quits at once" ends_promptly
+    kill -KILL "$app_pid" 2>/dev/null
     wait "$app_pid" 2>/dev/null
 done
 
