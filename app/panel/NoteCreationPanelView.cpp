@@ -1228,7 +1228,6 @@ void NoteCreationPanelView::setDraftDiscardConfirmShown(bool shown)
     m_isDraftDiscardConfirmShown = shown;
     if (shown)
         showDraftDiscardConfirmation();
-    emit isDraftDiscardConfirmShownChanged();
 }
 
 void NoteCreationPanelView::updateFormattingState(bool bold, bool italic)
@@ -1238,7 +1237,6 @@ void NoteCreationPanelView::updateFormattingState(bool bold, bool italic)
     m_isBoldAtCaret = bold;
     m_isItalicAtCaret = italic;
     refreshFormattingButtons();
-    emit formattingStateChanged();
 }
 
 void NoteCreationPanelView::setCalendarPopoverShown(bool shown)
@@ -1247,7 +1245,6 @@ void NoteCreationPanelView::setCalendarPopoverShown(bool shown)
         return;
     m_isCalendarPopoverShown = shown;
     toggleCalendar();
-    emit isCalendarPopoverShownChanged();
 }
 
 void NoteCreationPanelView::toggleCalendarPopover()
@@ -1261,7 +1258,6 @@ void NoteCreationPanelView::setFormattingPopoverShown(bool shown)
         return;
     m_isFormattingPopoverShown = shown;
     toggleFormattingGuide();
-    emit isFormattingPopoverShownChanged();
 }
 
 void NoteCreationPanelView::toggleCalendar()

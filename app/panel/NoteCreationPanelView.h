@@ -75,8 +75,7 @@ public:
     std::function<void()> beep;
 
     // --- What only the widgets hold -------------------------------------------------------------
-    // The question of the restored-draft banner's "Discard Draft…" is open.
-    bool isDraftDiscardConfirmShown() const { return m_isDraftDiscardConfirmShown; }
+    // Opens and closes the question of the restored-draft banner's "Discard Draft…".
     void setDraftDiscardConfirmShown(bool shown);
     // The caret stands in bold or italic text: the Bold and Italic buttons show it.
     bool isBoldAtCaret() const { return m_isBoldAtCaret; }
@@ -115,12 +114,6 @@ public:
     QToolButton *assistantButton() const { return m_assistant; }
     // None when the panel was made without the assistant.
     PanelAssistantControls *assistantControls() const { return m_assistantControls; }
-
-signals:
-    void isDraftDiscardConfirmShownChanged();
-    void formattingStateChanged();
-    void isCalendarPopoverShownChanged();
-    void isFormattingPopoverShownChanged();
 
 protected:
     void showEvent(QShowEvent *event) override;
