@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -31,7 +32,7 @@ QString FormattingTextView::string() const
     return PlainTextDocument::text(document(), PlainTextDocument::LineBreaks::asLineFeeds);
 }
 
-void FormattingTextView::setString(const QString &text)
+void FormattingTextView::setString(const QString &text, Caret caret)
 {
     QTextDocument *doc = document();
     // One edit for the text and its paragraph style: the document then reports a single change
@@ -40,7 +41,21 @@ void FormattingTextView::setString(const QString &text)
     // empties the undo history, which no longer fits the new text.
     QTextCursor all(doc);
     all.beginEditBlock();
-    setPlainText(text);
+    if (caret == Caret::atEnd) {
+        // Moving the caret to the end afterwards would lay out the whole text at once to show
+        // it. Instead the text goes in where the emptied view's caret stands, which carries the
+        // caret along to its end. The empty text in between is no change anyone is told of.
+        {
+            const QSignalBlocker quiet(this);
+            setPlainText(QString());
+        }
+        doc->setUndoRedoEnabled(false);
+        QTextCursor load = textCursor();
+        load.insertText(text);
+        doc->setUndoRedoEnabled(true);
+    } else {
+        setPlainText(text);
+    }
     if (m_paragraphStyle.isValid()) {
         doc->setUndoRedoEnabled(false);
         all.select(QTextCursor::Document);

@@ -24,8 +24,11 @@ public:
     // The body as held: blocks joined with "\n", every other character (no-break spaces, U+2028)
     // kept as it is. Line breaks of any kind arrive as "\n".
     QString string() const;
-    // Replaces the whole body; the undo history no longer fits the text and is emptied.
-    void setString(const QString &text);
+    // Where a new text leaves the caret.
+    enum class Caret { atStart, atEnd };
+    // Replaces the whole body; the undo history no longer fits the text and is emptied. Neither
+    // place of the caret makes the view lay out more than the part on screen.
+    void setString(const QString &text, Caret caret = Caret::atStart);
     // The block format every paragraph gets; new paragraphs inherit it from the one they split.
     // Set it before the user edits: it empties the undo history.
     void setParagraphStyle(const QTextBlockFormat &format);

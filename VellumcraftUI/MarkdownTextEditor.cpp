@@ -191,6 +191,14 @@ void MarkdownTextEditor::setText(const QString &text)
     }
     m_notice->hide();
     const Range old = m_textView->selectedRange();
+    // A caret at the end of the text, as in an empty one, stays at the end of the new text:
+    // typing then follows what is there instead of going in front of it.
+    const bool atEnd = old.length == 0 && old.location == m_textView->document()->characterCount() - 1;
+    if (atEnd) {
+        m_textView->setString(text, FormattingTextView::Caret::atEnd);
+        textDidChange();
+        return;
+    }
     m_textView->setString(text);
     const qsizetype length = m_textView->document()->characterCount() - 1;
     const qsizetype location = std::min(old.location, length);

@@ -38,8 +38,9 @@ public:
     ~MarkdownTextEditor() override;
 
     QString text() const;
-    // A text from outside (a restored draft): the selection is clamped to it and the undo history
-    // emptied. A text equal to the body does nothing. A text with a line longer than the editor
+    // A text from outside (a restored draft): a caret at the end of the old text (an empty one
+    // has it there) goes to the end of the new one, any other selection is clamped to it; the
+    // undo history is emptied. A text equal to the body does nothing. A text with a line longer than the editor
     // takes in (NoteFieldRules::maxBodyLineLength) is kept as it is but only shown, each such
     // line cut short, and cannot be edited until a text that fits replaces it.
     void setText(const QString &text);

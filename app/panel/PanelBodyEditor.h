@@ -25,7 +25,9 @@ public:
     virtual QWidget *textView() const = 0;
 
     virtual QString text() const = 0;
-    // A text from outside (a reset, a template swap); equal text does nothing.
+    // A text from outside (the text the panel opens with, a reset, a template swap); equal text
+    // does nothing. A caret at the end of the old text, as in a new editor, ends at the end of
+    // the new one, so that typing follows the text.
     virtual void setText(const QString &text) = 0;
 
     virtual void toggleBold() = 0;

@@ -457,6 +457,48 @@ TEST_F(EditorFixture, TextFromOutsideClampsTheSelectionAndStartsAFreshHistory)
     EXPECT_EQ(changes.count(), 0);
 }
 
+TEST_F(EditorFixture, ACaretAtTheEndStaysAtTheEndOfTextFromOutside)
+{
+    // A new editor's caret stands at the end of its empty text: the text the panel opens with (a
+    // draft, a template, the note being amended) then has typing follow it, not precede it.
+    const struct
+    {
+        const char *name;
+        QString before;
+        qsizetype caret;
+        QString after;
+        Range expected;
+    } cases[] = {
+        {"empty", QString(), 0, u"Rang Jane.\n\nAbout the lease."_s, {28, 0}},
+        {"at the end", u"Rang"_s, 4, u"Rang Jane."_s, {10, 0}},
+        {"at the end, shorter", u"Rang Jane."_s, 10, u"Rang"_s, {4, 0}},
+        {"inside", u"Rang Jane."_s, 4, u"Rang Jane about the lease."_s, {4, 0}},
+    };
+    for (const auto &c : cases) {
+        editor->setText(c.before);
+        select(c.caret);
+        editor->setText(c.after);
+        EXPECT_EQ(view()->selectedRange(), c.expected) << c.name;
+        EXPECT_FALSE(view()->document()->isUndoAvailable()) << c.name;
+    }
+
+    editor->setText(QString());
+    editor->setText(u"Labor."_s);
+    type(u" Typed."_s);
+    EXPECT_EQ(editor->text(), u"Labor. Typed."_s);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor->text(), u"Labor."_s);
+
+    // Putting the caret at the end of a long text doesn't lay the whole text out on the way.
+    editor->setText(QString());
+    QString pages;
+    for (int line = 0; line < 4000; ++line)
+        pages += u"A line of a long body, one of many.\n"_s;
+    editor->setText(pages);
+    EXPECT_EQ(view()->selectedRange(), (Range{pages.size(), 0}));
+    EXPECT_EQ(view()->document()->lastBlock().previous().layout()->lineCount(), 0);
+}
+
 TEST_F(EditorFixture, BodyComesBackExactlyAsWritten)
 {
     // No-break spaces (between a number and its unit), a line separator and tabs survive; typed
