@@ -1292,6 +1292,10 @@ void NoteCreationPanelView::showEvent(QShowEvent *event)
     if (m_appeared)
         return;
     m_appeared = true;
+    // The body takes the keyboard before the window is mapped: keys typed the moment the window
+    // manager activates the panel go to the window's focus widget, and a window without one drops
+    // them. The panel's own later step still brings the focus back to the body.
+    m_bodyEditor->textView()->setFocus(Qt::OtherFocusReason);
     m_panel.appear();
 }
 

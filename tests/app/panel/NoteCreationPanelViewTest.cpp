@@ -58,7 +58,7 @@ protected:
         lister->setEntries(root, {u"2026-01-08 01 File Note.pdf"_s, u"2026-01-08 02 Advice.pdf"_s});
         session = std::make_unique<NotePanelSession>(MatterContext(QUrl::fromLocalFile(root), QUrl::fromLocalFile(root),
                                                                    u"013456"_s, u"SMITH John"_s, u"Estate of"_s),
-                                                     std::nullopt, NotePanelPrefill{}, store);
+                                                     std::nullopt, prefill, store);
         QObject::connect(session.get(), &NotePanelSession::saveRequested,
                          [this](const NotePanelSubmission &s) { submissions.append(s); });
         QObject::connect(session.get(), &NotePanelSession::cancelRequested, [this] { ++cancels; });
@@ -78,7 +78,8 @@ protected:
         view->show();
         view->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-        timers.advanceMs(Panel::bodyFocusDelayMs);
+        if (settleFocus)
+            timers.advanceMs(Panel::bodyFocusDelayMs);
     }
 
     QWidget *focused() const { return QApplication::focusWidget(); }
@@ -92,6 +93,9 @@ protected:
     // Rows and outlines change at once unless a test asks for motion (set in open()).
     FakeAccessibilitySettings accessibility;
     bool reduceMotion = true;
+    NotePanelPrefill prefill;
+    // Whether open() lets the panel's own focus step run before the test goes on.
+    bool settleFocus = true;
     std::shared_ptr<FakeNoteFolderLister> lister = std::make_shared<FakeNoteFolderLister>();
     std::unique_ptr<NotePanelSession> session;
     std::unique_ptr<Panel> panel;
@@ -125,6 +129,49 @@ TEST_F(NoteCreationPanelViewTest, BodyTakesTheFocusAndReturnWalksTheFieldsInOrde
     panel->setSelectedNoteType(NoteType::conferenceNote());
     QTest::keyClick(focused(), Qt::Key_Return);
     EXPECT_EQ(focused(), view->attendeesField());
+}
+
+TEST_F(NoteCreationPanelViewTest, KeysFromTheMomentThePanelIsActiveGoToTheEndOfTheBody)
+{
+    // The window manager hands the panel the keyboard before the panel's own focus step has run;
+    // the window passes what is typed then to its focus widget.
+    settleFocus = false;
+    const QString folder = u"/matters/013456 - SMITH John - Estate of"_s;
+    const struct
+    {
+        const char *name;
+        std::optional<QString> prefill;
+        QString draft;
+        QString expected;
+    } cases[] = {
+        {"new", std::nullopt, QString(), u"Noted."_s},
+        {"prefilled", u"Called at ten.\n\nlabor."_s, QString(), u"Called at ten.\n\nlabor.Noted."_s},
+        {"restored draft", std::nullopt, u"Recovered."_s, u"Recovered.Noted."_s},
+    };
+    for (const auto &c : cases) {
+        prefill.bodyText = c.prefill;
+        if (!c.draft.isEmpty()) {
+            NoteDraft draft;
+            draft.contextSavePath = folder;
+            draft.noteTypeID = NoteType::fileNote().id();
+            draft.bodyText = c.draft;
+            draft.customDate = clock.now();
+            draft.updatedAt = clock.now();
+            ASSERT_TRUE(store.saveDraftNow(draft));
+        }
+        open(NoteType::fileNote(), folder);
+        // No spaces: in a panel where a button had the keyboard, one would press it.
+        for (const char key : QByteArrayLiteral("Noted."))
+            QTest::keyClick(view->windowHandle(), key);
+        EXPECT_EQ(panel->bodyText().toStdString(), c.expected.toStdString()) << c.name;
+        // The panel's later step keeps the body where it is.
+        timers.advanceMs(Panel::bodyFocusDelayMs);
+        EXPECT_EQ(focused(), view->bodyTextView()) << c.name;
+        view.reset();
+        panel.reset();
+        session.reset();
+        ASSERT_TRUE(store.clearDraftNow(folder, std::nullopt));
+    }
 }
 
 TEST_F(NoteCreationPanelViewTest, CtrlDigitsPickATypeAndBeepBeyondTheList)
