@@ -382,7 +382,8 @@ void FilingSettingsPane::refreshMattersFolderStatus()
     refresh();
     const QString path = m_grantedFolderPath;
     // A mount that doesn't answer keeps its check's thread until it does: a second check of the
-    // same folder would only keep another.
+    // same folder would only keep another. That thread is one of its own, which the quit doesn't
+    // wait for as it waits for the shared pool's.
     if (m_checkingPath == path)
         return;
     m_checkingPath = path;
@@ -393,18 +394,18 @@ void FilingSettingsPane::refreshMattersFolderStatus()
         refresh();
     });
     auto check = m_services.checkMattersFolder;
-    runInBackground([path, check] { return check ? check(path) : MattersFolderStatus::check(path); }, this,
-                    [this, path](const MattersFolderStatus &status) {
-                        if (m_checkingPath == path) {
-                            m_checkingPath.reset();
-                            m_mattersFolderWait.reset();
-                        }
-                        // A folder chosen since owns the status; this answer is about another one.
-                        if (m_settings.grantedMattersFolderPath() != path)
-                            return;
-                        m_mattersFolderStatus = status;
-                        refresh();
-                    });
+    runOnOwnThread([path, check] { return check ? check(path) : MattersFolderStatus::check(path); }, this,
+                   [this, path](const MattersFolderStatus &status) {
+                       if (m_checkingPath == path) {
+                           m_checkingPath.reset();
+                           m_mattersFolderWait.reset();
+                       }
+                       // A folder chosen since owns the status; this answer is about another one.
+                       if (m_settings.grantedMattersFolderPath() != path)
+                           return;
+                       m_mattersFolderStatus = status;
+                       refresh();
+                   });
 }
 
 void FilingSettingsPane::refreshFileManagerStatus()

@@ -164,9 +164,12 @@ TEST_F(FilingPaneTest, SubfolderFieldStoresAsTypedAndTidiesOnCommit)
 TEST_F(FilingPaneTest, TheMattersFolderReadsCheckingUntilItsAnswer)
 {
     QSemaphore release;
+    std::atomic<int> checked = 0;
     harness.checkMattersFolder = [&](const QString &path) {
         release.acquire();
-        return MattersFolderStatus::check(path);
+        const MattersFolderStatus status = MattersFolderStatus::check(path);
+        ++checked;
+        return status;
     };
     EXPECT_TRUE(pane().mattersPath()->parentWidget()->isHidden());
     EXPECT_EQ(pane().mattersButton()->text(), "Choose Folder…");
@@ -192,11 +195,11 @@ TEST_F(FilingPaneTest, TheMattersFolderReadsCheckingUntilItsAnswer)
     pane().chooseMattersFolder();
     QDir(gone).removeRecursively();
     harness.settings.setGrantedMattersFolderPath(temp.path());
+    checked = 0;
     release.release();
+    ASSERT_TRUE(waitUntil([&] { return checked == 1; }));
     for (int i = 0; i < 50; ++i)
         QCoreApplication::processEvents();
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
     EXPECT_NE(pane().mattersStatus()->text(), "Not found");
 }
 
@@ -237,6 +240,8 @@ TEST_F(FilingPaneTest, TheMattersFolderStatusSaysWhatBecameOfTheFolder)
             harness.timers.advanceMs(FilingSettingsPane::mattersFolderAnswerMs - 1);
             EXPECT_EQ(pane().mattersStatus()->text(), "Checking…");
             harness.timers.advanceMs(1);
+            // The quit waits for the shared pool: a check stuck there would keep the process alive.
+            EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(200)) << "the check holds a pool thread";
         }
         EXPECT_EQ(pane().mattersStatus()->text(), c.text);
         EXPECT_EQ(pane().mattersStatus()->kind(), c.kind);
@@ -265,9 +270,7 @@ TEST_F(FilingPaneTest, TheMattersFolderIsCheckedOnAppearingAndAfterAChoiceOnly)
 
     ASSERT_TRUE(QDir(matters).removeRecursively());
     harness.timers.advanceSeconds(10);
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(checks, 1);
+    EXPECT_FALSE(waitUntil([&] { return checks != 1; }, 200)) << "the poll checked the folder again";
     EXPECT_EQ(pane().mattersStatus()->text(), "Ready");
     EXPECT_EQ(harness.fileManager.actionQuestions.size(), 6) << "the file manager is still asked every 2 s";
 

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# A matters folder on a share whose server stops answering: the real application on a private X
+# display, a note typed into the panel of a matter on the share, then the share goes quiet,
+# Settings ▸ Filing is shown (its check of the matters folder never comes back), and the signal a
+# logout sends follows. The application must still end at once, with the words kept as a draft.
+# The share is a FUSE mount whose look-ups stop returning. Run it through ctest, which gives it its
+# own session bus and display.
+#   UnansweringShareQuitRoadTest.sh QUILLANE_BINARY
+set -u
+app="$1"
+here="$(dirname "$0")"
+
+if [ ! -e /dev/fuse ]; then
+    echo "skipped: there is no /dev/fuse here to mount a share that stops answering"
+    exit 77
+fi
+if ! /usr/bin/python3 -c 'import fusepy' 2>/dev/null; then
+    echo "skipped: python3-fusepy is not installed"
+    exit 77
+fi
+
+source "$here/../../support/app-road.sh"
+
+server="$work/server"
+share="$work/share"
+quiet="$work/share-stopped"
+smith="$share/Matters/013456 - SMITH John - Estate of"
+mkdir -p "$server/Matters/013456 - SMITH John - Estate of/Correspondence" "$share"
+/usr/bin/python3 "$here/../../support/unanswering-mount.py" "$server" "$share" "$quiet" >>"$work/mount.log" 2>&1 &
+mount_pid=$!
+# The share's server is killed first, which fails every look-up still waiting on it, so that
+# nothing (this script's clean-up of the work folder included) hangs on the mount.
+release_share() {
+    kill -KILL "$mount_pid" 2>/dev/null
+    wait "$mount_pid" 2>/dev/null
+    fusermount -u -z "$share" 2>/dev/null || umount -l "$share" 2>/dev/null
+}
+trap 'release_share; cleanup' EXIT
+mounted() { grep -q " $share fuse" /proc/mounts; }
+if ! within 10 mounted; then
+    echo "FAILED: the share could not be mounted"
+    cat "$work/mount.log"
+    exit 1
+fi
+
+settle_in "$share/Matters" markdown
+drafts="$XDG_DATA_HOME/quillane/drafts.json"
+panel='^New File Note — 013456 SMITH John$'
+words="Typed before the logout"
+
+# Ended: no such process, or only its exited main thread, which this script has yet to collect
+# while a thread of it may still be held in the kernel by the share.
+gone() {
+    local state
+    state="$(ps -o stat= -p "$1" 2>/dev/null)"
+    [ -z "$state" ] || [[ "$state" == Z* ]]
+}
+bus_name_free() { ! owns_bus_name; }
+
+check "the application starts" start_app
+"$app" "$(new_note_link "$smith")" >>"$work/app.log" 2>&1
+check "the link opens the matter's panel" within 10 visible_window "$panel"
+sleep 0.5
+xdotool type --delay 20 "$words"
+sleep 0.5
+
+# The share stops answering; Settings ▸ Filing then checks the matters folder on it.
+touch "$quiet"
+gdbus call --session --dest com.quillane.Quillane --object-path /com/quillane/Intents \
+    --method com.quillane.Intents1.OpenSettings "" >>"$work/app.log" 2>&1
+check "the settings window opens" within 10 visible_window '^General$'
+settings="$(xdotool search --onlyvisible --name '^General$' | head -n 1)"
+xdotool windowactivate --sync "$settings" 2>/dev/null
+# The sidebar has the keyboard: Filing is the section below General.
+xdotool key Down
+check "Settings ▸ Filing shows" within 10 visible_window '^Filing$'
+sleep 1
+
+kill -TERM "$app_pid"
+check "SIGTERM ends the application within 2 s" within 2 gone "$app_pid"
+check "the draft holds what was typed" grep -q "$words" "$drafts"
+check "its bus name is free for the next start" within 2 bus_name_free
+
+finish
