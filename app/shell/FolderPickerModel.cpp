@@ -9,8 +9,9 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
+
+#include <thread>
 
 namespace quillane {
 
@@ -27,9 +28,9 @@ FolderPickerModel::Environment::standard(std::function<QString()> mattersFolderP
         return MatterFolderSearch::search(root, pattern);
     };
     environment.isReachable = [](const QUrl &root) { return QFileInfo(root.toLocalFile()).isDir(); };
-    environment.runInBackground = [](std::function<void()> task) {
-        QThreadPool::globalInstance()->start(std::move(task));
-    };
+    // The matters folder may be on a share that stops answering, and its look-up then never ends:
+    // on a thread of its own, which the quit doesn't wait for as it waits for the shared pool's.
+    environment.runInBackground = [](std::function<void()> task) { std::thread(std::move(task)).detach(); };
     environment.schedule = [](int delayMs, QObject *context, std::function<void()> task) {
         QTimer::singleShot(delayMs, context, std::move(task));
     };

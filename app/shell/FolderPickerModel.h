@@ -47,7 +47,7 @@ public:
         // Runs a task on the main thread after a delay, unless `context` is gone by then.
         std::function<void(int delayMs, QObject *context, std::function<void()>)> schedule;
 
-        // The real matter search, the global thread pool and Qt's single-shot timers.
+        // The real matter search, a thread of its own for each task and Qt's single-shot timers.
         static Environment standard(std::function<QString()> mattersFolderPath,
                                     std::function<ParsingPattern::PatternType()> patternType,
                                     PreferenceStore &defaults);

@@ -10,9 +10,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace quillane;
 using PT = ParsingPattern::PatternType;
@@ -197,6 +201,31 @@ TEST(FolderPickerModel, AnOfflineMattersFolderSaysItCantBeReached)
     model.setQuery(QStringLiteral("jones"));
     h.runDelayed();
     EXPECT_EQ(model.noResultsText(), QStringLiteral("No matter folders match “jones”."));
+}
+
+// The picker's own worker: a matters folder on a share that stops answering holds the check of it,
+// and the search that lists it, for ever. The quit waits for the shared pool, so neither may hold
+// one of its threads.
+TEST(FolderPickerModel, AMattersFolderThatDoesntAnswerLeavesTheSharedPoolFree)
+{
+    FakePreferenceStore defaults;
+    FolderPickerModel::Environment environment = FolderPickerModel::Environment::standard(
+        [] { return QStringLiteral("/matters"); }, [] { return PT::legal; }, defaults);
+    auto shareAnswers = std::make_shared<QSemaphore>();
+    auto looked = std::make_shared<std::atomic<int>>(0);
+    environment.isReachable = [shareAnswers, looked](const QUrl &) {
+        shareAnswers->acquire();
+        ++*looked;
+        return false;
+    };
+    FolderPickerModel model(std::nullopt, environment);
+    model.checkMattersFolder();
+    model.setQuery(QStringLiteral("smith"));
+    model.submitFirstResult(); // searches at once
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(200)) << "a look-up holds a pool thread";
+
+    shareAnswers->release(10);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return *looked >= 2 && !model.isMattersFolderReachable(); }));
 }
 
 TEST(FolderPickerModel, BlankQueryOrNoMattersFolderShowsTheSections)
