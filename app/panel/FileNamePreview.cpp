@@ -36,7 +36,9 @@ void FileNamePreview::refresh(const QUrl &folder, const QDateTime &date, const s
     const QUuid token = QUuid::createUuid();
     m_scanToken = token;
     auto lister = m_lister;
-    runInBackground(
+    // The save folder may be on a share that stops answering: the scan then never ends, and must
+    // not hold a pool thread that the quit waits for.
+    runOnOwnThread(
         [prefix, folder, excluded, lister]() -> std::optional<int> {
             auto result = FileNote::nextNoteNumber(prefix, folder, excluded, *lister);
             if (!result)

@@ -641,12 +641,14 @@ void NoteCreationPanel::loadMatterSubfolders()
         return;
     const QUrl folder = m_session.context().matterRootURL;
     auto list = m_listSubfolders;
-    runInBackground([folder, list] { return list(folder); }, this,
-                    [this, folder](const QList<QUrl> &subfolders) {
-                        if (m_disappeared || m_session.context().matterRootURL != folder)
-                            return;
-                        setMatterSubfolders(subfolders);
-                    });
+    // The matter folder may be on a share that stops answering: the listing then never ends, and
+    // must not hold a pool thread that the quit waits for.
+    runOnOwnThread([folder, list] { return list(folder); }, this,
+                   [this, folder](const QList<QUrl> &subfolders) {
+                       if (m_disappeared || m_session.context().matterRootURL != folder)
+                           return;
+                       setMatterSubfolders(subfolders);
+                   });
 }
 
 // --- Drafts -----------------------------------------------------------------------------------------

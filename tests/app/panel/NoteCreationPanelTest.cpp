@@ -16,9 +16,13 @@
 #include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/fakes/FakeTimerFactory.h"
 
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
+#include <atomic>
 
 namespace {
 
@@ -54,7 +58,7 @@ protected:
         services.clock = &clock;
         services.timers = &timers;
         services.lister = lister;
-        services.listSubfolders = [](const QUrl &) { return QList<QUrl>{}; };
+        services.listSubfolders = listSubfolders;
         // Twenty pixels a line: heights follow from the text without fonts.
         services.measureBodyText = [this](const QString &body) { return pixelsPerLine * (body.count(u'\n') + 1); };
         return std::make_unique<Panel>(note, *session, services);
@@ -89,6 +93,7 @@ protected:
     std::unique_ptr<AppSettings> settings = std::make_unique<AppSettings>(defaults, nullptr);
     FakeTimerFactory timers{clock};
     std::shared_ptr<FakeNoteFolderLister> lister = std::make_shared<FakeNoteFolderLister>();
+    std::function<QList<QUrl>(const QUrl &)> listSubfolders = [](const QUrl &) { return QList<QUrl>{}; };
     std::unique_ptr<NotePanelSession> session;
     QList<NotePanelSubmission> submissions;
     QList<double> heights;
@@ -591,6 +596,28 @@ TEST_F(NoteCreationPanelTest, AnswersForAClosedOrDeletedPanelAreDropped)
     lister->release();
     ASSERT_TRUE(testsupport::waitUntil([&] { return lister->listings() >= 2; }));
     QCoreApplication::processEvents(); // must not touch the deleted panel
+}
+
+// A matter folder on a share that stops answering holds the scan and the listing of its subfolders
+// for ever. The quit waits for the shared pool, so neither may hold one of its threads.
+TEST_F(NoteCreationPanelTest, LookUpsInAMatterFolderThatDoesntAnswerLeaveTheSharedPoolFree)
+{
+    auto shareAnswers = std::make_shared<QSemaphore>();
+    auto subfolderListings = std::make_shared<std::atomic<int>>(0);
+    listSubfolders = [shareAnswers, subfolderListings](const QUrl &) {
+        shareAnswers->acquire();
+        ++*subfolderListings;
+        return QList<QUrl>{};
+    };
+    lister->holdBack(root);
+    auto panel = open();
+    panel->appear();
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(200)) << "a look-up holds a pool thread";
+
+    shareAnswers->release();
+    lister->release();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return lister->listings() >= 1 && *subfolderListings >= 1; }));
+    QCoreApplication::processEvents();
 }
 
 TEST_F(NoteCreationPanelTest, SessionEndedFirstLeavesTheClosingPanelHarmless)
