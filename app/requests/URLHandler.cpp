@@ -134,8 +134,10 @@ void URLHandler::handle(const QString &urlText)
                                                                      : ParsingPattern::PatternType();
         FileSystem *fs = &m_fs;
         const QUrl link = *url;
-        runInBackground([fs, link, mattersPath, pattern] { return resolveMatterLink(link, mattersPath, pattern, *fs); },
-                        this, [this, link](const Outcome &outcome) { dispatch(outcome, link); });
+        // The matters folder may be on a share that stops answering: the search then never ends,
+        // and must not hold a pool thread that the quit waits for.
+        runOnOwnThread([fs, link, mattersPath, pattern] { return resolveMatterLink(link, mattersPath, pattern, *fs); },
+                       this, [this, link](const Outcome &outcome) { dispatch(outcome, link); });
         return;
     }
     dispatch(classify(*url), *url);

@@ -5,10 +5,13 @@
 #include "platform/core/FileSystem.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/fakes/FakeClock.h"
+#include "tests/support/fakes/FakeFileSystem.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -244,6 +247,32 @@ TEST(URLHandlerLifetime, OutcomeOfAGoneHandlerIsDropped)
     probe.handle("quillane://new?matter=013456");
     ASSERT_TRUE(testsupport::waitUntil([&] { return probed; }));
     EXPECT_EQ(opened, 0);
+}
+
+// A matters folder on a share that stops answering holds a matter link's search for ever. The quit
+// waits for the shared pool, so the search must not hold one of its threads.
+TEST(URLHandlerOnAShare, AMatterLinkLeavesTheSharedPoolFreeWhileTheShareDoesntAnswer)
+{
+    testsupport::TempDir dir;
+    const QString matters = dir.mkdir("Matters");
+    const QString smith = dir.mkdir("Matters/013456 - SMITH John - Estate of");
+    FakeClock clock;
+    FakeFileSystem share;
+    auto shareAnswers = std::make_shared<QSemaphore>();
+    share.setBeforeCall([shareAnswers](const FakeFileSystem::Call &) {
+        shareAnswers->acquire();
+        shareAnswers->release();
+    });
+    URLHandler handler(
+        nullptr, [&] { return matters; }, [] { return ParsingPattern::PatternType::legal; }, clock, share);
+    QList<QUrl> opened;
+    handler.configure([&](const QUrl &f, const std::optional<QUuid> &) { opened.append(f); }, nullptr);
+    handler.handle("quillane://new?matter=013456");
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(200)) << "the search holds a pool thread";
+
+    shareAnswers->release();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !opened.isEmpty(); }));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(smith).canonicalFilePath())});
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A matters folder on a share whose server stops answering: the real application on a private X
-# display, a note typed into the panel of a matter on the share, then the share goes quiet,
-# Settings ▸ Filing is shown (its check of the matters folder never comes back), and the signal a
-# logout sends follows. The application must still end at once, with the words kept as a draft.
+# display, a note typed into the panel of a matter on the share, then the share goes quiet, a
+# matter link is handed over and Settings ▸ Filing is shown (their look-ups on the share never come
+# back), and the signal a logout sends follows. The application must still end at once, with the words kept as a draft.
 # The share is a FUSE mount whose look-ups stop returning. Run it through ctest, which gives it its
 # own session bus and display.
 #   UnansweringShareQuitRoadTest.sh QUILLANE_BINARY
@@ -64,8 +64,10 @@ sleep 0.5
 xdotool type --delay 20 "$words"
 sleep 0.5
 
-# The share stops answering; Settings ▸ Filing then checks the matters folder on it.
+# The share stops answering. A matter link, searched for in the matters folder, never finds its
+# answer; Settings ▸ Filing then checks the matters folder.
 touch "$quiet"
+"$app" "quillane://new?matter=013456" >>"$work/app.log" 2>&1
 gdbus call --session --dest com.quillane.Quillane --object-path /com/quillane/Intents \
     --method com.quillane.Intents1.OpenSettings "" >>"$work/app.log" 2>&1
 check "the settings window opens" within 10 visible_window '^General$'
