@@ -50,6 +50,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <utility>
 
 using namespace quillane;
@@ -244,7 +245,10 @@ int main(int argc, char **argv)
     IntentsService intents(IntentEnvironment::live());
     if (instance.busAvailable())
         intents.registerOn(QDBusConnection::sessionBus());
-    QThreadPool::globalInstance()->start([] { MatterQuery(IntentEnvironment::live()).reindexAll(); });
+    // The recent matters looked up for the desktop's search may be on a share that doesn't answer,
+    // and the look-up then never ends: on a thread of its own, which the quit doesn't wait for as it
+    // waits for the shared pool's.
+    std::thread([] { MatterQuery(IntentEnvironment::live()).reindexAll(); }).detach();
 
     shell.launch();
     // What only the first note panel would pay before it shows is paid while the application is

@@ -83,4 +83,21 @@ check "SIGTERM ends the application within 2 s" within 2 gone "$app_pid"
 check "the draft holds what was typed" grep -q "$words" "$drafts"
 check "its bus name is free for the next start" within 2 bus_name_free
 
+# Started while the share still doesn't answer, by a user whose recent matter is on it: what the
+# start looks up in that matter (for the desktop's search) never comes back either.
+recent="$(printf '["%s"]' "$smith" | base64 -w0)"
+python3 - "$XDG_CONFIG_HOME/quillane/com.quillane.Quillane.json" "$recent" <<'PY'
+import json, sys
+path, recent = sys.argv[1:3]
+with open(path) as f:
+    settings = json.load(f)
+settings["recentMatterFolders"] = {"data": recent}
+with open(path, "w") as f:
+    json.dump(settings, f)
+PY
+check "the application starts again with the share still quiet" start_app
+sleep 1
+kill -TERM "$app_pid"
+check "SIGTERM ends the application started so within 2 s" within 2 gone "$app_pid"
+
 finish
