@@ -44,7 +44,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSessionManager>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <csignal>
@@ -79,12 +78,14 @@ SingleInstanceService::Handlers instanceHandlers(ApplicationShell &shell)
 
 // Files set aside by a save that a crash or power cut interrupted come back at start, in the
 // folders notes were last saved to. Slow volumes may block, so this runs on a thread of its own,
-// never the pool the panel's saves run on. It only tries each folder's lock: a folder that a save
-// holds is rescued by that save, and one that a stuck process holds by the next save into it, so
-// the rescue never waits for a lock while later folders wait for it.
-void rescueUnfinishedSaves(QThreadPool &pool)
+// never the pool the panel's saves run on; a share that doesn't answer blocks it for good, so the
+// quit doesn't wait for it either (a rescue cut short is taken up again at the next start). It
+// only tries each folder's lock: a folder that a save holds is rescued by that save, and one that
+// a stuck process holds by the next save into it, so the rescue never waits for a lock while later
+// folders wait for it.
+void rescueUnfinishedSaves()
 {
-    pool.start([] {
+    std::thread([] {
         QList<QUrl> folders;
         for (const RecentNote &note : RecentNotesManager::shared().load()) {
             const QUrl folder = QUrl::fromLocalFile(QFileInfo(note.fileURL.toLocalFile()).absolutePath());
@@ -92,7 +93,7 @@ void rescueUnfinishedSaves(QThreadPool &pool)
                 folders.append(folder);
         }
         FileNoteManager::rescueUnfinishedSaves(folders, FileSystem::real(), std::chrono::milliseconds(0));
-    });
+    }).detach();
 }
 
 // One pass over the desktop's files; the caller reads the settings on the main thread.
@@ -270,9 +271,7 @@ int main(int argc, char **argv)
 
     // Only once every service of this instance is on the bus, so that a start after a crash
     // answers at once however long the rescue takes.
-    QThreadPool rescuePool;
-    rescuePool.setMaxThreadCount(1);
-    QTimer::singleShot(0, &app, [&rescuePool] { rescueUnfinishedSaves(rescuePool); });
+    QTimer::singleShot(0, &app, [] { rescueUnfinishedSaves(); });
 
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&shell] {
         shell.prepareToQuit();

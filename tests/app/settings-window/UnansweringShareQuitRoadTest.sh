@@ -83,15 +83,24 @@ check "SIGTERM ends the application within 2 s" within 2 gone "$app_pid"
 check "the draft holds what was typed" grep -q "$words" "$drafts"
 check "its bus name is free for the next start" within 2 bus_name_free
 
-# Started while the share still doesn't answer, by a user whose recent matter is on it: what the
-# start looks up in that matter (for the desktop's search) never comes back either.
-recent="$(printf '["%s"]' "$smith" | base64 -w0)"
-python3 - "$XDG_CONFIG_HOME/quillane/com.quillane.Quillane.json" "$recent" <<'PY'
-import json, sys
-path, recent = sys.argv[1:3]
+# Started while the share still doesn't answer, by a user whose recent matter and recent note are
+# on it: what the start looks up there (the matters for the desktop's search, the saves a crash may
+# have left unfinished) never comes back either.
+python3 - "$XDG_CONFIG_HOME/quillane/com.quillane.Quillane.json" "$smith" <<'PY'
+import base64, json, sys, urllib.parse, uuid
+path, matter = sys.argv[1:3]
+def data(value):
+    return {"data": base64.b64encode(json.dumps(value).encode()).decode()}
+note = {
+    "id": str(uuid.uuid4()).upper(),
+    "fileURL": "file://" + urllib.parse.quote(matter + "/Correspondence/2026-01-08 01 File Note - Call.md"),
+    "noteTypeName": "File Note", "bodyText": "Rang the client.", "outputFormat": "markdown",
+    "createdAt": 789552000,
+}
 with open(path) as f:
     settings = json.load(f)
-settings["recentMatterFolders"] = {"data": recent}
+settings["recentMatterFolders"] = data([matter])
+settings["recentNotes"] = data([note])
 with open(path, "w") as f:
     json.dump(settings, f)
 PY
