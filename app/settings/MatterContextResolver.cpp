@@ -5,6 +5,7 @@
 
 #include "Vellumcraft/TextUtils.h"
 #include "platform/core/Logging.h"
+#include "platform/core/RunInBackground.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QSet>
-#include <QThreadPool>
 
 #include <memory>
 
@@ -147,17 +147,11 @@ void MatterContextResolver::resolveAsync(const QUrl &url, const Configuration &c
         completion(resolver->resolve(url));
         return;
     }
-    // A pool of its own, so that a slow volume holding up resolutions never starves other work.
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool(QCoreApplication::instance());
-        p->setMaxThreadCount(2);
-        return p;
-    }();
-    pool->start([resolver, url, completion = std::move(completion), app]() {
-        std::optional<MatterContext> result = resolver->resolve(url);
-        QMetaObject::invokeMethod(
-            app, [completion, result = std::move(result)]() { completion(result); }, Qt::QueuedConnection);
-    });
+    // A thread of its own for each: a folder on a share that stops answering keeps its thread for
+    // good, and must neither hold up other resolutions nor the quit, which waits for the pools.
+    runOnOwnThread(
+        [resolver, url] { return resolver->resolve(url); }, app,
+        [completion = std::move(completion)](std::optional<MatterContext> result) { completion(std::move(result)); });
 }
 
 MatterContext MatterContextResolver::makeContext(const QString &startingFolder) const

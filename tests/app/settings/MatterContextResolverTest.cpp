@@ -1,12 +1,16 @@
 #include "app/settings/MatterContextResolver.h"
 
 #include "tests/support/TestSupport.h"
+#include "tests/support/UnansweringShare.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace quillane;
 using Config = MatterContextResolver::Configuration;
@@ -304,6 +308,30 @@ TEST_F(MatterFolderOnDisk, ResolvesInTheBackgroundAndAnswersOnceOnTheMainThread)
     ASSERT_TRUE(found.context.has_value());
     EXPECT_EQ(found.context->savePath(), correspondence);
     EXPECT_FALSE(missing.context.has_value());
+}
+
+// A folder on a share whose server stopped answering is resolved for good. What the application
+// waits for as it quits (the shared pool and the pools it owns) must not wait for that.
+TEST(MatterContextResolverOnAShare, AResolutionThatNeverEndsHoldsNothingTheQuitWaitsFor)
+{
+    auto share = std::make_unique<testsupport::UnansweringShare>();
+    if (!share->skipReason().isEmpty())
+        GTEST_SKIP() << qPrintable(share->skipReason());
+    QDir(share->server()).mkpath(QStringLiteral("Matters/013456 - SMITH John - Estate of/Correspondence"));
+    share->stopAnswering();
+    int answers = 0;
+    MatterContextResolver::resolveAsync(
+        QUrl::fromLocalFile(share->mountPoint() + QStringLiteral("/Matters/013456 - SMITH John - Estate of")), Config(),
+        [&](const std::optional<MatterContext> &) { ++answers; });
+
+    QList<QThreadPool *> awaited = qApp->findChildren<QThreadPool *>();
+    awaited.append(QThreadPool::globalInstance());
+    for (QThreadPool *pool : awaited)
+        EXPECT_TRUE(pool->waitForDone(200)) << "the resolution holds a thread the quit waits for";
+    EXPECT_EQ(answers, 0);
+
+    share.reset(); // the server goes away: the look-up fails and the answer comes
+    EXPECT_TRUE(testsupport::waitUntil([&] { return answers == 1; }));
 }
 
 } // namespace

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+
+#include <csignal>
+
+namespace testsupport {
+
+// A share whose server stops answering, for tests on the real road: a FUSE mount of `server()`
+// at `mountPoint()` (support/unanswering-mount.py) that answers until `stopAnswering()`, after
+// which every look-up below it waits for ever. On its way out the server is killed first, which
+// fails the look-ups still waiting, and the mount is taken down. `skipReason()` says why it could
+// not be mounted (no /dev/fuse, no python3-fusepy, no right to mount), empty once it is.
+class UnansweringShare
+{
+public:
+    UnansweringShare()
+    {
+        QDir(m_dir.path()).mkpath(QStringLiteral("server"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("share"));
+        if (!QFile::exists(QStringLiteral("/dev/fuse"))) {
+            m_skipReason = QStringLiteral("there is no /dev/fuse to mount a share on");
+            return;
+        }
+        m_server.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_server.start(QStringLiteral("/usr/bin/python3"),
+                       {sourcePath(QStringLiteral("support/unanswering-mount.py")), server(), mountPoint(),
+                        m_dir.filePath(QStringLiteral("stopped"))});
+        if (!waitUntil([this] { return mounted() || m_server.state() == QProcess::NotRunning; }, 10000) || !mounted())
+            m_skipReason = QStringLiteral("the share could not be mounted (is python3-fusepy installed?)");
+    }
+    ~UnansweringShare()
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            ::kill(pid_t(m_server.processId()), SIGKILL);
+            m_server.waitForFinished(5000);
+        }
+        if (mounted()
+            && QProcess::execute(QStringLiteral("fusermount"),
+                                 {QStringLiteral("-u"), QStringLiteral("-z"), mountPoint()})
+                   != 0)
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), mountPoint()});
+    }
+    UnansweringShare(const UnansweringShare &) = delete;
+    UnansweringShare &operator=(const UnansweringShare &) = delete;
+
+    QString skipReason() const { return m_skipReason; }
+    // What the share holds: make folders here, then reach them through the mount point.
+    QString server() const { return m_dir.filePath(QStringLiteral("server")); }
+    QString mountPoint() const { return m_dir.filePath(QStringLiteral("share")); }
+    void stopAnswering() { QFile(m_dir.filePath(QStringLiteral("stopped"))).open(QIODevice::WriteOnly); }
+
+private:
+    bool mounted() const
+    {
+        QFile mounts(QStringLiteral("/proc/mounts"));
+        return mounts.open(QIODevice::ReadOnly)
+               && mounts.readAll().contains((QLatin1Char(' ') + mountPoint() + QLatin1String(" fuse")).toUtf8());
+    }
+
+    TempDir m_dir;
+    QProcess m_server;
+    QString m_skipReason;
+};
+
+} // namespace testsupport
