@@ -365,8 +365,10 @@ bool DocumentSettingsPane::importLogo(const QString &path)
         return false;
     m_importing = true;
     refresh();
-    runInBackground([path] { return LogoNormaliser::importFile(path); }, this,
-                    [this](const Result<QByteArray, LogoNormaliser::Failure> &logo) { finishImport(logo); });
+    // The picture may be on a share that stops answering: its read then never ends, and must not
+    // hold a pool thread that the quit waits for.
+    runOnOwnThread([path] { return LogoNormaliser::importFile(path); }, this,
+                   [this](const Result<QByteArray, LogoNormaliser::Failure> &logo) { finishImport(logo); });
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "app/settings/AppSettings.h"
 #include "tests/app/settings-window/SettingsWindowFakes.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UnansweringShare.h"
 
 #include "Vellumcraft/LayoutConstants.h"
 
@@ -21,10 +22,12 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -305,6 +308,33 @@ TEST_F(DocumentPaneTest, ALogoImportNeverHoldsTheWindow)
     ASSERT_TRUE(harness.settings.logoImageData().has_value());
     EXPECT_EQ(decode(*harness.settings.logoImageData()).size, QSize(1024, 1024));
     EXPECT_TRUE(pane.chooseLogoButton()->isEnabled());
+}
+
+// A logo chosen on a share whose server then stops answering is read for good. What the
+// application waits for as it quits (the shared pool and the pools it owns) must not wait for it.
+TEST_F(DocumentPaneTest, ALogoOnAShareThatStoppedAnsweringHoldsNothingTheQuitWaitsFor)
+{
+    auto share = std::make_unique<testsupport::UnansweringShare>();
+    if (!share->skipReason().isEmpty())
+        GTEST_SKIP() << qPrintable(share->skipReason());
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(QColor(30, 90, 160));
+    ASSERT_TRUE(picture.save(share->server() + "/logo.png", "png"));
+    share->stopAnswering();
+    DocumentSettingsPane pane(harness.services());
+    QSignalSpy finished(&pane, &DocumentSettingsPane::logoImportFinished);
+    ASSERT_TRUE(pane.importLogo(share->mountPoint() + "/logo.png"));
+
+    QList<QThreadPool *> awaited = qApp->findChildren<QThreadPool *>();
+    awaited.append(QThreadPool::globalInstance());
+    for (QThreadPool *pool : awaited)
+        EXPECT_TRUE(pool->waitForDone(200)) << "the import holds a thread the quit waits for";
+    EXPECT_TRUE(pane.isImportingLogo());
+
+    share.reset(); // the server goes away: the read fails and the import ends
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_FALSE(finished.last().at(0).toBool());
+    EXPECT_FALSE(harness.settings.logoImageData().has_value());
 }
 
 TEST_F(DocumentPaneTest, TheHeaderPreviewFollowsTheSettings)
