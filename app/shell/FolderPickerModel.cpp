@@ -258,17 +258,32 @@ void FolderPickerModel::checkMattersFolder()
 
 void FolderPickerModel::loadRecentFolders()
 {
-    QList<QUrl> folders;
-    if (m_environment.defaults) {
-        for (const QUrl &folder : RecentMatterFolders::load(*m_environment.defaults)) {
+    if (!m_environment.defaults)
+        return;
+    const QList<QUrl> remembered = RecentMatterFolders::load(*m_environment.defaults);
+    const quint64 load = ++m_recentFolderLoads;
+    QPointer<FolderPickerModel> guard(this);
+    // The recent folders may be on a share that doesn't answer: they are looked for off the main
+    // thread, and the list shows what was there before until the answer comes.
+    m_environment.runInBackground([=] {
+        QList<QUrl> folders;
+        for (const QUrl &folder : remembered) {
             if (QFileInfo(folder.toLocalFile()).isDir())
                 folders.append(folder);
             if (folders.size() == maxRecentFolders)
                 break;
         }
-    }
-    m_recentFolders = folders;
-    emit recentFoldersChanged();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, load, folders] {
+                // The same list again leaves the picker as it is, rows and default action alike.
+                if (!guard || load != guard->m_recentFolderLoads || guard->m_recentFolders == folders)
+                    return;
+                guard->m_recentFolders = folders;
+                emit guard->recentFoldersChanged();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void FolderPickerModel::cancelSearch()

@@ -86,7 +86,8 @@ public:
     QString query() const { return m_query; }
     void setQuery(const QString &query);
 
-    // Runs each time the picker is shown: reads the remembered folders that still exist.
+    // Runs each time the picker is shown: looks for the remembered folders that still exist on the
+    // worker (they may be on a share that doesn't answer); `recentFoldersChanged` tells the answer.
     void loadRecentFolders();
     // Runs each time the picker is shown: finds out, off the main thread, whether the matters folder
     // can be reached, so that an offline one is said before the user types.
@@ -135,6 +136,7 @@ private:
     quint64 m_submitGeneration = 0;
     // Reachability checks are numbered as they start, so a slow early one can't undo a later one.
     quint64 m_reachabilityChecks = 0;
+    quint64 m_recentFolderLoads = 0;
     quint64 m_reachabilityApplied = 0;
 };
 

@@ -84,8 +84,8 @@ check "the draft holds what was typed" grep -q "$words" "$drafts"
 check "its bus name is free for the next start" within 2 bus_name_free
 
 # Started while the share still doesn't answer, by a user whose recent matter and recent note are
-# on it: what the start looks up there (the matters for the desktop's search, the saves a crash may
-# have left unfinished) never comes back either.
+# on it: what the start and the folder picker look up there (the matters for the desktop's search,
+# the saves a crash may have left unfinished, the picker's recent matters) never comes back either.
 python3 - "$XDG_CONFIG_HOME/quillane/com.quillane.Quillane.json" "$smith" <<'PY'
 import base64, json, sys, urllib.parse, uuid
 path, matter = sys.argv[1:3]
@@ -105,6 +105,10 @@ with open(path, "w") as f:
     json.dump(settings, f)
 PY
 check "the application starts again with the share still quiet" start_app
+# The folder picker looks for its recent matters, and for the matters folder, on the share.
+sleep 0.5
+xdotool key --clearmodifiers ctrl+alt+super+n
+check "the shortcut opens the folder picker" within 10 visible_window '^Select Matter Folder$'
 sleep 1
 kill -TERM "$app_pid"
 check "SIGTERM ends the application started so within 2 s" within 2 gone "$app_pid"

@@ -292,7 +292,12 @@ TEST(FolderPickerModel, RecentFoldersThatExistNewestFirstWithoutTheSuggestedOne)
     }
     // Newest first: matter1 … matter8; 3 and 6 are gone.
     FolderPickerModel model(QUrl::fromLocalFile(dir.filePath(QStringLiteral("matter2/"))), h.environment());
+    // They may be on a share that doesn't answer: they are looked for on the worker, never on the
+    // thread that shows the picker.
+    h.holdWork = true;
     model.loadRecentFolders();
+    EXPECT_TRUE(model.visibleRecentFolders().isEmpty());
+    h.runWork();
     QStringList shown;
     for (const QUrl &folder : model.visibleRecentFolders())
         shown.append(QFileInfo(folder.toLocalFile()).fileName());
