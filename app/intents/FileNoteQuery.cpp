@@ -3,6 +3,7 @@
 #include "Vellumcraft/LayoutConstants.h"
 #include "Vellumcraft/TextUtils.h"
 #include "app/intents/IntentNoteService.h"
+#include "app/intents/IntentSettingsSnapshot.h"
 #include "app/intents/MainThread.h"
 #include "app/intents/MatterEntity.h"
 #include "app/settings/AppSettings.h"
@@ -51,11 +52,15 @@ QJsonObject FileNoteQuery::toJson(const FileNoteEntity &entity)
 
 QList<FileNoteEntity> FileNoteQuery::recentEntities() const
 {
-    const ParsingPattern::PatternType pattern = onMainThread<ParsingPattern::PatternType>(
-        [&] { return m_environment.settings->industryProfile().parsingPattern.patternType; });
+    const IntentSettingsSnapshot snapshot = onMainThread<IntentSettingsSnapshot>(
+        [&] { return IntentSettingsSnapshot(*m_environment.settings); });
+    // A record of an earlier version names no matter folder, and the folder holding its file may
+    // be the matter's subfolder: each note is named and filed for its matter folder, as the tray's
+    // recent notes are.
+    const QStringList subfolders = snapshot.resolverConfiguration.subfolderList();
     QList<FileNoteEntity> entities;
     for (const RecentNote &note : m_environment.recentNotes->load())
-        entities.append(make(note, pattern));
+        entities.append(make(note.withMatterFolder(subfolders), snapshot.pattern));
     return entities;
 }
 

@@ -18,7 +18,9 @@ class FileNoteQuery
 public:
     explicit FileNoteQuery(IntentEnvironment environment) : m_environment(std::move(environment)) {}
 
-    // The entity of a recent note: "013456 SMITH John — Telephone Attendance — Call with agent".
+    // The entity of a recent note: "013456 SMITH John — Telephone Attendance — Call with agent", or
+    // its matter folder's name for the matter when it has no number or client. The note names its
+    // matter folder (`RecentNote::withMatterFolder`), or the folder holding its file stands in.
     static FileNoteEntity make(const RecentNote &note, ParsingPattern::PatternType pattern);
     static QJsonObject toJson(const FileNoteEntity &entity);
 

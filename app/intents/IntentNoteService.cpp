@@ -148,14 +148,11 @@ QList<QUrl> IntentNoteService::suggestedMatterFolders(const QList<QUrl> &recentF
     QList<QUrl> folders;
     for (const QUrl &folder : recentFolders)
         appendExistingFolder(folder, seen, folders);
-    const MatterContextResolver resolver(configuration);
-    for (const RecentNote &note : recentNotes) {
-        const QFileInfo noteFolder(QFileInfo(note.fileURL.toLocalFile()).absolutePath());
-        if (!noteFolder.exists())
-            continue;
-        const QString start = noteFolder.isDir() ? noteFolder.absoluteFilePath() : noteFolder.absolutePath();
-        appendExistingFolder(QUrl::fromLocalFile(resolver.findMatterFolder(QDir::cleanPath(start))), seen, folders);
-    }
+    // The matter folder each note was saved for, not one found by walking up from the folder holding
+    // it: from a matter's "Correspondence" that walk can't tell a matter whose name reads as none.
+    const QStringList subfolders = configuration.subfolderList();
+    for (const RecentNote &note : recentNotes)
+        appendExistingFolder(QUrl::fromLocalFile(note.withMatterFolder(subfolders).matterFolder()), seen, folders);
     return folders;
 }
 
@@ -329,9 +326,13 @@ Result<RecentNote, QuillaneIntentError> IntentNoteService::appendText(const QStr
         return changedOutside(file.fileName());
     }
 
+    // The matter is resolved from the matter folder the note was saved for, not from the subfolder
+    // it lies in, which would name that subfolder as the matter; the note stays where it lies.
     const QUrl folder = QUrl::fromLocalFile(file.absolutePath());
     const IntentSettingsSnapshot snapshot = takeSnapshot(environment);
-    std::optional<MatterContext> context = MatterContextResolver(snapshot.resolverConfiguration).resolve(folder);
+    const RecentNote named = record.withMatterFolder(snapshot.resolverConfiguration.subfolderList());
+    std::optional<MatterContext> context =
+        MatterContextResolver(snapshot.resolverConfiguration).resolve(QUrl::fromLocalFile(named.matterFolder()));
     if (!context)
         return QuillaneIntentError::of(QuillaneIntentError::Kind::unresolvableFolder);
     context->saveURL = folder;
@@ -387,7 +388,7 @@ Result<RecentNote, QuillaneIntentError> IntentNoteService::appendText(const QStr
     if (auto recorded = findRecentNote(primary, environment))
         return *recorded;
     // What was just saved, not the record it was built from.
-    RecentNote fallback = record;
+    RecentNote fallback = named;
     fallback.fileURL = primary;
     fallback.bodyText = body;
     fallback.noteTypeName = type.name();

@@ -40,16 +40,9 @@ MatterEntity MatterEntity::make(const QUrl &folder, ParsingPattern::PatternType 
 
 MatterEntity MatterEntity::make(const RecentNote &note, ParsingPattern::PatternType pattern)
 {
-    const QString noteFolder = QFileInfo(note.fileURL.toLocalFile()).absolutePath();
-    const QString parent = QFileInfo(noteFolder).absolutePath();
-    QString chosen = noteFolder;
-    if (!MatterFolderSearch::parseFolderName(nameOf(noteFolder), pattern)
-        && MatterFolderSearch::parseFolderName(nameOf(parent), pattern))
-        chosen = parent;
-
-    const QUrl url = QUrl::fromLocalFile(chosen);
+    const QUrl url = QUrl::fromLocalFile(note.matterFolder());
     MatterEntity entity{standardizedPath(url), note.matterNumber, note.clientName, std::nullopt, url};
-    if (const auto parsed = MatterFolderSearch::parseFolderName(nameOf(chosen), pattern)) {
+    if (const auto parsed = MatterFolderSearch::parseFolderName(nameOf(url.toLocalFile()), pattern)) {
         entity.matterNumber = parsed->matterNumber ? parsed->matterNumber : note.matterNumber;
         entity.clientName = parsed->clientName ? parsed->clientName : note.clientName;
         entity.matterType = parsed->matterType;

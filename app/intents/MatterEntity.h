@@ -23,9 +23,8 @@ struct MatterEntity
     QUrl folderURL;
 
     static MatterEntity make(const MatterSearchResult &result);
-    // The matter of a saved note: the folder holding it when its name reads as a matter, else
-    // that folder's parent when that one does (a note filed in "Correspondence"), else the
-    // folder holding it.
+    // The matter of a saved note: its matter folder, with what that folder's name says. A record of
+    // an earlier version names its matter folder only once given it (`RecentNote::withMatterFolder`).
     static MatterEntity make(const RecentNote &note, ParsingPattern::PatternType pattern);
     // A folder with what its name says under the pattern.
     static MatterEntity make(const QUrl &folder, ParsingPattern::PatternType pattern);

@@ -116,4 +116,54 @@ TEST(FileNoteQuery, FindsRecentNotesByExactPathAndByWords)
     }
 }
 
+// Notes recorded by an earlier version, which kept no matter folder, lying in their matters'
+// "Correspondence": each is named and filed for its matter folder, with reading details from folder
+// names on (the number and client recorded where the folder's name gave them) and off.
+TEST(FileNoteQuery, NamesANoteOfAnEarlierVersionForItsMatterFolder)
+{
+    struct Case
+    {
+        QString matter;
+        bool reading;
+        std::optional<QString> number;
+        std::optional<QString> client;
+        QString title;
+        std::optional<QString> matterNumber;
+    };
+    const QString practice = QStringLiteral("Practice Management");
+    const QString smith = IntentFixture::smith;
+    const QString number = QStringLiteral("013456");
+    const Case cases[] = {
+        {practice, true, {}, {}, QStringLiteral("Practice Management \u2014 File Note"), {}},
+        {practice, false, {}, {}, QStringLiteral("Practice Management \u2014 File Note"), {}},
+        {smith, true, number, QStringLiteral("SMITH John"), QStringLiteral("013456 SMITH John \u2014 File Note"),
+         number},
+        {smith, false, {}, {}, smith + QStringLiteral(" \u2014 File Note"), number},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.matter.toStdString() + (c.reading ? " reading on" : " reading off"));
+        IntentFixture f;
+        f.settings.setEnableMatterParsing(c.reading);
+        const QString matter = f.makeMatter(c.matter);
+        RecentNote note = noteAt(f.dir.writeFile(QStringLiteral("Matters/") + c.matter
+                                                     + QStringLiteral("/Correspondence/2026-01-08 01 File Note.pdf"),
+                                                 "%PDF-1.7\n"),
+                                 c.number, c.client, std::nullopt);
+        note.noteTypeName = QStringLiteral("File Note");
+        f.recent.record(note);
+        const FileNoteQuery query(f.environment());
+
+        const QList<FileNoteEntity> recent = query.recentEntities();
+        ASSERT_EQ(recent.size(), 1);
+        EXPECT_EQ(recent.first().title.toStdString(), c.title.toStdString());
+        ASSERT_TRUE(recent.first().matter.has_value());
+        EXPECT_EQ(recent.first().matter->id.toStdString(), matter.toStdString());
+        EXPECT_EQ(recent.first().matter->matterNumber, c.matterNumber);
+        const QJsonObject json = FileNoteQuery::toJson(recent.first());
+        EXPECT_EQ(json.value(QStringLiteral("matter")).toObject().value(QStringLiteral("folder")).toString(), matter);
+        EXPECT_EQ(query.entitiesMatching(c.matter.section(u' ', 0, 0)).size(), 1);
+        EXPECT_TRUE(query.entitiesMatching(QStringLiteral("correspondence")).isEmpty()) << "named for the subfolder";
+    }
+}
+
 } // namespace

@@ -148,6 +148,17 @@ TEST_F(MatterLookup, SuggestsRecentFoldersThenTheMattersOfRecentNotes)
         {QUrl::fromLocalFile(jones), QUrl::fromLocalFile(f.matters() + QStringLiteral("/Nowhere"))},
         {inSubfolder, gone, inJones}, MatterContextResolver::Configuration());
     EXPECT_EQ(suggested, (QList<QUrl>{QUrl::fromLocalFile(jones), QUrl::fromLocalFile(smith)}));
+
+    // Notes an earlier version recorded in the "Correspondence" of a matter whose name reads as none,
+    // whether matter folders are found by their names or chosen by hand.
+    const QString practice = f.makeMatter(QStringLiteral("Practice Management"));
+    RecentNote inPractice;
+    inPractice.fileURL = QUrl::fromLocalFile(practice + QStringLiteral("/Correspondence/2026-01-08 01 File Note.pdf"));
+    MatterContextResolver::Configuration manual;
+    manual.folderDetectionMethod = FolderDetectionMethod::manual;
+    for (const auto &configuration : {MatterContextResolver::Configuration(), manual})
+        EXPECT_EQ(IntentNoteService::suggestedMatterFolders({}, {inPractice, inSubfolder}, configuration),
+                  (QList<QUrl>{QUrl::fromLocalFile(practice), QUrl::fromLocalFile(smith)}));
 }
 
 class NoteService : public ::testing::Test
@@ -292,6 +303,32 @@ TEST_F(Append, ABlankBodyIsReplacedAndTheMarkdownSaysAmended)
     const QString markdown = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(markdown.contains(QStringLiteral("Added")));
     EXPECT_TRUE(markdown.contains(QStringLiteral("mended"))) << markdown.toStdString();
+}
+
+// A note an earlier version recorded, with no matter folder, in the "Correspondence" of a matter
+// whose name reads as none: the amended note is filed for that matter, not for its subfolder.
+TEST_F(Append, FilesANoteOfAnEarlierVersionForItsMatterFolder)
+{
+    f.settings.setOutputFormat(OutputFormat::markdown);
+    const QString practice = f.makeMatter(QStringLiteral("Practice Management"));
+    const auto created = IntentNoteService::createNote(
+        {QUrl::fromLocalFile(practice), std::nullopt, QStringLiteral("Body"), std::nullopt, std::nullopt},
+        f.environment());
+    ASSERT_TRUE(created);
+    RecentNote earlier = f.recent.load().first();
+    ASSERT_EQ(QFileInfo(earlier.fileURL.toLocalFile()).path(), practice + QStringLiteral("/Correspondence"));
+    earlier.matterFolderPath.reset();
+    f.recent.record(earlier);
+
+    const auto appended = append(QStringLiteral("More"), earlier.fileURL.path());
+    ASSERT_TRUE(appended) << appended.error().errorDescription().toStdString();
+    EXPECT_EQ(appended.value().matterFolderPath, practice);
+    EXPECT_EQ(appended.value().fileURL, earlier.fileURL) << "left where it lies";
+    QFile file(appended.value().fileURL.toLocalFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString markdown = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(markdown.contains(QStringLiteral("folder: \"Practice Management\"\n"))) << markdown.toStdString();
+    EXPECT_FALSE(markdown.contains(QStringLiteral("Correspondence"))) << markdown.toStdString();
 }
 
 TEST_F(Append, RefusesWhatItCannotAppendTo)

@@ -38,17 +38,33 @@ TEST(MatterEntity, TitleSubtitleAndKeywordsComeFromTheFolderName)
     EXPECT_FALSE(MatterEntity::make(QUrl::fromLocalFile(smith), ParsingPattern::PatternType::simple).matterNumber);
 }
 
+// An earlier version's record of a note in a matter's subfolder belongs to the matter above, once
+// given its matter folder, whether or not the matter's name reads as one.
 TEST(MatterEntity, ANoteInAnUnreadSubfolderBelongsToTheMatterAbove)
 {
     IntentFixture f;
     const QString smith = f.makeMatter();
-    RecentNote note;
-    note.fileURL = QUrl::fromLocalFile(smith + QStringLiteral("/Correspondence/2026-01-08 01 File Note.pdf"));
-    note.matterNumber = QStringLiteral("stored");
-    const MatterEntity e = MatterEntity::make(note, ParsingPattern::PatternType::legal);
-    EXPECT_EQ(e.id, smith);
-    EXPECT_EQ(e.matterNumber, QStringLiteral("013456"));
-    EXPECT_EQ(e.matterType, QStringLiteral("Estate of"));
+    const QString practice = f.makeMatter(QStringLiteral("Practice Management"));
+    struct Case
+    {
+        QString matter;
+        std::optional<QString> number;
+        std::optional<QString> type;
+    };
+    const Case cases[] = {
+        {smith, QStringLiteral("013456"), QStringLiteral("Estate of")},
+        {practice, QStringLiteral("stored"), {}},
+    };
+    for (const Case &c : cases) {
+        RecentNote note;
+        note.fileURL = QUrl::fromLocalFile(c.matter + QStringLiteral("/Correspondence/2026-01-08 01 File Note.pdf"));
+        note.matterNumber = QStringLiteral("stored");
+        const MatterEntity e = MatterEntity::make(note.withMatterFolder({QStringLiteral("Correspondence")}),
+                                                  ParsingPattern::PatternType::legal);
+        EXPECT_EQ(e.id, c.matter);
+        EXPECT_EQ(e.matterNumber, c.number);
+        EXPECT_EQ(e.matterType, c.type);
+    }
 }
 
 class MatterQueryTest : public ::testing::Test

@@ -9,10 +9,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QUrl>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -56,9 +59,12 @@ protected:
         service.write("[D-BUS Service]\nName=com.quillane.Quillane\nExec=" QUILLANE_APP_PATH "\n");
     }
 
-    void TearDown() override
+    void TearDown() override { stopApplication(); }
+
+    // The application the bus started for this test, ended by its own process id; the next call
+    // starts it anew.
+    void stopApplication()
     {
-        // The application the bus started for this test; ended by its own process id.
         QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
         const auto pid = bus->servicePid(kService);
         if (pid.isValid() && pid.value() > 0) {
@@ -362,6 +368,93 @@ TEST_F(QuillaneEndToEnd, SavesAppendsAndListsThroughTheRunningApplication)
     EXPECT_EQ(outside.exitCode, 1);
     EXPECT_EQ(outside.err.toStdString(),
               "That matter's folder can't be found. It may have been moved, renamed or disconnected.\n");
+}
+
+// Notes an earlier version recorded, without the matter folder each was saved for, in the
+// "Correspondence" of their matters: after the upgrade the running application lists, finds and
+// amends each under its matter folder, with reading details from folder names on (the version kept
+// the number and client the folder's name gave) and off, never under the subfolder.
+TEST_F(QuillaneEndToEnd, NamesAnEarlierVersionsNotesForTheirMatterFoldersWithReadingOnAndOff)
+{
+    const QString practice = matters + QStringLiteral("/Practice Management");
+    ASSERT_TRUE(QDir().mkpath(practice + QStringLiteral("/Correspondence")));
+    const auto earlierNote = [](const QString &file, const QJsonObject &matter) {
+        QFile note(file);
+        EXPECT_TRUE(note.open(QIODevice::WriteOnly));
+        note.write("---\nnote_type: \"File Note\"\n---\n\nRang\n");
+        QJsonObject o{{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
+                      {QStringLiteral("fileURL"), QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)},
+                      {QStringLiteral("noteTypeName"), QStringLiteral("File Note")},
+                      {QStringLiteral("bodyText"), QStringLiteral("Rang")},
+                      {QStringLiteral("outputFormat"), QStringLiteral("markdown")},
+                      {QStringLiteral("createdAt"), 789000000.0}};
+        for (auto it = matter.begin(); it != matter.end(); ++it)
+            o.insert(it.key(), it.value());
+        return o;
+    };
+    const QString practiceNote = practice + QStringLiteral("/Correspondence/2026-01-08 01 File Note.md");
+    const QString smithNote = correspondence + QStringLiteral("/2026-01-08 01 File Note.md");
+    const QJsonObject smithRead{{QStringLiteral("matterNumber"), QStringLiteral("013456")},
+                                {QStringLiteral("clientName"), QStringLiteral("SMITH John")}};
+
+    for (const bool reading : {true, false}) {
+        SCOPED_TRACE(reading ? "reading on" : "reading off");
+        stopApplication(); // started anew, it reads the settings file again
+        const auto file = PreferenceFileStore::openApplicationDomain();
+        file->setBool(QStringLiteral("enableMatterParsing"), reading);
+        file->setData(QStringLiteral("recentNotes"),
+                      QJsonDocument(QJsonArray{earlierNote(smithNote, reading ? smithRead : QJsonObject()),
+                                               earlierNote(practiceNote, QJsonObject())})
+                          .toJson(QJsonDocument::Compact));
+
+        const CtlRun recent = CtlRun::ctl({QStringLiteral("recent"), QStringLiteral("--json")});
+        ASSERT_EQ(recent.exitCode, 0) << recent.err.toStdString();
+        EXPECT_FALSE(recent.out.contains(QStringLiteral("\"Correspondence"))) << recent.out.toStdString();
+        const QJsonArray notes = QJsonDocument::fromJson(recent.out.toUtf8()).array();
+        ASSERT_EQ(notes.size(), 2) << recent.out.toStdString();
+        const QString smithTitle = reading ? QStringLiteral("013456 SMITH John") : QFileInfo(smith).fileName();
+        const std::pair<QString, QString> expected[] = {{smithTitle, smith},
+                                                        {QStringLiteral("Practice Management"), practice}};
+        for (qsizetype i = 0; i < notes.size(); ++i) {
+            const QJsonObject note = notes.at(i).toObject();
+            EXPECT_EQ(note.value(QStringLiteral("title")).toString().toStdString(),
+                      (expected[i].first + QStringLiteral(" \u2014 File Note")).toStdString());
+            EXPECT_EQ(
+                note.value(QStringLiteral("matter")).toObject().value(QStringLiteral("id")).toString().toStdString(),
+                expected[i].second.toStdString());
+        }
+
+        // Searched by words, through the bus as a script would.
+        const auto matching = [](const QString &words) {
+            return CtlRun::run(QStringLiteral("gdbus"),
+                               {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"), kService,
+                                QStringLiteral("--object-path"), QStringLiteral("/com/quillane/Intents"),
+                                QStringLiteral("--method"), QStringLiteral("com.quillane.Intents1.MatchingFileNotes"),
+                                words});
+        };
+        const CtlRun found = matching(QStringLiteral("practice"));
+        EXPECT_TRUE(found.out.contains(practiceNote)) << found.out.toStdString() << found.err.toStdString();
+        const CtlRun subfolder = matching(QStringLiteral("correspondence"));
+        EXPECT_EQ(subfolder.exitCode, 0) << subfolder.err.toStdString();
+        EXPECT_FALSE(subfolder.out.contains(QStringLiteral(".md"))) << subfolder.out.toStdString();
+
+        // The matters the notes suggest: the subfolder is none.
+        const CtlRun matterSearch = CtlRun::ctl({QStringLiteral("search"), QStringLiteral("correspondence")});
+        EXPECT_EQ(matterSearch.exitCode, 1) << matterSearch.out.toStdString();
+    }
+
+    // Amended through the application: filed for the matter, where it lies.
+    const CtlRun appended = CtlRun::ctl({QStringLiteral("notes"), QStringLiteral("append"), practiceNote,
+                                         QStringLiteral("--content"), QStringLiteral("Rang back"),
+                                         QStringLiteral("--json")});
+    ASSERT_EQ(appended.exitCode, 0) << appended.err.toStdString();
+    EXPECT_FALSE(appended.out.contains(QStringLiteral("\"Correspondence"))) << appended.out.toStdString();
+    const QString amended =
+        QDir(practice + QStringLiteral("/Correspondence")).entryInfoList({QStringLiteral("*.md")}).value(0).filePath();
+    const QByteArray markdown = contents(amended);
+    EXPECT_TRUE(appended.out.contains(amended)) << appended.out.toStdString();
+    EXPECT_TRUE(markdown.contains("\nfolder: \"Practice Management\"\n")) << markdown.toStdString();
+    EXPECT_FALSE(markdown.contains("Correspondence")) << markdown.toStdString();
 }
 
 // A billing unit the settings window does not offer, put in the settings file by hand: the running
