@@ -151,7 +151,7 @@ void ApplicationShell::launch()
 
     // 5. The taskbar presence and the search index follow their settings from now on.
     m_effects = std::make_unique<ShellSettingsEffects>(*m_statusItem, SpotlightIndexer::shared(),
-                                                       RecentNotesManager::shared());
+                                                       RecentNotesManager::shared(), settings());
     settings().setTaskbarPresenceController(m_effects.get());
     settings().setSearchIndexMaintainer(m_effects.get());
     SpotlightIndexer::onSharedIndexStartedAfresh([shell = QPointer<ApplicationShell>(this)] {

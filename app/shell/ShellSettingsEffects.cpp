@@ -1,5 +1,7 @@
 #include "app/shell/ShellSettingsEffects.h"
 
+#include "app/settings/AppSettings.h"
+#include "app/settings/MatterContextResolver.h"
 #include "app/shell/StatusItem.h"
 #include "app/storage/RecentNotesManager.h"
 #include "app/storage/SpotlightIndexer.h"
@@ -7,8 +9,8 @@
 namespace quillane {
 
 ShellSettingsEffects::ShellSettingsEffects(StatusItem &statusItem, SpotlightIndexer &indexer,
-                                           RecentNotesManager &recentNotes)
-    : m_statusItem(statusItem), m_indexer(indexer), m_recentNotes(recentNotes)
+                                           RecentNotesManager &recentNotes, const AppSettings &settings)
+    : m_statusItem(statusItem), m_indexer(indexer), m_recentNotes(recentNotes), m_settings(settings)
 {
 }
 
@@ -25,7 +27,13 @@ void ShellSettingsEffects::removeAllItems()
 void ShellSettingsEffects::reindexRecentNotes(const std::optional<QString> &authorName,
                                               const std::optional<QString> &firmName)
 {
-    m_indexer.reindex(m_recentNotes.load(), authorName, firmName);
+    // A record of an earlier version names no matter folder, and the folder holding its file may be
+    // the matter's subfolder: each note is named for its matter folder, as the tray's recent notes are.
+    const QStringList subfolders = MatterContextResolver::Configuration(m_settings).subfolderList();
+    QList<RecentNote> notes;
+    for (const RecentNote &note : m_recentNotes.load())
+        notes.append(note.withMatterFolder(subfolders));
+    m_indexer.reindex(notes, authorName, firmName);
 }
 
 } // namespace quillane

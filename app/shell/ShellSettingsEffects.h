@@ -4,6 +4,7 @@
 
 namespace quillane {
 
+class AppSettings;
 class RecentNotesManager;
 class SpotlightIndexer;
 class StatusItem;
@@ -14,7 +15,9 @@ class StatusItem;
 class ShellSettingsEffects final : public TaskbarPresenceControlling, public SearchIndexMaintaining
 {
 public:
-    ShellSettingsEffects(StatusItem &statusItem, SpotlightIndexer &indexer, RecentNotesManager &recentNotes);
+    // The settings give the matter subfolders that the recent notes are filed in.
+    ShellSettingsEffects(StatusItem &statusItem, SpotlightIndexer &indexer, RecentNotesManager &recentNotes,
+                         const AppSettings &settings);
 
     void setShowsInTaskbar(bool show) override;
     void removeAllItems() override;
@@ -24,6 +27,7 @@ private:
     StatusItem &m_statusItem;
     SpotlightIndexer &m_indexer;
     RecentNotesManager &m_recentNotes;
+    const AppSettings &m_settings;
 };
 
 } // namespace quillane

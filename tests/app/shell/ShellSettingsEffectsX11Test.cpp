@@ -13,6 +13,8 @@
 #include "tests/support/X11Fixture.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -70,7 +72,7 @@ protected:
     SpotlightIndexer indexer{std::make_shared<SqliteSearchIndex>(databasePath)};
     StatusMenu menu;
     StatusItem statusItem{menu, /*trayAvailable=*/true};
-    ShellSettingsEffects effects{statusItem, indexer, recentNotes};
+    ShellSettingsEffects effects{statusItem, indexer, recentNotes, settings};
 };
 
 TEST_F(ShellSettingsEffectsX11Test, SearchIndexingOffEmptiesTheIndexOnDiskAndOnRefillsItFromTheRecentNotes)
@@ -103,6 +105,37 @@ TEST_F(ShellSettingsEffectsX11Test, SearchIndexingOffEmptiesTheIndexOnDiskAndOnR
     indexer.remove(recentOnly.fileURL);
     settings.setSpotlightIndexingEnabled(true);
     EXPECT_FALSE(onDisk(recentOnly));
+}
+
+// Notes an earlier version recorded, with no matter folder, in the "Correspondence" of matters whose
+// names gave no number or client (a matter named so, or reading details from folder names off): the
+// index filled anew names each for its matter folder.
+TEST_F(ShellSettingsEffectsX11Test, RefillingTheIndexNamesAnEarlierVersionsNotesForTheirMatterFolders)
+{
+    settings.setSearchIndexMaintainer(&effects);
+    settings.setSpotlightIndexingEnabled(false);
+    const QString matters[] = {u"Practice Management"_s, u"013456 - SMITH John - Estate of"_s};
+    QList<RecentNote> earlier;
+    for (const QString &matter : matters) {
+        RecentNote n = note(u"x.pdf"_s, u"valuation"_s);
+        n.fileURL = QUrl::fromLocalFile(
+            dir.writeFile(matter + u"/Correspondence/2026-01-08 01 File Note.pdf"_s, "%PDF"));
+        n.matterNumber.reset();
+        n.clientName.reset();
+        recentNotes.record(n);
+        earlier.append(n);
+    }
+
+    settings.setSpotlightIndexingEnabled(true);
+    indexer.search(u"x"_s); // waits for the index to take every earlier change
+    for (qsizetype i = 0; i < earlier.size(); ++i) {
+        const auto item = SqliteSearchIndex(databasePath).item(earlier.at(i).fileURL.toLocalFile());
+        ASSERT_TRUE(item.has_value()) << matters[i].toStdString();
+        EXPECT_EQ(item->title.toStdString(), (u"File Note \u2013 "_s + matters[i]).toStdString());
+        const QJsonObject entity = QJsonDocument::fromJson(item->associatedEntity).object();
+        EXPECT_EQ(entity.value(u"title"_s).toString().toStdString(),
+                  (matters[i] + u" \u2014 File Note"_s).toStdString());
+    }
 }
 
 TEST_F(ShellSettingsEffectsX11Test, ShowInTaskbarAddsAndRemovesTheTaskbarEntry)
