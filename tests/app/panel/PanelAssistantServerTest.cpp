@@ -72,6 +72,29 @@ std::vector<Misbehaviour> misbehaviours()
     };
 }
 
+// A model server on this computer that offers one model and gives every description request the
+// completion named, and the assistant that asks it.
+struct ServedAssistant
+{
+    explicit ServedAssistant(const QJsonObject &completion)
+        : stub(QStringLiteral(QUILLANE_STUB_MODEL_SERVER),
+               QJsonObject{{"models", QJsonArray{QJsonObject{
+                                          {"status", 200},
+                                          {"body", QJsonObject{{"data", QJsonArray{QJsonObject{{"id", "local"}}}}}}}}},
+                           {"completions", QJsonArray{completion}}})
+        , client(
+              [this] {
+                  return HttpLanguageModelClient::Configuration{stub.baseURL(), QString(), QString()};
+              },
+              nullptr)
+        , assistant(client, [] { return AIComputePolicy(AIComputePolicy::preferOnDevice); })
+    {
+    }
+    testsupport::StubModelServerProcess stub;
+    HttpLanguageModelClient client;
+    NoteAssistant assistant;
+};
+
 class PanelAssistantServerTest : public ::testing::TestWithParam<Misbehaviour>
 {
 protected:
@@ -147,18 +170,10 @@ protected:
 
 TEST_P(PanelAssistantServerTest, CtrlReturnSavesEveryTypedWordWithinFiveSeconds)
 {
-    const QJsonObject models{{"status", 200},
-                             {"body", QJsonObject{{"data", QJsonArray{QJsonObject{{"id", "local"}}}}}}};
-    testsupport::StubModelServerProcess stub(
-        QStringLiteral(QUILLANE_STUB_MODEL_SERVER),
-        QJsonObject{{"models", QJsonArray{models}}, {"completions", QJsonArray{GetParam().completion}}});
+    ServedAssistant served(GetParam().completion);
+    testsupport::StubModelServerProcess &stub = served.stub;
+    NoteAssistant &assistant = served.assistant;
     ASSERT_TRUE(stub.isRunning());
-    HttpLanguageModelClient client(
-        [&] {
-            return HttpLanguageModelClient::Configuration{stub.baseURL(), QString(), QString()};
-        },
-        nullptr);
-    NoteAssistant assistant(client, [] { return AIComputePolicy(AIComputePolicy::preferOnDevice); });
     ASSERT_TRUE(testsupport::waitUntil([&] { return assistant.availability().isAvailable(); }, 10000));
 
     controller = openPanel(assistant);
@@ -190,20 +205,10 @@ TEST_P(PanelAssistantServerTest, CtrlReturnSavesEveryTypedWordWithinFiveSeconds)
 // neither, as the panel shows it and the file is named after it.
 TEST_F(PanelAssistantServerTest, ADescriptionEndingInABlankAndAFullStopIsSavedWithoutThem)
 {
-    const QJsonObject models{{"status", 200},
-                             {"body", QJsonObject{{"data", QJsonArray{QJsonObject{{"id", "local"}}}}}}};
-    const QJsonObject completion{
-        {"status", 200}, {"body", QString::fromUtf8(completionAround(R"("{\"text\":\"Meot  taht  oes .\"}")"))}};
-    testsupport::StubModelServerProcess stub(
-        QStringLiteral(QUILLANE_STUB_MODEL_SERVER),
-        QJsonObject{{"models", QJsonArray{models}}, {"completions", QJsonArray{completion}}});
-    ASSERT_TRUE(stub.isRunning());
-    HttpLanguageModelClient client(
-        [&] {
-            return HttpLanguageModelClient::Configuration{stub.baseURL(), QString(), QString()};
-        },
-        nullptr);
-    NoteAssistant assistant(client, [] { return AIComputePolicy(AIComputePolicy::preferOnDevice); });
+    ServedAssistant served(QJsonObject{
+        {"status", 200}, {"body", QString::fromUtf8(completionAround(R"("{\"text\":\"Meot  taht  oes .\"}")"))}});
+    NoteAssistant &assistant = served.assistant;
+    ASSERT_TRUE(served.stub.isRunning());
     ASSERT_TRUE(testsupport::waitUntil([&] { return assistant.availability().isAvailable(); }, 10000));
 
     controller = openPanel(assistant);
