@@ -357,8 +357,15 @@ TEST_F(NotePanelWindowX11Test, theBackgroundMovesThePanelOnlyWhenDragged)
         auto *content = qobject_cast<NotePanelContent *>(controller->panelContent());
         ASSERT_NE(content, nullptr);
         ASSERT_TRUE(testsupport::waitUntil([&] { return content->view().bodyTextView()->hasFocus(); }));
+        // The panel grows to the height its content asks for as it appears, and the footer goes
+        // down with it: a point taken before it stops would be over the body by the time of the
+        // press, and a drag there selects text instead. The body has the keyboard from the start,
+        // so its focus says nothing about the growth.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !controller->isProgrammaticResize(); }));
         const QPoint press = footerBackground(*content);
-        ASSERT_EQ(panel->childAt(panel->mapFromGlobal(press))->metaObject()->className(), QByteArray("QWidget"));
+        auto *cancel = testsupport::childNamed<QPushButton>(*content, QStringLiteral("Cancel"));
+        ASSERT_NE(cancel, nullptr);
+        ASSERT_EQ(panel->childAt(panel->mapFromGlobal(press)), cancel->parentWidget());
         const QPoint start = panel->frameGeometry().topLeft();
         QString typed;
         const auto type = [&](const QString &text) {
