@@ -15,6 +15,7 @@
 #include "platform/core/Bookmark.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Logging.h"
+#include "platform/core/RunInBackground.h"
 #include "platform/desktop/Workspace.h"
 
 #include <QCoreApplication>
@@ -442,14 +443,22 @@ void AppDelegate::openDraft(const NoteDraft &draft)
     // The matter comes from the matter folder the panel was opened for, never from the subfolder the
     // note is saved in: "Correspondence" is nobody's matter.
     const QString matterPath = draft.matterFolderPath(resolverConfiguration().subfolderList());
-    if (QFileInfo(matterPath).isDir()) {
-        m_environment.activate();
-        resolveThenPresent(QUrl::fromLocalFile(matterPath), folder, note, {});
-        return;
-    }
-    // The folder is gone: the panel still opens so that no typed text is lost, and the save then
-    // meets the missing folder.
-    presentNotePanel(MatterContext(QUrl::fromLocalFile(matterPath), folder), note, {});
+    // The draft's folder may be on a share that stops answering: asked on the main thread, the
+    // application would freeze for good; asked on the shared pool, the quit would wait for it.
+    runOnOwnThread([matterPath] { return QFileInfo(matterPath).isDir(); }, this,
+                   [this, matterPath, folder, note](bool isDir) {
+                       // Another panel may have opened while the folder was looked at.
+                       if (refuseWhilePanelOpen())
+                           return;
+                       if (isDir) {
+                           m_environment.activate();
+                           resolveThenPresent(QUrl::fromLocalFile(matterPath), folder, note, {});
+                           return;
+                       }
+                       // The folder is gone: the panel still opens so that no typed text is lost,
+                       // and the save then meets the missing folder.
+                       presentNotePanel(MatterContext(QUrl::fromLocalFile(matterPath), folder), note, {});
+                   });
 }
 
 QUrl AppDelegate::feedbackMailURL(const QString &version, const QString &build, const QString &system)

@@ -54,6 +54,12 @@ public:
     // What the share holds: make folders here, then reach them through the mount point.
     QString server() const { return m_dir.filePath(QStringLiteral("server")); }
     QString mountPoint() const { return m_dir.filePath(QStringLiteral("share")); }
+    // The server goes away at once, from any thread: every look-up waiting on the share fails.
+    void breakOff() const
+    {
+        if (const qint64 pid = m_server.processId())
+            ::kill(pid_t(pid), SIGKILL);
+    }
     void stopAnswering() { QFile(m_dir.filePath(QStringLiteral("stopped"))).open(QIODevice::WriteOnly); }
 
 private:

@@ -12,15 +12,23 @@
 #include "platform/core/Clock.h"
 #include "platform/core/FileSystem.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UnansweringShare.h"
 #include "tests/support/fakes/FakeClock.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/fakes/FakeSearchIndex.h"
 #include "tests/support/fakes/FakeWorkspace.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace quillane;
 
@@ -305,6 +313,7 @@ TEST_F(AppDelegateTest, DraftsAndRecentMattersAreRefusedWhileAPanelIsOpen)
     NoteDraft goneDraft;
     goneDraft.contextSavePath = "/m/gone/Correspondence";
     delegate->openDraft(goneDraft);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !log.entries.isEmpty(); }));
     EXPECT_EQ(take(), (QStringList{"panel /m/gone/Correspondence"}));
 }
 
@@ -326,11 +335,49 @@ TEST_F(AppDelegateTest, ADraftReopensForItsMatterFolderAndItsSaveFolder)
         draft.contextSavePath = c.savePath;
         draft.contextMatterPath = c.matterPath;
         delegate->openDraft(draft);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !log.entries.isEmpty(); }));
         EXPECT_EQ(take(), (QStringList{"activate", "panel " + c.savePath}));
         ASSERT_TRUE(lastPanel);
         EXPECT_EQ(lastPanel->context().matterRootPath(), smith) << c.savePath.toStdString();
         lastPanel->visible = false;
     }
+}
+
+// A draft saved for a folder on a share whose server stopped answering: choosing it must neither
+// freeze the application nor hold a thread the quit waits for.
+TEST_F(AppDelegateTest, ADraftOnAShareThatDoesntAnswerLeavesTheMainThreadAndTheQuitFree)
+{
+    auto share = std::make_unique<testsupport::UnansweringShare>();
+    if (!share->skipReason().isEmpty())
+        GTEST_SKIP() << qPrintable(share->skipReason());
+    QDir(share->server()).mkpath(QStringLiteral("SMITH John/Correspondence"));
+    const QString smith = share->mountPoint() + QStringLiteral("/SMITH John");
+    share->stopAnswering();
+    // Should the look-up be made here after all, the share gives way after a while instead of
+    // holding the test for good.
+    std::atomic<bool> returned = false;
+    std::thread watchdog([&] {
+        for (int i = 0; i < 300 && !returned; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!returned)
+            share->breakOff();
+    });
+    NoteDraft draft;
+    draft.contextSavePath = smith + QStringLiteral("/Correspondence");
+    draft.contextMatterPath = smith;
+    QElapsedTimer waited;
+    waited.start();
+    delegate->openDraft(draft);
+    returned = true;
+    watchdog.join();
+    EXPECT_LT(waited.elapsed(), 1000) << "the main thread waited for the share";
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(200)) << "the look-up holds a thread the quit waits for";
+    EXPECT_TRUE(log.entries.isEmpty());
+
+    // The server goes away: the look-up fails, and the panel opens in the draft's own folder.
+    share.reset();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !log.entries.isEmpty(); }));
+    EXPECT_EQ(take(), (QStringList{"panel " + draft.contextSavePath}));
 }
 
 // A new note in a recent matter is started from the matter folder its note was saved for, never
