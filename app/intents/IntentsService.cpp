@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDBusError>
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -129,9 +130,9 @@ std::optional<QString> optionalString(const QVariantMap &map, const QString &key
 } // namespace
 
 IntentsService::IntentsService(IntentEnvironment environment)
-    : m_environment(std::move(environment)), m_bus(QStringLiteral("unset"))
+    : m_environment(std::move(environment)), m_pool(std::make_unique<QThreadPool>()), m_bus(QStringLiteral("unset"))
 {
-    m_pool.setMaxThreadCount(4);
+    m_pool->setMaxThreadCount(4);
     m_door.setObjectName(QStringLiteral("Intents calls"));
 }
 
@@ -147,9 +148,18 @@ IntentsService::~IntentsService()
         m_door.quit();
         m_door.wait();
     }
-    // The workers may be waiting for the main thread; keep serving it until they are done.
-    while (!m_pool.waitForDone(5))
+    // The workers may be waiting for the main thread; keep serving it until they are done. A call
+    // that looks into a share whose server stopped answering never is: past the grace, its thread
+    // is left to the kernel and the process ends without it.
+    const QDeadlineTimer grace(kEndingGraceMs);
+    while (!m_pool->waitForDone(5)) {
+        if (grace.hasExpired()) {
+            qCWarning(lcIntentsService, "Leaving %d calls behind that don't end", m_pool->activeThreadCount());
+            (void)m_pool.release();
+            return;
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
 }
 
 bool IntentsService::registerOn(QDBusConnection bus)
@@ -182,7 +192,7 @@ void IntentsService::serve(std::function<QDBusMessage(const QDBusMessage &)> wor
     setDelayedReply(true);
     const QDBusMessage request = message();
     QDBusConnection bus = connection();
-    m_pool.start([request, bus, work = std::move(work)]() mutable { bus.send(work(request)); });
+    m_pool->start([request, bus, work = std::move(work)]() mutable { bus.send(work(request)); });
 }
 
 void IntentsService::serveIntent(std::function<IntentOutcome()> perform)

@@ -14,6 +14,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 
 namespace quillane {
 
@@ -44,7 +45,11 @@ public:
 
     // Without a parent: the service moves to a thread of its own when it is offered on a bus.
     explicit IntentsService(IntentEnvironment environment);
-    // Waits for the calls in progress, serving their hops to the main thread meanwhile.
+    // How long the service waits, as it goes, for the calls in progress.
+    static constexpr int kEndingGraceMs = 500;
+
+    // Waits for the calls in progress, serving their hops to the main thread meanwhile, for at most
+    // kEndingGraceMs: a call held by a share that doesn't answer would otherwise never let it go.
     ~IntentsService() override;
 
     // Offers the object on the connection (whose name the caller owns). False when the path is taken.
@@ -86,7 +91,8 @@ private:
     IntentEnvironment m_environment;
     // Where the calls arrive once the service is on a bus.
     QThread m_door;
-    QThreadPool m_pool;
+    // Left behind, never deleted, when calls in it outlast the service: deleting it waits for them.
+    std::unique_ptr<QThreadPool> m_pool;
     QDBusConnection m_bus;
 };
 

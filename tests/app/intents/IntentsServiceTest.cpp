@@ -2,6 +2,7 @@
 
 #include "tests/app/intents/CtlRun.h"
 #include "tests/app/intents/IntentFixture.h"
+#include "tests/support/UnansweringShare.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -9,11 +10,15 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace quillane;
 
@@ -410,6 +415,45 @@ TEST_F(IntentsServiceTest, TwoAppendsAtOnceKeepBothTexts)
         EXPECT_TRUE(body.contains(QStringLiteral("B%1").arg(round))) << round;
     }
     EXPECT_EQ(IntentFixture::files(correspondence).size(), 1);
+}
+
+// A call whose matter is on a share whose server stopped answering never ends. The service that
+// goes as the application ends must not wait for it for ever.
+TEST_F(IntentsServiceTest, ACallHeldByAShareThatDoesntAnswerDoesntHoldTheEnd)
+{
+    auto share = std::make_unique<testsupport::UnansweringShare>();
+    if (!share->skipReason().isEmpty())
+        GTEST_SKIP() << qPrintable(share->skipReason());
+    QDir(share->server()).mkpath(QStringLiteral("Matters/013456 - SMITH John - Estate of"));
+    share->stopAnswering();
+    QDBusMessage message = QDBusMessage::createMethodCall(kService, QString::fromLatin1(IntentsService::kObjectPath),
+                                                          QString::fromLatin1(IntentsService::kInterface),
+                                                          QStringLiteral("CreateFileNote"));
+    const QVariantMap parameters{
+        {QStringLiteral("matter"), share->mountPoint() + QStringLiteral("/Matters/013456 - SMITH John - Estate of")},
+        {QStringLiteral("openPanel"), true}};
+    message.setArguments({parameters});
+    QDBusConnection caller = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("caller"));
+    QDBusPendingCall pending = caller.asyncCall(message, 60000);
+    // The call reaches a worker, which looks at the matter on the share.
+    EXPECT_FALSE(testsupport::waitUntil([&] { return pending.isFinished(); }, 300));
+
+    // Should the service wait for the call after all, the share gives way after a while instead of
+    // holding the test for good.
+    std::atomic<bool> ended = false;
+    std::thread watchdog([&] {
+        for (int i = 0; i < 500 && !ended; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!ended)
+            share->breakOff();
+    });
+    QElapsedTimer waited;
+    waited.start();
+    service.reset();
+    ended = true;
+    watchdog.join();
+    EXPECT_LT(waited.elapsed(), 2000) << "the service waited for the call held by the share";
+    EXPECT_TRUE(f.presenter.openings.isEmpty());
 }
 
 } // namespace
