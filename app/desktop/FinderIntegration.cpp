@@ -43,8 +43,10 @@ std::optional<QUrl> existingFolder(const QString &path)
 
 FinderIntegration::FinderIntegration(const Dependencies &deps, QObject *parent) : QObject(parent), m_deps(deps)
 {
-    m_lookupQueue.setMaxThreadCount(1);
-    m_lookupQueue.setObjectName(QStringLiteral("com.quillane.finder-applescript"));
+    // A look-up checks a folder that may be on a share that stops answering, and never ends then:
+    // one at a time, every later look-up would wait behind it for good.
+    m_lookupQueue.setMaxThreadCount(kMaxLookupsAtOnce);
+    m_lookupQueue.setObjectName(QStringLiteral("com.quillane.finder-lookups"));
     m_utilityQueue.setMaxThreadCount(1);
     {
         QMutexLocker lock(&m_lock);

@@ -35,6 +35,8 @@ public:
     static constexpr const char *kDidRequestAutomationKey = "didRequestFinderAutomation";
     static constexpr qint64 kRecentlyActiveMs = 10'000;
     static constexpr double kHintMaxAgeSeconds = 300.0;
+    // Look-ups held by a share that doesn't answer keep their threads; later ones take others.
+    static constexpr int kMaxLookupsAtOnce = 16;
 
     struct ActivityState
     {
@@ -68,8 +70,8 @@ public:
     // the tab whose folder name is the window's title; absent for no local folder or an ambiguous one.
     static std::optional<QUrl> folderOfWindow(const DesktopWindow &window, const QStringList &locationUris);
 
-    // Asynchronous lookups: the work runs on the serial lookup queue and the completion on the
-    // thread of `context`, and only while `context` lives.
+    // Asynchronous lookups: the work runs on the lookup queue, side by side with the lookups still
+    // running, and the completion on the thread of `context`, and only while `context` lives.
     void currentTarget(bool allowPrompt, QObject *context, std::function<void(std::optional<FinderTarget>)> completion);
 
     // The same lookups, blocking; they run on the lookup queue's thread.
@@ -106,7 +108,7 @@ private:
     Dependencies m_deps;
     mutable QMutex m_lock;
     ActivityState m_state;
-    QThreadPool m_lookupQueue;  // serial: "com.quillane.finder-applescript"
+    QThreadPool m_lookupQueue;
     QThreadPool m_utilityQueue; // status refreshes
 };
 

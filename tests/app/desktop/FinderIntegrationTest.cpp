@@ -2,12 +2,14 @@
 #include "platform/core/Clock.h"
 #include "platform/desktop/FileManagerFolderSource.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UnansweringShare.h"
 #include "tests/support/fakes/FakeActiveWindowSource.h"
 #include "tests/support/fakes/FakeClock.h"
 #include "tests/support/fakes/FakeFileManagerFolderSource.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -215,6 +217,34 @@ TEST_F(FinderIntegrationTest, AsynchronousAnswersReachALiveContextOnly)
     }
     QCoreApplication::processEvents();
     EXPECT_FALSE(called);
+}
+
+// The file manager shows a folder on a share whose server stopped answering: looking at it never
+// ends, and the next shortcut, with the file manager on a local folder, must still get its answer.
+TEST_F(FinderIntegrationTest, ALookUpHeldByAShareDoesntHoldTheNextOne)
+{
+    auto share = std::make_unique<testsupport::UnansweringShare>();
+    if (!share->skipReason().isEmpty())
+        GTEST_SKIP() << qPrintable(share->skipReason());
+    QDir(share->server()).mkpath(QStringLiteral("Quiet"));
+    const QString quiet = share->mountPoint() + QStringLiteral("/Quiet");
+    folders.setLocations(FileManagerFolderSource::WindowLocations{{"/w/1", {uri(quiet)}}, {"/w/2", {uri(matter)}}});
+    windows.activate(nautilusWindow(1, "/w/1"));
+    share->stopAnswering();
+    QObject context;
+    int quietAnswers = 0;
+    integration->currentTarget(false, &context, [&](std::optional<FinderTarget>) { ++quietAnswers; });
+    EXPECT_FALSE(testsupport::waitUntil([&] { return quietAnswers > 0; }, 300));
+
+    windows.activate(nautilusWindow(2, "/w/2"));
+    std::optional<FinderTarget> target;
+    integration->currentTarget(false, &context, [&](std::optional<FinderTarget> t) { target = t; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return target.has_value(); }))
+        << "the look-up waited behind the one the share holds";
+    EXPECT_EQ(target->window.folder, QUrl::fromLocalFile(matter));
+
+    share.reset(); // the server goes away: the held look-up fails and answers
+    EXPECT_TRUE(testsupport::waitUntil([&] { return quietAnswers == 1; }));
 }
 
 TEST(FinderWindowRules, FileManagersAreKnownByTheirWindowClass)
