@@ -114,4 +114,31 @@ sleep 1
 kill -TERM "$app_pid"
 check "SIGTERM ends the application started so within 2 s" within 2 gone "$app_pid"
 
+# Started once more with the share still quiet: the draft kept at the logout, saved for the matter
+# on the share, is chosen from the tray's "Unsaved Drafts", which looks for its folder there.
+python3 - "$XDG_CONFIG_HOME/quillane/com.quillane.Quillane.json" <<'PY'
+import json, sys
+path = sys.argv[1]
+with open(path) as f:
+    settings = json.load(f)
+settings.pop("recentNotes", None)
+with open(path, "w") as f:
+    json.dump(settings, f)
+PY
+check "the application starts a third time with the share still quiet" start_app
+# Without a tray host the menu lives behind the launcher window's "Menu" button.
+check "its launcher window shows" within 10 visible_window '^Quillane$'
+launcher="$(xdotool search --onlyvisible --name '^Quillane$' | head -n 1)"
+eval "$(xdotool getwindowgeometry --shell "$launcher")"
+xdotool mousemove --window "$launcher" $((WIDTH - 30)) $((HEIGHT / 2)) click 1
+sleep 0.5
+# From the menu's top to "Unsaved Drafts", into it, and its one draft.
+xdotool key Down Down Down Right
+sleep 0.5
+xdotool key Return
+sleep 1
+kill -TERM "$app_pid"
+check "SIGTERM ends the application within 2 s after a draft on the share is chosen" within 2 gone "$app_pid"
+check "the draft is still kept" grep -q "$words" "$drafts"
+
 finish
