@@ -114,8 +114,10 @@ sleep 1
 kill -TERM "$app_pid"
 check "SIGTERM ends the application started so within 2 s" within 2 gone "$app_pid"
 
-# Started once more with the share still quiet: the draft kept at the logout, saved for the matter
-# on the share, is chosen from the tray's "Unsaved Drafts", which looks for its folder there.
+# Started once more with the share still quiet and its search index damaged: the desktop's search,
+# the first to read the index, finds it so, and the new index is refilled with the recent matters
+# on the share. The draft kept at the logout, saved for the matter on the share, is then chosen
+# from the tray's "Unsaved Drafts", which looks for its folder there.
 python3 - "$XDG_CONFIG_HOME/quillane/com.quillane.Quillane.json" <<'PY'
 import json, sys
 path = sys.argv[1]
@@ -125,7 +127,12 @@ settings.pop("recentNotes", None)
 with open(path, "w") as f:
     json.dump(settings, f)
 PY
+printf 'not a search index' >"$XDG_DATA_HOME/quillane/search-index.sqlite"
 check "the application starts a third time with the share still quiet" start_app
+gdbus call --session --dest com.quillane.Quillane --object-path /com/quillane/Quillane/Search \
+    --method org.gnome.Shell.SearchProvider2.GetInitialResultSet "['smith']" >>"$work/app.log" 2>&1
+set_aside() { compgen -G "$XDG_DATA_HOME/quillane/search-index.sqlite.set-aside-*" >/dev/null; }
+check "the desktop's search sets the damaged index aside" within 5 set_aside
 # Without a tray host the menu lives behind the launcher window's "Menu" button.
 check "its launcher window shows" within 10 visible_window '^Quillane$'
 launcher="$(xdotool search --onlyvisible --name '^Quillane$' | head -n 1)"
