@@ -140,6 +140,17 @@ void URLHandler::handle(const QString &urlText)
                        this, [this, link](const Outcome &outcome) { dispatch(outcome, link); });
         return;
     }
+    if (url->scheme() == kScheme && (url->host() == kHostNote || url->host() == kHostFile)) {
+        // The folder the link names may be on a share that stops answering, as may the matters
+        // folder it must lie in: looked at here, the application would freeze for good.
+        const std::optional<NoteRequest> pending = pendingRequest(requestID(*url));
+        const QString mattersPath = m_mattersFolderPath ? m_mattersFolderPath() : QString();
+        FileSystem *fs = &m_fs;
+        const QUrl link = *url;
+        runOnOwnThread([fs, link, pending, mattersPath] { return resolveFolderLink(link, pending, mattersPath, *fs); },
+                       this, [this, link](const Outcome &outcome) { dispatch(outcome, link); });
+        return;
+    }
     dispatch(classify(*url), *url);
 }
 
@@ -160,28 +171,33 @@ URLHandler::Outcome URLHandler::classify(const QUrl &url)
     }
     if (host != kHostNote && host != kHostFile)
         return Outcome::rejected();
+    return resolveFolderLink(url, pendingRequest(requestID(url)),
+                             m_mattersFolderPath ? m_mattersFolderPath() : QString(), m_fs);
+}
 
-    const std::optional<QUuid> id = requestID(url);
-    if (const std::optional<NoteRequest> pending = pendingRequest(id)) {
+URLHandler::Outcome URLHandler::resolveFolderLink(const QUrl &url, const std::optional<NoteRequest> &pending,
+                                                  const QString &mattersFolderPath, FileSystem &fs)
+{
+    if (pending) {
         // The helper's own request names the folder the user acted in; it needs no matters folder.
-        if (existingFolder(pending->folderPath, m_fs))
+        if (existingFolder(pending->folderPath, fs))
             return Outcome::extensionRequest(pending->requestID);
         return Outcome::rejected();
     }
-    if (host == kHostFile)
+    if (url.host() == kHostFile)
         return Outcome::rejected();
 
     const std::optional<QString> path = firstQueryItem(url, QStringLiteral("path"));
     if (!path || path->isEmpty())
         return Outcome::rejected();
-    const std::optional<QUrl> folder = existingFolder(*path, m_fs);
+    const std::optional<QUrl> folder = existingFolder(*path, fs);
     if (!folder)
         return Outcome::rejected();
-    if (!isTrustedFolder(*folder)) {
+    if (!isInsideMattersFolder(*folder, mattersFolderPath, fs)) {
         qCDebug(lcURL, "Rejected new-note URL for untrusted path: %s", qUtf8Printable(logging::privatePath(*path)));
         return Outcome::rejected();
     }
-    return Outcome::newNote(*folder, id);
+    return Outcome::newNote(*folder, requestID(url));
 }
 
 URLHandler::Outcome URLHandler::resolveMatterLink(const QUrl &url, const QString &mattersFolderPath,
@@ -227,8 +243,13 @@ std::optional<NoteRequest> URLHandler::pendingRequest(const std::optional<QUuid>
 
 bool URLHandler::isTrustedFolder(const QUrl &folder) const
 {
-    const std::optional<QUrl> root = mattersRoot(m_mattersFolderPath ? m_mattersFolderPath() : QString());
-    return root && FolderURL::isContained(folder, *root, m_fs);
+    return isInsideMattersFolder(folder, m_mattersFolderPath ? m_mattersFolderPath() : QString(), m_fs);
+}
+
+bool URLHandler::isInsideMattersFolder(const QUrl &folder, const QString &mattersFolderPath, FileSystem &fs)
+{
+    const std::optional<QUrl> root = mattersRoot(mattersFolderPath);
+    return root && FolderURL::isContained(folder, *root, fs);
 }
 
 void URLHandler::dispatch(const Outcome &outcome, const QUrl &url)

@@ -68,8 +68,8 @@ public:
     void configure(RequestRouter &router);
 
     // A link as another program handed it over (a second launch, the desktop's scheme handler).
-    // A matter link is searched off the main thread and dispatched when the search is done;
-    // everything else is dispatched before this returns.
+    // A matter link, and a folder link, is looked into off the main thread and dispatched when that
+    // is done; everything else is dispatched before this returns.
     void handle(const QString &urlText);
 
     // The link as a URL when it is well formed: strictly valid (no stray "%"), and with its scheme
@@ -84,12 +84,19 @@ public:
     static Outcome resolveMatterLink(const QUrl &url, const QString &mattersFolderPath,
                                      ParsingPattern::PatternType patternType, FileSystem &fs);
 
+    // The decision on a folder link ("new-note" or "new-file") and the pending request it names, if
+    // any; reads only its arguments and the file system, on any thread.
+    static Outcome resolveFolderLink(const QUrl &url, const std::optional<NoteRequest> &pending,
+                                     const QString &mattersFolderPath, FileSystem &fs);
+
     // The first "requestID" item read as a UUID (either case).
     static std::optional<QUuid> requestID(const QUrl &url);
     // The pending helper request with that identifier, while it is fresh; it stays stored.
     std::optional<NoteRequest> pendingRequest(const std::optional<QUuid> &requestID) const;
     // Whether the folder lies inside the granted matters folder (links resolved).
     bool isTrustedFolder(const QUrl &folder) const;
+    // The same for a given matters folder path, on any thread.
+    static bool isInsideMattersFolder(const QUrl &folder, const QString &mattersFolderPath, FileSystem &fs);
 
 private:
     PreferenceStore *m_sharedDefaults;

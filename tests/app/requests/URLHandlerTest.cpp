@@ -4,10 +4,13 @@
 #include "platform/core/Clock.h"
 #include "platform/core/FileSystem.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UnansweringShare.h"
 #include "tests/support/fakes/FakeClock.h"
 #include "tests/support/fakes/FakeFileSystem.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSemaphore>
@@ -15,6 +18,10 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace quillane;
 using Outcome = URLHandler::Outcome;
@@ -159,12 +166,14 @@ TEST_F(URLHandlerTest, DispatchServesARequestOnce)
     const QString link = requestLink("new-file", r);
     handler.handle(link);
     handler.handle(link); // the same link again finds nothing pending
+    handler.handle("quillane://new-note?path=" + enc(smith));
+    handler.handle("quillane://new-note?path=" + enc(outside));
+    // The folders are looked at off the main thread: whatever else is coming comes meanwhile.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !served.isEmpty() && !opened.isEmpty(); }));
+    testsupport::waitUntil([] { return false; }, 300);
     ASSERT_EQ(served.size(), 1);
     EXPECT_EQ(served[0], r);
     EXPECT_FALSE(group.contains(NoteRequest::pendingKey()));
-
-    handler.handle("quillane://new-note?path=" + enc(smith));
-    handler.handle("quillane://new-note?path=" + enc(outside));
     EXPECT_EQ(opened, QList<QUrl>{folder(smith)});
 }
 
@@ -273,6 +282,44 @@ TEST(URLHandlerOnAShare, AMatterLinkLeavesTheSharedPoolFreeWhileTheShareDoesntAn
     shareAnswers->release();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !opened.isEmpty(); }));
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(smith).canonicalFilePath())});
+}
+
+// A new-note link naming a folder on a share that stops answering: looking at the folder never
+// ends, and must hold neither the main thread nor a thread the quit waits for.
+TEST(URLHandlerOnAShare, AFolderLinkOnAShareThatDoesntAnswerHoldsNothing)
+{
+    auto share = std::make_unique<testsupport::UnansweringShare>();
+    if (!share->skipReason().isEmpty())
+        GTEST_SKIP() << qPrintable(share->skipReason());
+    QDir(share->server()).mkpath(QStringLiteral("Matters/013456 - SMITH John - Estate of"));
+    const QString matters = share->mountPoint() + QStringLiteral("/Matters");
+    FakeClock clock;
+    URLHandler handler(
+        nullptr, [&] { return matters; }, [] { return ParsingPattern::PatternType::legal; }, clock, FileSystem::real());
+    QList<QUrl> opened;
+    handler.configure([&](const QUrl &f, const std::optional<QUuid> &) { opened.append(f); }, nullptr);
+    share->stopAnswering();
+    // Should the folder be looked at here after all, the share gives way after a while instead of
+    // holding the test for good.
+    std::atomic<bool> returned = false;
+    std::thread watchdog([&] {
+        for (int i = 0; i < 300 && !returned; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!returned)
+            share->breakOff();
+    });
+    QElapsedTimer waited;
+    waited.start();
+    handler.handle(QStringLiteral("quillane://new-note?path=")
+                   + QString::fromUtf8(QUrl::toPercentEncoding(matters + "/013456 - SMITH John - Estate of", "/")));
+    returned = true;
+    watchdog.join();
+    EXPECT_LT(waited.elapsed(), 1000) << "the main thread waited for the share";
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(200)) << "the look-up holds a thread the quit waits for";
+
+    share.reset(); // the server goes away: the folder can't be found, and the link is refused
+    testsupport::waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 } // namespace

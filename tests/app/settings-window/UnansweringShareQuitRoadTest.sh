@@ -65,10 +65,13 @@ sleep 0.5
 xdotool type --delay 20 "$words"
 sleep 0.5
 
-# The share stops answering. A matter link, searched for in the matters folder, never finds its
-# answer; Settings ▸ Filing then checks the matters folder.
+# The share stops answering. A matter link, searched for in the matters folder, and a link to the
+# matter's folder never find their answers; Settings ▸ Filing then checks the matters folder.
 touch "$quiet"
 "$app" "quillane://new?matter=013456" >>"$work/app.log" 2>&1
+# A link naming the matter's folder is looked at there too. It is handed over in the background:
+# nothing says the hand-over itself may not look at the folder.
+"$app" "$(new_note_link "$smith")" >>"$work/app.log" 2>&1 &
 gdbus call --session --dest com.quillane.Quillane --object-path /com/quillane/Intents \
     --method com.quillane.Intents1.OpenSettings "" >>"$work/app.log" 2>&1
 check "the settings window opens" within 10 visible_window '^General$'
