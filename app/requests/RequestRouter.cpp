@@ -7,9 +7,9 @@
 #include "app/requests/RequestDeduplicator.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Logging.h"
+#include "platform/core/RunInBackground.h"
 
 #include <QLoggingCategory>
-#include <QTimer>
 
 namespace quillane {
 
@@ -46,16 +46,22 @@ void RequestRouter::handleExtensionRequest(const NoteRequest &request)
     if (!m_deduplicator.shouldProcess(request.requestID, m_clock.monotonicMs()))
         return;
     // Any program of the user can write the app group: only a real folder, links resolved, is used.
-    const std::optional<QString> folderPath = FolderURL::canonicalExistingFolder(request.folderPath, m_fs);
-    if (!folderPath) {
-        qCDebug(lcRequests, "Dropped request for a missing folder");
-        return;
-    }
-    const QUrl folder = QUrl::fromLocalFile(*folderPath);
-    if (request.newFileKind)
-        createNewFile(*request.newFileKind, folder);
-    else
-        m_funnel.openNotePanelForFolder(folder);
+    // The folder may be on a share that stops answering: looked at here, the application would
+    // freeze; on the shared pool, the quit would wait for it.
+    FileSystem *fs = &m_fs;
+    const QString path = request.folderPath;
+    runOnOwnThread([fs, path] { return FolderURL::canonicalExistingFolder(path, *fs); }, this,
+                   [this, kind = request.newFileKind](const std::optional<QString> &folderPath) {
+                       if (!folderPath) {
+                           qCDebug(lcRequests, "Dropped request for a missing folder");
+                           return;
+                       }
+                       const QUrl folder = QUrl::fromLocalFile(*folderPath);
+                       if (kind)
+                           createNewFile(*kind, folder);
+                       else
+                           m_funnel.openNotePanelForFolder(folder);
+                   });
 }
 
 void RequestRouter::handleUnknownMatter(const QString &matterNumber)
@@ -89,13 +95,23 @@ std::optional<QString> RequestRouter::createFileNoteFromService(const QList<QUrl
     if (!first)
         return tr("No folder selected", "Error returned to the service entry without a file or folder");
 
-    const QUrl resolved = FolderURL::resolvedFolder(*first, m_fs);
-    const std::optional<QString> canonical = FolderURL::canonicalExistingFolder(FolderURL::standardizedPath(resolved),
-                                                                                m_fs);
-    // A folder that is gone still goes to the funnel, which tells the user so.
-    const QUrl folder = canonical ? QUrl::fromLocalFile(*canonical) : resolved;
-    qCInfo(lcRequests, "Service request for %s", qUtf8Printable(logging::privatePath(folder.toLocalFile())));
-    QTimer::singleShot(0, this, [this, folder] { m_funnel.openNotePanelForFolder(folder); });
+    // The item may be on a share that stops answering: it is looked at off the main thread, on a
+    // thread the quit doesn't wait for.
+    FileSystem *fs = &m_fs;
+    const QUrl item = *first;
+    runOnOwnThread(
+        [fs, item] {
+            const QUrl resolved = FolderURL::resolvedFolder(item, *fs);
+            const std::optional<QString> canonical = FolderURL::canonicalExistingFolder(
+                FolderURL::standardizedPath(resolved), *fs);
+            // A folder that is gone still goes to the funnel, which tells the user so.
+            return canonical ? QUrl::fromLocalFile(*canonical) : resolved;
+        },
+        this,
+        [this](const QUrl &folder) {
+            qCInfo(lcRequests, "Service request for %s", qUtf8Printable(logging::privatePath(folder.toLocalFile())));
+            m_funnel.openNotePanelForFolder(folder);
+        });
     return std::nullopt;
 }
 

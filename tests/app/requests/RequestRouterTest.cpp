@@ -5,18 +5,24 @@
 #include "platform/core/Clock.h"
 #include "tests/app/requests/FakeNotePanelFunnel.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UnansweringShare.h"
 #include "tests/support/fakes/FakeClock.h"
 #include "tests/support/fakes/FakeFileSystem.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 using namespace quillane;
 
@@ -50,13 +56,15 @@ TEST_F(RequestRouterTest, OneRequestByTwoRoadsOpensOnePanel)
     router.handleExtensionRequest(r);
     clock.advanceSeconds(2);
     router.handleNewNoteURLRequest(folder, r.requestID);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !funnel.opened.isEmpty(); }));
+    testsupport::waitUntil([] { return false; }, 200);
     EXPECT_EQ(funnel.opened.size(), 1);
 
     // Served again once the window has passed; the wall clock set back changes nothing.
     clock.setNow(clock.now().addSecs(-3600));
     clock.advanceSeconds(28);
     router.handleExtensionRequest(r);
-    EXPECT_EQ(funnel.opened.size(), 2);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return funnel.opened.size() == 2; }));
 }
 
 TEST_F(RequestRouterTest, LinksWithoutIdentifierAreNeverDeduplicated)
@@ -70,9 +78,11 @@ TEST_F(RequestRouterTest, RequestForAMissingFolderOrAFileIsDroppedButRecorded)
 {
     const NoteRequest missing = request(std::nullopt, folderPath + "/gone");
     router.handleExtensionRequest(missing);
+    testsupport::waitUntil([] { return false; }, 200); // the folder is looked for meanwhile
     dir.mkdir("Clients/gone");
     router.handleExtensionRequest(missing); // the identifier stays recorded
     router.handleExtensionRequest(request(std::nullopt, dir.writeFile("Clients/letter.pdf", "x")));
+    testsupport::waitUntil([] { return false; }, 200);
     EXPECT_TRUE(funnel.opened.isEmpty());
     EXPECT_TRUE(funnel.toasts.isEmpty());
 }
@@ -81,12 +91,14 @@ TEST_F(RequestRouterTest, FolderIsUsedWithItsLinksResolved)
 {
     ASSERT_TRUE(QFile::link(folderPath, dir.path() + "/Shortcut"));
     router.handleExtensionRequest(request(std::nullopt, dir.path() + "/Shortcut/"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !funnel.opened.isEmpty(); }));
     EXPECT_EQ(funnel.opened, QList<QUrl>{folder});
 }
 
 TEST_F(RequestRouterTest, NewFileRequests)
 {
     router.handleExtensionRequest(request(NewFileType::richTextFile));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !funnel.revealed.isEmpty(); }));
     EXPECT_EQ(funnel.revealed, QList<QUrl>{QUrl::fromLocalFile(folder.toLocalFile() + "/Untitled.rtf")});
     EXPECT_TRUE(funnel.opened.isEmpty());
 
@@ -94,6 +106,7 @@ TEST_F(RequestRouterTest, NewFileRequests)
     router.handleExtensionRequest(request(NewFileType::markdownFile));
     newFileMenu = false;
     router.handleExtensionRequest(request(NewFileType::textFile));
+    testsupport::waitUntil([] { return false; }, 200);
     EXPECT_EQ(files(), QStringList{"Untitled.rtf"});
     EXPECT_EQ(funnel.revealed.size(), 1);
     EXPECT_TRUE(funnel.toasts.isEmpty());
@@ -145,6 +158,42 @@ TEST_F(RequestRouterTest, ServiceEntryWithoutAFileSaysSo)
         EXPECT_EQ(router.createFileNoteFromService(items), std::optional<QString>("No folder selected"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(funnel.opened.isEmpty());
+}
+
+// A file-manager request for a folder on a share that stops answering, and a service entry for an
+// item there: looking at them never ends, and must hold neither the main thread nor a thread the
+// quit waits for, nor the next request.
+TEST_F(RequestRouterTest, RequestsOnAShareThatDoesntAnswerHoldNothing)
+{
+    auto share = std::make_unique<testsupport::UnansweringShare>();
+    if (!share->skipReason().isEmpty())
+        GTEST_SKIP() << qPrintable(share->skipReason());
+    QDir(share->server()).mkpath(QStringLiteral("Quiet"));
+    const QString quiet = share->mountPoint() + QStringLiteral("/Quiet");
+    share->stopAnswering();
+    // Should a folder be looked at here after all, the share gives way after a while instead of
+    // holding the test for good.
+    std::atomic<bool> returned = false;
+    std::thread watchdog([&] {
+        for (int i = 0; i < 300 && !returned; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!returned)
+            share->breakOff();
+    });
+    QElapsedTimer waited;
+    waited.start();
+    router.handleExtensionRequest(request(std::nullopt, quiet));
+    EXPECT_FALSE(router.createFileNoteFromService({QUrl::fromLocalFile(quiet)}));
+    returned = true;
+    watchdog.join();
+    EXPECT_LT(waited.elapsed(), 1000) << "the main thread waited for the share";
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(200)) << "a look-up holds a thread the quit waits for";
+
+    router.handleExtensionRequest(request());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !funnel.opened.isEmpty(); }))
+        << "the request waited behind the ones the share holds";
+    EXPECT_EQ(funnel.opened, QList<QUrl>{folder});
+    share.reset();
 }
 
 } // namespace
