@@ -490,18 +490,30 @@ void NoteCreationWindowController::chooseSaveFolder(std::function<void()> follow
     if (!m_session)
         return;
     const MatterContext &context = m_session->context();
-    QString start;
     const QString matterRoot = context.matterRootPath();
-    for (const QString &candidate :
-         {context.savePath(), matterRoot, matterRoot.isEmpty() ? QString() : QFileInfo(matterRoot).absolutePath()}) {
-        if (isDirectory(candidate)) {
-            start = candidate;
-            break;
-        }
-    }
-    if (start.isEmpty())
-        start = m_services.settings->grantedMattersFolderPath();
+    const QStringList candidates{context.savePath(), matterRoot,
+                                 matterRoot.isEmpty() ? QString() : QFileInfo(matterRoot).absolutePath()};
+    // The folders looked at may be on a share that stops answering: looked at here, the panel
+    // would freeze for good; on the shared pool, the quit would wait for them. The dialog opens
+    // once the answer is in.
+    runOnOwnThread(
+        [candidates] {
+            for (const QString &candidate : candidates) {
+                if (isDirectory(candidate))
+                    return candidate;
+            }
+            return QString();
+        },
+        this,
+        [this, followUp](const QString &found) {
+            if (!m_session)
+                return;
+            showSaveFolderDialog(found.isEmpty() ? m_services.settings->grantedMattersFolderPath() : found, followUp);
+        });
+}
 
+void NoteCreationWindowController::showSaveFolderDialog(const QString &start, std::function<void()> followUp)
+{
     const MatterContextResolver::Configuration configuration(*m_services.settings);
     PanelDialogs::FolderRequest request{tr("Choose Where to Save"), tr("Choose the folder to save this note in."),
                                         tr("Save Here"), start, true};

@@ -108,7 +108,8 @@ public:
     // --- Saving ---------------------------------------------------------------------------------
     void submit(const NotePanelSubmission &submission, bool mayOfferAccess);
     // Lets the user pick another folder; on a folder that resolves, moves the session there and
-    // runs the follow-up.
+    // runs the follow-up. The dialog opens once its start folder has been looked for, off the
+    // main thread.
     void chooseSaveFolder(std::function<void()> followUp = {});
     // Asks the user to confirm a folder through the dialog that grants access; the follow-up
     // learns whether access was granted.
@@ -130,6 +131,7 @@ signals:
     void closed();
 
 private:
+    void showSaveFolderDialog(const QString &start, std::function<void()> followUp);
     void performSave(const MatterContext &context, const NotePanelSubmission &submission,
                      std::function<void(const SaveResult &)> completion);
     void handleSaveResult(const SaveResult &result, const NotePanelSubmission &submission, bool mayOfferAccess,

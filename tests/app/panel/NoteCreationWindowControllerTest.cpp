@@ -13,19 +13,26 @@
 #include "platform/desktop/AccessibilitySettings.h"
 #include "tests/app/panel/PanelFakes.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UnansweringShare.h"
 #include "tests/support/fakes/FakeAccessibilitySettings.h"
 #include "tests/support/fakes/FakeClock.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/fakes/FakeTimerFactory.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTest>
 
 #include <QLabel>
 #include <QScreen>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -522,6 +529,7 @@ TEST_F(NoteCreationWindowControllerTest, anotherFolderIsUsedExactlyAsChosen)
     const int draftsBefore = int(drafts.allDrafts().size());
     saveAndWait(SaveResult(SaveError::readOnlyFolder()));
     dialogs.alerts.first().respond(Button::saveElsewhere);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !dialogs.folders.isEmpty(); }));
     ASSERT_EQ(dialogs.folders.size(), 1);
     const auto &request = dialogs.folders.first().request;
     EXPECT_EQ(request.title, QStringLiteral("Choose Where to Save"));
@@ -543,6 +551,7 @@ TEST_F(NoteCreationWindowControllerTest, choosingTheMatterFolderSavesWhereTheMat
 {
     auto &c = shown();
     c.chooseSaveFolder();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !dialogs.folders.isEmpty(); }));
     ASSERT_EQ(dialogs.folders.size(), 1);
     dialogs.folders.first().respond(QUrl::fromLocalFile(matterPath));
     EXPECT_EQ(c.session()->context().saveURL, QUrl::fromLocalFile(savePath));
@@ -554,6 +563,7 @@ TEST_F(NoteCreationWindowControllerTest, aFolderThatIsGoneEndsInAToast)
 {
     auto &c = shown();
     c.chooseSaveFolder([] { ADD_FAILURE() << "follow-up ran"; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !dialogs.folders.isEmpty(); }));
     dialogs.folders.first().respond(QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone"))));
     ASSERT_NE(toasts->view(), nullptr);
     EXPECT_FALSE(toasts->view()->isSuccess());
@@ -568,6 +578,7 @@ TEST_F(NoteCreationWindowControllerTest, theToastForAFolderThatIsGoneLeavesThePa
     pointer.setY(screenVisible().top());
     auto &c = shown();
     c.chooseSaveFolder();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !dialogs.folders.isEmpty(); }));
     dialogs.folders.first().respond(QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone"))));
     ASSERT_NE(toasts->view(), nullptr);
     const QRect panel = c.window()->frameGeometry();
@@ -584,6 +595,43 @@ TEST_F(NoteCreationWindowControllerTest, theStartFolderFallsBackToTheMattersFold
     settings.setGrantedMattersFolderPath(dir.path());
     auto &c = shown();
     c.chooseSaveFolder();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !dialogs.folders.isEmpty(); }));
+    EXPECT_EQ(dialogs.folders.first().request.startFolder, dir.path());
+}
+
+// The panel's folders are on a share whose server stopped answering: looking for the dialog's start
+// folder never ends, and must hold neither the panel nor a thread the quit waits for.
+TEST_F(NoteCreationWindowControllerTest, theStartFolderOnAShareThatDoesntAnswerHoldsNothing)
+{
+    auto share = std::make_unique<testsupport::UnansweringShare>();
+    if (!share->skipReason().isEmpty())
+        GTEST_SKIP() << qPrintable(share->skipReason());
+    QDir(share->server()).mkpath(QStringLiteral("SMITH John/Correspondence"));
+    const QString smith = share->mountPoint() + QStringLiteral("/SMITH John");
+    context = MatterContext(QUrl::fromLocalFile(smith), QUrl::fromLocalFile(smith + QStringLiteral("/Correspondence")));
+    settings.setGrantedMattersFolderPath(dir.path());
+    auto &c = shown();
+    share->stopAnswering();
+    // Should the folders be looked at here after all, the share gives way after a while instead of
+    // holding the test for good.
+    std::atomic<bool> returned = false;
+    std::thread watchdog([&] {
+        for (int i = 0; i < 300 && !returned; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!returned)
+            share->breakOff();
+    });
+    QElapsedTimer waited;
+    waited.start();
+    c.chooseSaveFolder();
+    returned = true;
+    watchdog.join();
+    EXPECT_LT(waited.elapsed(), 1000) << "the panel waited for the share";
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(200)) << "the look-up holds a thread the quit waits for";
+    EXPECT_TRUE(dialogs.folders.isEmpty());
+
+    share.reset(); // the server goes away: none of the folders is there, and the dialog opens
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !dialogs.folders.isEmpty(); }));
     EXPECT_EQ(dialogs.folders.first().request.startFolder, dir.path());
 }
 
