@@ -304,27 +304,52 @@ void AppDelegate::newFileNote()
     newNoteFromFinder();
 }
 
-std::optional<RecentNote> AppDelegate::resolveRecentNoteFile(const RecentNote &note)
-{
-    if (QFileInfo::exists(note.fileURL.toLocalFile()))
-        return note;
-    if (const std::optional<QUrl> moved = m_environment.recentNotes->resolveBookmark(note))
-        return relocateRecentNote(note, *moved);
+namespace {
 
-    const QString cantFind = tr("Can't find this note's file — it may have been renamed or moved.",
-                                "Toast when a note is gone");
-    if (!note.bookmarkData) {
-        showToast(cantFind);
-        return std::nullopt;
-    }
-    if (QFileInfo(QFileInfo(note.fileURL.toLocalFile()).absolutePath()).isDir()) {
-        showToast(tr("This note's file has been moved or deleted", "Toast when a note is gone"));
-        m_environment.recentNotes->removeNote(note.id);
-        m_environment.indexer->remove(note.fileURL);
-        return std::nullopt;
-    }
-    showToast(cantFind);
-    return std::nullopt;
+// What is known of a recent note's file, looked at off the main thread.
+struct RecentNoteFileLook
+{
+    bool exists = false;
+    std::optional<QUrl> moved;
+    bool folderExists = false;
+};
+
+} // namespace
+
+void AppDelegate::resolveRecentNoteFile(const RecentNote &note, std::function<void(const RecentNote &)> found)
+{
+    // Looked for on the main thread, a file on a share that stopped answering would freeze the
+    // application for good; on the shared pool, the quit would wait for it.
+    runOnOwnThread(
+        [note] {
+            RecentNoteFileLook look;
+            const QString path = note.fileURL.toLocalFile();
+            look.exists = QFileInfo::exists(path);
+            if (!look.exists)
+                look.moved = RecentNotesManager::resolveBookmark(note);
+            if (!look.exists && !look.moved && note.bookmarkData)
+                look.folderExists = QFileInfo(QFileInfo(path).absolutePath()).isDir();
+            return look;
+        },
+        this,
+        [this, note, found = std::move(found)](const RecentNoteFileLook &look) {
+            if (look.exists) {
+                found(note);
+                return;
+            }
+            if (look.moved) {
+                found(relocateRecentNote(note, *look.moved));
+                return;
+            }
+            if (note.bookmarkData && look.folderExists) {
+                showToast(tr("This note's file has been moved or deleted", "Toast when a note is gone"));
+                m_environment.recentNotes->removeNote(note.id);
+                m_environment.indexer->remove(note.fileURL);
+                return;
+            }
+            showToast(
+                tr("Can't find this note's file — it may have been renamed or moved.", "Toast when a note is gone"));
+        });
 }
 
 RecentNote AppDelegate::relocateRecentNote(const RecentNote &note, const QUrl &newFileURL)
@@ -375,25 +400,22 @@ std::optional<QString> AppDelegate::descriptionFromFileName(const QString &baseN
 
 void AppDelegate::openRecentNoteFile(const RecentNote &note)
 {
-    if (const auto found = resolveRecentNoteFile(note))
-        m_environment.workspace->open(found->fileURL);
+    resolveRecentNoteFile(note, [this](const RecentNote &found) { m_environment.workspace->open(found.fileURL); });
 }
 
 void AppDelegate::revealRecentNote(const RecentNote &note)
 {
-    if (const auto found = resolveRecentNoteFile(note))
-        m_environment.workspace->reveal(found->fileURL);
+    resolveRecentNoteFile(note, [this](const RecentNote &found) { m_environment.workspace->reveal(found.fileURL); });
 }
 
 void AppDelegate::openRecentNote(const RecentNote &note)
 {
-    const auto found = resolveRecentNoteFile(note);
-    if (!found)
-        return;
-    const QUrl folder = QUrl::fromLocalFile(QFileInfo(found->fileURL.toLocalFile()).absolutePath());
-    // An amended note is saved back where it lies, for the matter it was saved for.
-    const QString matterPath = found->withMatterFolder(resolverConfiguration().subfolderList()).matterFolder();
-    resolveThenPresent(QUrl::fromLocalFile(matterPath), folder, *found, {});
+    resolveRecentNoteFile(note, [this](const RecentNote &found) {
+        const QUrl folder = QUrl::fromLocalFile(QFileInfo(found.fileURL.toLocalFile()).absolutePath());
+        // An amended note is saved back where it lies, for the matter it was saved for.
+        const QString matterPath = found.withMatterFolder(resolverConfiguration().subfolderList()).matterFolder();
+        resolveThenPresent(QUrl::fromLocalFile(matterPath), folder, found, {});
+    });
 }
 
 bool AppDelegate::refuseWhilePanelOpen()

@@ -131,9 +131,10 @@ public:
     // Writes the open panel's draft, then asks the application to quit.
     void quit();
 
-    // The note with a file that exists, following a moved file by its bookmark; nothing (after a
-    // toast) when it can't be found.
-    std::optional<RecentNote> resolveRecentNoteFile(const RecentNote &note);
+    // Hands `found` the note with a file that exists, following a moved file by its bookmark; says
+    // in a toast when it can't be found. The file may lie on a share that stops answering, so it is
+    // looked for on a thread of its own and `found` runs later, on the main thread.
+    void resolveRecentNoteFile(const RecentNote &note, std::function<void(const RecentNote &)> found);
     RecentNote relocateRecentNote(const RecentNote &note, const QUrl &newFileURL);
     // The description a note's file name carries after its date, number and type. A name whose
     // description part is the cleaned form of `storedDescription` gives the stored description

@@ -252,7 +252,7 @@ void RecentNotesManager::clear()
     m_defaults.remove(m_key + QStringLiteral("Pending"));
 }
 
-std::optional<QUrl> RecentNotesManager::resolveBookmark(const RecentNote &note) const
+std::optional<QUrl> RecentNotesManager::resolveBookmark(const RecentNote &note)
 {
     if (!note.bookmarkData)
         return std::nullopt;

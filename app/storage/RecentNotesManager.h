@@ -53,7 +53,7 @@ public:
     void clear();
     // Where the note's file is now; absent when it has no bookmark, the bookmark no longer
     // resolves, the file lies in a trash folder or no longer exists.
-    std::optional<QUrl> resolveBookmark(const RecentNote &note) const;
+    static std::optional<QUrl> resolveBookmark(const RecentNote &note);
     // The stamp the note's files had when the note was recorded (kept when it moved), so that a
     // later rewrite from the record can tell whether the files were changed elsewhere since.
     // Nothing when unknown.

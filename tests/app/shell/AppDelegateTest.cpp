@@ -28,7 +28,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
+#include <vector>
 
 using namespace quillane;
 
@@ -343,41 +345,77 @@ TEST_F(AppDelegateTest, ADraftReopensForItsMatterFolderAndItsSaveFolder)
     }
 }
 
-// A draft saved for a folder on a share whose server stopped answering: choosing it must neither
-// freeze the application nor hold a thread the quit waits for.
-TEST_F(AppDelegateTest, ADraftOnAShareThatDoesntAnswerLeavesTheMainThreadAndTheQuitFree)
+// A draft or a recent note on a share whose server stopped answering: choosing it must neither
+// freeze the application nor hold a thread the quit waits for, on each road to it.
+TEST_F(AppDelegateTest, ADraftOrANoteOnAShareThatDoesntAnswerLeavesTheMainThreadAndTheQuitFree)
 {
-    auto share = std::make_unique<testsupport::UnansweringShare>();
-    if (!share->skipReason().isEmpty())
-        GTEST_SKIP() << qPrintable(share->skipReason());
-    QDir(share->server()).mkpath(QStringLiteral("SMITH John/Correspondence"));
-    const QString smith = share->mountPoint() + QStringLiteral("/SMITH John");
-    share->stopAnswering();
-    // Should the look-up be made here after all, the share gives way after a while instead of
-    // holding the test for good.
-    std::atomic<bool> returned = false;
-    std::thread watchdog([&] {
-        for (int i = 0; i < 300 && !returned; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!returned)
-            share->breakOff();
-    });
-    NoteDraft draft;
-    draft.contextSavePath = smith + QStringLiteral("/Correspondence");
-    draft.contextMatterPath = smith;
-    QElapsedTimer waited;
-    waited.start();
-    delegate->openDraft(draft);
-    returned = true;
-    watchdog.join();
-    EXPECT_LT(waited.elapsed(), 1000) << "the main thread waited for the share";
-    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(200)) << "the look-up holds a thread the quit waits for";
-    EXPECT_TRUE(log.entries.isEmpty());
+    struct Road
+    {
+        const char *name;
+        std::function<void(AppDelegate &, const QString &matter)> choose;
+        // What the delegate does once the server has gone away and the look-up fails.
+        std::function<QString(const QString &matter)> afterwards;
+    };
+    const auto recentNote = [](const QString &matter) {
+        RecentNote note;
+        note.fileURL = QUrl::fromLocalFile(matter + QStringLiteral("/Correspondence/01 File Note.pdf"));
+        note.matterFolderPath = matter;
+        return note;
+    };
+    const auto cantFind = [](const QString &) {
+        return QStringLiteral("toast- Can't find this note's file — it may have been renamed or moved.");
+    };
+    const std::vector<Road> roads{
+        {"a draft",
+         [](AppDelegate &delegate, const QString &matter) {
+             NoteDraft draft;
+             draft.contextSavePath = matter + QStringLiteral("/Correspondence");
+             draft.contextMatterPath = matter;
+             delegate.openDraft(draft);
+         },
+         [](const QString &matter) { return "panel " + matter + "/Correspondence"; }},
+        {"a recent note's Edit",
+         [&](AppDelegate &delegate, const QString &matter) { delegate.openRecentNote(recentNote(matter)); }, cantFind},
+        {"a recent note's Open",
+         [&](AppDelegate &delegate, const QString &matter) { delegate.openRecentNoteFile(recentNote(matter)); },
+         cantFind},
+        {"a recent note's Reveal",
+         [&](AppDelegate &delegate, const QString &matter) { delegate.revealRecentNote(recentNote(matter)); },
+         cantFind},
+    };
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.name);
+        auto share = std::make_unique<testsupport::UnansweringShare>();
+        if (!share->skipReason().isEmpty())
+            GTEST_SKIP() << qPrintable(share->skipReason());
+        QDir(share->server()).mkpath(QStringLiteral("SMITH John/Correspondence"));
+        const QString smith = share->mountPoint() + QStringLiteral("/SMITH John");
+        share->stopAnswering();
+        // Should the look-up be made here after all, the share gives way after a while instead of
+        // holding the test for good.
+        std::atomic<bool> returned = false;
+        std::thread watchdog([&] {
+            for (int i = 0; i < 300 && !returned; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!returned)
+                share->breakOff();
+        });
+        QElapsedTimer waited;
+        waited.start();
+        road.choose(*delegate, smith);
+        returned = true;
+        watchdog.join();
+        EXPECT_LT(waited.elapsed(), 1000) << "the main thread waited for the share";
+        EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(200)) << "the look-up holds a thread the quit waits for";
+        EXPECT_TRUE(log.entries.isEmpty());
 
-    // The server goes away: the look-up fails, and the panel opens in the draft's own folder.
-    share.reset();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !log.entries.isEmpty(); }));
-    EXPECT_EQ(take(), (QStringList{"panel " + draft.contextSavePath}));
+        // The server goes away: the look-up fails.
+        share.reset();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !log.entries.isEmpty(); }));
+        EXPECT_EQ(take(), QStringList{road.afterwards(smith)});
+        if (lastPanel)
+            lastPanel->visible = false;
+    }
 }
 
 // A new note in a recent matter is started from the matter folder its note was saved for, never
@@ -416,6 +454,7 @@ TEST_F(AppDelegateTest, AnAmendedNoteKeepsItsFolderAndItsMatter)
         note.fileURL = QUrl::fromLocalFile(file);
         note.matterFolderPath = matterFolder;
         delegate->openRecentNote(note);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !log.entries.isEmpty(); }));
         EXPECT_EQ(take(), (QStringList{"panel " + practice + "/Correspondence amending"}));
         ASSERT_TRUE(lastPanel);
         EXPECT_EQ(lastPanel->context().matterRootPath(), practice);

@@ -134,6 +134,7 @@ TEST(ApplicationShell, EveryTrayItemReachesWhatItNames)
     QMenu *noteMenu = shell.statusMenu().recentNotesMenu()->actions().first()->menu();
     ASSERT_NE(noteMenu, nullptr);
     item(noteMenu, QStringLiteral("Open"))->trigger();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return links.opened.size() == 1; }));
     EXPECT_EQ(links.opened.value(0), note.fileURL);
     item(noteMenu, QStringLiteral("Reveal"))->trigger();
     // No file manager answers on the test's bus: the folder is opened instead.
