@@ -8,6 +8,8 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
+#include <thread>
+
 namespace quillane {
 
 namespace {
@@ -25,22 +27,35 @@ bool isNotePath(const QString &identifier)
 }
 } // namespace
 
-bool NoteSearchContinuation::continueSearchResult(const QString &identifier, const Environment &environment)
+std::optional<QString> NoteSearchContinuation::admittedPath(const QString &identifier, const Environment &environment)
 {
     if (!isNotePath(identifier))
-        return false;
+        return std::nullopt;
     const QString path = QDir::cleanPath(identifier);
     if (!isNoteFileName(path) || !environment.isIndexedNote(path)) {
         qCInfo(lcSearch) << "Refused to open a search result that is not an indexed note:"
                          << logging::privatePath(path);
-        return false;
+        return std::nullopt;
     }
+    return path;
+}
 
+NoteSearchContinuation::FileLook NoteSearchContinuation::lookAt(const QString &path)
+{
     const QFileInfo file(path);
+    FileLook look;
+    look.exists = file.exists();
+    // A link or a folder under a note's name is not what was indexed.
+    look.isRegularFile = look.exists && !file.isSymLink() && file.isFile();
+    look.folderExists = !look.exists && QFileInfo(file.absolutePath()).isDir();
+    return look;
+}
+
+bool NoteSearchContinuation::continueWith(const QString &path, const FileLook &look, const Environment &environment)
+{
     const QUrl url = QUrl::fromLocalFile(path);
-    if (file.exists()) {
-        // A link or a folder under a note's name is not what was indexed.
-        if (file.isSymLink() || !file.isFile()) {
+    if (look.exists) {
+        if (!look.isRegularFile) {
             qCInfo(lcSearch) << "Refused to open a search result that is not a regular file:"
                              << logging::privatePath(path);
             return false;
@@ -49,9 +64,8 @@ bool NoteSearchContinuation::continueSearchResult(const QString &identifier, con
             environment.revealFile(url);
         return true;
     }
-    const QFileInfo folder(file.absolutePath());
-    if (folder.isDir()) {
-        environment.revealFolder(QUrl::fromLocalFile(folder.absoluteFilePath()));
+    if (look.folderExists) {
+        environment.revealFolder(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
         environment.showFailureToast(tr(
             "This note's file has been moved or deleted. Showing the folder it was saved in.", "Search result gone"));
     } else {
@@ -59,6 +73,12 @@ bool NoteSearchContinuation::continueSearchResult(const QString &identifier, con
             tr("Can't find this note's file — it may have been renamed or moved.", "Search result gone"));
     }
     return true;
+}
+
+bool NoteSearchContinuation::continueSearchResult(const QString &identifier, const Environment &environment)
+{
+    const std::optional<QString> path = admittedPath(identifier, environment);
+    return path && continueWith(*path, lookAt(*path), environment);
 }
 
 void NoteSearchContinuation::continueSearchResultLater(
@@ -71,13 +91,21 @@ void NoteSearchContinuation::continueSearchResultLater(
     QPointer<QObject> guard(context);
     isIndexedNoteLater(QDir::cleanPath(identifier), [guard, identifier, environment](bool indexed) mutable {
         environment.isIndexedNote = [indexed](const QString &) { return indexed; };
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, identifier, environment] {
-                if (guard)
-                    continueSearchResult(identifier, environment);
-            },
-            Qt::QueuedConnection);
+        const std::optional<QString> path = admittedPath(identifier, environment);
+        if (!path)
+            return;
+        // The note may lie on a share that stopped answering: its file is looked at on a thread of
+        // its own, which neither the main thread nor the quit ever waits for.
+        std::thread([guard, path = *path, environment] {
+            const FileLook look = lookAt(path);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [guard, path, look, environment] {
+                    if (guard)
+                        continueWith(path, look, environment);
+                },
+                Qt::QueuedConnection);
+        }).detach();
     });
 }
 

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 namespace quillane {
 
@@ -39,6 +40,18 @@ public:
         const QString &identifier, Environment environment,
         const std::function<void(const QString &path, std::function<void(bool)> done)> &isIndexedNoteLater,
         QObject *context);
+
+private:
+    // What is known of a result's file, looked at where a share that stops answering holds no one up.
+    struct FileLook
+    {
+        bool exists = false;
+        bool isRegularFile = false;
+        bool folderExists = false;
+    };
+    static std::optional<QString> admittedPath(const QString &identifier, const Environment &environment);
+    static FileLook lookAt(const QString &path);
+    static bool continueWith(const QString &path, const FileLook &look, const Environment &environment);
 };
 
 } // namespace quillane

@@ -12,10 +12,12 @@
 #include "app/storage/SpotlightIndexer.h"
 #include "platform/searchindex/SqliteSearchIndex.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UnansweringShare.h"
 #include "tests/support/fakes/FakeClock.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/fakes/FakeWorkspace.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -24,11 +26,15 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace quillane;
 
@@ -350,6 +356,53 @@ TEST_F(DesktopSearchServiceTest, MattersAreOfferedBesideNotesAndOpenThePanelOnly
     gdbusCall("org.kde.krunner1.Run", {dir.path(), ""});
     testsupport::waitUntil([&] { return !activated.isEmpty(); });
     EXPECT_EQ(activated, QStringList{dir.path()});
+}
+
+// A result whose note lies on a share that stopped answering: opening it from the desktop's search
+// must neither freeze the application nor hold a thread the quit waits for.
+TEST(NoteSearchContinuation, AResultOnAShareThatDoesntAnswerLeavesTheMainThreadAndTheQuitFree)
+{
+    auto share = std::make_unique<testsupport::UnansweringShare>();
+    if (!share->skipReason().isEmpty())
+        GTEST_SKIP() << qPrintable(share->skipReason());
+    QDir(share->server()).mkpath(QStringLiteral("SMITH John/Correspondence"));
+    const QString note = share->mountPoint() + QStringLiteral("/SMITH John/Correspondence/01 File Note.pdf");
+    share->stopAnswering();
+    // Should the look-up be made here after all, the share gives way after a while instead of
+    // holding the test for good.
+    std::atomic<bool> returned = false;
+    std::thread watchdog([&] {
+        for (int i = 0; i < 300 && !returned; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!returned)
+            share->breakOff();
+    });
+    QStringList log;
+    NoteSearchContinuation::Environment environment;
+    environment.openFile = [&](const QUrl &url) {
+        log << "open " + url.toLocalFile();
+        return true;
+    };
+    environment.revealFile = [&](const QUrl &url) { log << "reveal " + url.toLocalFile(); };
+    environment.revealFolder = [&](const QUrl &url) { log << "folder " + url.toLocalFile(); };
+    environment.showFailureToast = [&](const QString &message) { log << "toast " + message; };
+    QObject context;
+    QElapsedTimer waited;
+    waited.start();
+    NoteSearchContinuation::continueSearchResultLater(
+        note, environment, [](const QString &, std::function<void(bool)> done) { done(true); }, &context);
+    // The index has answered already: whatever the main thread is handed next runs now.
+    QCoreApplication::processEvents();
+    returned = true;
+    watchdog.join();
+    EXPECT_LT(waited.elapsed(), 1000) << "the main thread waited for the share";
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(200)) << "the look-up holds a thread the quit waits for";
+    EXPECT_TRUE(log.isEmpty());
+
+    // The server goes away: the file can't be found.
+    share.reset();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !log.isEmpty(); }));
+    EXPECT_EQ(log, QStringList{"toast Can't find this note's file — it may have been renamed or moved."});
 }
 
 TEST(DesktopSearchWords, OnlyTheFirstWordsAreReadEachOnceAndCut)
