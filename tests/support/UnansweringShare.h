@@ -3,12 +3,17 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <functional>
+#include <thread>
 
 namespace testsupport {
 
@@ -61,6 +66,26 @@ public:
             ::kill(pid_t(pid), SIGKILL);
     }
     void stopAnswering() { QFile(m_dir.filePath(QStringLiteral("stopped"))).open(QIODevice::WriteOnly); }
+    // How many milliseconds `call` holds this thread. Should it wait for the share after all, the
+    // share gives way after `patience`, so the fault shows as a long hold instead of a test that
+    // never ends.
+    qint64 msHeldBy(const std::function<void()> &call, std::chrono::milliseconds patience = std::chrono::seconds(3))
+    {
+        std::atomic<bool> returned = false;
+        std::thread watchdog([&] {
+            const auto givingWay = std::chrono::steady_clock::now() + patience;
+            while (!returned && std::chrono::steady_clock::now() < givingWay)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!returned)
+                breakOff();
+        });
+        QElapsedTimer held;
+        held.start();
+        call();
+        returned = true;
+        watchdog.join();
+        return held.elapsed();
+    }
 
 private:
     bool mounted() const

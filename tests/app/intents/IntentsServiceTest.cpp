@@ -11,14 +11,11 @@
 #include <QDBusPendingCallWatcher>
 #include <QDate>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <thread>
 
 using namespace quillane;
 
@@ -438,21 +435,10 @@ TEST_F(IntentsServiceTest, ACallHeldByAShareThatDoesntAnswerDoesntHoldTheEnd)
     // The call reaches a worker, which looks at the matter on the share.
     EXPECT_FALSE(testsupport::waitUntil([&] { return pending.isFinished(); }, 300));
 
-    // Should the service wait for the call after all, the share gives way after a while instead of
-    // holding the test for good.
-    std::atomic<bool> ended = false;
-    std::thread watchdog([&] {
-        for (int i = 0; i < 500 && !ended; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!ended)
-            share->breakOff();
-    });
-    QElapsedTimer waited;
-    waited.start();
-    service.reset();
-    ended = true;
-    watchdog.join();
-    EXPECT_LT(waited.elapsed(), 2000) << "the service waited for the call held by the share";
+    // Should the share be waited for after all, it gives way after a while instead of holding the
+    // test for good.
+    const qint64 held = share->msHeldBy([&] { service.reset(); }, std::chrono::milliseconds(5000));
+    EXPECT_LT(held, 2000) << "the service waited for the call held by the share";
     EXPECT_TRUE(f.presenter.openings.isEmpty());
 }
 

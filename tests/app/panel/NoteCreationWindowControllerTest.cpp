@@ -20,7 +20,6 @@
 #include "tests/support/fakes/FakeTimerFactory.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTest>
 
@@ -29,10 +28,7 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -612,21 +608,10 @@ TEST_F(NoteCreationWindowControllerTest, theStartFolderOnAShareThatDoesntAnswerH
     settings.setGrantedMattersFolderPath(dir.path());
     auto &c = shown();
     share->stopAnswering();
-    // Should the folders be looked at here after all, the share gives way after a while instead of
-    // holding the test for good.
-    std::atomic<bool> returned = false;
-    std::thread watchdog([&] {
-        for (int i = 0; i < 300 && !returned; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!returned)
-            share->breakOff();
-    });
-    QElapsedTimer waited;
-    waited.start();
-    c.chooseSaveFolder();
-    returned = true;
-    watchdog.join();
-    EXPECT_LT(waited.elapsed(), 1000) << "the panel waited for the share";
+    // Should the share be waited for after all, it gives way after a while instead of holding the
+    // test for good.
+    const qint64 held = share->msHeldBy([&] { c.chooseSaveFolder(); });
+    EXPECT_LT(held, 1000) << "the panel waited for the share";
     EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(200)) << "the look-up holds a thread the quit waits for";
     EXPECT_TRUE(dialogs.folders.isEmpty());
 

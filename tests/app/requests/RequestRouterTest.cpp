@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -19,10 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <thread>
 
 using namespace quillane;
 
@@ -171,22 +167,13 @@ TEST_F(RequestRouterTest, RequestsOnAShareThatDoesntAnswerHoldNothing)
     QDir(share->server()).mkpath(QStringLiteral("Quiet"));
     const QString quiet = share->mountPoint() + QStringLiteral("/Quiet");
     share->stopAnswering();
-    // Should a folder be looked at here after all, the share gives way after a while instead of
-    // holding the test for good.
-    std::atomic<bool> returned = false;
-    std::thread watchdog([&] {
-        for (int i = 0; i < 300 && !returned; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!returned)
-            share->breakOff();
+    // Should the share be waited for after all, it gives way after a while instead of holding the
+    // test for good.
+    const qint64 held = share->msHeldBy([&] {
+        router.handleExtensionRequest(request(std::nullopt, quiet));
+        EXPECT_FALSE(router.createFileNoteFromService({QUrl::fromLocalFile(quiet)}));
     });
-    QElapsedTimer waited;
-    waited.start();
-    router.handleExtensionRequest(request(std::nullopt, quiet));
-    EXPECT_FALSE(router.createFileNoteFromService({QUrl::fromLocalFile(quiet)}));
-    returned = true;
-    watchdog.join();
-    EXPECT_LT(waited.elapsed(), 1000) << "the main thread waited for the share";
+    EXPECT_LT(held, 1000) << "the main thread waited for the share";
     EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(200)) << "a look-up holds a thread the quit waits for";
 
     router.handleExtensionRequest(request());

@@ -10,7 +10,6 @@
 #include "tests/support/fakes/FakePreferenceStore.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSemaphore>
@@ -18,10 +17,6 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 using namespace quillane;
 using Outcome = URLHandler::Outcome;
@@ -299,22 +294,13 @@ TEST(URLHandlerOnAShare, AFolderLinkOnAShareThatDoesntAnswerHoldsNothing)
     QList<QUrl> opened;
     handler.configure([&](const QUrl &f, const std::optional<QUuid> &) { opened.append(f); }, nullptr);
     share->stopAnswering();
-    // Should the folder be looked at here after all, the share gives way after a while instead of
-    // holding the test for good.
-    std::atomic<bool> returned = false;
-    std::thread watchdog([&] {
-        for (int i = 0; i < 300 && !returned; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!returned)
-            share->breakOff();
+    // Should the share be waited for after all, it gives way after a while instead of holding the
+    // test for good.
+    const qint64 held = share->msHeldBy([&] {
+        handler.handle(QStringLiteral("quillane://new-note?path=")
+                       + QString::fromUtf8(QUrl::toPercentEncoding(matters + "/013456 - SMITH John - Estate of", "/")));
     });
-    QElapsedTimer waited;
-    waited.start();
-    handler.handle(QStringLiteral("quillane://new-note?path=")
-                   + QString::fromUtf8(QUrl::toPercentEncoding(matters + "/013456 - SMITH John - Estate of", "/")));
-    returned = true;
-    watchdog.join();
-    EXPECT_LT(waited.elapsed(), 1000) << "the main thread waited for the share";
+    EXPECT_LT(held, 1000) << "the main thread waited for the share";
     EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(200)) << "the look-up holds a thread the quit waits for";
 
     share.reset(); // the server goes away: the folder can't be found, and the link is refused

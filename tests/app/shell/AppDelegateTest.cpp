@@ -20,16 +20,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <functional>
-#include <thread>
 #include <vector>
 
 using namespace quillane;
@@ -391,21 +387,10 @@ TEST_F(AppDelegateTest, ADraftOrANoteOnAShareThatDoesntAnswerLeavesTheMainThread
         QDir(share->server()).mkpath(QStringLiteral("SMITH John/Correspondence"));
         const QString smith = share->mountPoint() + QStringLiteral("/SMITH John");
         share->stopAnswering();
-        // Should the look-up be made here after all, the share gives way after a while instead of
-        // holding the test for good.
-        std::atomic<bool> returned = false;
-        std::thread watchdog([&] {
-            for (int i = 0; i < 300 && !returned; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (!returned)
-                share->breakOff();
-        });
-        QElapsedTimer waited;
-        waited.start();
-        road.choose(*delegate, smith);
-        returned = true;
-        watchdog.join();
-        EXPECT_LT(waited.elapsed(), 1000) << "the main thread waited for the share";
+        // Should the share be waited for after all, it gives way after a while instead of holding the
+        // test for good.
+        const qint64 held = share->msHeldBy([&] { road.choose(*delegate, smith); });
+        EXPECT_LT(held, 1000) << "the main thread waited for the share";
         EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(200)) << "the look-up holds a thread the quit waits for";
         EXPECT_TRUE(log.entries.isEmpty());
 

@@ -32,9 +32,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 using namespace quillane;
 
@@ -368,15 +365,6 @@ TEST(NoteSearchContinuation, AResultOnAShareThatDoesntAnswerLeavesTheMainThreadA
     QDir(share->server()).mkpath(QStringLiteral("SMITH John/Correspondence"));
     const QString note = share->mountPoint() + QStringLiteral("/SMITH John/Correspondence/01 File Note.pdf");
     share->stopAnswering();
-    // Should the look-up be made here after all, the share gives way after a while instead of
-    // holding the test for good.
-    std::atomic<bool> returned = false;
-    std::thread watchdog([&] {
-        for (int i = 0; i < 300 && !returned; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!returned)
-            share->breakOff();
-    });
     QStringList log;
     NoteSearchContinuation::Environment environment;
     environment.openFile = [&](const QUrl &url) {
@@ -387,15 +375,15 @@ TEST(NoteSearchContinuation, AResultOnAShareThatDoesntAnswerLeavesTheMainThreadA
     environment.revealFolder = [&](const QUrl &url) { log << "folder " + url.toLocalFile(); };
     environment.showFailureToast = [&](const QString &message) { log << "toast " + message; };
     QObject context;
-    QElapsedTimer waited;
-    waited.start();
-    NoteSearchContinuation::continueSearchResultLater(
-        note, environment, [](const QString &, std::function<void(bool)> done) { done(true); }, &context);
-    // The index has answered already: whatever the main thread is handed next runs now.
-    QCoreApplication::processEvents();
-    returned = true;
-    watchdog.join();
-    EXPECT_LT(waited.elapsed(), 1000) << "the main thread waited for the share";
+    // Should the share be waited for after all, it gives way after a while instead of holding the
+    // test for good.
+    const qint64 held = share->msHeldBy([&] {
+        NoteSearchContinuation::continueSearchResultLater(
+            note, environment, [](const QString &, std::function<void(bool)> done) { done(true); }, &context);
+        // The index has answered already: whatever the main thread is handed next runs now.
+        QCoreApplication::processEvents();
+    });
+    EXPECT_LT(held, 1000) << "the main thread waited for the share";
     EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(200)) << "the look-up holds a thread the quit waits for";
     EXPECT_TRUE(log.isEmpty());
 
