@@ -51,6 +51,22 @@ start_app() {
     pids+=("$app_pid")
     within 20 owns_bus_name
 }
+# Opens the tray menu where no tray host shows the icon: it lives behind the launcher window's "Menu"
+# button, at the window's right end.
+open_launcher_menu() {
+    local launcher
+    launcher="$(xdotool search --onlyvisible --name '^Quillane$' | head -n 1)"
+    eval "$(xdotool getwindowgeometry --shell "$launcher")"
+    xdotool mousemove --window "$launcher" $((WIDTH - 30)) $((HEIGHT / 2)) click 1
+    sleep 0.5
+}
+# Ended: no such process, or only its exited main thread, which the script has yet to collect (a
+# thread of it may still be held in the kernel by a share that stopped answering).
+gone() {
+    local state
+    state="$(ps -o stat= -p "$1" 2>/dev/null)"
+    [ -z "$state" ] || [[ "$state" == Z* ]]
+}
 # The link that opens a new note for a folder.
 new_note_link() {
     printf 'quillane://new-note?path=%s' \

@@ -49,13 +49,6 @@ drafts="$XDG_DATA_HOME/quillane/drafts.json"
 panel='^New File Note — 013456 SMITH John$'
 words="Typed before the logout"
 
-# Ended: no such process, or only its exited main thread, which this script has yet to collect
-# while a thread of it may still be held in the kernel by the share.
-gone() {
-    local state
-    state="$(ps -o stat= -p "$1" 2>/dev/null)"
-    [ -z "$state" ] || [[ "$state" == Z* ]]
-}
 bus_name_free() { ! owns_bus_name; }
 
 check "the application starts" start_app
@@ -138,10 +131,7 @@ set_aside() { compgen -G "$XDG_DATA_HOME/quillane/search-index.sqlite.set-aside-
 check "the desktop's search sets the damaged index aside" within 5 set_aside
 # Without a tray host the menu lives behind the launcher window's "Menu" button.
 check "its launcher window shows" within 10 visible_window '^Quillane$'
-launcher="$(xdotool search --onlyvisible --name '^Quillane$' | head -n 1)"
-eval "$(xdotool getwindowgeometry --shell "$launcher")"
-xdotool mousemove --window "$launcher" $((WIDTH - 30)) $((HEIGHT / 2)) click 1
-sleep 0.5
+open_launcher_menu
 # From the menu's top to "Unsaved Drafts", into it, and its one draft.
 xdotool key Down Down Down Right
 sleep 0.5

@@ -55,11 +55,7 @@ restore_round() {
     # Without a tray host the menu lives behind the launcher window's "Menu" button.
     check "$label: the application starts again" start_app
     check "$label: its launcher window shows" within 10 visible_window '^Quillane$'
-    local launcher
-    launcher="$(xdotool search --onlyvisible --name '^Quillane$' | head -n 1)"
-    eval "$(xdotool getwindowgeometry --shell "$launcher")"
-    xdotool mousemove --window "$launcher" $((WIDTH - 30)) $((HEIGHT / 2)) click 1
-    sleep 0.5
+    open_launcher_menu
     for ((i = 0; i < downs; i++)); do xdotool key Down; done
     xdotool key Right
     sleep 0.5

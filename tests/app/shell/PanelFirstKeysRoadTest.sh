@@ -68,10 +68,7 @@ for ((round = 1; round <= rounds; round++)); do
     check "link, round $round: every letter is in the saved note: $words" within 10 saved_with "$words"
 
     # The tray's "Edit Note" opens the note saved last with its text: typing follows that text.
-    launcher="$(xdotool search --onlyvisible --name '^Quillane$' | head -n 1)"
-    eval "$(xdotool getwindowgeometry --shell "$launcher")"
-    xdotool mousemove --window "$launcher" $((WIDTH - 30)) $((HEIGHT / 2)) click 1
-    sleep 0.5
+    open_launcher_menu
     xdotool key Down Down Down Right
     sleep 0.5
     road "tray, round $round" "$words Added from the tray." \

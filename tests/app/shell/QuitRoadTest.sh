@@ -20,12 +20,6 @@ link="$(new_note_link "$smith")"
 drafts="$XDG_DATA_HOME/quillane/drafts.json"
 panel='^New File Note — 013456 SMITH John$'
 
-# Ended: no such process, or one that only waits for this script to collect its status.
-gone() {
-    local state
-    state="$(ps -o stat= -p "$1" 2>/dev/null)"
-    [ -z "$state" ] || [[ "$state" == Z* ]]
-}
 
 # A tray host along the top edge, clear of the panel, which stays above other windows.
 trayer --edge top --expand true --widthtype request >/dev/null 2>&1 &

@@ -60,11 +60,7 @@ link_note() {
 # launcher window's "Menu" button.
 open_recent_notes() {
     xdotool search --onlyvisible --name '^Quillane$' windowactivate --sync 2>/dev/null
-    local launcher
-    launcher="$(xdotool search --onlyvisible --name '^Quillane$' | head -n 1)"
-    eval "$(xdotool getwindowgeometry --shell "$launcher")"
-    xdotool mousemove --window "$launcher" $((WIDTH - 30)) $((HEIGHT / 2)) click 1
-    sleep 0.5
+    open_launcher_menu
     xdotool key Down Down Right
     sleep 0.3
 }
