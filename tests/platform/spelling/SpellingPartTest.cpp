@@ -172,7 +172,8 @@ TEST(SpellingPart, QuitsAtOnceWhateverTheWordListIs)
         testsupport::waitUntil([&] { return child.canReadLine() || child.state() == QProcess::NotRunning; }, 30000));
     QElapsedTimer quitting;
     quitting.start();
-    const bool ended = child.waitForFinished(2000);
+    // A child that has ended already has nothing left to wait for: waitForFinished says false then.
+    const bool ended = child.state() == QProcess::NotRunning || child.waitForFinished(2000);
     if (!ended) {
         child.kill();
         child.waitForFinished(5000);
