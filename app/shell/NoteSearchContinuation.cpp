@@ -1,14 +1,13 @@
 #include "app/shell/NoteSearchContinuation.h"
 
 #include "platform/core/Logging.h"
+#include "platform/core/RunInBackground.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
-
-#include <thread>
 
 namespace quillane {
 
@@ -94,18 +93,17 @@ void NoteSearchContinuation::continueSearchResultLater(
         const std::optional<QString> path = admittedPath(identifier, environment);
         if (!path)
             return;
-        // The note may lie on a share that stopped answering: its file is looked at on a thread of
-        // its own, which neither the main thread nor the quit ever waits for.
-        std::thread([guard, path = *path, environment] {
-            const FileLook look = lookAt(path);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [guard, path, look, environment] {
-                    if (guard)
-                        continueWith(path, look, environment);
-                },
-                Qt::QueuedConnection);
-        }).detach();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, path = *path, environment] {
+                if (!guard)
+                    return;
+                // The note may lie on a share that stopped answering: its file is looked at on a
+                // thread of its own, which neither the main thread nor the quit ever waits for.
+                runOnOwnThread([path] { return lookAt(path); }, guard.data(),
+                               [path, environment](const FileLook &look) { continueWith(path, look, environment); });
+            },
+            Qt::QueuedConnection);
     });
 }
 
