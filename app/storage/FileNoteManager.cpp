@@ -68,17 +68,10 @@ QString joined(const QString &folder, const QString &name)
     return folder + QLatin1Char('/') + name;
 }
 
-NoteFilesStamp::File stampOf(const FileInfo &info)
-{
-    if (!info.exists)
-        return {};
-    return {true, info.device, info.inode, info.size, info.modifiedNs};
-}
-
 // Whether the entry is the file the stamp was taken of, unchanged since.
 bool isStampedFile(const FileInfo &info, const NoteFilesStamp::File &stamp)
 {
-    return stamp.exists && info.exists && info.isRegularFile && stampOf(info) == stamp;
+    return stamp.exists && info.exists && info.isRegularFile && NoteFilesStamp::File::of(info) == stamp;
 }
 
 // The note numbering, seeing the folder through the saver's file system so that a listing
@@ -291,12 +284,12 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
     if (planned.size() > 1 || !targets.isEmpty()) {
         PlacementJournal journal;
         for (const PlannedFile &p : planned)
-            journal.placements.append(
-                {fileNameOf(p.stagedPath), fileNameOf(p.finalPath), stampOf(m_fs.stat(p.stagedPath, false))});
+            journal.placements.append({fileNameOf(p.stagedPath), fileNameOf(p.finalPath),
+                                       NoteFilesStamp::File::of(m_fs.stat(p.stagedPath, false))});
         QStringList sortedTargets(targets.cbegin(), targets.cend());
         sortedTargets.sort();
         for (const QString &t : std::as_const(sortedTargets))
-            journal.replaced.append({t, stampOf(m_fs.stat(t, false))});
+            journal.replaced.append({t, NoteFilesStamp::File::of(m_fs.stat(t, false))});
         auto written = m_fs.writeFile(joined(stagingPath, PlacementJournal::fileName), journal.toJson());
         if (!written)
             return failWithoutMoves(SaveError::fileWriteFailed(written.error()));

@@ -36,14 +36,8 @@ QStringList NoteFilesStamp::notePaths(const QString &primaryPath, OutputFormat f
 NoteFilesStamp NoteFilesStamp::read(const QStringList &paths, FileSystem &fs)
 {
     QList<File> files;
-    for (const QString &path : paths) {
-        const FileInfo info = fs.stat(path, false);
-        if (!info.exists) {
-            files.append(File{});
-            continue;
-        }
-        files.append(File{true, info.device, info.inode, info.size, info.modifiedNs});
-    }
+    for (const QString &path : paths)
+        files.append(File::of(fs.stat(path, false)));
     return NoteFilesStamp(std::move(files));
 }
 

@@ -29,6 +29,14 @@ public:
         qint64 size = 0;
         qint64 modifiedNs = 0;
 
+        // What `info` says of the file, or a missing one.
+        static File of(const FileInfo &info)
+        {
+            if (!info.exists)
+                return {};
+            return {true, info.device, info.inode, info.size, info.modifiedNs};
+        }
+
         bool operator==(const File &) const = default;
     };
 
