@@ -132,9 +132,7 @@ void StatusMenu::rebuildRecentNotes(const Contents &contents)
     m_editNoteItem->setVisible(!contents.recentNotes.isEmpty());
 
     // Every item names, and hands on, the note's matter folder, also for notes recorded without it.
-    QList<RecentNote> notes;
-    for (const RecentNote &note : contents.recentNotes)
-        notes.append(note.withMatterFolder(contents.subfolderNames));
+    const QList<RecentNote> notes = RecentNote::withMatterFolders(contents.recentNotes, contents.subfolderNames);
 
     for (const RecentNote &note : notes) {
         QAction *edit = m_editNote->addAction(QString());

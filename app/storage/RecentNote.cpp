@@ -58,6 +58,15 @@ RecentNote RecentNote::withMatterFolder(const QStringList &subfolderNames) const
     return named;
 }
 
+QList<RecentNote> RecentNote::withMatterFolders(const QList<RecentNote> &notes, const QStringList &subfolderNames)
+{
+    QList<RecentNote> named;
+    named.reserve(notes.size());
+    for (const RecentNote &note : notes)
+        named.append(note.withMatterFolder(subfolderNames));
+    return named;
+}
+
 QString RecentNote::matterLabel() const
 {
     const QString joined = joinedMatterNumberAndClient(matterNumber, clientName);

@@ -57,6 +57,8 @@ struct RecentNote
     // it, else the one `SaveFolderMatter` gives for the folder holding the file and the matter
     // subfolders `subfolderNames`.
     RecentNote withMatterFolder(const QStringList &subfolderNames) const;
+    // Each of `notes`, in order, naming its matter folder as withMatterFolder does.
+    static QList<RecentNote> withMatterFolders(const QList<RecentNote> &notes, const QStringList &subfolderNames);
     // "013456 SMITH John", or the name of the matter folder.
     QString matterLabel() const;
     // Matter, type, description, duration and date joined with " — ", for the menu item.
