@@ -129,7 +129,7 @@ void URLHandler::handle(const QString &urlText)
         return;
     }
     if (url->scheme() == kScheme && url->host() == kHostMatter) {
-        const QString mattersPath = m_mattersFolderPath ? m_mattersFolderPath() : QString();
+        const QString mattersPath = mattersFolderPath();
         const ParsingPattern::PatternType pattern = m_parsingPattern ? m_parsingPattern()
                                                                      : ParsingPattern::PatternType();
         FileSystem *fs = &m_fs;
@@ -144,7 +144,7 @@ void URLHandler::handle(const QString &urlText)
         // The folder the link names may be on a share that stops answering, as may the matters
         // folder it must lie in: looked at here, the application would freeze for good.
         const std::optional<NoteRequest> pending = pendingRequest(requestID(*url));
-        const QString mattersPath = m_mattersFolderPath ? m_mattersFolderPath() : QString();
+        const QString mattersPath = mattersFolderPath();
         FileSystem *fs = &m_fs;
         const QUrl link = *url;
         runOnOwnThread([fs, link, pending, mattersPath] { return resolveFolderLink(link, pending, mattersPath, *fs); },
@@ -166,13 +166,12 @@ URLHandler::Outcome URLHandler::classify(const QUrl &url)
         return Outcome::rejected();
     const QString host = url.host();
     if (host == kHostMatter) {
-        return resolveMatterLink(url, m_mattersFolderPath ? m_mattersFolderPath() : QString(),
+        return resolveMatterLink(url, mattersFolderPath(),
                                  m_parsingPattern ? m_parsingPattern() : ParsingPattern::PatternType(), m_fs);
     }
     if (host != kHostNote && host != kHostFile)
         return Outcome::rejected();
-    return resolveFolderLink(url, pendingRequest(requestID(url)),
-                             m_mattersFolderPath ? m_mattersFolderPath() : QString(), m_fs);
+    return resolveFolderLink(url, pendingRequest(requestID(url)), mattersFolderPath(), m_fs);
 }
 
 URLHandler::Outcome URLHandler::resolveFolderLink(const QUrl &url, const std::optional<NoteRequest> &pending,
@@ -241,9 +240,9 @@ std::optional<NoteRequest> URLHandler::pendingRequest(const std::optional<QUuid>
     return NoteRequest::pendingRequest(m_sharedDefaults, requestID, m_clock.now());
 }
 
-bool URLHandler::isTrustedFolder(const QUrl &folder) const
+QString URLHandler::mattersFolderPath() const
 {
-    return isInsideMattersFolder(folder, m_mattersFolderPath ? m_mattersFolderPath() : QString(), m_fs);
+    return m_mattersFolderPath ? m_mattersFolderPath() : QString();
 }
 
 bool URLHandler::isInsideMattersFolder(const QUrl &folder, const QString &mattersFolderPath, FileSystem &fs)

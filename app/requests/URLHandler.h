@@ -93,12 +93,14 @@ public:
     static std::optional<QUuid> requestID(const QUrl &url);
     // The pending helper request with that identifier, while it is fresh; it stays stored.
     std::optional<NoteRequest> pendingRequest(const std::optional<QUuid> &requestID) const;
-    // Whether the folder lies inside the granted matters folder (links resolved).
-    bool isTrustedFolder(const QUrl &folder) const;
-    // The same for a given matters folder path, on any thread.
+    // Whether the folder lies inside the matters folder at `mattersFolderPath` (links resolved); on
+    // any thread.
     static bool isInsideMattersFolder(const QUrl &folder, const QString &mattersFolderPath, FileSystem &fs);
 
 private:
+    // The granted matters folder as the settings say now; empty when none is granted.
+    QString mattersFolderPath() const;
+
     PreferenceStore *m_sharedDefaults;
     std::function<QString()> m_mattersFolderPath;
     std::function<ParsingPattern::PatternType()> m_parsingPattern;
