@@ -194,19 +194,16 @@ void MarkdownTextEditor::setText(const QString &text)
     // A caret at the end of the text, as in an empty one, stays at the end of the new text:
     // typing then follows what is there instead of going in front of it.
     const bool atEnd = old.length == 0 && old.location == m_textView->document()->characterCount() - 1;
-    if (atEnd) {
-        m_textView->setString(text, FormattingTextView::Caret::atEnd);
-        textDidChange();
-        return;
+    m_textView->setString(text, atEnd ? FormattingTextView::Caret::atEnd : FormattingTextView::Caret::atStart);
+    if (!atEnd) {
+        const qsizetype length = m_textView->document()->characterCount() - 1;
+        const qsizetype location = std::min(old.location, length);
+        const Range clamped{location, std::min(old.length, length - location)};
+        // The new text leaves the caret at its start; moving it makes the view lay out the text up
+        // to the caret at once, so only a caret elsewhere is moved.
+        if (m_textView->selectedRange() != clamped)
+            m_textView->setSelectedRange(clamped);
     }
-    m_textView->setString(text);
-    const qsizetype length = m_textView->document()->characterCount() - 1;
-    const qsizetype location = std::min(old.location, length);
-    const Range clamped{location, std::min(old.length, length - location)};
-    // The new text leaves the caret at its start; moving it makes the view lay out the text up
-    // to the caret at once, so only a caret elsewhere is moved.
-    if (m_textView->selectedRange() != clamped)
-        m_textView->setSelectedRange(clamped);
     textDidChange();
 }
 
