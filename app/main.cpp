@@ -246,10 +246,7 @@ int main(int argc, char **argv)
     IntentsService intents(IntentEnvironment::live());
     if (instance.busAvailable())
         intents.registerOn(QDBusConnection::sessionBus());
-    // The recent matters looked up for the desktop's search may be on a share that doesn't answer,
-    // and the look-up then never ends: on a thread of its own, which the quit doesn't wait for as it
-    // waits for the shared pool's.
-    std::thread([] { MatterQuery(IntentEnvironment::live()).reindexAll(); }).detach();
+    MatterQuery::reindexAllOnOwnThread(IntentEnvironment::live());
 
     shell.launch();
     // What only the first note panel would pay before it shows is paid while the application is

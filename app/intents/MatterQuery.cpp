@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <thread>
+
 namespace quillane {
 
 struct MatterQuery::Prepared
@@ -130,6 +132,11 @@ void MatterQuery::reindexAll() const
     const QList<MatterEntity> entities = suggestedEntities();
     if (!entities.isEmpty())
         index(entities);
+}
+
+void MatterQuery::reindexAllOnOwnThread(IntentEnvironment environment)
+{
+    std::thread([environment = std::move(environment)] { MatterQuery(environment).reindexAll(); }).detach();
 }
 
 } // namespace quillane

@@ -35,6 +35,10 @@ public:
     void reindexAllEntities() const;
     // At start-up: the suggested matters, when there are any.
     void reindexAll() const;
+    // reindexAll on a thread of its own, which nothing waits for: the recent matters it looks into
+    // may be on a share that doesn't answer, where it would never end, and the quit must not wait
+    // for it as it waits for the shared pool.
+    static void reindexAllOnOwnThread(IntentEnvironment environment);
 
     // The index item of a matter, made at `now`.
     static SearchableItem makeItem(const MatterEntity &entity, const QDateTime &now);

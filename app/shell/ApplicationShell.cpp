@@ -40,7 +40,6 @@
 #include <QThreadPool>
 #include <QWidget>
 
-#include <thread>
 #include <utility>
 
 namespace quillane {
@@ -244,9 +243,7 @@ void ApplicationShell::refillSearchIndex()
         const auto present = [](const QString &s) { return s.isEmpty() ? std::nullopt : std::optional<QString>(s); };
         m_effects->reindexRecentNotes(present(settings().authorName()), present(settings().firmName()));
     }
-    // The recent matters looked into may be on a share that doesn't answer, and the reindex then
-    // never ends: on a thread of its own, which the quit doesn't wait for as it waits for the pool's.
-    std::thread([] { MatterQuery(IntentEnvironment::live()).reindexAll(); }).detach();
+    MatterQuery::reindexAllOnOwnThread(IntentEnvironment::live());
 }
 
 void ApplicationShell::rebuildStatusMenu()
