@@ -80,6 +80,13 @@ ends_promptly() {
     within 5 gone "$app_pid" || return 1
     wait "$app_pid"
 }
+# Checks that the application quits at once; one that doesn't is killed, so the next round starts
+# on its own.
+quits_at_once() {  # quits_at_once LABEL
+    check "$1: the application quits at once" ends_promptly
+    kill -KILL "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+}
 
 # With the panel open and words typed into it.
 for ending in quit-by-mouse SIGTERM SIGHUP; do
@@ -125,9 +132,7 @@ for delay in 0 0.01 0.02 0.04 0.08 0.16; do
     until takes_sigterm || [ "$SECONDS" -ge "$end" ]; do :; done
     sleep "$delay"
     kill -TERM "$app_pid"
-    check "SIGTERM ${delay}s into the start: the application quits at once" ends_promptly
-    kill -KILL "$app_pid" 2>/dev/null
-    wait "$app_pid" 2>/dev/null
+    quits_at_once "SIGTERM ${delay}s into the start"
 done
 
 # The settings window and the guide refuse to close (they hide instead): the tray's Quit ends the
@@ -140,9 +145,7 @@ for ending in quit-by-keyboard quit-by-mouse; do
     check "settings open, $ending: the menu opens the settings window" within 10 settings_open
     sleep 0.3
     end_app "$ending"
-    check "settings open, $ending: the application quits at once" ends_promptly
-    kill -KILL "$app_pid" 2>/dev/null
-    wait "$app_pid" 2>/dev/null
+    quits_at_once "settings open, $ending"
 done
 
 # The guide shows at every start until it is finished; quitting does not finish it.
@@ -153,9 +156,7 @@ for ending in quit-by-mouse quit-by-keyboard; do
     check "guide open, $ending: the welcome guide shows" within 10 visible_window "$guide"
     sleep 0.3
     end_app "$ending"
-    check "guide open, $ending: the application quits at once" ends_promptly
-    kill -KILL "$app_pid" 2>/dev/null
-    wait "$app_pid" 2>/dev/null
+    quits_at_once "guide open, $ending"
 done
 
 finish
