@@ -50,6 +50,18 @@ QString body(int id, int version)
         .arg(version);
 }
 
+// Note 1 in its first version, saved as both into `folder` by a saver of its own: the note the
+// amendments start from.
+SaveResult saveFirstNote(const QString &folder)
+{
+    RecordingRoles roles;
+    FileNoteManager first(roles, roles, roles, FileSystem::real(), fakePdfWriter());
+    return first.save({.note = makeNote(folder, QStringLiteral("Note 1"), body(1, 1)),
+                       .outputFormat = OutputFormat::both,
+                       .documentSettings = documentSettings(),
+                       .saveFolder = QUrl::fromLocalFile(folder)});
+}
+
 struct NoteVersion
 {
     int id = 0;
@@ -322,12 +334,7 @@ TEST_F(SaverCrash, KilledAtEachStepOfAnAmendmentTheFolderShowsTheNote)
             SCOPED_TRACE(step);
             QDir(folder).removeRecursively();
             QDir().mkpath(folder);
-            RecordingRoles roles;
-            FileNoteManager first(roles, roles, roles, FileSystem::real(), fakePdfWriter());
-            const SaveResult original = first.save({.note = makeNote(folder, QStringLiteral("Note 1"), body(1, 1)),
-                                                    .outputFormat = OutputFormat::both,
-                                                    .documentSettings = documentSettings(),
-                                                    .saveFolder = QUrl::fromLocalFile(folder)});
+            const SaveResult original = saveFirstNote(folder);
             ASSERT_TRUE(original.ok());
             reported = {{1, 1}};
 
@@ -412,12 +419,7 @@ TEST_F(SaverCrash, KilledBetweenTheTwoFilesOfANoteStartUpFinishesThePair)
         QDir().mkpath(folder);
         std::optional<ExistingNoteReplacement> existing;
         if (sc.amend) {
-            RecordingRoles roles;
-            FileNoteManager first(roles, roles, roles, FileSystem::real(), fakePdfWriter());
-            const SaveResult original = first.save({.note = makeNote(folder, QStringLiteral("Note 1"), body(1, 1)),
-                                                    .outputFormat = OutputFormat::both,
-                                                    .documentSettings = documentSettings(),
-                                                    .saveFolder = QUrl::fromLocalFile(folder)});
+            const SaveResult original = saveFirstNote(folder);
             ASSERT_TRUE(original.ok());
             existing = ExistingNoteReplacement{original.value(), OutputFormat::both};
         }
