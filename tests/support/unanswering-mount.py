@@ -1,15 +1,16 @@
 #!/usr/bin/python3
-"""A share whose server stops answering: mounts SERVER_FOLDER at MOUNT_POINT, read-only, until this
-process is killed. While STOP_FILE doesn't exist the share answers as the folder would; from the
-moment it does, every look-up, attribute read and listing below the mount point waits for ever, as a
-network file system does once its server has gone quiet. The kernel keeps no answer, so that the
-stop holds at once.
-    unanswering-mount.py SERVER_FOLDER MOUNT_POINT STOP_FILE
+"""A share whose server stops answering: mounts SERVER_FOLDER at MOUNT_POINT until this process is
+killed. While STOP_FILE doesn't exist the share answers as the folder would; from the moment it
+does, every look-up, attribute read, listing, read and write below the mount point waits, as a
+network file system does once its server has gone quiet, and everything that waited is answered
+at once when STOP_FILE goes, as when the server comes back. The kernel keeps no answer, so that the
+stop holds at once. Read-only unless --writable is given.
+    unanswering-mount.py [--writable] SERVER_FOLDER MOUNT_POINT STOP_FILE
 """
 import errno
 import os
 import sys
-import threading
+import time
 
 from fusepy import FUSE, FuseOSError, Operations
 
@@ -22,18 +23,22 @@ class StoppingShare(Operations):
     def _answer(self, path):
         # The mount point itself still answers: whoever stands beside the share (the test's own
         # clean-up) never waits on it.
-        if path != "/" and os.path.exists(self.stop_file):
-            threading.Event().wait()
+        while path != "/" and os.path.exists(self.stop_file):
+            time.sleep(0.02)
         return os.path.join(self.server, path.lstrip("/"))
 
-    def getattr(self, path, fh=None):
-        real = self._answer(path)
+    def __call__(self, op, path, *args):
         try:
-            st = os.lstat(real)
+            return super().__call__(op, path, *args)
         except OSError as error:
-            raise FuseOSError(error.errno)
+            if isinstance(error, FuseOSError):
+                raise
+            raise FuseOSError(error.errno or errno.EIO)
+
+    def getattr(self, path, fh=None):
+        st = os.lstat(self._answer(path))
         return {key: getattr(st, key) for key in (
-            "st_mode", "st_nlink", "st_uid", "st_gid", "st_size", "st_atime", "st_mtime", "st_ctime")}
+            "st_mode", "st_nlink", "st_uid", "st_gid", "st_size", "st_atime", "st_mtime", "st_ctime", "st_ino")}
 
     def readdir(self, path, fh):
         real = self._answer(path if path != "/" else "/.")
@@ -46,8 +51,72 @@ class StoppingShare(Operations):
         if not os.access(self._answer(path), mode):
             raise FuseOSError(errno.EACCES)
 
+    def statfs(self, path):
+        st = os.statvfs(self._answer(path))
+        return {key: getattr(st, key) for key in (
+            "f_bavail", "f_bfree", "f_blocks", "f_bsize", "f_favail", "f_ffree", "f_files", "f_flag",
+            "f_frsize", "f_namemax")}
+
+    # What a writable share adds: the server's folder is changed as a local one would be.
+    def open(self, path, flags):
+        return os.open(self._answer(path), flags)
+
+    def create(self, path, mode, fi=None):
+        return os.open(self._answer(path), os.O_WRONLY | os.O_CREAT | os.O_EXCL, mode)
+
+    def read(self, path, size, offset, fh):
+        self._answer(path)
+        return os.pread(fh, size, offset)
+
+    def write(self, path, data, offset, fh):
+        self._answer(path)
+        return os.pwrite(fh, data, offset)
+
+    def truncate(self, path, length, fh=None):
+        os.truncate(self._answer(path), length)
+
+    def flush(self, path, fh):
+        self._answer(path)
+        return 0
+
+    def fsync(self, path, datasync, fh):
+        self._answer(path)
+        os.fsync(fh)
+        return 0
+
+    def fsyncdir(self, path, datasync, fh):
+        self._answer(path)
+        return 0
+
+    def release(self, path, fh):
+        os.close(fh)
+        return 0
+
+    def mkdir(self, path, mode):
+        os.mkdir(self._answer(path), mode)
+
+    def rmdir(self, path):
+        os.rmdir(self._answer(path))
+
+    def unlink(self, path):
+        os.unlink(self._answer(path))
+
+    def rename(self, old, new):
+        real_old = self._answer(old)
+        os.rename(real_old, self._answer(new))
+
+    def chmod(self, path, mode):
+        os.chmod(self._answer(path), mode)
+
+    def utimens(self, path, times=None):
+        os.utime(self._answer(path), times)
+
 
 if __name__ == "__main__":
-    server, mount_point, stop_file = sys.argv[1:4]
-    FUSE(StoppingShare(server, stop_file), mount_point, foreground=True, nothreads=False, ro=True,
+    arguments = sys.argv[1:]
+    writable = "--writable" in arguments
+    if writable:
+        arguments.remove("--writable")
+    server, mount_point, stop_file = arguments[:3]
+    FUSE(StoppingShare(server, stop_file), mount_point, foreground=True, nothreads=False, ro=not writable,
          entry_timeout=0, attr_timeout=0, negative_timeout=0)
