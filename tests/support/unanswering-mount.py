@@ -3,13 +3,17 @@
 killed. While STOP_FILE doesn't exist the share answers as the folder would; from the moment it
 does, every look-up, attribute read, listing, read and write below the mount point waits, as a
 network file system does once its server has gone quiet, and everything that waited is answered
-at once when STOP_FILE goes, as when the server comes back. The kernel keeps no answer, so that the
-stop holds at once. Read-only unless --writable is given.
+at once when STOP_FILE goes, as when the server comes back. A STOP_FILE that names operations
+("link rename") holds only those, so that a save can be stopped at the step that puts its note in
+place. Each call that waits is told on standard error ("held link /path"). The kernel keeps no
+answer, so that the stop holds at once; inode numbers are the server's, as a network share's are.
+Read-only unless --writable is given.
     unanswering-mount.py [--writable] SERVER_FOLDER MOUNT_POINT STOP_FILE
 """
 import errno
 import os
 import sys
+import threading
 import time
 
 from fusepy import FUSE, FuseOSError, Operations
@@ -19,15 +23,27 @@ class StoppingShare(Operations):
     def __init__(self, server, stop_file):
         self.server = server
         self.stop_file = stop_file
+        self.call = threading.local()
+
+    def _stopped(self):
+        try:
+            with open(self.stop_file) as f:
+                held = f.read().split()
+        except FileNotFoundError:
+            return False
+        return not held or self.call.op in held
 
     def _answer(self, path):
         # The mount point itself still answers: whoever stands beside the share (the test's own
         # clean-up) never waits on it.
-        while path != "/" and os.path.exists(self.stop_file):
-            time.sleep(0.02)
+        if path != "/" and self._stopped():
+            print("held", self.call.op, path, file=sys.stderr, flush=True)
+            while self._stopped():
+                time.sleep(0.02)
         return os.path.join(self.server, path.lstrip("/"))
 
     def __call__(self, op, path, *args):
+        self.call.op = op
         try:
             return super().__call__(op, path, *args)
         except OSError as error:
@@ -101,6 +117,9 @@ class StoppingShare(Operations):
     def unlink(self, path):
         os.unlink(self._answer(path))
 
+    def link(self, target, source):
+        os.link(self._answer(source), self._answer(target))
+
     def rename(self, old, new):
         real_old = self._answer(old)
         os.rename(real_old, self._answer(new))
@@ -119,4 +138,4 @@ if __name__ == "__main__":
         arguments.remove("--writable")
     server, mount_point, stop_file = arguments[:3]
     FUSE(StoppingShare(server, stop_file), mount_point, foreground=True, nothreads=False, ro=not writable,
-         entry_timeout=0, attr_timeout=0, negative_timeout=0)
+         entry_timeout=0, attr_timeout=0, negative_timeout=0, use_ino=True)
