@@ -129,31 +129,43 @@ Result<std::optional<int>, QuillaneIntentError> IntentNoteService::parseDuration
     return NoteFieldRules::billedMinutes(*text, billingUnitMinutes);
 }
 
-void IntentNoteService::appendExistingFolder(const QUrl &folder, QSet<QString> &seen, QList<QUrl> &folders)
+QList<QUrl> IntentNoteService::candidateMatterFolders(const QList<QUrl> &recentFolders,
+                                                      const QList<RecentNote> &recentNotes,
+                                                      const MatterContextResolver::Configuration &configuration)
 {
-    const QString path = standardizedPath(folder);
-    if (path.isEmpty() || seen.contains(path))
-        return;
-    if (!QFileInfo(path).isDir())
-        return;
-    seen.insert(path);
-    folders.append(QUrl::fromLocalFile(path));
+    QSet<QString> seen;
+    QList<QUrl> folders;
+    const auto append = [&](const QUrl &folder) {
+        const QString path = standardizedPath(folder);
+        if (path.isEmpty() || seen.contains(path))
+            return;
+        seen.insert(path);
+        folders.append(QUrl::fromLocalFile(path));
+    };
+    for (const QUrl &folder : recentFolders)
+        append(folder);
+    // The matter folder each note was saved for, not one found by walking up from the folder holding
+    // it: from a matter's "Correspondence" that walk can't tell a matter whose name reads as none.
+    const QStringList subfolders = configuration.subfolderList();
+    for (const RecentNote &note : recentNotes)
+        append(QUrl::fromLocalFile(note.withMatterFolder(subfolders).matterFolder()));
+    return folders;
 }
 
 QList<QUrl> IntentNoteService::suggestedMatterFolders(const QList<QUrl> &recentFolders,
                                                       const QList<RecentNote> &recentNotes,
                                                       const MatterContextResolver::Configuration &configuration)
 {
-    QSet<QString> seen;
-    QList<QUrl> folders;
-    for (const QUrl &folder : recentFolders)
-        appendExistingFolder(folder, seen, folders);
-    // The matter folder each note was saved for, not one found by walking up from the folder holding
-    // it: from a matter's "Correspondence" that walk can't tell a matter whose name reads as none.
-    const QStringList subfolders = configuration.subfolderList();
-    for (const RecentNote &note : recentNotes)
-        appendExistingFolder(QUrl::fromLocalFile(note.withMatterFolder(subfolders).matterFolder()), seen, folders);
-    return folders;
+    return existingFolders(candidateMatterFolders(recentFolders, recentNotes, configuration));
+}
+
+QList<QUrl> IntentNoteService::existingFolders(const QList<QUrl> &folders)
+{
+    QList<QUrl> existing;
+    for (const QUrl &folder : folders)
+        if (QFileInfo(folder.toLocalFile()).isDir())
+            existing.append(folder);
+    return existing;
 }
 
 QList<MatterSearchResult> IntentNoteService::searchMatters(const QString &query,

@@ -52,12 +52,15 @@ public:
     static Result<std::optional<int>, QuillaneIntentError> parseDuration(const std::optional<QString> &text,
                                                                          int billingUnitMinutes);
 
-    // The recent matter folders, then the matter folder of each recent note, each once, existing
-    // folders only, as URLs of their standardised paths.
+    // The recent matter folders, then the matter folder of each recent note, each once, as URLs of
+    // their standardised paths. Nothing is looked at: they may be on a share that doesn't answer.
+    static QList<QUrl> candidateMatterFolders(const QList<QUrl> &recentFolders, const QList<RecentNote> &recentNotes,
+                                              const MatterContextResolver::Configuration &configuration);
+    // The candidate matter folders that are existing folders.
     static QList<QUrl> suggestedMatterFolders(const QList<QUrl> &recentFolders, const QList<RecentNote> &recentNotes,
                                               const MatterContextResolver::Configuration &configuration);
-    // Appends the folder's standardised path when it is an existing folder not seen before.
-    static void appendExistingFolder(const QUrl &folder, QSet<QString> &seen, QList<QUrl> &folders);
+    // The folders that exist, in their order.
+    static QList<QUrl> existingFolders(const QList<QUrl> &folders);
 
     // The matters of the matters folder followed by the candidates not among them, kept when the
     // folder's name holds every word of the query (ignoring case and diacritics); at most `limit`.

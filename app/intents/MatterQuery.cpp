@@ -18,6 +18,7 @@ namespace quillane {
 struct MatterQuery::Prepared
 {
     IntentSettingsSnapshot snapshot;
+    // Not looked at: each may be on a share that doesn't answer.
     QList<QUrl> candidates;
 };
 
@@ -28,11 +29,14 @@ MatterQuery::Prepared MatterQuery::prepare() const
     QList<QUrl> recent = m_environment.recentFolders();
     if (recent.size() > 8)
         recent.resize(8);
-    const QList<QUrl> candidates = IntentNoteService::suggestedMatterFolders(recent, m_environment.recentNotes->load(),
+    const QList<QUrl> candidates = IntentNoteService::candidateMatterFolders(recent, m_environment.recentNotes->load(),
                                                                              snapshot.resolverConfiguration);
     return {snapshot, candidates};
 }
 
+// Only the folders asked for, and the matters folder when one lies inside it, are looked at: a
+// matter on a local disk is found while another recent matter, or the matters folder, is on a share
+// that doesn't answer.
 QList<MatterEntity> MatterQuery::entitiesFor(const QStringList &ids) const
 {
     const Prepared prepared = prepare();
@@ -41,12 +45,17 @@ QList<MatterEntity> MatterQuery::entitiesFor(const QStringList &ids) const
         candidatePaths.insert(standardizedPath(c));
     std::optional<QString> root;
     std::optional<QString> canonicalRoot;
-    if (prepared.snapshot.mattersRoot) {
+    if (prepared.snapshot.mattersRoot)
         root = standardizedPath(*prepared.snapshot.mattersRoot);
-        canonicalRoot = QFileInfo(*root).canonicalFilePath();
-    }
     const auto inside = [](const QString &path, const QString &folder) {
         return !folder.isEmpty() && (path == folder || path.startsWith(folder == u'/' ? folder : folder + u'/'));
+    };
+    const auto insideRoot = [&](const QString &path, const QFileInfo &info) {
+        if (!root || !inside(path, *root))
+            return false;
+        if (!canonicalRoot)
+            canonicalRoot = QFileInfo(*root).canonicalFilePath();
+        return inside(info.canonicalFilePath(), *canonicalRoot);
     };
 
     QList<MatterEntity> entities;
@@ -60,9 +69,7 @@ QList<MatterEntity> MatterQuery::entitiesFor(const QStringList &ids) const
             continue;
         // A link inside the matters folder may lead anywhere: the folder counts as inside only
         // where it really is.
-        const bool inRoot = root && inside(path, *root) && canonicalRoot
-                            && inside(info.canonicalFilePath(), *canonicalRoot);
-        if (!inRoot && !candidatePaths.contains(path))
+        if (!insideRoot(path, info) && !candidatePaths.contains(path))
             continue;
         entities.append(MatterEntity::make(QUrl::fromLocalFile(path), prepared.snapshot.pattern));
     }
@@ -73,7 +80,7 @@ QList<MatterEntity> MatterQuery::suggestedEntities() const
 {
     const Prepared prepared = prepare();
     QList<MatterEntity> entities;
-    for (const QUrl &folder : prepared.candidates)
+    for (const QUrl &folder : IntentNoteService::existingFolders(prepared.candidates))
         entities.append(MatterEntity::make(folder, prepared.snapshot.pattern));
     return entities;
 }
@@ -83,7 +90,8 @@ QList<MatterEntity> MatterQuery::entitiesMatching(const QString &text) const
     const Prepared prepared = prepare();
     QList<MatterEntity> entities;
     for (const MatterSearchResult &result : IntentNoteService::searchMatters(
-             text, prepared.snapshot.mattersRoot, prepared.candidates, prepared.snapshot.pattern, searchLimit))
+             text, prepared.snapshot.mattersRoot, IntentNoteService::existingFolders(prepared.candidates),
+             prepared.snapshot.pattern, searchLimit))
         entities.append(MatterEntity::make(result));
     return entities;
 }

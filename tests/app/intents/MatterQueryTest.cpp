@@ -1,7 +1,9 @@
 #include "app/intents/MatterQuery.h"
 
 #include "tests/app/intents/IntentFixture.h"
+#include "tests/support/UnansweringShare.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -115,6 +117,26 @@ TEST_F(MatterQueryTest, NamesOnlyFoldersInsideTheMattersFolderOrRecentOnes)
 
     f.settings.setGrantedMattersFolderPath(QString());
     EXPECT_EQ(ids(query.entitiesFor({smith, recentOutside})), QStringList{recentOutside});
+}
+
+// A matter on the local disk is named while the matters folder and another recent matter are on a
+// share whose server stopped answering: only the folder asked for is looked at.
+TEST_F(MatterQueryTest, ALocalMatterIsNamedWhileTheMattersFolderIsOnAQuietShare)
+{
+    testsupport::UnansweringShare share;
+    if (!share.skipReason().isEmpty())
+        GTEST_SKIP() << qPrintable(share.skipReason());
+    QDir(share.server()).mkpath(QStringLiteral("Matters/013999 - ROE Ann - Lease"));
+    const QString local = f.dir.mkdir(QStringLiteral("Local/020000 - DOE Jane - Will"));
+    RecentMatterFolders::remember(
+        QUrl::fromLocalFile(share.mountPoint() + QStringLiteral("/Matters/013999 - ROE Ann - Lease")), f.store);
+    RecentMatterFolders::remember(QUrl::fromLocalFile(local), f.store);
+    f.settings.setGrantedMattersFolderPath(share.mountPoint() + QStringLiteral("/Matters"));
+    share.stopAnswering();
+
+    QList<MatterEntity> found;
+    EXPECT_LT(share.msHeldBy([&] { found = query.entitiesFor({local}); }), 1000);
+    EXPECT_EQ(ids(found), QStringList{local});
 }
 
 TEST_F(MatterQueryTest, SearchAndSuggestionsAndIndexing)
