@@ -15,11 +15,13 @@
 #include "app/intents/OpenQuillaneSettingsIntent.h"
 #include "app/intents/RevealFileNoteIntent.h"
 #include "app/intents/SearchMattersIntent.h"
+#include "platform/core/MountPoints.h"
 #include "platform/core/PathBound.h"
 
 #include <QCoreApplication>
 #include <QDBusError>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -29,6 +31,19 @@ namespace quillane {
 namespace {
 
 Q_LOGGING_CATEGORY(lcIntentsService, "com.quillane.IntentsService", QtInfoMsg)
+
+// The lane of a call that looks into `path`: its file system's.
+QString laneOf(const QString &path)
+{
+    return MountPoints::of(QDir::cleanPath(path));
+}
+
+// The lane of the calls that look into the matters folder and the recent matters, wherever they lie.
+// No mount point has this name.
+QString severalPlacesLane()
+{
+    return QStringLiteral("several places");
+}
 
 QString jsonText(const QJsonValue &value)
 {
@@ -130,9 +145,8 @@ std::optional<QString> optionalString(const QVariantMap &map, const QString &key
 } // namespace
 
 IntentsService::IntentsService(IntentEnvironment environment)
-    : m_environment(std::move(environment)), m_pool(std::make_unique<QThreadPool>()), m_bus(QStringLiteral("unset"))
+    : m_environment(std::move(environment)), m_bus(QStringLiteral("unset"))
 {
-    m_pool->setMaxThreadCount(4);
     m_door.setObjectName(QStringLiteral("Intents calls"));
 }
 
@@ -152,10 +166,9 @@ IntentsService::~IntentsService()
     // that looks into a share whose server stopped answering never is: past the grace, its thread
     // is left to the kernel and the process ends without it.
     const QDeadlineTimer grace(kEndingGraceMs);
-    while (!m_pool->waitForDone(5)) {
+    while (!m_workers.waitForDone(5)) {
         if (grace.hasExpired()) {
-            qCWarning(lcIntentsService, "Leaving %d calls behind that don't end", m_pool->activeThreadCount());
-            (void)m_pool.release();
+            qCWarning(lcIntentsService, "Leaving %d calls behind that don't end", m_workers.activeCount());
             return;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -187,17 +200,22 @@ QString IntentsService::refuse(const QString &message)
     return QString();
 }
 
-void IntentsService::serve(std::function<QDBusMessage(const QDBusMessage &)> work)
+void IntentsService::serve(const QString &lane, std::function<QDBusMessage(const QDBusMessage &)> work)
 {
     setDelayedReply(true);
     const QDBusMessage request = message();
     QDBusConnection bus = connection();
-    m_pool->start([request, bus, work = std::move(work)]() mutable { bus.send(work(request)); });
+    m_workers.start(
+        lane, [request, bus, work = std::move(work)]() mutable { bus.send(work(request)); },
+        [request, bus]() mutable {
+            const QuillaneIntentError busy = QuillaneIntentError::of(QuillaneIntentError::Kind::busy);
+            bus.send(request.createErrorReply(errorName(busy.caseName()), busy.errorDescription()));
+        });
 }
 
-void IntentsService::serveIntent(std::function<IntentOutcome()> perform)
+void IntentsService::serveIntent(const QString &lane, std::function<IntentOutcome()> perform)
 {
-    serve([perform = std::move(perform)](const QDBusMessage &request) {
+    serve(lane, [perform = std::move(perform)](const QDBusMessage &request) {
         const IntentOutcome outcome = perform();
         if (outcome)
             return request.createReply({jsonText(outcome.value().value), outcome.value().dialog});
@@ -213,9 +231,10 @@ void IntentsService::serveIntent(std::function<IntentOutcome()> perform)
     });
 }
 
-void IntentsService::serveQuery(std::function<QJsonValue()> query)
+void IntentsService::serveQuery(const QString &lane, std::function<QJsonValue()> query)
 {
-    serve([query = std::move(query)](const QDBusMessage &request) { return request.createReply(jsonText(query())); });
+    serve(lane,
+          [query = std::move(query)](const QDBusMessage &request) { return request.createReply(jsonText(query())); });
 }
 
 QString IntentsService::CreateFileNote(const QVariantMap &parameters, QString &)
@@ -253,7 +272,8 @@ QString IntentsService::CreateFileNote(const QVariantMap &parameters, QString &)
         return refuse(*check.problem);
 
     const IntentEnvironment environment = m_environment;
-    serveIntent([environment, intent, matter, typeId]() mutable -> IntentOutcome {
+    const QString lane = matter ? laneOf(*matter) : severalPlacesLane();
+    serveIntent(lane, [environment, intent, matter, typeId]() mutable -> IntentOutcome {
         if (matter) {
             auto found = existingMatter(environment, *matter);
             if (!found)
@@ -278,7 +298,7 @@ QString IntentsService::AppendToFileNote(const QString &note, const QString &tex
     if (check.problem)
         return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
-    serveIntent([environment, note, text] {
+    serveIntent(laneOf(note), [environment, note, text] {
         return performOnExistingNote(environment, note, AppendToFileNoteIntent{note, text});
     });
     return QString();
@@ -291,7 +311,8 @@ QString IntentsService::OpenFileNote(const QString &note, QString &)
     if (check.problem)
         return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
-    serveIntent([environment, note] { return performOnExistingNote(environment, note, OpenFileNoteIntent{note}); });
+    serveIntent(laneOf(note),
+                [environment, note] { return performOnExistingNote(environment, note, OpenFileNoteIntent{note}); });
     return QString();
 }
 
@@ -302,14 +323,15 @@ QString IntentsService::RevealFileNote(const QString &note, QString &)
     if (check.problem)
         return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
-    serveIntent([environment, note] { return performOnExistingNote(environment, note, RevealFileNoteIntent{note}); });
+    serveIntent(laneOf(note),
+                [environment, note] { return performOnExistingNote(environment, note, RevealFileNoteIntent{note}); });
     return QString();
 }
 
 QString IntentsService::GetRecentFileNotes(QString &)
 {
     const IntentEnvironment environment = m_environment;
-    serveIntent([environment] { return GetRecentFileNotesIntent{}.perform(environment); });
+    serveIntent(IntentWorkers::ownLane(), [environment] { return GetRecentFileNotesIntent{}.perform(environment); });
     return QString();
 }
 
@@ -320,7 +342,7 @@ QString IntentsService::SearchMatters(const QString &query, QString &)
     if (check.problem)
         return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
-    serveIntent([environment, query]() -> IntentOutcome {
+    serveIntent(severalPlacesLane(), [environment, query]() -> IntentOutcome {
         if (splitOnWhitespace(query).isEmpty())
             return IntentFailure(IntentValueRequest{QStringLiteral("query"), SearchMattersIntent::question(), {}});
         return SearchMattersIntent{query}.perform(environment);
@@ -336,7 +358,7 @@ QString IntentsService::OpenMatter(const QString &matter, const QString &activat
     if (check.problem)
         return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
-    serveIntent([environment, matter, activationToken]() -> IntentOutcome {
+    serveIntent(laneOf(matter), [environment, matter, activationToken]() -> IntentOutcome {
         auto found = existingMatter(environment, matter);
         if (!found)
             return found.error();
@@ -352,8 +374,9 @@ QString IntentsService::OpenSettings(const QString &activationToken, QString &)
     if (check.problem)
         return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
-    serveIntent(
-        [environment, activationToken] { return OpenQuillaneSettingsIntent{activationToken}.perform(environment); });
+    serveIntent(IntentWorkers::ownLane(), [environment, activationToken] {
+        return OpenQuillaneSettingsIntent{activationToken}.perform(environment);
+    });
     return QString();
 }
 
@@ -382,7 +405,8 @@ QString IntentsService::NotesCreateNote(const QVariantMap &parameters, QString &
         return refuse(*check.problem);
     intent.name = *name;
     const IntentEnvironment environment = m_environment;
-    serveIntent([environment, intent, folder]() mutable -> IntentOutcome {
+    const QString lane = folder ? laneOf(*folder) : severalPlacesLane();
+    serveIntent(lane, [environment, intent, folder]() mutable -> IntentOutcome {
         if (folder && intent.attachments.isEmpty()) {
             auto found = existingMatter(environment, *folder);
             if (!found)
@@ -402,7 +426,7 @@ QString IntentsService::NotesAppendText(const QString &note, const QString &cont
     if (check.problem)
         return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
-    serveIntent([environment, note, content] {
+    serveIntent(laneOf(note), [environment, note, content] {
         return performOnExistingNote(environment, note, NotesAppendTextIntent{content, note});
     });
     return QString();
@@ -411,7 +435,7 @@ QString IntentsService::NotesAppendText(const QString &note, const QString &cont
 QString IntentsService::SuggestedMatters()
 {
     const IntentEnvironment environment = m_environment;
-    serveQuery([environment] { return jsonArray(MatterQuery(environment).suggestedEntities()); });
+    serveQuery(severalPlacesLane(), [environment] { return jsonArray(MatterQuery(environment).suggestedEntities()); });
     return QString();
 }
 
@@ -422,7 +446,8 @@ QString IntentsService::MatterEntities(const QStringList &ids)
     if (check.problem)
         return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
-    serveQuery([environment, ids] { return jsonArray(MatterQuery(environment).entitiesFor(ids)); });
+    serveQuery(severalPlacesLane(),
+               [environment, ids] { return jsonArray(MatterQuery(environment).entitiesFor(ids)); });
     return QString();
 }
 
@@ -433,7 +458,8 @@ QString IntentsService::FileNoteEntities(const QStringList &ids)
     if (check.problem)
         return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
-    serveQuery([environment, ids] { return fileNotesJson(FileNoteQuery(environment).entitiesFor(ids)); });
+    serveQuery(IntentWorkers::ownLane(),
+               [environment, ids] { return fileNotesJson(FileNoteQuery(environment).entitiesFor(ids)); });
     return QString();
 }
 
@@ -444,14 +470,15 @@ QString IntentsService::MatchingFileNotes(const QString &text)
     if (check.problem)
         return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
-    serveQuery([environment, text] { return fileNotesJson(FileNoteQuery(environment).entitiesMatching(text)); });
+    serveQuery(IntentWorkers::ownLane(),
+               [environment, text] { return fileNotesJson(FileNoteQuery(environment).entitiesMatching(text)); });
     return QString();
 }
 
 QString IntentsService::NoteTypes()
 {
     const IntentEnvironment environment = m_environment;
-    serveQuery([environment] { return jsonArray(NoteTypeQuery(environment).allEntities()); });
+    serveQuery(IntentWorkers::ownLane(), [environment] { return jsonArray(NoteTypeQuery(environment).allEntities()); });
     return QString();
 }
 
@@ -462,7 +489,8 @@ QString IntentsService::MatchingNoteTypes(const QString &text)
     if (check.problem)
         return refuse(*check.problem);
     const IntentEnvironment environment = m_environment;
-    serveQuery([environment, text] { return jsonArray(NoteTypeQuery(environment).entitiesMatching(text)); });
+    serveQuery(IntentWorkers::ownLane(),
+               [environment, text] { return jsonArray(NoteTypeQuery(environment).entitiesMatching(text)); });
     return QString();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/intents/IntentEnvironment.h"
 #include "app/intents/IntentOutcome.h"
+#include "app/intents/IntentWorkers.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -10,11 +11,9 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
-#include <QThreadPool>
 #include <QVariantMap>
 
 #include <functional>
-#include <memory>
 
 namespace quillane {
 
@@ -31,7 +30,9 @@ namespace quillane {
 // most 1 MiB, paths, ids, searches and the other short values at most 4 KiB. Once on a bus, calls
 // arrive on a thread of the service's own, where they are read and checked: an oversized or bad
 // argument is refused there and never costs the main thread anything. Work runs on workers and each
-// reply is sent when it is done, so the main thread never waits for a save.
+// reply is sent when it is done, so the main thread never waits for a save. The workers run in
+// lanes by the file system a call looks into: calls held by a share that stopped answering hold
+// their lane and no other, and one that finds its lane full is answered "Busy".
 class IntentsService : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -81,18 +82,19 @@ public slots:
     Q_SCRIPTABLE QString MatchingNoteTypes(const QString &text);
 
 private:
-    // Runs the work on a worker and sends what it makes as the reply to the current call.
-    void serve(std::function<QDBusMessage(const QDBusMessage &request)> work);
-    void serveIntent(std::function<IntentOutcome()> perform);
-    void serveQuery(std::function<QJsonValue()> query);
+    // Runs the work on a worker of `lane` (IntentWorkers) and sends what it makes as the reply to the
+    // current call.
+    void serve(const QString &lane, std::function<QDBusMessage(const QDBusMessage &request)> work);
+    void serveIntent(const QString &lane, std::function<IntentOutcome()> perform);
+    void serveQuery(const QString &lane, std::function<QJsonValue()> query);
     // Answers the current call with InvalidArgs; the return value is what the slot returns.
     QString refuse(const QString &message);
 
     IntentEnvironment m_environment;
     // Where the calls arrive once the service is on a bus.
     QThread m_door;
-    // Left behind, never deleted, when calls in it outlast the service: deleting it waits for them.
-    std::unique_ptr<QThreadPool> m_pool;
+    // Calls that outlast the service are left behind on their threads.
+    IntentWorkers m_workers;
     QDBusConnection m_bus;
 };
 

@@ -53,6 +53,9 @@ QString QuillaneIntentError::errorDescription() const
         return tr("A line of the text is too long for the note panel (over %L1 characters). Break it into shorter "
                   "lines, or save the note without the panel.")
             .arg(NoteFieldRules::maxBodyLineLength);
+    case Kind::busy:
+        return tr("Quillane is still waiting on earlier requests, perhaps for a folder that isn't answering. Try "
+                  "again in a moment.");
     }
     return QString();
 }
@@ -84,6 +87,8 @@ QString QuillaneIntentError::caseName() const
         return QStringLiteral("NoteOpenInPanel");
     case Kind::lineTooLong:
         return QStringLiteral("LineTooLong");
+    case Kind::busy:
+        return QStringLiteral("Busy");
     }
     return QString();
 }

@@ -31,6 +31,9 @@ public:
         noteOpenInPanel,
         // The text has a line longer than the note panel's editor takes in.
         lineTooLong,
+        // Too many calls wait already for the place this one looks into (a share that stopped
+        // answering holds them), or no thread could be started for it.
+        busy,
     };
 
     static QuillaneIntentError invalidDuration(const QString &trimmedText);

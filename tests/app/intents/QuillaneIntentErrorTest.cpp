@@ -51,6 +51,10 @@ TEST(QuillaneIntentError, EachCaseHasItsTextAndBusName)
                         "shorter lines, or save the note without the panel.")
              .arg(6000),
          QStringLiteral("LineTooLong")},
+        {QuillaneIntentError::of(Kind::busy),
+         QStringLiteral("Quillane is still waiting on earlier requests, perhaps for a folder that isn't answering. "
+                        "Try again in a moment."),
+         QStringLiteral("Busy")},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(c.error.errorDescription(), c.text);

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Intents held by a share whose server stopped answering must not hold the others: the real
+# application on a private X display and bus, a recent note and a recent matter on the share, a
+# recent matter on the local disk. With the share quiet, quillanectl opens and reveals the note and
+# adds a note to the matter there, more times than the intents run at once; a note added to the
+# local matter, the recent notes and the note types must still answer at once. A flood of calls into
+# the share leaves the application's threads bounded, the ones past what waits answered "Busy".
+# The share is a FUSE mount whose calls stop returning. Run it through ctest, which gives it its own
+# session bus and display.
+#   UnansweringShareIntentsRoadTest.sh QUILLANE_BINARY QUILLANECTL_BINARY
+set -u
+app="$1"
+ctl="$2"
+here="$(dirname "$0")"
+
+if [ ! -e /dev/fuse ]; then
+    echo "skipped: there is no /dev/fuse here to mount a share that stops answering"
+    exit 77
+fi
+if ! /usr/bin/python3 -c 'import fusepy' 2>/dev/null; then
+    echo "skipped: python3-fusepy is not installed"
+    exit 77
+fi
+
+source "$here/../../support/app-road.sh"
+
+server="$work/server"
+share="$work/share"
+quiet="$work/share-stopped"
+smith="Matters/013456 - SMITH John - Estate of"
+note="$share/$smith/Correspondence/2026-01-08 01 File Note - Call.md"
+doe="$work/Local/020001 - DOE Jane - Lease"
+mkdir -p "$server/$smith/Correspondence" "$share" "$doe/Correspondence"
+printf 'Rang the client.\n' >"$server/$smith/Correspondence/2026-01-08 01 File Note - Call.md"
+/usr/bin/python3 "$here/../../support/unanswering-mount.py" "$server" "$share" "$quiet" >>"$work/mount.log" 2>&1 &
+mount_pid=$!
+# The share's server is killed first, which fails every call still waiting on it, so that nothing
+# (this script's clean-up of the work folder included) hangs on the mount.
+release_share() {
+    kill -KILL "$mount_pid" 2>/dev/null
+    wait "$mount_pid" 2>/dev/null
+    fusermount -u -z "$share" 2>/dev/null || umount -l "$share" 2>/dev/null
+}
+trap 'release_share; cleanup' EXIT
+mounted() { grep -q " $share fuse" /proc/mounts; }
+if ! within 10 mounted; then
+    echo "skipped: the share could not be mounted:"
+    cat "$work/mount.log"
+    exit 77
+fi
+
+# A user whose matters folder is on the share, with a recent note there, and recent matters on the
+# share and on the local disk.
+settle_in "$share/Matters" markdown
+python3 - "$XDG_CONFIG_HOME/quillane/com.quillane.Quillane.json" "$share/$smith" "$doe" "$note" <<'PY'
+import base64, json, sys, urllib.parse, uuid
+path, smith, doe, note = sys.argv[1:5]
+def data(value):
+    return {"data": base64.b64encode(json.dumps(value).encode()).decode()}
+with open(path) as f:
+    settings = json.load(f)
+settings["recentMatterFolders"] = data([doe, smith])
+settings["recentNotes"] = data([{
+    "id": str(uuid.uuid4()).upper(), "fileURL": "file://" + urllib.parse.quote(note),
+    "noteTypeName": "File Note", "bodyText": "Rang the client.", "outputFormat": "markdown",
+    "createdAt": 789552000,
+}])
+with open(path, "w") as f:
+    json.dump(settings, f)
+PY
+
+check "the application starts" start_app
+check "the recent note on the share is found while the share answers" \
+    timeout 10 "$ctl" recent
+threads() { awk '/^Threads:/ { print $2 }' "/proc/$app_pid/status"; }
+
+touch "$quiet"
+held=()
+for call in open open open reveal reveal; do
+    "$ctl" "$call" "$note" >>"$work/held.log" 2>&1 &
+    held+=($!)
+done
+for i in 1 2; do
+    "$ctl" new --no-panel --matter "$share/$smith" --text "Into the quiet share $i" >>"$work/held.log" 2>&1 &
+    held+=($!)
+done
+still_held() {
+    local pid
+    for pid in "${held[@]}"; do kill -0 "$pid" 2>/dev/null || return 1; done
+}
+check "the calls into the share wait for it" within 10 grep -q '^held ' "$work/mount.log"
+
+local_note() { grep -lq "Added while the share is quiet" "$doe/Correspondence/"*.md 2>/dev/null; }
+check "a note added to the local matter answers at once" \
+    timeout 5 "$ctl" new --no-panel --matter "$doe" --text "Added while the share is quiet"
+check "and is written" local_note
+check "the recent notes answer at once" timeout 5 "$ctl" recent
+check "the note types answer at once" timeout 5 gdbus call --session --dest com.quillane.Quillane \
+    --object-path /com/quillane/Intents --method com.quillane.Intents1.NoteTypes
+check "the seven calls into the share are still waiting" still_held
+
+# A flood of calls into the share: what waits is bounded, the rest is answered at once.
+before="$(threads)"
+for i in $(seq 1 300); do
+    dbus-send --session --print-reply --reply-timeout=120000 --dest=com.quillane.Quillane /com/quillane/Intents \
+        com.quillane.Intents1.OpenFileNote "string:$note" >>"$work/flood.log" 2>&1 &
+done
+busy() { [ "$(grep -c 'com.quillane.Intents1.Error.Busy' "$work/flood.log")" -ge 150 ]; }
+check "the calls past what waits are answered Busy at once" within 20 busy
+after="$(threads)"
+echo "threads: $before before the flood, $after after it"
+check "the flood left the application's threads bounded" [ "$((after - before))" -le 8 ]
+check "the recent notes still answer at once" timeout 5 "$ctl" recent
+
+kill -TERM "$app_pid"
+check "SIGTERM ends the application within 3 s with the share still quiet" within 3 gone "$app_pid"
+
+finish
