@@ -220,9 +220,9 @@ bool NoteCreationWindowController::prepareToQuit(QDeadlineTimer deadline)
     if (m_session && m_session->flushDraft())
         m_session->flushDraft()();
     const bool finished = RunningSaves::shared().waitForRunningSaves(deadline);
-    // The save's result waits in the main thread's queue (on the background helper's relay, not on
-    // any object of ours): apply it now, so that a saved note's draft is cleared rather than
-    // offered again at the next start.
+    // The save's result waits in the main thread's queue (on the save's relay, not on any object
+    // of ours): apply it now, so that a saved note's draft is cleared rather than offered again
+    // at the next start.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     m_services.draftStore->waitForQueuedWork();
     return finished;
@@ -379,24 +379,16 @@ void NoteCreationWindowController::performSave(const MatterContext &context, con
     if (request.replacement && m_amendment == Amendment::whileUnchanged)
         request.replacement->expectedFiles = m_editingFiles;
 
-    // Counted from here, so that quitting waits even before the worker has started.
-    RunningSaves::shared().begin();
     NoteSaving *saver = m_services.saver;
     QPointer<NoteCreationWindowController> self(this);
     // The completion runs even when this window has gone meanwhile: the application's own object
     // receives the answer.
-    runInBackground(
-        [saver, request] {
-            const SaveResult result = saver->save(request);
-            RunningSaves::shared().end();
-            return result;
-        },
-        qApp,
-        [self, completion = std::move(completion)](const SaveResult &result) {
-            if (self && self->m_session)
-                self->m_session->setSaving(false);
-            completion(result);
-        });
+    RunningSaves::shared().run([saver, request] { return saver->save(request); }, qApp,
+                               [self, completion = std::move(completion)](const SaveResult &result) {
+                                   if (self && self->m_session)
+                                       self->m_session->setSaving(false);
+                                   completion(result);
+                               });
 }
 
 void NoteCreationWindowController::handleSaveResult(const SaveResult &result, const NotePanelSubmission &submission,

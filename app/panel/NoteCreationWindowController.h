@@ -90,10 +90,9 @@ public:
     void bringToFront();
 
     // Before the application quits: writes the open panel's draft, then waits (until the
-    // deadline) for a save that is moving files, and applies its result. A save cut off
-    // between setting the amended note's old files aside and moving the new ones in would lose
-    // the note. False when a save was still running at the deadline.
-    bool prepareToQuit(QDeadlineTimer deadline = QDeadlineTimer(10'000));
+    // deadline) for a save that is moving files, and applies its result. False when a save was
+    // still running at the deadline.
+    bool prepareToQuit(QDeadlineTimer deadline);
 
     // Whether the window may close now: not while a save runs or is being prepared.
     bool windowShouldClose() const;

@@ -1,13 +1,58 @@
 #include "app/panel/RunningSaves.h"
 
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QPointer>
+
+#include <algorithm>
 #include <chrono>
 
 namespace quillane {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcRunningSaves, "com.quillane.RunningSaves", QtInfoMsg)
+
+std::unique_ptr<QThreadPool> savePool()
+{
+    auto pool = std::make_unique<QThreadPool>();
+    pool->setObjectName(QStringLiteral("com.quillane.saves"));
+    // One save runs per panel; a few more find a thread while one is held by a share.
+    pool->setMaxThreadCount(4);
+    return pool;
+}
+
+} // namespace
 
 RunningSaves &RunningSaves::shared()
 {
     static RunningSaves saves;
     return saves;
+}
+
+RunningSaves::RunningSaves() : m_pool(savePool()) {}
+
+void RunningSaves::run(std::function<SaveResult()> save, QObject *context, std::function<void(const SaveResult &)> done)
+{
+    // Counted from here, so that the application's end waits even before the thread has started.
+    begin();
+    // The relay stays in the context's thread until the answer has been delivered there.
+    auto *relay = new QObject;
+    relay->moveToThread(context->thread());
+    QPointer<QObject> guard(context);
+    m_pool->start([this, save = std::move(save), done = std::move(done), relay, guard]() mutable {
+        const SaveResult result = save();
+        QMetaObject::invokeMethod(
+            relay,
+            [relay, guard, done = std::move(done), result] {
+                relay->deleteLater();
+                if (guard)
+                    done(result);
+            },
+            Qt::QueuedConnection);
+        // Only now: whoever saw the count fall finds the answer already queued.
+        end();
+    });
 }
 
 void RunningSaves::begin()
@@ -46,6 +91,22 @@ bool RunningSaves::waitForRunningSaves(QDeadlineTimer deadline)
         m_idle.wait_for(lock, std::chrono::milliseconds(left));
     }
     return true;
+}
+
+bool RunningSaves::finishOrLeaveBehind(QDeadlineTimer deadline)
+{
+    for (;;) {
+        const qint64 step = deadline.isForever() ? 20 : std::clamp<qint64>(deadline.remainingTime(), 0, 20);
+        if (waitForRunningSaves(QDeadlineTimer(step)))
+            return true;
+        if (deadline.hasExpired())
+            break;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    }
+    qCWarning(lcRunningSaves, "Leaving %d saves behind that don't end", count());
+    (void)m_pool.release();
+    m_pool = savePool();
+    return false;
 }
 
 } // namespace quillane

@@ -1,19 +1,37 @@
 #pragma once
 
+#include "app/storage/SaveResult.h"
+
 #include <QDeadlineTimer>
+#include <QObject>
+#include <QThreadPool>
 
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 
 namespace quillane {
 
-// Counts the note saves that are writing right now. A save moves the amended note's old files
-// aside before it moves the new ones in; quitting in between would lose the note, so the
-// application waits here before it lets itself end. Safe from any thread.
+// Runs the note panel's saves, on threads of their own, and counts those still writing. A save
+// moves the amended note's old files aside before it moves the new ones in, so the application
+// waits for the running ones as it ends, but only for a while: a save held by a share that
+// stopped answering never returns, and its thread is then left behind for the process's end to
+// take (what it was saving is kept as a draft, which the save settles should the share answer).
+// Safe from any thread.
 class RunningSaves
 {
 public:
+    // How long the application waits, as it ends, for the saves still writing.
+    static constexpr int kEndingGraceMs = 3000;
+
     static RunningSaves &shared();
+    RunningSaves();
+
+    // Runs `save` on a save thread, counted as running from now until `done` is queued to the
+    // thread `context` lives in; `done` is skipped when the context is gone by then. Call it on the
+    // context's thread.
+    void run(std::function<SaveResult()> save, QObject *context, std::function<void(const SaveResult &)> done);
 
     void begin();
     void end();
@@ -21,25 +39,19 @@ public:
 
     // Blocks until no save is writing or the deadline passes; true when none is left. The caller
     // flushes the open panel's draft first, so that nothing typed is lost even on a timeout.
-    bool waitForRunningSaves(QDeadlineTimer deadline = QDeadlineTimer(10'000));
+    bool waitForRunningSaves(QDeadlineTimer deadline);
 
-    // Marks one save as running for the life of the object.
-    class Scope
-    {
-    public:
-        explicit Scope(RunningSaves &saves) : m_saves(saves) { m_saves.begin(); }
-        ~Scope() { m_saves.end(); }
-        Scope(const Scope &) = delete;
-        Scope &operator=(const Scope &) = delete;
-
-    private:
-        RunningSaves &m_saves;
-    };
+    // As the application ends: waits for the running saves until the deadline, answering the work
+    // they hand to the main thread meanwhile; true when none is left. Past the deadline their
+    // threads are left behind, never waited for nor deleted; later saves run on fresh ones.
+    bool finishOrLeaveBehind(QDeadlineTimer deadline);
 
 private:
     mutable std::mutex m_mutex;
     std::condition_variable m_idle;
     int m_count = 0;
+    // Left behind, never deleted, when a save outlasts the application: deleting it waits for it.
+    std::unique_ptr<QThreadPool> m_pool;
 };
 
 } // namespace quillane

@@ -7,6 +7,7 @@
 #include "app/intents/MatterIndexReader.h"
 #include "app/intents/MatterQuery.h"
 #include "app/panel/NoteCreationWindowController.h"
+#include "app/panel/RunningSaves.h"
 #include "app/requests/ExtensionCommunicator.h"
 #include "app/requests/RequestDeduplicator.h"
 #include "app/requests/RequestRouter.h"
@@ -331,6 +332,13 @@ void ApplicationShell::prepareToQuit()
 
 void ApplicationShell::terminate()
 {
+    // A save moving a note's files in gets a few seconds; one held by a share that stopped
+    // answering is left behind on its thread, with its draft kept. What the saves answered is
+    // applied, and the drafts they settle are on disk, before the process ends.
+    RunningSaves::shared().finishOrLeaveBehind(QDeadlineTimer(RunningSaves::kEndingGraceMs));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    DraftStore::shared().waitForQueuedWork();
+
     KeyboardShortcutManager::shared().tearDown();
     ExtensionCommunicator::shared().stopListening();
     BookmarkStore::shared().stopAllAccess();

@@ -57,10 +57,12 @@ public:
     // terminal sends: the event loop stops without asking the windows, and the program's way out
     // calls prepareToQuit. Only the first call counts.
     void quit();
-    // Saves the open panel's text as a draft and waits for a save that is moving files.
+    // Saves the open panel's text as a draft and applies what a finished save answered.
     void prepareToQuit();
-    // Unregisters the global shortcut, stops the listeners and waits for the work on the thread
-    // pool, answering what it asks of this thread meanwhile.
+    // Waits a few seconds at most for a save still moving files (one held by a share that stopped
+    // answering is left behind, its draft kept), unregisters the global shortcut, stops the
+    // listeners and waits for the work on the thread pool, answering what it asks of this thread
+    // meanwhile.
     void terminate();
 
     AppDelegate &delegate() const { return *m_delegate; }

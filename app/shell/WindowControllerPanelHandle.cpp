@@ -39,8 +39,9 @@ std::optional<QUuid> WindowControllerPanelHandle::editingNoteID() const
 
 void WindowControllerPanelHandle::flushDraft()
 {
-    // Waits for a save that is moving files, so quitting never leaves a note half moved.
-    m_controller->prepareToQuit();
+    // Applies a save that has finished; one still running is waited for, a while, as the
+    // application ends (ApplicationShell::terminate).
+    m_controller->prepareToQuit(QDeadlineTimer(0));
 }
 
 std::optional<QRect> WindowControllerPanelHandle::frame() const

@@ -20,6 +20,7 @@
 #include "tests/support/fakes/FakeTimerFactory.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTest>
 
@@ -748,6 +749,20 @@ TEST_F(NoteCreationWindowControllerTest, quittingFlushesTheDraftThenAppliesTheSa
     // The save's result was applied before returning: saved, so the draft is gone.
     EXPECT_EQ(completions.size(), 1);
     EXPECT_FALSE(drafts.findDraft(savePath, std::nullopt).has_value());
+}
+
+// A save that a share holds must not hold the application's end: past the grace it is left behind.
+TEST_F(NoteCreationWindowControllerTest, aSaveHeldPastTheGraceIsLeftBehind)
+{
+    shown();
+    saver.hold();
+    callbacks.save(submission());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return saver.running() == 1; }));
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_FALSE(RunningSaves::shared().finishOrLeaveBehind(QDeadlineTimer(200)));
+    EXPECT_LT(waited.elapsed(), 2000);
+    EXPECT_EQ(RunningSaves::shared().count(), 1);
 }
 
 TEST_F(NoteCreationWindowControllerTest, aResultForAGoneControllerIsDropped)
