@@ -822,7 +822,10 @@ void NoteCreationPanel::submit()
 {
     if (!NoteFieldRules::hasContent(m_bodyText, m_noteDescription) || isDurationInvalid() || m_session.isSaving())
         return;
+    // The draft is what the save writes, kept until the save settles it: the only copy should the
+    // save fail, or the application end before it answers.
     m_drafts.cancel();
+    m_drafts.save(true);
     emit m_session.saveRequested(makeSubmission());
 }
 

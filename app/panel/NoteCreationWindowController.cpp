@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QUuid>
 #include <QVariantAnimation>
 
 namespace quillane {
@@ -221,8 +222,7 @@ bool NoteCreationWindowController::prepareToQuit(QDeadlineTimer deadline)
         m_session->flushDraft()();
     const bool finished = RunningSaves::shared().waitForRunningSaves(deadline);
     // The save's result waits in the main thread's queue (on the save's relay, not on any object
-    // of ours): apply it now, so that a saved note's draft is cleared rather than offered again
-    // at the next start.
+    // of ours): apply it now, and let the draft store settle the draft before the process ends.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     m_services.draftStore->waitForQueuedWork();
     return finished;
@@ -379,16 +379,37 @@ void NoteCreationWindowController::performSave(const MatterContext &context, con
     if (request.replacement && m_amendment == Amendment::whileUnchanged)
         request.replacement->expectedFiles = m_editingFiles;
 
+    // The panel keeps its draft as it stands when Save is pressed, which is what this save writes.
+    // The save itself settles it, by its key and not through this panel, which may be gone by then
+    // (the application ending): the draft goes once the note is written, unless other text was
+    // kept since; and should the application end while the files move into place, the next start
+    // settles it by what stands in the folder.
+    DraftStore *drafts = m_services.draftStore;
+    const std::optional<NoteDraft> draft = drafts->findDraft(context.savePath(), m_session->editingNoteID());
+    const QUuid saveID = QUuid::createUuid();
+    if (draft)
+        request.beforePlacing = [drafts, saveID, draft = *draft](const QStringList &finalPaths,
+                                                                 const NoteFilesStamp &files) {
+            drafts->recordPlacement(saveID, draft, finalPaths, files);
+        };
+
     NoteSaving *saver = m_services.saver;
     QPointer<NoteCreationWindowController> self(this);
     // The completion runs even when this window has gone meanwhile: the application's own object
     // receives the answer.
-    RunningSaves::shared().run([saver, request] { return saver->save(request); }, qApp,
-                               [self, completion = std::move(completion)](const SaveResult &result) {
-                                   if (self && self->m_session)
-                                       self->m_session->setSaving(false);
-                                   completion(result);
-                               });
+    RunningSaves::shared().run(
+        [saver, request, drafts, saveID, draft] {
+            const SaveResult result = saver->save(request);
+            if (draft)
+                drafts->finishSave(saveID, *draft, result.ok());
+            return result;
+        },
+        qApp,
+        [self, completion = std::move(completion)](const SaveResult &result) {
+            if (self && self->m_session)
+                self->m_session->setSaving(false);
+            completion(result);
+        });
 }
 
 void NoteCreationWindowController::handleSaveResult(const SaveResult &result, const NotePanelSubmission &submission,
@@ -398,8 +419,8 @@ void NoteCreationWindowController::handleSaveResult(const SaveResult &result, co
         handleSaveSuccess(result.value());
         return;
     }
-    // The save took the text away before its draft was due: with the note not written, the draft
-    // is the only copy a crash would leave, so it is written now and stays until a save succeeds.
+    // With the note not written, the draft is the only copy a crash would leave: what was typed
+    // while the save ran is written into it now, and it stays until a save succeeds.
     if (m_session && m_session->flushDraft())
         m_session->flushDraft()();
     const SaveError &error = result.error();
@@ -431,10 +452,9 @@ void NoteCreationWindowController::handleSaveSuccess(const QUrl &savedURL)
         m_session->markSaveFinished();
         context = m_session->context();
     }
-    if (context) {
-        m_services.draftStore->clearDraft(context->savePath(), m_session->editingNoteID());
+    // The draft was settled by the save itself.
+    if (context)
         RecentMatterFolders::remember(context->matterRootURL, m_services.settings->defaults());
-    }
     if (const Completion complete = m_onComplete)
         complete(SaveResult(savedURL), SaveFeedback{context, windowFrame()});
     m_window->closeWithoutAsking();

@@ -41,6 +41,8 @@
 #include <QThreadPool>
 #include <QWidget>
 
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace quillane {
@@ -136,6 +138,15 @@ void ApplicationShell::launch()
     // 2. The file-manager channel, taking a request left while the application was not running.
     ExtensionCommunicator::shared().startListening(
         [this](const NoteRequest &request) { m_router->handleExtensionRequest(request); });
+
+    // The drafts of saves that the last run left while their notes moved into place (it ended,
+    // or died, with a share holding them) are settled by what stands in those folders now, on a
+    // thread of their own that nothing waits for: the share may still not answer.
+    try {
+        std::thread([] { DraftStore::shared().settleUnfinishedSaves(); }).detach();
+    } catch (const std::system_error &) {
+        qCWarning(lcShell, "No thread to settle the drafts of unfinished saves; they wait for the next start");
+    }
 
     // 3. The update badge.
     UpdateManager &updates = UpdateManager::shared();

@@ -4,6 +4,7 @@
 #include "Vellumcraft/TextUtils.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Logging.h"
+#include "platform/core/PathBound.h"
 #include "platform/core/PrivateFiles.h"
 
 #include <QDir>
@@ -113,6 +114,36 @@ QByteArray firstElements(const QByteArray &json, qsizetype count)
     return json;
 }
 
+// "drafts-saving.json" beside "drafts.json".
+QString placementsPathBeside(const QString &draftsPath)
+{
+    if (draftsPath.isEmpty())
+        return {};
+    const QFileInfo drafts(draftsPath);
+    return drafts.path() + QLatin1Char('/') + drafts.completeBaseName() + QStringLiteral("-saving.json");
+}
+
+// The whole file, or nothing when it is missing or can't be read (logged).
+std::optional<QByteArray> readPrivateFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            qCWarning(lcDrafts, "Could not read %s: %s", qUtf8Printable(QFileInfo(path).fileName()),
+                      std::strerror(errno));
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
 } // namespace
 
 QString DraftStore::defaultFilePath()
@@ -140,7 +171,7 @@ DraftStore &DraftStore::shared()
 DraftStore::DraftStore(Clock *clock) : DraftStore(defaultFilePath(), clock) {}
 
 DraftStore::DraftStore(const QString &filePath, Clock *clock)
-    : m_filePath(filePath), m_clock(clock ? *clock : Clock::system())
+    : m_filePath(filePath), m_placementsPath(placementsPathBeside(filePath)), m_clock(clock ? *clock : Clock::system())
 {
     m_ioQueue.setMaxThreadCount(1);
     m_ioQueue.setExpiryTimeout(-1);
@@ -277,9 +308,13 @@ bool DraftStore::persist(const QList<NoteDraft> &drafts, const Loaded &loaded)
 
 bool DraftStore::upsert(const NoteDraft &draft)
 {
+    // What a save wrote is in its note: kept as a draft too (the panel's flush at quit, after the
+    // save began), it would be offered again and saved a second time.
+    const bool saved = std::any_of(m_saved.cbegin(), m_saved.cend(),
+                                   [&](const NoteDraft &d) { return d.holdsTheSameAs(draft); });
     Loaded loaded = loadAll();
     loaded.drafts.removeIf([&](const NoteDraft &d) { return d.hasKey(draft.contextSavePath, draft.editingNoteID); });
-    if (!draft.isEmpty())
+    if (!draft.isEmpty() && !saved)
         loaded.drafts.prepend(draft);
     return persist(loaded.drafts, loaded);
 }
@@ -370,6 +405,117 @@ void DraftStore::moveDraft(const QString &oldContextSavePath, const std::optiona
 void DraftStore::waitForQueuedWork()
 {
     runBlocking<bool>([] { return true; });
+}
+
+void DraftStore::settleSaved(const NoteDraft &draft)
+{
+    m_saved.prepend(draft);
+    if (m_saved.size() > maxDrafts)
+        m_saved.resize(maxDrafts);
+    Loaded loaded = loadAll();
+    if (loaded.drafts.removeIf([&](const NoteDraft &d) { return d.holdsTheSameAs(draft); }) > 0)
+        persist(loaded.drafts, loaded);
+}
+
+QList<DraftStore::Placement> DraftStore::loadPlacements() const
+{
+    if (m_placementsPath.isEmpty())
+        return m_memoryPlacements;
+    const std::optional<QByteArray> bytes = readPrivateFile(m_placementsPath);
+    if (!bytes)
+        return {};
+    const auto parsed = json::parse(firstElements(*bytes, maxDrafts));
+    if (!parsed || !parsed.value().isArray())
+        return {};
+    QList<Placement> placements;
+    for (const QJsonValue &element : parsed.value().toArray()) {
+        const QJsonObject o = element.toObject();
+        const QUuid saveID = QUuid::fromString(o.value(QStringLiteral("saveID")).toString());
+        auto draft = NoteDraft::fromJson(o.value(QStringLiteral("draft")));
+        const std::optional<NoteFilesStamp> files = NoteFilesStamp::fromJson(o.value(QStringLiteral("files")));
+        QStringList paths;
+        for (const QJsonValue &path : o.value(QStringLiteral("finalPaths")).toArray())
+            if (path.isString() && withinPathBound(path.toString()))
+                paths.append(path.toString());
+        if (saveID.isNull() || !draft || !files || paths.size() != files->files().size())
+            continue;
+        placements.append({saveID, std::move(draft).value(), paths, *files});
+    }
+    return placements;
+}
+
+void DraftStore::persistPlacements(const QList<Placement> &placements)
+{
+    const QList<Placement> kept = placements.mid(0, maxDrafts);
+    if (m_placementsPath.isEmpty()) {
+        m_memoryPlacements = kept;
+        return;
+    }
+    if (kept.isEmpty()) {
+        QFile::remove(m_placementsPath);
+        return;
+    }
+    QJsonArray array;
+    for (const Placement &p : kept)
+        array.append(QJsonObject{{QStringLiteral("saveID"), p.saveID.toString(QUuid::WithoutBraces)},
+                                 {QStringLiteral("draft"), p.draft.toJson()},
+                                 {QStringLiteral("finalPaths"), QJsonArray::fromStringList(p.finalPaths)},
+                                 {QStringLiteral("files"), p.files.toJson()}});
+    QSaveFile file(m_placementsPath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCCritical(lcDrafts).noquote() << "Failed to note a save under way:" << file.errorString();
+        return;
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(json::encode(array));
+    if (!file.commit())
+        qCCritical(lcDrafts).noquote() << "Failed to note a save under way:" << file.errorString();
+}
+
+void DraftStore::forgetPlacement(const QUuid &saveID)
+{
+    QList<Placement> placements = loadPlacements();
+    if (placements.removeIf([&](const Placement &p) { return p.saveID == saveID; }) > 0)
+        persistPlacements(placements);
+}
+
+void DraftStore::recordPlacement(const QUuid &saveID, const NoteDraft &draft, const QStringList &finalPaths,
+                                 const NoteFilesStamp &files)
+{
+    runBlocking<bool>([&] {
+        QList<Placement> placements = loadPlacements();
+        placements.prepend({saveID, draft, finalPaths, files});
+        persistPlacements(placements);
+        return true;
+    });
+}
+
+void DraftStore::finishSave(const QUuid &saveID, const NoteDraft &draft, bool succeeded)
+{
+    enqueue([this, saveID, draft, succeeded] {
+        if (succeeded)
+            settleSaved(draft);
+        forgetPlacement(saveID);
+    });
+}
+
+void DraftStore::settleUnfinishedSaves()
+{
+    const QList<Placement> placements = runBlocking<QList<Placement>>([this] { return loadPlacements(); });
+    for (const Placement &placement : placements) {
+        // Looked at here, off the store's thread: the folder may be on a share that doesn't answer.
+        const NoteFilesStamp now = NoteFilesStamp::read(placement.finalPaths);
+        bool written = false;
+        for (qsizetype i = 0; i < now.files().size(); ++i)
+            written = written || (now.files()[i].exists && now.files()[i] == placement.files.files().value(i));
+        qCInfo(lcDrafts, "A save cut short had %s its note", written ? "written" : "not written");
+        runBlocking<bool>([&] {
+            if (written)
+                settleSaved(placement.draft);
+            forgetPlacement(placement.saveID);
+            return true;
+        });
+    }
 }
 
 } // namespace quillane

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "app/storage/NoteDraft.h"
+#include "app/storage/NoteFilesStamp.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
+#include <QUuid>
 
 #include <optional>
 
@@ -25,6 +28,12 @@ class Clock;
 //
 // When no private folder can be made for the file, the drafts live in memory only (logged), and
 // are never written anywhere else.
+//
+// A note saved from a draft settles it: the draft goes once the save succeeds, on whichever road,
+// if it still holds what was saved. A save about to put its note in place says so first, in a file
+// of its own beside the drafts ("drafts-saving.json"), so that one cut short by the application's
+// end (a share that stopped answering holds it) or by a crash is settled at the next start by what
+// stands in the folder.
 class DraftStore
 {
 public:
@@ -72,6 +81,21 @@ public:
     // Waits until every queued operation has run.
     void waitForQueuedWork();
 
+    // A save of `draft` (the panel's draft as it stood when the save began) is about to move its
+    // note's files to `finalPaths`, where they will carry the stamps of `files`. Blocking: it is on
+    // disk before the first file moves, and stays there until finishSave.
+    void recordPlacement(const QUuid &saveID, const NoteDraft &draft, const QStringList &finalPaths,
+                         const NoteFilesStamp &files);
+    // Queued. The save `saveID` of `draft` has ended. When it succeeded the draft goes if it still
+    // holds what was saved (one with other text, written since, stays), and a draft holding just
+    // that is never written again under its key: the note has it.
+    void finishSave(const QUuid &saveID, const NoteDraft &draft, bool succeeded);
+    // Blocking, and for as long as the notes' folders take to answer: call it off the main thread.
+    // Settles the saves that recorded their placement and never finished: where one of the note's
+    // files stands as the save made it, the note was written and its draft goes as finishSave would
+    // have made it go; otherwise the draft stays.
+    void settleUnfinishedSaves();
+
 private:
     struct Loaded
     {
@@ -80,12 +104,26 @@ private:
         bool unreadable = false; // the file could not be read at all: it must not be written over
     };
 
+    // A save that said where its note goes.
+    struct Placement
+    {
+        QUuid saveID;
+        NoteDraft draft;
+        QStringList finalPaths;
+        NoteFilesStamp files;
+    };
+
     // On the worker thread only.
     Loaded loadAll() const;
     bool persist(const QList<NoteDraft> &drafts, const Loaded &loaded);
     bool upsert(const NoteDraft &draft);
     bool clear(const QString &contextSavePath, const std::optional<QUuid> &editingNoteID);
     bool moveAside() const;
+    QList<Placement> loadPlacements() const;
+    void persistPlacements(const QList<Placement> &placements);
+    void forgetPlacement(const QUuid &saveID);
+    // The draft was saved: it goes while it holds what was saved, and is never written again.
+    void settleSaved(const NoteDraft &draft);
 
     template <typename T, typename F>
     T runBlocking(F work);
@@ -93,7 +131,10 @@ private:
     void enqueue(F work);
 
     QString m_filePath;
-    QList<NoteDraft> m_memory; // the drafts when there is no file; on the worker thread only
+    QString m_placementsPath;            // beside the drafts; empty in memory
+    QList<NoteDraft> m_memory;           // the drafts when there is no file; on the worker thread only
+    QList<Placement> m_memoryPlacements; // likewise
+    QList<NoteDraft> m_saved;            // what saves of this run wrote, newest first; on the worker thread only
     Clock &m_clock;
     QThreadPool m_ioQueue;
 };

@@ -140,7 +140,7 @@ SaveResult FileNoteManager::save(const NoteSaveRequest &request)
     const std::optional<QUrl> access = m_bookmarkStore.startAccessing(saveFolder, request.grantedMattersFolderPath);
 
     SaveResult result = writeNote(pdfData, markdownText, note, folderPath, outputFormat, amended,
-                                  request.indexInSpotlight);
+                                  request.indexInSpotlight, request.beforePlacing);
     if (!result) {
         const SaveError &error = result.error();
         if (error.kind() == SaveError::Kind::fileWriteFailed) {
@@ -161,7 +161,8 @@ SaveResult FileNoteManager::save(const NoteSaveRequest &request)
 SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
                                       const std::optional<QString> &markdownText, const FileNote &note,
                                       const QString &folderPath, OutputFormat outputFormat,
-                                      const std::optional<AmendedNote> &amended, bool indexInSpotlight)
+                                      const std::optional<AmendedNote> &amended, bool indexInSpotlight,
+                                      const NoteSaveRequest::BeforePlacing &beforePlacing)
 {
     // Checked before anything is staged or set aside: with nothing to put in their place, the
     // amended note's files must stay exactly where they are.
@@ -308,6 +309,16 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
         m_recentNotes.recordPending(QUrl::fromLocalFile(amended->primaryPath),
                                     recentNote(note, primaryPath, outputFormat),
                                     NoteFilesStamp::read(stagedPaths, m_fs));
+    }
+
+    if (beforePlacing) {
+        QStringList finalPaths;
+        QStringList stagedPaths;
+        for (const PlannedFile &p : planned) {
+            finalPaths.append(p.finalPath);
+            stagedPaths.append(p.stagedPath);
+        }
+        beforePlacing(finalPaths, NoteFilesStamp::read(stagedPaths, m_fs));
     }
 
     // From here on the folder shows the amended note at every moment, in its old form or its new

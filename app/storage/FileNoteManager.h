@@ -119,7 +119,8 @@ private:
     // replace, record.
     SaveResult writeNote(const std::optional<QByteArray> &pdfData, const std::optional<QString> &markdownText,
                          const FileNote &note, const QString &folderPath, OutputFormat outputFormat,
-                         const std::optional<AmendedNote> &amended, bool indexInSpotlight);
+                         const std::optional<AmendedNote> &amended, bool indexInSpotlight,
+                         const NoteSaveRequest::BeforePlacing &beforePlacing = {});
 
     // replacementTargets on standardised paths.
     static QSet<QString> replacementTargetPaths(const QString &primaryPath, OutputFormat format);

@@ -55,6 +55,15 @@ bool NoteDraft::hasKey(const QString &savePath, const std::optional<QUuid> &note
     return editingNoteID == noteID && text::canonicallyEqual(contextSavePath, savePath);
 }
 
+bool NoteDraft::holdsTheSameAs(const NoteDraft &other) const
+{
+    QJsonObject mine = toJson();
+    QJsonObject theirs = other.toJson();
+    mine.remove(QStringLiteral("updatedAt"));
+    theirs.remove(QStringLiteral("updatedAt"));
+    return mine == theirs;
+}
+
 QJsonObject NoteDraft::toJson() const
 {
     QJsonObject o;

@@ -53,6 +53,9 @@ struct NoteDraft
     QString matterFolderPath(const QStringList &subfolderNames) const;
 
     bool hasKey(const QString &savePath, const std::optional<QUuid> &noteID) const;
+    // Its key and every value as the other's, as they are written down: what a save of the one wrote,
+    // the other holds too. When each was written (updatedAt) takes no part.
+    bool holdsTheSameAs(const NoteDraft &other) const;
 
     QJsonObject toJson() const;
     static json::Decoded<NoteDraft> fromJson(const QJsonValue &value);

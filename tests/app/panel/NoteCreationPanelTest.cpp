@@ -369,6 +369,9 @@ TEST_F(NoteCreationPanelTest, ClosingFlushesAPendingDraftButNotAfterASave)
     saved->setBodyText(u"Words"_s);
     saved->saveAction();
     ASSERT_EQ(submissions.size(), 1);
+    // Kept the moment Save is pressed, until the save settles it.
+    EXPECT_EQ(storedDraft().value_or(NoteDraft{}).bodyText, u"Words"_s);
+    store.clearDraftNow(root, std::nullopt);
     session->markSaveFinished();
     session->flushDraft()();
     saved->disappear();

@@ -724,31 +724,54 @@ TEST_F(NoteCreationWindowControllerTest, quittingWaitsForARunningSave)
     EXPECT_EQ(RunningSaves::shared().count(), 0);
 }
 
-TEST_F(NoteCreationWindowControllerTest, quittingFlushesTheDraftThenAppliesTheSave)
+// The panel keeps its draft as Save is pressed, and the application quits while the save runs: the
+// panel's flush writes what it shows then. The save's answer, applied on the way out, takes the
+// draft while it holds what was saved and leaves newer text, whether the panel is still there or not.
+TEST_F(NoteCreationWindowControllerTest, aSaveAnsweredAsTheApplicationQuitsTakesTheDraftItWrote)
 {
-    auto &c = shown();
-    int flushes = 0;
-    c.session()->setFlushDraft([&] {
-        ++flushes;
-        NoteDraft draft;
-        draft.contextSavePath = savePath;
-        draft.bodyText = QStringLiteral("typed");
-        draft.updatedAt = QDateTime::currentDateTime();
-        drafts.saveDraftNow(draft);
-    });
-    saver.hold();
-    callbacks.save(submission());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return saver.running() == 1; }));
-    // Still writing at the deadline: the draft is on disk all the same.
-    EXPECT_FALSE(c.prepareToQuit(QDeadlineTimer(0)));
-    EXPECT_EQ(flushes, 1);
-    EXPECT_TRUE(drafts.findDraft(savePath, std::nullopt).has_value());
+    struct Case
+    {
+        const char *name;
+        bool typedMore;
+        bool panelGoneByTheAnswer;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the same text flushed", false, false, false},
+        {"newer text flushed", true, false, true},
+        {"the same text flushed, the panel gone by the answer", false, true, false},
+    };
+    const auto typed = [&](const QString &body) {
+        return NoteDraft{.contextSavePath = savePath, .bodyText = body, .updatedAt = QDateTime::currentDateTime()};
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto &panel = shown();
+        const QString saved = QString::fromUtf8(c.name);
+        const QString flushed = c.typedMore ? saved + QStringLiteral(", and more") : saved;
+        ASSERT_TRUE(drafts.saveDraftNow(typed(saved)));
+        int flushes = 0;
+        panel.session()->setFlushDraft([&] {
+            ++flushes;
+            drafts.saveDraftNow(typed(flushed));
+        });
+        saver.hold();
+        callbacks.save(submission());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return saver.running() == 1; }));
+        // Still writing at the deadline: the draft is on disk all the same.
+        EXPECT_FALSE(panel.prepareToQuit(QDeadlineTimer(0)));
+        EXPECT_EQ(flushes, 1);
+        EXPECT_EQ(drafts.findDraft(savePath, std::nullopt).value_or(NoteDraft{}).bodyText, flushed);
 
-    saver.release();
-    EXPECT_TRUE(c.prepareToQuit(QDeadlineTimer(5000)));
-    // The save's result was applied before returning: saved, so the draft is gone.
-    EXPECT_EQ(completions.size(), 1);
-    EXPECT_FALSE(drafts.findDraft(savePath, std::nullopt).has_value());
+        if (c.panelGoneByTheAnswer)
+            controller.reset();
+        saver.release();
+        ASSERT_TRUE(RunningSaves::shared().finishOrLeaveBehind(QDeadlineTimer(5000)));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        drafts.waitForQueuedWork();
+        EXPECT_EQ(drafts.findDraft(savePath, std::nullopt).has_value(), c.kept);
+        drafts.clearDraftNow(savePath, std::nullopt);
+    }
 }
 
 // A save that a share holds must not hold the application's end: past the grace it is left behind.

@@ -341,6 +341,96 @@ TEST_F(DraftStoreTest, AFileThatCannotBeReadIsNeverWrittenOver)
     }
 }
 
+// A save settles the draft it was made from by the draft's key, whoever asks: what the store holds
+// by then may have been written after the save began (the panel's flush as the application quits).
+TEST_F(DraftStoreTest, AFinishedSaveTakesItsDraftOnlyWhileItHoldsWhatWasSaved)
+{
+    struct Case
+    {
+        const char *name;
+        QString writtenSince; // empty: nothing written since the save began
+        bool succeeded;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"saved", QString(), true, false},
+        {"saved, the same text flushed again since", QStringLiteral("typed"), true, false},
+        {"saved, newer text flushed since", QStringLiteral("typed, and more"), true, true},
+        {"failed", QString(), false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = QStringLiteral("/m/") + QString::fromUtf8(c.name);
+        const NoteDraft saved = draft(folder, std::nullopt, QStringLiteral("typed"));
+        ASSERT_TRUE(store.saveDraftNow(saved));
+        if (!c.writtenSince.isEmpty()) {
+            NoteDraft since = saved;
+            since.bodyText = c.writtenSince;
+            since.updatedAt = saved.updatedAt.addSecs(60);
+            ASSERT_TRUE(store.saveDraftNow(since));
+        }
+        store.finishSave(QUuid::createUuid(), saved, c.succeeded);
+        EXPECT_EQ(store.findDraft(folder, std::nullopt).has_value(), c.kept);
+    }
+
+    // The text a save wrote is in its note: a flush that comes after the save's answer keeps no
+    // draft of it, while newer text is kept.
+    NoteDraft late = draft(QStringLiteral("/m/late"), noteA, QStringLiteral("typed"));
+    store.finishSave(QUuid::createUuid(), late, true);
+    late.updatedAt = late.updatedAt.addSecs(60);
+    store.saveDraftNow(late);
+    EXPECT_FALSE(store.findDraft(QStringLiteral("/m/late"), noteA));
+    late.bodyText = QStringLiteral("typed, and more");
+    store.saveDraftNow(late);
+    EXPECT_TRUE(store.findDraft(QStringLiteral("/m/late"), noteA));
+}
+
+// The application ended (or died) while a save moved its note's files in; the next start tells
+// by what stands in the folder whether the note was written, and so whether its draft is offered.
+TEST_F(DraftStoreTest, ASaveCutShortWhilePlacingIsSettledAtTheNextStart)
+{
+    struct Case
+    {
+        const char *name;
+        QList<int> placedNow; // of the note's files (0: the primary), those standing where they went
+        bool anotherFileInItsPlace = false;
+        bool kept = false;
+    };
+    const Case cases[] = {
+        {"its primary file stands", {0}, false, false},
+        {"the other file of its pair stands", {1}, false, false},
+        {"none of its files stands", {}, false, true},
+        {"someone else's file stands under its name", {}, true, true},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = dir.mkdir(QStringLiteral("matter %1").arg(++round));
+        const NoteDraft saved = draft(folder, std::nullopt, QStringLiteral("typed"));
+        QStringList staged;
+        QStringList finalPaths;
+        for (const QString &name : {QStringLiteral("note.pdf"), QStringLiteral("note.md")}) {
+            staged.append(dir.writeFile(QStringLiteral("staging %1/%2").arg(round).arg(name), "made by the save"));
+            finalPaths.append(folder + QLatin1Char('/') + name);
+        }
+        {
+            DraftStore running(path, &clock);
+            ASSERT_TRUE(running.saveDraftNow(saved));
+            running.recordPlacement(QUuid::createUuid(), saved, finalPaths, NoteFilesStamp::read(staged));
+        }
+        // What the save's moves left behind, or what took the name.
+        for (const int index : c.placedNow)
+            ASSERT_TRUE(QFile::rename(staged.at(index), finalPaths.at(index)));
+        if (c.anotherFileInItsPlace)
+            dir.writeFile(QStringLiteral("matter %1/note.pdf").arg(round), "made by the save");
+
+        DraftStore next(path, &clock);
+        next.settleUnfinishedSaves();
+        EXPECT_EQ(next.findDraft(folder, std::nullopt).has_value(), c.kept);
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("drafts-saving.json"))));
+    }
+}
+
 // Root reads a file whatever its mode, so the permission case runs as an unprivileged user: this
 // test starts itself again under "nobody" when it runs as root.
 TEST(DraftStoreUnprivileged, AFileWithoutReadPermissionIsNeverWrittenOver)
