@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -1210,10 +1211,17 @@ void NoteCreationPanelView::showDraftDiscardConfirmation()
         const bool discarding = box->clickedButton() == discard;
         m_confirmation = nullptr;
         setDraftDiscardConfirmShown(false);
-        if (discarding)
-            m_panel.discardRestoredDraft();
-        else
+        if (!discarding) {
             returnFocus(typingIn);
+            return;
+        }
+        m_panel.discardRestoredDraft();
+        // "Discard Draft…" had the keyboard and went with the banner; the next control, the type
+        // picker, would take what is typed next as a choice of type. The note is written next,
+        // after what the reset put in the body.
+        if (auto *body = qobject_cast<QTextEdit *>(m_bodyEditor->textView()))
+            body->moveCursor(QTextCursor::End);
+        returnFocus(m_bodyEditor->textView());
     });
     m_confirmation = box;
     box->open();

@@ -573,31 +573,66 @@ TEST_F(NoteCreationPanelViewTest, EveryControlIsNamedAndReachableByTab)
     }
 }
 
-TEST_F(NoteCreationPanelViewTest, RestoredDraftShowsItsBannerUntilDiscarded)
+// "Discard Draft…" had the keyboard and goes with the banner: what is typed after the discard, by
+// mouse or by keyboard, is the note, after what the reset put in the body (the type's template),
+// wherever the caret stood in the draft; the type stays.
+TEST_F(NoteCreationPanelViewTest, DiscardingTheRestoredDraftHidesItsBannerAndGivesTheBodyTheKeyboard)
 {
-    NoteDraft draft;
-    draft.contextSavePath = u"/matters/013456 - SMITH John - Estate of"_s;
-    draft.noteTypeID = NoteType::fileNote().id();
-    draft.bodyText = u"Recovered"_s;
-    draft.customDate = clock.now();
-    draft.updatedAt = clock.now();
-    ASSERT_TRUE(store.saveDraftNow(draft));
-    open(NoteType::fileNote());
-    ASSERT_TRUE(view->restoredDraftBanner()->isVisible());
-    EXPECT_EQ(qobject_cast<QTextEdit *>(view->bodyTextView())->toPlainText(), u"Recovered"_s);
-    QPushButton *discard = nullptr;
-    for (QPushButton *b : view->restoredDraftBanner()->findChildren<QPushButton *>())
-        discard = b;
-    ASSERT_TRUE(discard);
-    discard->click();
-    QMessageBox *box = view->openConfirmation();
-    ASSERT_TRUE(box);
-    for (QAbstractButton *b : box->buttons())
-        if (b->text() == u"Discard Draft"_s)
-            b->click();
-    EXPECT_FALSE(view->restoredDraftBanner()->isVisible());
-    EXPECT_TRUE(panel->bodyText().isEmpty());
-    EXPECT_FALSE(store.findDraft(draft.contextSavePath, std::nullopt));
+    const QString folder = u"/matters/013456 - SMITH John - Estate of"_s;
+    settings->setTemplate(u"Attendance on client.\n\n"_s, NoteType::fileNote().id());
+    const auto button = [](QWidget *parent, const QString &text) {
+        for (QAbstractButton *b : parent->findChildren<QAbstractButton *>())
+            if (b->text() == text)
+                return b;
+        return static_cast<QAbstractButton *>(nullptr);
+    };
+    for (const bool byMouse : {true, false}) {
+        SCOPED_TRACE(byMouse ? "by mouse" : "by keyboard");
+        NoteDraft draft;
+        draft.contextSavePath = folder;
+        draft.noteTypeID = NoteType::fileNote().id();
+        draft.bodyText = u"Recovered"_s;
+        draft.customDate = clock.now();
+        draft.updatedAt = clock.now();
+        ASSERT_TRUE(store.saveDraftNow(draft));
+        open(NoteType::fileNote(), folder);
+        ASSERT_TRUE(view->restoredDraftBanner()->isVisible());
+        EXPECT_EQ(qobject_cast<QTextEdit *>(view->bodyTextView())->toPlainText(), u"Recovered"_s);
+        QTest::keyClick(view->bodyTextView(), Qt::Key_Home, Qt::ControlModifier);
+
+        QAbstractButton *discard = button(view->restoredDraftBanner(), u"Discard Draft…"_s);
+        ASSERT_TRUE(discard);
+        if (byMouse) {
+            QTest::mouseClick(discard, Qt::LeftButton);
+        } else {
+            discard->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(discard, Qt::Key_Space);
+        }
+        QMessageBox *box = view->openConfirmation();
+        ASSERT_TRUE(box);
+        QAbstractButton *confirm = button(box, u"Discard Draft"_s);
+        ASSERT_TRUE(confirm);
+        if (byMouse) {
+            QTest::mouseClick(confirm, Qt::LeftButton);
+        } else {
+            confirm->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(confirm, Qt::Key_Space);
+        }
+        EXPECT_FALSE(view->restoredDraftBanner()->isVisible());
+        EXPECT_EQ(panel->bodyText().toStdString(), "Attendance on client.\n\n");
+        EXPECT_FALSE(store.findDraft(draft.contextSavePath, std::nullopt));
+
+        // The window manager hands the panel the keyboard back as the question closes.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        EXPECT_EQ(focused(), view->bodyTextView());
+        QTest::keyClicks(focused(), u"Rang Jane"_s);
+        EXPECT_EQ(panel->bodyText().toStdString(), "Attendance on client.\n\nRang Jane");
+        EXPECT_EQ(panel->selectedNoteType(), NoteType::fileNote());
+        view.reset();
+        panel.reset();
+        session.reset();
+        ASSERT_TRUE(store.clearDraftNow(folder, std::nullopt));
+    }
 }
 
 TEST_F(NoteCreationPanelViewTest, InsertMenuListsTimeSnippetsAndTheEditor)

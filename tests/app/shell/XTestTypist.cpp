@@ -5,7 +5,8 @@
 //
 //   quillane_xtest_typist STEP...
 //
-//   press:KEYS        presses and releases a combination, e.g. press:ctrl+alt+super+n, press:Return
+//   press:KEYS        presses and releases a combination, e.g. press:ctrl+alt+super+n, press:Return,
+//                     press:shift+Tab, press:space, press:ctrl+,
 //   type:TEXT         types printable ASCII text, one key every 10 ms
 //   wait-active:TITLE waits (15 s at most) until the active window's title starts with TITLE
 //   filemanager:CLASS maps a window of that class, as a file manager's window would be
@@ -193,8 +194,8 @@ private:
     static std::optional<xcb_keysym_t> keysymNamed(const std::string &name)
     {
         static const std::map<std::string, xcb_keysym_t> named{
-            {"ctrl", 0xffe3},   {"shift", 0xffe1},  {"alt", 0xffe9},  {"super", 0xffeb},
-            {"Return", 0xff0d}, {"Escape", 0xff1b}, {"Down", 0xff54}, {"Right", 0xff53},
+            {"ctrl", 0xffe3},   {"shift", 0xffe1}, {"alt", 0xffe9},   {"super", 0xffeb}, {"Return", 0xff0d},
+            {"Escape", 0xff1b}, {"Down", 0xff54},  {"Right", 0xff53}, {"Tab", 0xff09},   {"space", 0x20},
         };
         if (const auto it = named.find(name); it != named.end())
             return it->second;
