@@ -211,7 +211,10 @@ QToolButton *NoteCreationPanelView::toolbarButton(const QString &symbol, const Q
     button->setAccessibleName(accessibleName);
     button->setAccessibleDescription(hint);
     button->setFixedSize(28, 24);
-    button->setFocusPolicy(Qt::StrongFocus);
+    // As on any toolbar, neither a stop of Tab nor focused by a click: Tab from the last field goes
+    // on to the body, and the body keeps the keyboard while a button acts on it. The keys of bold,
+    // italic and the time, and each button's accessible action for a screen reader, stay.
+    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 

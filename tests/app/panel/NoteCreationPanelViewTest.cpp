@@ -121,6 +121,10 @@ TEST_F(NoteCreationPanelViewTest, BodyTakesTheFocusAndReturnWalksTheFieldsInOrde
     QTest::keyClick(focused(), Qt::Key_Return);
     EXPECT_EQ(focused(), view->bodyTextView());
     EXPECT_TRUE(submissions.isEmpty()); // Return never saves
+    // Tab from the last field reaches the body as Return does: the toolbar between holds no stop.
+    view->durationField()->setFocus();
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), view->bodyTextView());
 
     // Shift+Tab in the body goes back to the description.
     QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
@@ -531,7 +535,7 @@ TEST_F(NoteCreationPanelViewTest, TypingThenQuittingKeepsTheDraftAndSavingRemove
     EXPECT_EQ(submissions.first().bodyText, u"Typed words"_s);
 }
 
-TEST_F(NoteCreationPanelViewTest, EveryControlIsNamedAndReachableByTab)
+TEST_F(NoteCreationPanelViewTest, EveryControlIsNamedAndReachableByTabOrItsAction)
 {
     open(NoteType::telephoneAttendance());
     panel->setDurationText(u"1:05"_s);
@@ -560,17 +564,28 @@ TEST_F(NoteCreationPanelViewTest, EveryControlIsNamedAndReachableByTab)
         } else
             QTest::keyClick(focused(), Qt::Key_Tab);
     }
+    int toolbarButtons = 0;
     for (QWidget *control : controls) {
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
         ASSERT_TRUE(accessible);
-        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty())
-            << control->metaObject()->className() << " " << control->objectName().toStdString() << " "
-            << control->parentWidget()->metaObject()->className() << " " << control->toolTip().toStdString();
+        const std::string name = accessible->text(QAccessible::Name).toStdString();
+        EXPECT_FALSE(name.empty()) << control->metaObject()->className() << " " << control->objectName().toStdString()
+                                   << " " << control->parentWidget()->metaObject()->className() << " "
+                                   << control->toolTip().toStdString();
+        if (qobject_cast<ToolbarButtonChrome *>(control)) {
+            // The toolbar's buttons are no stops, as on any toolbar: a screen reader presses them.
+            ++toolbarButtons;
+            EXPECT_FALSE(reached.contains(control)) << "a stop of Tab: " << name;
+            QAccessibleActionInterface *actions = accessible->actionInterface();
+            ASSERT_TRUE(actions) << name;
+            EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction())) << name;
+            continue;
+        }
         const bool viaFocusProxyChild = reached.contains(control)
                                         || (control->focusProxy() && reached.contains(control->focusProxy()));
-        EXPECT_TRUE(viaFocusProxyChild) << "not reached by Tab: " << control->metaObject()->className() << " "
-                                        << accessible->text(QAccessible::Name).toStdString();
+        EXPECT_TRUE(viaFocusProxyChild) << "not reached by Tab: " << control->metaObject()->className() << " " << name;
     }
+    EXPECT_EQ(toolbarButtons, 5); // B, I, list, insert, guide: dictation and the assistant come with the assistant
 }
 
 // "Discard Draft…" had the keyboard and goes with the banner: what is typed after the discard, by

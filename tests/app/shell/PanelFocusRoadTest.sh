@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Where the keys go in the note panel once the control that had them is gone: the real application
-# on a private X display, typed into through XTEST at a touch typist's 10 ms a key. A restored
-# draft discarded by mouse and by keyboard ("Discard Draft…", then the question's "Discard
-# Draft"): what is typed next is the note, and the note type stays. With a tray host the window
-# manager hands the keyboard back to the panel when the question closes; without one, to the
-# launcher window. Run it through ctest, which gives it its own session bus and display.
+# Where the keys go in the note panel once the control that had them is gone or passed: the real
+# application on a private X display, typed into through XTEST at a touch typist's 10 ms a key.
+# A restored draft discarded by mouse and by keyboard ("Discard Draft…", then the question's
+# "Discard Draft"): what is typed next is the note, and the note type stays. Tab from Duration,
+# the last field: what is typed next is the note too, and its spaces start no dictation. With a
+# tray host the window manager hands the keyboard back to the panel when the question closes;
+# without one, to the launcher window. Run it through ctest, which gives it its own session bus and
+# display.
 #   PanelFocusRoadTest.sh QUILLANE_BINARY TYPIST [--no-tray]
 set -u
 app="$1"
@@ -99,5 +101,21 @@ for way in mouse keyboard; do
     within 10 gone "$app_pid"
     wait "$app_pid" 2>/dev/null
 done
+
+# From the body, Shift+Tab takes the description, Return the duration; Tab from there is the body's.
+# The keys leave the body once the panel's own step has given it the keyboard.
+words="Rang Amy after Tab from the duration, at once."
+check "the application starts" start_app
+"$app" "$link" >>"$work/app.log" 2>&1
+before="$(note_count)"
+check "Tab from Duration: the keys are sent" "$typist" wait-active:"$panel" sleep:500 press:shift+Tab press:Return \
+    type:30 press:Tab type:"$words" press:ctrl+Return
+check "Tab from Duration: the panel saves and closes" within 15 one_more_note "$before"
+check "Tab from Duration: every letter is in the saved note" within 5 saved_with "$words"
+check "Tab from Duration: the duration is saved with it" saved_with "duration_minutes: 30"
+check "Tab from Duration: no dictation started" bash -c '! grep -q "com.quillane.Dictation" "$1"' _ "$work/app.log"
+check "Tab from Duration: no dictation alert shows" \
+    bash -c '! xdotool search --onlyvisible --name "^Dictation" >/dev/null 2>&1'
+check "Tab from Duration: the panel is closed" panel_closed
 
 finish
