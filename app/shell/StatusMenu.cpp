@@ -6,10 +6,12 @@
 #include "app/storage/MatterFolderSearch.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
 #include <QSet>
@@ -78,17 +80,83 @@ StatusMenu::StatusMenu(QObject *parent) : QObject(parent), m_menu(new QMenu)
     connect(feedback, &QAction::triggered, this, &StatusMenu::feedbackRequested);
     m_menu->addSeparator();
 
-    QAction *quit = m_menu->addAction(tr("Quit Quillane", "Tray menu item"));
-    quit->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Q));
-    connect(quit, &QAction::triggered, this, &StatusMenu::quitRequested);
+    m_quit = m_menu->addAction(tr("Quit Quillane", "Tray menu item"));
+    m_quit->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Q));
+    connect(m_quit, &QAction::triggered, this, &StatusMenu::quitRequested);
 
     // Only the menu's own opening rebuilds it; its submenus opening do nothing.
     connect(m_menu, &QMenu::aboutToShow, this, &StatusMenu::aboutToOpen);
+
+    // A menu that hangs from no menu bar gives its items' keys to nothing: the keys shown beside
+    // "Settings…" and "Quit Quillane" are made to work here, in every window of the application
+    // and in the open menu (eventFilter).
+    for (QAction *action : {m_settings, m_quit})
+        action->setShortcutContext(Qt::ApplicationShortcut);
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 StatusMenu::~StatusMenu()
 {
+    QCoreApplication::instance()->removeEventFilter(this);
     delete m_menu.data();
+}
+
+bool StatusMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+        // An application-wide key works while one of the widgets holding its action shows: each
+        // window takes the two as it shows. A menu would list them as its items.
+        if (auto *window = qobject_cast<QWidget *>(watched);
+            window && window->isWindow() && !qobject_cast<QMenu *>(window) && !window->actions().contains(m_quit))
+            window->addActions({m_settings, m_quit});
+        break;
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+        // The open menu, or one of its submenus, has the keyboard: the key is claimed before any
+        // shortcut sees it, and acts as the item does once the menu has closed.
+        if (isInMenu(watched)) {
+            if (QAction *action = itemWithKey(*static_cast<QKeyEvent *>(event))) {
+                event->accept();
+                if (event->type() == QEvent::KeyPress) {
+                    // The submenu with the keyboard and every menu it hangs from close, as when an
+                    // item is chosen.
+                    while (QWidget *popup = QApplication::activePopupWidget()) {
+                        if (!isInMenu(popup))
+                            break;
+                        popup->hide();
+                    }
+                    action->trigger();
+                }
+                return true;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool StatusMenu::isInMenu(const QObject *object) const
+{
+    for (; object; object = object->parent()) {
+        if (object == m_menu)
+            return true;
+    }
+    return false;
+}
+
+QAction *StatusMenu::itemWithKey(const QKeyEvent &key) const
+{
+    const QKeySequence pressed(QKeyCombination(
+        key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier),
+        Qt::Key(key.key())));
+    for (QAction *action : {m_settings, m_quit}) {
+        if (action->isEnabled() && action->shortcut() == pressed)
+            return action;
+    }
+    return nullptr;
 }
 
 void StatusMenu::setSettingsAvailable(bool available)

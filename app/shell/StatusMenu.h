@@ -17,6 +17,7 @@
 
 class QAction;
 class QFontMetrics;
+class QKeyEvent;
 class QMenu;
 
 namespace quillane {
@@ -24,7 +25,9 @@ namespace quillane {
 // The menu under the tray icon. Its fixed items are made once; the recent notes, the drafts and the
 // shortcut shown on "New File Note" are rebuilt each time it opens, from what the application reads
 // then, so the menu always reflects saves, drafts and settings changed since. Each item says what
-// it asks for with a signal; the application shell connects them.
+// it asks for with a signal; the application shell connects them. The keys shown beside
+// "Settings…" and "Quit Quillane" work in the open menu and wherever a window of the application
+// has the keyboard, unless the control there takes the key for itself (the shortcut recorder).
 class StatusMenu : public QObject
 {
     Q_OBJECT
@@ -98,7 +101,14 @@ signals:
     void feedbackRequested();
     void quitRequested();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // The object is the menu, one of its submenus or a widget in them.
+    bool isInMenu(const QObject *object) const;
+    // "Settings…" or "Quit Quillane", when the key is the one it shows and it is offered.
+    QAction *itemWithKey(const QKeyEvent &key) const;
     void rebuildRecentNotes(const Contents &contents);
     void rebuildDrafts(const Contents &contents);
     void updateNewFileNoteText();
@@ -112,6 +122,7 @@ private:
     QAction *m_draftsItem = nullptr;
     QAction *m_settings = nullptr;
     QAction *m_welcomeGuide = nullptr;
+    QAction *m_quit = nullptr;
     std::optional<QString> m_newNoteFolder;
 };
 

@@ -24,6 +24,8 @@
 #include <QDir>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTest>
+#include <QTextEdit>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -320,6 +322,49 @@ TEST(ApplicationShell, NewNoteInOpensEachRecentMattersOwnFolder)
         }
     }
     AppSettings::shared().setEnableMatterParsing(true);
+    shell.terminate();
+}
+
+// The keys shown beside "Settings…" and "Quit Quillane" reach what the items reach, through the
+// shell's own wiring, from a panel holding text: Ctrl+, asks for the settings window and the panel
+// stays; Ctrl+Q ends the event loop it is pressed in, the text kept as a draft.
+TEST(ApplicationShell, SettingsAndQuitKeysInAPanelDoWhatTheTrayItemsDo)
+{
+    const QString matters = QDir::homePath() + QStringLiteral("/Matters");
+    const QString jones = matters + QStringLiteral("/020001 - JONES Ann - Lease");
+    QDir(matters).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(jones));
+    AppSettings::shared().setGrantedMattersFolderPath(matters);
+    AppSettings::shared().setHasCompletedOnboarding(true);
+
+    ApplicationShell shell({.panelFactory = NotePanelContent::factory({}), .trayAvailable = false});
+    int settingsRequests = 0;
+    QObject::connect(&shell, &ApplicationShell::settingsWindowRequested, [&] { ++settingsRequests; });
+    shell.launch();
+    AppDelegate &delegate = shell.delegate();
+    delegate.openNotePanelForFolder(QUrl::fromLocalFile(jones));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return delegate.isNotePanelVisible(); }, 10000));
+    auto &controller = static_cast<WindowControllerPanelHandle *>(delegate.notePanel())->controller();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller.window()));
+    ASSERT_TRUE(testsupport::waitUntil([] { return qobject_cast<QTextEdit *>(QApplication::focusWidget()); }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Rang Jane"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(settingsRequests, 1);
+    EXPECT_TRUE(delegate.isNotePanelVisible());
+
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    giveUp.start(10000);
+    QTimer::singleShot(0, [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    const QString savePath = controller.session()->context().savePath();
+    const std::optional<NoteDraft> draft = DraftStore::shared().findDraft(savePath, std::nullopt);
+    ASSERT_TRUE(draft);
+    EXPECT_EQ(draft->bodyText.toStdString(), "Rang Jane");
+
+    EXPECT_TRUE(DraftStore::shared().clearDraftNow(savePath, std::nullopt));
     shell.terminate();
 }
 

@@ -1,9 +1,15 @@
 #include "app/shell/StatusMenu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTest>
+#include <QTextEdit>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +77,23 @@ QAction *named(const QMenu *menu, const QString &prefix)
             return action;
     return nullptr;
 }
+
+// A control that takes every key for itself, as the shortcut recorder does while it records.
+class TakesEveryKey : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        return QWidget::event(event);
+    }
+};
 
 } // namespace
 
@@ -309,4 +332,94 @@ TEST(StatusMenu, NewNoteInOffersEachMatterFolderOnce)
         item->trigger();
     EXPECT_EQ(handedOn,
               (QStringList{"/m/Precedents", "/m/Practice Management", "/m/013456 - SMITH John", "/m/Correspondence"}));
+}
+
+// The keys shown beside "Settings…" and "Quit Quillane" do what the items do wherever the keyboard
+// is: in a field or the text editor of any window, in a question over it, in the open menu (also
+// with no window shown) and in a submenu, which close. Not while the item is not offered, nor where
+// the control takes the key for itself.
+TEST(StatusMenu, SettingsAndQuitKeysWorkInTheOpenMenuAndInEveryWindow)
+{
+    StatusMenu menu;
+    RecordingActions actions(menu);
+    menu.rebuild({});
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *field = new QLineEdit(&window);
+    column->addWidget(field);
+    auto *editor = new QTextEdit(&window);
+    column->addWidget(editor);
+    auto *taker = new TakesEveryKey(&window);
+    taker->setFocusPolicy(Qt::StrongFocus);
+    column->addWidget(taker);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QMessageBox question(QMessageBox::Warning, "Discard?", "Discard?", QMessageBox::Cancel, &window);
+
+    const auto focus = [](QWidget *control) {
+        control->setFocus();
+        return control;
+    };
+    const auto open = [](QMenu *popup, QPoint at) {
+        popup->popup(at);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(popup));
+        return popup;
+    };
+    const struct
+    {
+        const char *where;
+        std::function<QWidget *()> takeKeyboard;
+    } places[] = {
+        {"a text field", [&] { return focus(field); }},
+        {"a text editor", [&] { return focus(editor); }},
+        {"a question",
+         [&] {
+             question.open();
+             EXPECT_TRUE(QTest::qWaitForWindowActive(&question));
+             return &question;
+         }},
+        {"the open menu",
+         [&] {
+             return open(menu.menu(), {40, 40});
+         }},
+        // As a tray host's menu opens with no window of the application shown.
+        {"the open menu, no window shown",
+         [&] {
+             window.hide();
+             return open(menu.menu(), {40, 40});
+         }},
+        {"a submenu",
+         [&] {
+             open(menu.menu(), {40, 40});
+             return open(menu.recentNotesMenu(), {240, 40});
+         }},
+    };
+    const struct
+    {
+        Qt::Key key;
+        QString item;
+    } keys[] = {{Qt::Key_Comma, "settings"}, {Qt::Key_Q, "quit"}};
+    for (const auto &place : places) {
+        for (const auto &key : keys) {
+            actions.calls.clear();
+            QTest::keyClick(place.takeKeyboard(), key.key, Qt::ControlModifier);
+            EXPECT_EQ(actions.calls.join(", ").toStdString(), key.item.toStdString()) << place.where;
+            EXPECT_FALSE(menu.menu()->isVisible()) << place.where;
+            EXPECT_FALSE(menu.recentNotesMenu()->isVisible()) << place.where;
+            question.hide();
+            window.show();
+            window.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        }
+    }
+
+    actions.calls.clear();
+    QTest::keyClick(focus(taker), Qt::Key_Q, Qt::ControlModifier);
+    menu.setSettingsAvailable(false);
+    QTest::keyClick(focus(field), Qt::Key_Comma, Qt::ControlModifier);
+    QTest::keyClick(open(menu.menu(), {40, 40}), Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_TRUE(menu.menu()->isVisible());
+    EXPECT_TRUE(actions.calls.isEmpty()) << actions.calls.join(", ").toStdString();
+    menu.menu()->hide();
 }
