@@ -1,5 +1,7 @@
 #include "platform/core/FileSystem.h"
 
+#include "platform/core/HeldFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +14,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -232,14 +233,61 @@ copyIntoPlace(const QString &from, const QString &to,
     return {};
 }
 
-thread_local int t_removeTreeError = 0;
-
-int removeEntry(const char *path, const struct stat *, int typeflag, struct FTW *)
+FileInfo infoOf(const struct stat &st)
 {
-    const int rc = (typeflag == FTW_DP) ? ::rmdir(path) : ::unlink(path);
-    if (rc != 0 && t_removeTreeError == 0)
-        t_removeTreeError = errno;
-    return 0; // keep going: remove as much as possible
+    FileInfo info;
+    info.exists = true;
+    info.isDirectory = S_ISDIR(st.st_mode);
+    info.isRegularFile = S_ISREG(st.st_mode);
+    info.isSymlink = S_ISLNK(st.st_mode);
+    info.device = quint64(st.st_dev);
+    info.inode = quint64(st.st_ino);
+    info.size = qint64(st.st_size);
+    info.modifiedNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    info.ownerId = quint32(st.st_uid);
+    info.permissions = quint32(st.st_mode & 07777);
+    return info;
+}
+
+// Removes the entry `name` of the open folder `parent` with everything in it, going down through
+// open folders only: a folder is opened without following a link, so one that became a link since
+// it was looked at is never entered. Keeps going past failures; the first one's errno, or 0.
+int removeEntryAt(int parent, const char *name)
+{
+    struct stat st
+    {};
+    if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlinkat(parent, name, 0) == 0 ? 0 : errno;
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        const int e = errno;
+        ::close(fd);
+        return e;
+    }
+    int firstError = 0;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry) {
+            if (errno != 0 && firstError == 0)
+                firstError = errno;
+            break;
+        }
+        const char *n = entry->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+            continue;
+        if (const int e = removeEntryAt(fd, n); e != 0 && firstError == 0)
+            firstError = e;
+    }
+    ::closedir(dir);
+    if (::unlinkat(parent, name, AT_REMOVEDIR) != 0 && firstError == 0)
+        firstError = errno;
+    return firstError;
 }
 
 } // namespace
@@ -252,16 +300,7 @@ FileInfo PosixFileSystem::stat(const QString &path, bool followLinks)
     const int rc = followLinks ? ::stat(p.constData(), &st) : ::lstat(p.constData(), &st);
     if (rc != 0)
         return {};
-    FileInfo info;
-    info.exists = true;
-    info.isDirectory = S_ISDIR(st.st_mode);
-    info.isRegularFile = S_ISREG(st.st_mode);
-    info.isSymlink = S_ISLNK(st.st_mode);
-    info.device = quint64(st.st_dev);
-    info.inode = quint64(st.st_ino);
-    info.size = qint64(st.st_size);
-    info.modifiedNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-    return info;
+    return infoOf(st);
 }
 
 namespace {
@@ -395,12 +434,38 @@ Result<void, FileError> PosixFileSystem::removeTree(const QString &path)
     // one rmdir then does what the walk would.
     if (::rmdir(native(path).constData()) == 0)
         return {};
-    t_removeTreeError = 0;
-    if (::nftw(native(path).constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS) != 0 && t_removeTreeError == 0)
-        t_removeTreeError = errno;
-    if (t_removeTreeError != 0)
-        return failure(t_removeTreeError);
+    const QFileInfo where(path);
+    const int parent = ::open(native(where.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        return failure(errno);
+    const int e = removeEntryAt(parent, native(where.fileName()).constData());
+    ::close(parent);
+    if (e != 0)
+        return failure(e);
     return {};
+}
+
+Result<std::unique_ptr<HeldFolder>, FileError> PosixFileSystem::holdFolder(const QString &path, bool followLinks)
+{
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
+    const int fd = ::open(native(path).constData(), flags);
+    if (fd < 0)
+        return FileError::posix(errno);
+    struct stat st
+    {};
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return FileError::posix(e);
+    }
+    auto held = std::make_unique<HeldFolder>(fd, infoOf(st));
+    // Without /proc the path through the descriptor leads nowhere, or somewhere else.
+    struct stat through
+    {};
+    if (::stat(native(held->path()).constData(), &through) != 0 || through.st_dev != st.st_dev
+        || through.st_ino != st.st_ino)
+        return FileError::posix(ENOSYS);
+    return held;
 }
 
 std::optional<QString> PosixFileSystem::canonicalPath(const QString &path)

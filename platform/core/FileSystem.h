@@ -63,6 +63,7 @@ enum class FileOp {
     RenameNoReplace,
     HardLink,
     Rename,
+    HoldFolder,
 };
 
 struct FileInfo
@@ -77,6 +78,10 @@ struct FileInfo
     quint64 inode = 0;
     qint64 size = 0;
     qint64 modifiedNs = 0; // since the epoch
+    // Who owns it, and its permission bits (mode & 07777): what tells an entry of the user's own
+    // that no one else may change from anyone else's.
+    quint32 ownerId = 0;
+    quint32 permissions = 0;
 };
 
 // An advisory lock on a folder, held until the object goes away or the process dies (which is
@@ -92,6 +97,8 @@ public:
 private:
     int m_fd = -1;
 };
+
+class HeldFolder;
 
 // The few file-system operations the note saver needs, each with the guarantees it relies on.
 // Paths are absolute local paths. The real implementation talks to the kernel directly so every
@@ -126,8 +133,12 @@ public:
     // missing. Fails with EINVAL (or ENOSYS, EOPNOTSUPP) where the volume can't.
     virtual Result<void, FileError> exchange(const QString &a, const QString &b) = 0;
     virtual Result<void, FileError> removeFile(const QString &path) = 0;
-    // Removes a folder with everything in it; links are removed, never followed.
+    // Removes a folder with everything in it, each entry through the folder it was found in; links
+    // are removed, never followed, also one that takes a folder's place while it is removed.
     virtual Result<void, FileError> removeTree(const QString &path) = 0;
+    // Opens a folder to work inside it (see HeldFolder). Anything but a folder fails, and so does a
+    // link when links are not followed (ENOTDIR or ELOOP); without /proc, with ENOSYS.
+    virtual Result<std::unique_ptr<HeldFolder>, FileError> holdFolder(const QString &path, bool followLinks) = 0;
     // The path with every link resolved, as the volume stores it; nothing when it can't be read.
     virtual std::optional<QString> canonicalPath(const QString &path) = 0;
     // The errno of access(path, W_OK), or nothing when the folder may be written.
@@ -171,6 +182,7 @@ public:
     Result<void, FileError> exchange(const QString &a, const QString &b) override;
     Result<void, FileError> removeFile(const QString &path) override;
     Result<void, FileError> removeTree(const QString &path) override;
+    Result<std::unique_ptr<HeldFolder>, FileError> holdFolder(const QString &path, bool followLinks) override;
     std::optional<QString> canonicalPath(const QString &path) override;
     std::optional<int> accessWritableError(const QString &path) override;
     std::optional<bool> isVolumeReadOnly(const QString &path) override;

@@ -14,11 +14,16 @@ QByteArray RegularFile::Read::wholeLines() const
     return cut ? bytes.first(bytes.lastIndexOf('\n') + 1) : bytes;
 }
 
-RegularFile::Read RegularFile::read(const QString &path, qint64 maxBytes)
+RegularFile::Read RegularFile::read(const QString &path, qint64 maxBytes, bool followLinks)
 {
     Read read;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
+    const int fd = ::open(QFile::encodeName(path).constData(), flags);
     if (fd < 0) {
+        if (errno == ELOOP && !followLinks) {
+            read.outcome = Read::Outcome::notAFile;
+            return read;
+        }
         read.outcome = errno == ENOENT ? Read::Outcome::missing : Read::Outcome::unreadable;
         read.error = QString::fromLocal8Bit(std::strerror(errno));
         return read;

@@ -30,8 +30,9 @@ public:
     RegularFile() = delete;
     // Opens without blocking and checks that what was opened is a regular file, so nothing can be
     // swapped in between the check and the read; then reads at most `maxBytes`, one byte more
-    // telling a longer file (even one grown since it was opened).
-    static Read read(const QString &path, qint64 maxBytes);
+    // telling a longer file (even one grown since it was opened). Without `followLinks` a link is
+    // not a file either.
+    static Read read(const QString &path, qint64 maxBytes, bool followLinks = true);
 };
 
 } // namespace quillane

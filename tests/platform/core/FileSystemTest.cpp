@@ -2,6 +2,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "platform/core/FileSystem.h"
+#include "platform/core/HeldFolder.h"
 #include "tests/support/fakes/FakeFileSystem.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quillane;
 using namespace saverfixtures;
@@ -181,6 +183,50 @@ TEST(PosixFileSystem, RemovesFoldersWithoutFollowingLinks)
         EXPECT_FALSE(QFileInfo(path).exists() || QFileInfo(path).isSymLink());
         EXPECT_EQ(readFile(QDir(outside).filePath(QStringLiteral("kept.pdf"))), "kept");
     }
+}
+
+// A held folder is worked in through its descriptor: renamed away and replaced by a link to another
+// folder, it is still the folder reached, and the other folder is never touched. A link is held
+// only when links are followed; a file never.
+TEST(PosixFileSystem, AHeldFolderStaysTheFolderThatWasOpened)
+{
+    testsupport::TempDir tmp;
+    const QString folder = tmp.mkdir(QStringLiteral("Matter"));
+    const QString outside = tmp.mkdir(QStringLiteral("outside"));
+    tmp.writeFile(QStringLiteral("outside/kept.pdf"), "kept");
+    tmp.writeFile(QStringLiteral("Matter/inner/a.pdf"), "a");
+    QFile::link(outside, tmp.filePath(QStringLiteral("Matter/inner/to-outside")));
+    auto held = fs.holdFolder(folder, false);
+    ASSERT_TRUE(held.ok());
+    const HeldFolder &matter = *held.value();
+    EXPECT_TRUE(matter.info().isDirectory);
+    EXPECT_EQ(matter.info().ownerId, ::geteuid());
+    EXPECT_EQ(int(matter.info().permissions), testsupport::permissionBits(folder));
+
+    ASSERT_TRUE(QDir().rename(folder, tmp.filePath(QStringLiteral("Matter (moved)"))));
+    ASSERT_TRUE(QFile::link(outside, folder));
+    ASSERT_TRUE(fs.writeFile(matter.entry(QStringLiteral("new.pdf")), "new").ok());
+    QStringList listed = fs.listVisible(matter.path()).value();
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("inner"), QStringLiteral("new.pdf")}));
+    EXPECT_TRUE(fs.stat(matter.entry(QStringLiteral("new.pdf")), false).isRegularFile);
+    ASSERT_TRUE(fs.removeTree(matter.entry(QStringLiteral("inner"))).ok());
+    EXPECT_EQ(readFile(tmp.filePath(QStringLiteral("Matter (moved)/new.pdf"))), "new");
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("Matter (moved)/inner"))));
+    EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("kept.pdf")});
+    EXPECT_EQ(readFile(tmp.filePath(QStringLiteral("outside/kept.pdf"))), "kept");
+
+    const auto link = fs.holdFolder(folder, false);
+    ASSERT_FALSE(link.ok());
+    EXPECT_TRUE(link.error().code == ELOOP || link.error().code == ENOTDIR) << link.error().code;
+    EXPECT_TRUE(fs.holdFolder(folder, true).ok());
+    const auto file = fs.holdFolder(tmp.filePath(QStringLiteral("outside/kept.pdf")), true);
+    ASSERT_FALSE(file.ok());
+    EXPECT_EQ(file.error().code, ENOTDIR);
+    const auto missing = fs.holdFolder(tmp.filePath(QStringLiteral("missing")), false);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().code, ENOENT);
 }
 
 // An amended note on another volume than its new save folder is set aside by copying; the save

@@ -51,4 +51,18 @@ TEST(RegularFileTest, OnlyARegularFileIsReadAndNeverPastTheBound)
     }
 }
 
+// Read without following links, a link is not a file, whatever it leads to.
+TEST(RegularFileTest, ALinkIsReadOnlyWhenLinksAreFollowed)
+{
+    testsupport::TempDir dir;
+    const QString target = dir.writeFile(QStringLiteral("target"), "one\n");
+    const QString link = dir.path() + QStringLiteral("/link");
+    ASSERT_TRUE(QFile::link(target, link));
+    EXPECT_EQ(RegularFile::read(link, 100).bytes, "one\n");
+    const RegularFile::Read unfollowed = RegularFile::read(link, 100, false);
+    EXPECT_EQ(unfollowed.outcome, Outcome::notAFile);
+    EXPECT_TRUE(unfollowed.bytes.isEmpty());
+    EXPECT_EQ(RegularFile::read(target, 100, false).bytes, "one\n");
+}
+
 } // namespace

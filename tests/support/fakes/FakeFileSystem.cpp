@@ -1,5 +1,7 @@
 #include "tests/support/fakes/FakeFileSystem.h"
 
+#include "platform/core/HeldFolder.h"
+
 #include <cerrno>
 
 namespace quillane {
@@ -178,6 +180,13 @@ Result<void, FileError> FakeFileSystem::removeTree(const QString &path)
     if (auto e = enter(FileOp::RemoveTree, path))
         return *e;
     return m_base.removeTree(path);
+}
+
+Result<std::unique_ptr<HeldFolder>, FileError> FakeFileSystem::holdFolder(const QString &path, bool followLinks)
+{
+    if (auto e = enter(FileOp::HoldFolder, path))
+        return *e;
+    return m_base.holdFolder(path, followLinks);
 }
 
 std::optional<QString> FakeFileSystem::canonicalPath(const QString &path)
