@@ -2,6 +2,7 @@
 
 #include "Vellumcraft/MarkdownNoteGenerator.h"
 #include "Vellumcraft/TextUtils.h"
+#include "app/storage/JournalKey.h"
 #include "app/storage/PlacementJournal.h"
 #include "app/storage/RecentNote.h"
 #include "platform/core/Bookmark.h"
@@ -291,9 +292,21 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
         sortedTargets.sort();
         for (const QString &t : std::as_const(sortedTargets))
             journal.replaced.append({t, NoteFilesStamp::File::of(m_fs.stat(t, false))});
-        auto written = m_fs.writeFile(joined(stagingPath, PlacementJournal::fileName), journal.toJson());
+        // Sealed for this staging folder of this save folder with the user's own key: the rescue
+        // finishes no save it can't prove this user's Quillane began there.
+        if (const auto key = JournalKey::load())
+            journal.digest = key->digest(folderPath, fileNameOf(stagingPath), journal.signedBytes());
+        else
+            qCWarning(lcSaver, "No journal key: a save cut short in %s would be left as it stands",
+                      qUtf8Printable(privatePath(folderPath)));
+        // Written whole under another name first: a journal cut short would be taken for a stranger's.
+        const QString journalPath = joined(stagingPath, PlacementJournal::fileName);
+        const QString unfinishedPath = journalPath + QStringLiteral(".part");
+        auto written = m_fs.writeFile(unfinishedPath, journal.toJson());
         if (!written)
             return failWithoutMoves(SaveError::fileWriteFailed(written.error()));
+        if (auto named = m_fs.moveNoReplace(unfinishedPath, journalPath); !named)
+            return failWithoutMoves(SaveError::fileWriteFailed(named.error()));
         // Durable before any file moves, or a power cut could keep a move and lose the journal.
         if (auto synced = m_fs.syncDirectory(stagingPath); !synced)
             qCWarning(lcSaver, "Could not flush the staging folder: %s", qUtf8Printable(synced.error().description));

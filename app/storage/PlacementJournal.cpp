@@ -14,6 +14,7 @@ const QString replacedKey = QStringLiteral("replaced");
 const QString replacedFilesKey = QStringLiteral("replacedFiles");
 const QString stagedKey = QStringLiteral("staged");
 const QString finalKey = QStringLiteral("final");
+const QString digestKey = QStringLiteral("digest");
 
 // The stamps of a list of files, or nothing when they are not there, one for each of `count`.
 std::optional<QList<NoteFilesStamp::File>> filesFrom(const QJsonValue &value, qsizetype count)
@@ -47,7 +48,22 @@ QByteArray PlacementJournal::toJson() const
         root.insert(placedFilesKey, NoteFilesStamp(placedFiles).toJson());
     if (!replacedFiles.isEmpty())
         root.insert(replacedFilesKey, NoteFilesStamp(replacedFiles).toJson());
+    if (!digest.isEmpty())
+        root.insert(digestKey, QString::fromLatin1(digest));
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+bool PlacementJournal::isPlainName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".")
+           && name != QLatin1String("..");
+}
+
+QByteArray PlacementJournal::signedBytes() const
+{
+    PlacementJournal withoutDigest = *this;
+    withoutDigest.digest.clear();
+    return withoutDigest.toJson();
 }
 
 std::optional<PlacementJournal> PlacementJournal::fromJson(const QByteArray &data)
@@ -69,8 +85,7 @@ std::optional<PlacementJournal> PlacementJournal::fromJson(const QByteArray &dat
         const QJsonObject o = placementArray.at(i).toObject();
         const QString staged = o.value(stagedKey).toString();
         const QString finalName = o.value(finalKey).toString();
-        if (staged.isEmpty() || finalName.isEmpty() || staged.contains(QLatin1Char('/'))
-            || finalName.contains(QLatin1Char('/')))
+        if (!isPlainName(staged) || !isPlainName(finalName))
             return std::nullopt;
         journal.placements.append({staged, finalName, placedFiles->at(i)});
     }
@@ -80,6 +95,7 @@ std::optional<PlacementJournal> PlacementJournal::fromJson(const QByteArray &dat
             return std::nullopt;
         journal.replaced.append({path, replacedFiles->at(i)});
     }
+    journal.digest = root.value(digestKey).toString().toLatin1();
     return journal;
 }
 

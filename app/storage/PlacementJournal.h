@@ -15,7 +15,10 @@ namespace quillane {
 // as it is), and the amended note's files it replaces as the save found them. A save that dies
 // between two of its moves leaves this behind, and from it the rescue tells which new file already
 // stands and which is still staged, and which old file is still the one the save meant to replace,
-// so it can finish the save rather than leave one file of a note without the other.
+// so it can finish the save rather than leave one file of a note without the other. It carries a
+// digest under the user's own key (JournalKey) of everything else in it, which tells the journals
+// this user's Quillane wrote from any planted in a shared folder; journals of earlier versions
+// have none.
 struct PlacementJournal
 {
     // Its name in the staging folder, which no staged output or backup ever takes.
@@ -41,10 +44,19 @@ struct PlacementJournal
 
     QList<Placement> placements;
     QList<Replaced> replaced;
+    QByteArray digest; // hex; empty when there is none
 
     QByteArray toJson() const;
-    // Nothing for anything but what toJson wrote, a journal cut short by a crash among them.
+    // Nothing for anything but what toJson wrote, a journal cut short by a crash among them. Every
+    // name in a placement is a plain name (isPlainName).
     static std::optional<PlacementJournal> fromJson(const QByteArray &data);
+    // What the digest is taken of: the journal as toJson writes it without its digest, which reading
+    // it back gives again.
+    QByteArray signedBytes() const;
+
+    // Whether a name, joined to a folder, names an entry of that very folder: no separator, and
+    // neither "." nor "..".
+    static bool isPlainName(const QString &name);
 
     bool operator==(const PlacementJournal &) const = default;
 };

@@ -287,10 +287,10 @@ TEST_F(FileNoteManagerTest, FailedSecondMovePutsEverythingBack)
     EXPECT_TRUE(hiddenEntries(folder).isEmpty());
 }
 
-// A note saved as both is amended under a new name: the new PDF and Markdown file go in (moves 0
-// and 1), the old Markdown file is set aside (move 2) and setting aside the old PDF fails (move 3),
-// so the old Markdown file has to go back (move 4), which fails too. The rescue (move 5 on) brings
-// it back.
+// A note saved as both is amended under a new name: its journal is put in place (move 0), the new
+// PDF and Markdown file go in (moves 1 and 2), the old Markdown file is set aside (move 3) and
+// setting aside the old PDF fails (move 4), so the old Markdown file has to go back (move 5), which
+// fails too. The rescue (move 6 on) brings it back.
 TEST_F(FileNoteManagerTest, BackupThatCannotGoBackIsRescuedUnderItsOwnNameOrAFreeOne)
 {
     struct Case
@@ -310,7 +310,7 @@ TEST_F(FileNoteManagerTest, BackupThatCannotGoBackIsRescuedUnderItsOwnNameOrAFre
         QDir().mkpath(folder);
         const ExistingNoteReplacement existing = saved(makeNote(folder), OutputFormat::both);
         const QByteArray old = readFile(path(callMd));
-        fs.failNext(FileOp::Move, FileError::posix(EIO), 3);
+        fs.failNext(FileOp::Move, FileError::posix(EIO), 4);
         if (c.ownNameTaken) {
             tmp.writeFile(QStringLiteral("013456 - SMITH John - Estate of/2026-01-08 01 Telephone Attendance - Call "
                                          "with agent (recovered).md"),
@@ -343,7 +343,7 @@ TEST_F(FileNoteManagerTest, BackupThatCannotBeRescuedIsKeptAndRescuedByTheNextSa
 {
     const ExistingNoteReplacement existing = saved(makeNote(folder), OutputFormat::both);
     const QByteArray old = readFile(path(callMd));
-    fs.failNext(FileOp::Move, FileError::posix(EIO), 3); // setting aside the old PDF
+    fs.failNext(FileOp::Move, FileError::posix(EIO), 4); // setting aside the old PDF
     fs.failNext(FileOp::Move, FileError::posix(EIO), 0); // putting the old Markdown file back
     fs.failNext(FileOp::Move, FileError::posix(EIO), 0); // rescuing it
     const SaveResult r = save(makeNote(folder, QStringLiteral("Call with the agent"), QStringLiteral("New")),

@@ -7,6 +7,7 @@
 // The child is forked from this process, which has the PDF writer warmed up, so a kill costs a
 // fork rather than a program start; the process runs no other thread, which keeps fork safe.
 
+#include "app/storage/PlacementJournal.h"
 #include "tests/app/storage/SaverFixtures.h"
 #include "tests/support/TestSupport.h"
 
@@ -432,12 +433,14 @@ TEST_F(SaverCrash, KilledBetweenTheTwoFilesOfANoteStartUpFinishesThePair)
             FakeFileSystem fs;
             if (sc.volumeCannotSwap)
                 fs.failAlways(FileOp::Exchange, FileError::posix(EINVAL));
-            // A staged file leaving the staging folder is one of the pair going into place.
+            // A staged file leaving the staging folder is one of the pair going into place; the
+            // journal is put in place there too.
             int placements = 0;
             fs.setBeforeCall([&placements](const FakeFileSystem::Call &call) {
                 const QFileInfo from(call.path);
                 if ((call.op == FileOp::Move || call.op == FileOp::Exchange)
-                    && from.dir().dirName().startsWith(FileNoteManager::stagingPrefix) && ++placements == 2)
+                    && from.dir().dirName().startsWith(FileNoteManager::stagingPrefix)
+                    && !from.fileName().startsWith(PlacementJournal::fileName) && ++placements == 2)
                     ::kill(::getpid(), SIGKILL);
             });
             RecordingRoles childRoles;

@@ -245,10 +245,10 @@ TEST_F(TwoVolumes, AmendedNoteOnAnotherVolumeIsReplaced)
     const ExistingNoteReplacement existing{original.value(), OutputFormat::both};
     const FileNote amended = makeNote(folder, QStringLiteral("Call with agent"), QStringLiteral("New body."));
 
-    // The new PDF and Markdown go in (moves 0 and 1), the old PDF crosses over (move 2) and the
-    // old Markdown fails to (move 3): the old PDF must cross back.
+    // The journal is put in place (move 0), the new PDF and Markdown go in (moves 1 and 2), the old
+    // PDF crosses over (move 3) and the old Markdown fails to (move 4): the old PDF must cross back.
     FakeFileSystem faulty;
-    faulty.failNext(FileOp::Move, FileError::posix(EIO), 3);
+    faulty.failNext(FileOp::Move, FileError::posix(EIO), 4);
     {
         FileNoteManager manager = makeManager(roles, faulty);
         const SaveResult r = manager.save({.note = amended,
