@@ -6,6 +6,7 @@
 #include "app/storage/PlacementJournal.h"
 #include "app/storage/RecentNote.h"
 #include "platform/core/Bookmark.h"
+#include "platform/core/HeldFolder.h"
 #include "platform/core/Logging.h"
 #include "platform/core/RegularFile.h"
 
@@ -18,6 +19,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillane {
 
@@ -73,6 +76,23 @@ QString joined(const QString &folder, const QString &name)
 bool isStampedFile(const FileInfo &info, const NoteFilesStamp::File &stamp)
 {
     return stamp.exists && info.exists && info.isRegularFile && NoteFilesStamp::File::of(info) == stamp;
+}
+
+// The journal in a staging folder when this user's Quillane wrote it there: read without following
+// a link and never past its bound, and carrying the digest the user's key gives it in this very
+// staging folder of this very save folder.
+std::optional<PlacementJournal> ownJournal(const QString &journalPath, const JournalKey *key, const QString &folderPath,
+                                           const QString &stagingName)
+{
+    if (!key)
+        return std::nullopt;
+    const RegularFile::Read read = RegularFile::read(journalPath, PlacementJournal::maxBytes, false);
+    if (read.outcome != RegularFile::Read::Outcome::read || read.cut)
+        return std::nullopt;
+    std::optional<PlacementJournal> journal = PlacementJournal::fromJson(read.bytes);
+    if (!journal || !key->verifies(folderPath, stagingName, journal->signedBytes(), journal->digest))
+        return std::nullopt;
+    return journal;
 }
 
 // The note numbering, seeing the folder through the saver's file system so that a listing
@@ -656,13 +676,21 @@ bool FileNoteManager::rescueBackups(FileSystem &fs, const QString &stagingPath, 
     for (const QString &entry : listed.value()) {
         const QString entryPath = joined(stagingPath, entry);
         if (entry.startsWith(backupFolderPrefix)) {
-            auto inside = fs.listVisible(entryPath);
+            // Looked into only as the folder a save makes, never through a link.
+            auto backups = fs.holdFolder(entryPath, false);
+            if (!backups) {
+                qCWarning(lcSaver, "Leaving %s where it is: not a folder of backups: %s",
+                          qUtf8Printable(privatePath(entry)), qUtf8Printable(backups.error().description));
+                allRescued = false;
+                continue;
+            }
+            auto inside = fs.listVisible(backups.value()->path());
             if (!inside) {
                 allRescued = false;
                 continue;
             }
             for (const QString &formerName : inside.value())
-                allRescued = rescueFile(fs, joined(entryPath, formerName), formerName, folderPath) && allRescued;
+                allRescued = rescueFile(fs, backups.value()->entry(formerName), formerName, folderPath) && allRescued;
             continue;
         }
         const qsizetype marker = entry.lastIndexOf(legacyBackupMarker);
@@ -676,6 +704,11 @@ bool FileNoteManager::rescueBackups(FileSystem &fs, const QString &stagingPath, 
 bool FileNoteManager::rescueFile(FileSystem &fs, const QString &path, const QString &formerName,
                                  const QString &folderPath)
 {
+    if (!PlacementJournal::isPlainName(formerName) || !fs.stat(path, false).isRegularFile) {
+        qCWarning(lcSaver, "Leaving %s where it is: not a file a save set aside",
+                  qUtf8Printable(privatePath(formerName)));
+        return false;
+    }
     // Its own name first: a note that comes back as itself is the note, not a copy of it.
     auto home = fs.moveNoReplace(path, joined(folderPath, formerName));
     if (home) {
@@ -715,63 +748,103 @@ bool FileNoteManager::rescueFile(FileSystem &fs, const QString &path, const QStr
 
 void FileNoteManager::rescueLeftoverStaging(FileSystem &fs, const QString &folderPath)
 {
-    auto hidden = fs.listHidden(folderPath);
+    // Every step goes through the folder as it is opened now, wherever its path leads meanwhile.
+    auto folder = fs.holdFolder(folderPath, true);
+    if (!folder) {
+        qCWarning(lcSaver, "Could not open %s to look for unfinished saves: %s",
+                  qUtf8Printable(privatePath(folderPath)), qUtf8Printable(folder.error().description));
+        return;
+    }
+    auto hidden = fs.listHidden(folder.value()->path());
     if (!hidden)
         return;
+    QStringList names;
     for (const QString &name : hidden.value()) {
-        const QString path = joined(folderPath, name);
-        if (!name.startsWith(stagingPrefix) || !fs.stat(path, false).isDirectory)
-            continue;
-        if (name.endsWith(committedSuffix)) {
-            // A save that finished and died while tidying up: everything in it was replaced.
-            removeStagingDirectory(fs, true, path, folderPath);
-            continue;
+        if (name.startsWith(stagingPrefix))
+            names.append(name);
+    }
+    if (names.isEmpty())
+        return;
+    const std::optional<JournalKey> key = JournalKey::load();
+    for (const QString &name : std::as_const(names))
+        rescueStagingFolder(fs, *folder.value(), folderPath, name, key ? &*key : nullptr);
+}
+
+void FileNoteManager::rescueStagingFolder(FileSystem &fs, const HeldFolder &folder, const QString &folderPath,
+                                          const QString &name, const JournalKey *key)
+{
+    // Anyone who may write a shared folder may put a folder of this name in it. Only one this user's
+    // Quillane made is acted on: a real folder, never a link, of the user's own and closed to
+    // everyone else's changes, whose journal (if it has one) proves it.
+    const QString shown = joined(folderPath, name);
+    const QString path = folder.entry(name);
+    auto staging = fs.holdFolder(path, false);
+    if (!staging) {
+        if (fs.stat(path, false).exists)
+            qCWarning(lcSaver, "Leaving %s alone: not a folder", qUtf8Printable(privatePath(shown)));
+        return;
+    }
+    const FileInfo &info = staging.value()->info();
+    if (info.ownerId != ::geteuid() || (info.permissions & (S_IWGRP | S_IWOTH)) != 0) {
+        qCWarning(lcSaver, "Leaving %s alone: another user's, or open to others' changes",
+                  qUtf8Printable(privatePath(shown)));
+        return;
+    }
+    const RescueSite site{folderPath, folder.path(), staging.value()->path()};
+    const bool committed = name.endsWith(committedSuffix);
+    // A save marks its staging folder finished by renaming it, after the journal was sealed.
+    const QString stagingName = committed ? name.chopped(committedSuffix.size()) : name;
+    std::optional<PlacementJournal> journal;
+    if (const QString journalPath = joined(site.staging, PlacementJournal::fileName);
+        fs.stat(journalPath, false).exists) {
+        journal = ownJournal(journalPath, key, folderPath, stagingName);
+        if (!journal) {
+            // A half-finished pair beats a file taken from someone's home.
+            qCWarning(lcSaver, "Leaving %s alone: its placement journal is not one this user's Quillane wrote",
+                      qUtf8Printable(privatePath(shown)));
+            return;
         }
-        qCWarning(lcSaver, "Found the staging folder of an unfinished save: %s", qUtf8Printable(privatePath(path)));
-        switch (finishPlacement(fs, path, folderPath)) {
-        case Finish::notStarted:
-            removeStagingDirectory(fs, false, path, folderPath);
-            break;
-        case Finish::finished:
-            // Marked finished first, as a save marks it: what is left in it was replaced.
-            if (const QString committedPath = path + committedSuffix; fs.moveNoReplace(path, committedPath))
-                removeStagingDirectory(fs, true, committedPath, folderPath);
-            else
-                removeStagingDirectory(fs, true, path, folderPath);
-            break;
-        case Finish::kept:
+    }
+    if (committed) {
+        // A save that finished and died while tidying up: everything in it was replaced.
+        removeStagingDirectory(fs, true, path, site.folder);
+        return;
+    }
+    qCWarning(lcSaver, "Found the staging folder of an unfinished save: %s", qUtf8Printable(privatePath(shown)));
+    switch (journal ? finishPlacement(fs, *journal, site) : Finish::notStarted) {
+    case Finish::notStarted:
+        if (rescueBackups(fs, site.staging, site.folder))
+            removeStagingDirectory(fs, true, path, site.folder);
+        else
             qCCritical(lcSaver,
-                       "Keeping staging folder %s: its save could not be finished; the next save into the "
-                       "folder tries again",
-                       qUtf8Printable(privatePath(path)));
-            break;
-        }
+                       "Keeping staging folder %s: it holds a backup that could be neither put back nor "
+                       "rescued; the next save into the folder rescues it",
+                       qUtf8Printable(privatePath(shown)));
+        break;
+    case Finish::finished:
+        // Marked finished first, as a save marks it: what is left in it was replaced.
+        if (const QString committedPath = path + committedSuffix; fs.moveNoReplace(path, committedPath))
+            removeStagingDirectory(fs, true, committedPath, site.folder);
+        else
+            removeStagingDirectory(fs, true, path, site.folder);
+        break;
+    case Finish::kept:
+        qCCritical(lcSaver,
+                   "Keeping staging folder %s: its save could not be finished; the next save into the "
+                   "folder tries again",
+                   qUtf8Printable(privatePath(shown)));
+        break;
     }
 }
 
-FileNoteManager::Finish FileNoteManager::finishPlacement(FileSystem &fs, const QString &stagingPath,
-                                                         const QString &folderPath)
+FileNoteManager::Finish FileNoteManager::finishPlacement(FileSystem &fs, const PlacementJournal &journal,
+                                                         const RescueSite &site)
 {
-    const QString journalPath = joined(stagingPath, PlacementJournal::fileName);
-    if (!fs.stat(journalPath, false).exists)
-        return Finish::notStarted; // died before its first move, or saved a single new file
-    // The staging folder is the saver's own (mode 0700), but it lies on the user's volume: read
-    // it as any file that could be something else by now.
-    const RegularFile::Read read = RegularFile::read(journalPath, PlacementJournal::maxBytes);
-    std::optional<PlacementJournal> journal;
-    if (read.outcome == RegularFile::Read::Outcome::read && !read.cut)
-        journal = PlacementJournal::fromJson(read.bytes);
-    if (!journal) {
-        // Cut short by the crash, so written before any move.
-        qCWarning(lcSaver, "Unreadable placement journal in %s", qUtf8Printable(privatePath(stagingPath)));
-        return Finish::notStarted;
-    }
-
     // Each new file stands at its name or is still staged; the stamps tell, as a move keeps them.
     QList<bool> standing;
-    for (const PlacementJournal::Placement &p : std::as_const(journal->placements)) {
-        const bool inPlace = isStampedFile(fs.stat(joined(folderPath, p.finalName), false), p.file);
-        if (!inPlace && !isStampedFile(fs.stat(joined(stagingPath, p.stagedName), false), p.file)) {
+    for (const PlacementJournal::Placement &p : journal.placements) {
+        const bool inPlace = isStampedFile(fs.stat(joined(site.folder, p.finalName), false), p.file);
+        if (!inPlace && !isStampedFile(fs.stat(joined(site.staging, p.stagedName), false), p.file)) {
             qCCritical(lcSaver, "A file of the unfinished save is neither staged nor in place: %s",
                        qUtf8Printable(privatePath(p.finalName)));
             return Finish::notStarted;
@@ -781,16 +854,34 @@ FileNoteManager::Finish FileNoteManager::finishPlacement(FileSystem &fs, const Q
     if (!standing.contains(true))
         return Finish::notStarted; // the folder shows none of the new note: undone instead
 
-    const auto isReplaced = [&journal](const FileInfo &info) {
-        return std::any_of(journal->replaced.cbegin(), journal->replaced.cend(),
-                           [&info](const PlacementJournal::Replaced &r) { return isStampedFile(info, r.file); });
+    // Only the amended note's files that lie in this very save folder by a plain name, as the path
+    // is written: whatever else the journal names stays where it is. (Of a note amended into
+    // another folder, the old files then stay in theirs.)
+    struct Replaced
+    {
+        QString name;
+        NoteFilesStamp::File file;
     };
-    for (qsizetype i = 0; i < journal->placements.size(); ++i) {
+    QList<Replaced> replaced;
+    const QString inFolder = site.folderPath + QLatin1Char('/');
+    for (const PlacementJournal::Replaced &r : journal.replaced) {
+        const QString name = r.path.mid(inFolder.size());
+        if (r.path.startsWith(inFolder) && PlacementJournal::isPlainName(name))
+            replaced.append({name, r.file});
+        else
+            qCWarning(lcSaver, "Leaving %s where it is: not in the folder of the unfinished save",
+                      qUtf8Printable(privatePath(r.path)));
+    }
+    const auto isReplaced = [&replaced](const FileInfo &info) {
+        return std::any_of(replaced.cbegin(), replaced.cend(),
+                           [&info](const Replaced &r) { return isStampedFile(info, r.file); });
+    };
+    for (qsizetype i = 0; i < journal.placements.size(); ++i) {
         if (standing.at(i))
             continue;
-        const PlacementJournal::Placement &p = journal->placements.at(i);
-        const QString stagedPath = joined(stagingPath, p.stagedName);
-        const QString finalPath = joined(folderPath, p.finalName);
+        const PlacementJournal::Placement &p = journal.placements.at(i);
+        const QString stagedPath = joined(site.staging, p.stagedName);
+        const QString finalPath = joined(site.folder, p.finalName);
         if (isReplaced(fs.stat(finalPath, false))) {
             // The amended note's file of the same name makes way as the save would have made it:
             // left in the staging folder, which goes once the save is finished.
@@ -801,7 +892,7 @@ FileNoteManager::Finish FileNoteManager::finishPlacement(FileSystem &fs, const Q
                 continue;
             }
             if (!isUnsupported(swapped.error())
-                || !fs.moveNoReplace(finalPath, joined(stagingPath, newUuidText() + QStringLiteral(".replaced")))) {
+                || !fs.moveNoReplace(finalPath, joined(site.staging, newUuidText() + QStringLiteral(".replaced")))) {
                 qCCritical(lcSaver, "Could not replace %s to finish a save: %s",
                            qUtf8Printable(privatePath(p.finalName)), qUtf8Printable(swapped.error().description));
                 return Finish::kept;
@@ -814,7 +905,7 @@ FileNoteManager::Finish FileNoteManager::finishPlacement(FileSystem &fs, const Q
             continue;
         }
         // Someone else's file took the name since the save died: the note's comes back beside it.
-        if (!isPosix(moved.error(), EEXIST) || !rescueFile(fs, stagedPath, p.finalName, folderPath)) {
+        if (!isPosix(moved.error(), EEXIST) || !rescueFile(fs, stagedPath, p.finalName, site.folder)) {
             qCCritical(lcSaver, "Could not place %s to finish a save: %s", qUtf8Printable(privatePath(p.finalName)),
                        qUtf8Printable(moved.error().description));
             return Finish::kept;
@@ -823,16 +914,17 @@ FileNoteManager::Finish FileNoteManager::finishPlacement(FileSystem &fs, const Q
 
     // The amended note's files the new ones did not take the place of go, as the save would have
     // set them aside; one that changed since is someone's work and stays.
-    for (const PlacementJournal::Replaced &r : std::as_const(journal->replaced)) {
-        if (!isStampedFile(fs.stat(r.path, false), r.file))
+    for (const Replaced &r : std::as_const(replaced)) {
+        const QString path = joined(site.folder, r.name);
+        if (!isStampedFile(fs.stat(path, false), r.file))
             continue;
-        if (auto removed = fs.removeFile(r.path); !removed) {
-            qCCritical(lcSaver, "Could not remove %s to finish a save: %s", qUtf8Printable(privatePath(r.path)),
+        if (auto removed = fs.removeFile(path); !removed) {
+            qCCritical(lcSaver, "Could not remove %s to finish a save: %s", qUtf8Printable(privatePath(r.name)),
                        qUtf8Printable(removed.error().description));
             return Finish::kept;
         }
     }
-    if (auto synced = fs.syncDirectory(folderPath); !synced)
+    if (auto synced = fs.syncDirectory(site.folder); !synced)
         qCWarning(lcSaver, "Could not flush the save folder: %s", qUtf8Printable(synced.error().description));
     return Finish::finished;
 }

@@ -22,6 +22,10 @@
 
 namespace quillane {
 
+class HeldFolder;
+class JournalKey;
+struct PlacementJournal;
+
 // Writes one note into its folder without a dialog, and never at the cost of another file: the
 // output is staged in a private hidden folder inside the save folder, every final name is checked
 // against what the folder holds, the files are moved into place without overwriting anything,
@@ -62,6 +66,10 @@ public:
     // a note is never left with one of its two files, or with one file new and the other old; of a
     // save that had not, the set-aside files come back, under their own name when it is free. The
     // staging folders go. A folder another save holds, or whose volume can't lock, is left alone.
+    // So is a staging folder this user's Quillane can't prove it made (a link, another user's, one
+    // others may change, or one whose journal lacks the digest the user's key gives it there), and
+    // whatever a journal says, only plain names in the save folder and the staging folder are
+    // touched, never through a link, and only regular files are moved or removed.
     // Blocks on slow volumes: call it off the main thread.
     static void rescueUnfinishedSaves(const QList<QUrl> &folders, FileSystem &fileSystem = FileSystem::real(),
                                       std::chrono::milliseconds lockTimeout = folderLockTimeout);
@@ -157,20 +165,34 @@ private:
     // Moves every backup left in the staging folder into the save folder, under its own name when
     // that is free. True when no backup is left behind.
     static bool rescueBackups(FileSystem &fs, const QString &stagingPath, const QString &folderPath);
+    // Moves a regular file, never a link or anything else, into the save folder under its plain
+    // former name, or a rescue name when that is taken.
     static bool rescueFile(FileSystem &fs, const QString &path, const QString &formerName, const QString &folderPath);
+    // A staging folder of a save that died, and its save folder: both as held open, which every step
+    // goes through, and the save folder as its path names it, which the journal speaks of.
+    struct RescueSite
+    {
+        QString folderPath; // as given
+        QString folder;     // held (HeldFolder::path)
+        QString staging;    // held
+    };
     // What became of a save that died after writing its placement journal.
     enum class Finish {
-        notStarted, // no new file stands (or the journal can't be read): the save is undone as before
+        notStarted, // no new file stands: the save is undone as before
         finished,   // every new file stands and the files it replaced are gone
         kept,       // a step failed: the staging folder stays for the next rescue
     };
     // Finishes the save that died in this staging folder once one of its new files stood: the
-    // files still staged go to their names, and the amended note's files that are still as the
-    // save found them go, so the folder never holds one file of a note without the other, or the
-    // new PDF beside the old Markdown file.
-    static Finish finishPlacement(FileSystem &fs, const QString &stagingPath, const QString &folderPath);
+    // files still staged go to their names, and the amended note's files in this save folder that
+    // are still as the save found them go, so the folder never holds one file of a note without
+    // the other, or the new PDF beside the old Markdown file.
+    static Finish finishPlacement(FileSystem &fs, const PlacementJournal &journal, const RescueSite &site);
     // The staging folders of saves that died in the folder; the caller holds the folder's lock.
     static void rescueLeftoverStaging(FileSystem &fs, const QString &folderPath);
+    // One of them, when this user's Quillane can prove it made it; anything else is left as it is,
+    // and logged. Without a key no journal is proved.
+    static void rescueStagingFolder(FileSystem &fs, const HeldFolder &folder, const QString &folderPath,
+                                    const QString &name, const JournalKey *key);
     static RecentNote recentNote(const FileNote &note, const QString &primaryPath, OutputFormat outputFormat);
     void recordSavedNote(const FileNote &note, const QString &primaryPath, OutputFormat outputFormat,
                          bool indexInSpotlight);

@@ -142,6 +142,9 @@ void plantUnfinishedSave(const QString &folder, const QString &noteName)
     const QString aside = folder + QStringLiteral("/.quillane-staging-")
                           + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral("/bak-1");
     ASSERT_TRUE(QDir().mkpath(aside));
+    // Closed to everyone but the user, as a save makes it.
+    QFile::setPermissions(QFileInfo(aside).path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile note(aside + u'/' + noteName);
     ASSERT_TRUE(note.open(QIODevice::WriteOnly));
     note.write("the only copy");

@@ -1,10 +1,13 @@
+#include "app/storage/JournalKey.h"
 #include "app/storage/PlacementJournal.h"
 #include "tests/app/storage/SaverFixtures.h"
 #include "tests/support/TestSupport.h"
 
 #include "tests/support/fakes/FakeFileSystem.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quillane;
@@ -23,6 +27,17 @@ namespace {
 
 const QString callPdf = QStringLiteral("2026-01-08 01 Telephone Attendance - Call with agent.pdf");
 const QString callMd = QStringLiteral("2026-01-08 01 Telephone Attendance - Call with agent.md");
+
+// Closes the staging folders a test made in the folder to everyone but the user, as a save makes
+// them, whatever the umask the test runs under.
+void closeStagingFolders(const QString &folder)
+{
+    for (const QString &name : hiddenEntries(folder)) {
+        if (name.startsWith(FileNoteManager::stagingPrefix))
+            QFile::setPermissions(QDir(folder).filePath(name),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+}
 
 class FileNoteManagerTest : public SaveFolderTest
 {
@@ -600,6 +615,8 @@ TEST_F(FileNoteManagerTest, StartUpRescuesWhatDeadSavesSetAside)
     tmp.writeFile(dir + QStringLiteral(".quillane-staging-j1k2l3.done/bak-m4n5o6/2026-01-08 02 Replaced.pdf"), "gone");
     tmp.writeFile(QStringLiteral("Other matter/.quillane-staging-p7q8r9/bak-s1t2u3/2026-01-08 05 Elsewhere.pdf"),
                   "other");
+    closeStagingFolders(folder);
+    closeStagingFolders(other);
 
     FileNoteManager::rescueUnfinishedSaves(
         {QUrl::fromLocalFile(folder), QUrl::fromLocalFile(folder + QStringLiteral("/")), QUrl::fromLocalFile(other),
@@ -628,7 +645,10 @@ TEST_F(FileNoteManagerTest, AHalfPlacedNoteThatCannotBeFinishedYetIsFinishedLate
     PlacementJournal journal;
     journal.placements = {{QStringLiteral("C4F1A9E2.pdf"), callPdf, stampOf(placedPdf)},
                           {QStringLiteral("0B2D6A5E.md"), callMd, stampOf(stagedMd)}};
+    journal.digest = JournalKey::load()->digest(folder, QStringLiteral(".quillane-staging-a1b2c3"),
+                                                journal.signedBytes());
     tmp.writeFile(staging + PlacementJournal::fileName, journal.toJson());
+    closeStagingFolders(folder);
 
     fs.failNext(FileOp::Move, FileError::posix(EIO));
     FileNoteManager::rescueUnfinishedSaves({QUrl::fromLocalFile(folder)}, fs, std::chrono::milliseconds(0));
@@ -721,6 +741,344 @@ TEST_F(FileNoteManagerTest, AmendedIntoAnotherFolderTheNumberIsKeptOnlyWhereFree
         EXPECT_EQ(r.value().fileName(), c.expected);
         EXPECT_TRUE(names().isEmpty()) << "the old file leaves its folder";
     }
+}
+
+// A staging folder planted in a shared matter folder: what a colleague who may write the folder can
+// put there, and what the rescue must then never do with the user's files.
+
+const QString plantedName = QStringLiteral(".quillane-staging-planted");
+const QString plantedFile = QStringLiteral("2026-01-08 05 Planted.md");
+
+NoteFilesStamp::File stampOf(const QString &file)
+{
+    return NoteFilesStamp::read(QStringList{file}).files().first();
+}
+
+QString writtenAt(const QString &path, const QByteArray &contents)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(contents);
+    return path;
+}
+
+// How a planted journal carries a digest.
+enum class Seal {
+    none,
+    colleaguesKey,        // made with a key of the colleague's own
+    forAnotherStaging,    // the user's, copied from another staging folder of this save folder
+    forAnotherSaveFolder, // the user's, copied from a staging folder of another save folder
+    usersKey,             // as if the colleague had the user's key: only the rules on names are left
+};
+
+// A scratch home that is the user's for as long as it lives (HOME and the data folder, where the
+// journal key is made first): private files a colleague would want out of it, a letter of the
+// user's own, and a matter folder shared with colleagues. That folder holds the user's note, a file
+// a colleague put there and a link a colleague made back into the home.
+class ScratchHome
+{
+public:
+    ScratchHome() : m_savedHome(qgetenv("HOME")), m_savedData(qgetenv("XDG_DATA_HOME")), m_savedUmask(::umask(022))
+    {
+        qputenv("HOME", QFile::encodeName(home));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/.local/share")));
+        key = JournalKey::load();
+        colleaguesKey = JournalKey::load(m_colleague.filePath(QStringLiteral("journal.key")));
+        writtenAt(home + QStringLiteral("/Private/bank.txt"), "Account 12345678, sort code 00-00-00");
+        writtenAt(home + QStringLiteral("/Private/will.txt"), "I leave everything to the cat.");
+        writtenAt(home + QStringLiteral("/letter.txt"), "The user's own letter.");
+        writtenAt(folder + u'/' + callPdf, "The user's note, PDF.");
+        writtenAt(folder + u'/' + callMd, "The user's note, Markdown.");
+        writtenAt(folder + u'/' + plantedFile, "A colleague's file.");
+        QFile::link(home, folder + QStringLiteral("/home"));
+        QDir().mkpath(otherFolder);
+    }
+    ~ScratchHome()
+    {
+        qputenv("HOME", m_savedHome);
+        qputenv("XDG_DATA_HOME", m_savedData);
+        ::umask(m_savedUmask);
+    }
+    ScratchHome(const ScratchHome &) = delete;
+    ScratchHome &operator=(const ScratchHome &) = delete;
+
+    QString planted(const QString &name = QString()) const
+    {
+        return folder + u'/' + plantedName + (name.isEmpty() ? QString() : u'/' + name);
+    }
+
+    void plantJournal(PlacementJournal journal, Seal seal) const
+    {
+        const QByteArray bytes = journal.signedBytes();
+        switch (seal) {
+        case Seal::none:
+            break;
+        case Seal::colleaguesKey:
+            journal.digest = colleaguesKey->digest(folder, plantedName, bytes);
+            break;
+        case Seal::forAnotherStaging:
+            journal.digest = key->digest(folder, QStringLiteral(".quillane-staging-a1b2c3"), bytes);
+            break;
+        case Seal::forAnotherSaveFolder:
+            journal.digest = key->digest(otherFolder, plantedName, bytes);
+            break;
+        case Seal::usersKey:
+            journal.digest = key->digest(folder, plantedName, bytes);
+            break;
+        }
+        writtenAt(planted(PlacementJournal::fileName), journal.toJson());
+    }
+
+private:
+    testsupport::TempDir m_dir;
+    testsupport::TempDir m_colleague;
+    QByteArray m_savedHome, m_savedData;
+    // What is planted is made as on a machine of the usual umask (022): closed to others' changes.
+    mode_t m_savedUmask;
+
+public:
+    const QString home = m_dir.path();
+    const QString folder = home + QStringLiteral("/Shared/013456 - SMITH John - Estate of");
+    const QString otherFolder = home + QStringLiteral("/Shared/013457 - JONES Ann - Purchase");
+    std::optional<JournalKey> key, colleaguesKey;
+};
+
+// Everything under `root`, links not followed: each folder, each link with its target, each file by
+// a digest of its contents (a large one by what stat says of it), anything else by its kind.
+QMap<QString, QByteArray> treeOf(const QString &root)
+{
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st
+        {};
+        QByteArray what = "missing";
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0) {
+            if (S_ISLNK(st.st_mode))
+                what = "link to " + QFile::encodeName(QFile::symLinkTarget(path));
+            else if (S_ISDIR(st.st_mode))
+                what = "folder";
+            else if (S_ISREG(st.st_mode) && st.st_size > 1024 * 1024)
+                what = "large file " + QByteArray::number(qint64(st.st_ino)) + ' '
+                       + QByteArray::number(qint64(st.st_size)) + ' ' + QByteArray::number(qint64(st.st_mtim.tv_sec))
+                       + '.' + QByteArray::number(qint64(st.st_mtim.tv_nsec));
+            else if (S_ISREG(st.st_mode))
+                what = "file " + QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256).toHex();
+            else
+                what = "special";
+        }
+        tree.insert(QDir(root).relativeFilePath(path), what);
+    }
+    return tree;
+}
+
+// The two roads to the rescue: at start, and before a save into the folder.
+enum class Road { startUp, save };
+
+// Meets the folder on the road and gives the files of the note a save made there.
+QStringList meet(Road road, const QString &folder)
+{
+    if (road == Road::startUp) {
+        FileNoteManager::rescueUnfinishedSaves({QUrl::fromLocalFile(folder)}, FileSystem::real(),
+                                               std::chrono::milliseconds(0));
+        return {};
+    }
+    RecordingRoles roles;
+    FileNoteManager manager = makeManager(roles);
+    const SaveResult r = manager.save({.note = makeNote(folder, QStringLiteral("Fresh"), QStringLiteral("Fresh.")),
+                                       .outputFormat = OutputFormat::both,
+                                       .documentSettings = documentSettings(),
+                                       .saveFolder = QUrl::fromLocalFile(folder)});
+    EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().errorDescription().toStdString());
+    if (!r.ok())
+        return {};
+    const QString pdf = r.value().toLocalFile();
+    return {pdf, pdf.chopped(3) + QStringLiteral("md")};
+}
+
+// What a planted staging folder may lead to: the rescue leaves it as it is, or (when the user's own
+// key proves it) finishes or undoes it and it goes; a save adds its note. Nothing else in the home
+// changes, and the user's note least of all.
+struct Planting
+{
+    const char *name;
+    std::function<void(const ScratchHome &)> plant;
+    bool left; // proved foreign, or not a folder of the user's: left as it is
+};
+
+void checkPlantings(const QList<Planting> &plantings)
+{
+    for (const Planting &p : plantings) {
+        for (const Road road : {Road::startUp, Road::save}) {
+            SCOPED_TRACE(std::string(p.name) + (road == Road::startUp ? ", at start" : ", before a save"));
+            const ScratchHome h;
+            ASSERT_TRUE(h.key && h.colleaguesKey);
+            p.plant(h);
+            const auto before = treeOf(h.home);
+
+            const QStringList saved = meet(road, h.folder);
+
+            const auto after = treeOf(h.home);
+            QMap<QString, QByteArray> expected = before;
+            if (!p.left) {
+                const QString staging = QDir(h.home).relativeFilePath(h.planted());
+                for (auto it = expected.begin(); it != expected.end();) {
+                    const bool inStaging = it.key() == staging || it.key().startsWith(staging + u'/');
+                    it = inStaging ? expected.erase(it) : std::next(it);
+                }
+            }
+            for (const QString &file : saved) {
+                const QString relative = QDir(h.home).relativeFilePath(file);
+                EXPECT_TRUE(after.contains(relative)) << relative.toStdString();
+                expected.insert(relative, after.value(relative));
+            }
+            QStringList keys = expected.keys() + after.keys();
+            keys.removeDuplicates();
+            for (const QString &key : std::as_const(keys)) {
+                EXPECT_EQ(after.value(key, "gone"), expected.value(key, "not there before"))
+                    << "changed: " << key.toStdString();
+            }
+            EXPECT_EQ(readFile(h.folder + u'/' + callMd), "The user's note, Markdown.");
+        }
+    }
+}
+
+// A colleague's staging folder that would take the user's private files into the shared folder,
+// remove a file of the user's from the home, or put the colleague's text in the user's note.
+TEST(PlantedStagingFolder, TakesRemovesAndChangesNothingOfTheUsers)
+{
+    const auto replacedOutside = [](QString (*where)(const ScratchHome &), Seal seal) {
+        return [where, seal](const ScratchHome &h) {
+            PlacementJournal journal;
+            journal.placements = {{QStringLiteral("A1.md"), plantedFile, stampOf(h.folder + u'/' + plantedFile)}};
+            journal.replaced = {{where(h), stampOf(h.home + QStringLiteral("/letter.txt"))}};
+            h.plantJournal(journal, seal);
+        };
+    };
+    const auto directly = [](const ScratchHome &h) { return h.home + QStringLiteral("/letter.txt"); };
+    const auto upwards = [](const ScratchHome &h) { return h.folder + QStringLiteral("/../../letter.txt"); };
+    const auto throughLink = [](const ScratchHome &h) { return h.folder + QStringLiteral("/home/letter.txt"); };
+    const auto overwriteNote = [](Seal seal) {
+        return [seal](const ScratchHome &h) {
+            const QString staged = writtenAt(h.planted(QStringLiteral("B2.md")), "The colleague's text.");
+            PlacementJournal journal;
+            journal.placements = {{QStringLiteral("A1.md"), plantedFile, stampOf(h.folder + u'/' + plantedFile)},
+                                  {QStringLiteral("B2.md"), callMd, stampOf(staged)}};
+            journal.replaced = {{h.folder + u'/' + callMd, stampOf(h.folder + u'/' + callMd)}};
+            h.plantJournal(journal, seal);
+        };
+    };
+    checkPlantings({
+        {"a backup folder that is a link to a private folder",
+         [](const ScratchHome &h) {
+             QDir().mkpath(h.planted());
+             QFile::link(h.home + QStringLiteral("/Private"), h.planted(QStringLiteral("bak-1")));
+         },
+         true},
+        {"a file in the home replaced, without a digest", replacedOutside(directly, Seal::none), true},
+        {"a file in the home replaced, under the user's key", replacedOutside(directly, Seal::usersKey), false},
+        {"a file replaced through '..', without a digest", replacedOutside(upwards, Seal::none), true},
+        {"a file replaced through '..', under the user's key", replacedOutside(upwards, Seal::usersKey), false},
+        {"a file replaced through a linked folder, without a digest", replacedOutside(throughLink, Seal::none), true},
+        {"a file replaced through a linked folder, under the user's key", replacedOutside(throughLink, Seal::usersKey),
+         false},
+        {"the user's note overwritten, without a digest", overwriteNote(Seal::none), true},
+        {"the user's note overwritten, under a colleague's key", overwriteNote(Seal::colleaguesKey), true},
+        {"the user's note overwritten, with a digest of another staging folder", overwriteNote(Seal::forAnotherStaging),
+         true},
+        {"the user's note overwritten, with a digest of another save folder", overwriteNote(Seal::forAnotherSaveFolder),
+         true},
+    });
+}
+
+// Damaged journals and folders that only look like staging folders: nothing hangs, nothing is read
+// without bound, and nothing outside the staging folder changes.
+TEST(PlantedStagingFolder, DamagedJournalsAndStrangeFoldersChangeNothingElse)
+{
+    // A journal under the user's own key that, were it the user's save, would finish by removing
+    // the note it replaces.
+    const auto sealedRemovingTheNote = [](const ScratchHome &h) {
+        PlacementJournal journal;
+        journal.placements = {{QStringLiteral("A1.md"), plantedFile, stampOf(h.folder + u'/' + plantedFile)}};
+        journal.replaced = {{h.folder + u'/' + callMd, stampOf(h.folder + u'/' + callMd)}};
+        h.plantJournal(journal, Seal::usersKey);
+    };
+    QList<Planting> plantings = {
+        {"a journal of 100 MB",
+         [](const ScratchHome &h) {
+             QFile f(writtenAt(h.planted(PlacementJournal::fileName), "{"));
+             ASSERT_TRUE(f.resize(100 * 1024 * 1024));
+         },
+         true},
+        {"a journal that is not JSON",
+         [](const ScratchHome &h) { writtenAt(h.planted(PlacementJournal::fileName), "{\"placements\":[{\"sta"); },
+         true},
+        {"a folder in the journal's place",
+         [](const ScratchHome &h) { QDir().mkpath(h.planted(PlacementJournal::fileName)); }, true},
+        {"a link to /dev/zero in the journal's place",
+         [](const ScratchHome &h) {
+             QDir().mkpath(h.planted());
+             QFile::link(QStringLiteral("/dev/zero"), h.planted(PlacementJournal::fileName));
+         },
+         true},
+        {"a FIFO in the journal's place",
+         [](const ScratchHome &h) {
+             QDir().mkpath(h.planted());
+             ASSERT_EQ(::mkfifo(QFile::encodeName(h.planted(PlacementJournal::fileName)).constData(), 0600), 0);
+         },
+         true},
+        {"a staging folder that is a link to a private folder",
+         [](const ScratchHome &h) { QFile::link(h.home + QStringLiteral("/Private"), h.planted()); }, true},
+        {"a staging folder others may change, under the user's key",
+         [&sealedRemovingTheNote](const ScratchHome &h) {
+             sealedRemovingTheNote(h);
+             ASSERT_TRUE(QFile::setPermissions(h.planted(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                                | QFileDevice::WriteOther | QFileDevice::ExeOther));
+         },
+         true},
+        {"a staged file that is a link to the user's letter, under the user's key",
+         [](const ScratchHome &h) {
+             QDir().mkpath(h.planted());
+             QFile::link(h.home + QStringLiteral("/letter.txt"), h.planted(QStringLiteral("B2.md")));
+             PlacementJournal journal;
+             journal.placements = {{QStringLiteral("A1.md"), plantedFile, stampOf(h.folder + u'/' + plantedFile)},
+                                   {QStringLiteral("B2.md"), QStringLiteral("2026-01-08 06 Letter.md"),
+                                    stampOf(h.home + QStringLiteral("/letter.txt"))}};
+             h.plantJournal(journal, Seal::usersKey);
+         },
+         false},
+        {"stamps one nanosecond off, under the user's key",
+         [](const ScratchHome &h) {
+             PlacementJournal journal;
+             NoteFilesStamp::File standing = stampOf(h.folder + u'/' + plantedFile);
+             ++standing.modifiedNs;
+             journal.placements = {{QStringLiteral("A1.md"), plantedFile, standing}};
+             journal.replaced = {{h.folder + u'/' + callMd, stampOf(h.folder + u'/' + callMd)}};
+             h.plantJournal(journal, Seal::usersKey);
+         },
+         false},
+        {"names of '..' in a placement, under the user's key",
+         [](const ScratchHome &h) {
+             PlacementJournal journal;
+             journal.placements = {{QStringLiteral(".."), QStringLiteral(".."), stampOf(h.folder)}};
+             journal.replaced = {{h.folder + u'/' + callMd, stampOf(h.folder + u'/' + callMd)}};
+             h.plantJournal(journal, Seal::usersKey);
+         },
+         true},
+    };
+    if (::geteuid() == 0) {
+        plantings.append({"another user's staging folder, under the user's key",
+                          [&sealedRemovingTheNote](const ScratchHome &h) {
+                              sealedRemovingTheNote(h);
+                              ASSERT_EQ(::lchown(QFile::encodeName(h.planted()).constData(), 65534, 65534), 0);
+                          },
+                          true});
+    }
+    checkPlantings(plantings);
 }
 
 TEST(RecoveredFileName, CountsFromTwoAndKeepsTheExtension)
