@@ -19,14 +19,6 @@ QString holdingFolder(const QUrl &fileURL)
     return QFileInfo(fileURL.path()).dir().path();
 }
 
-// Whether the file still lies inside the folder, as text: a file moved to another matter has left it.
-bool liesInside(const QUrl &fileURL, const QString &folder)
-{
-    const QString cleaned = QDir::cleanPath(folder);
-    const QString prefix = cleaned.endsWith(u'/') ? cleaned : cleaned + u'/';
-    return !folder.isEmpty() && QDir::cleanPath(fileURL.path()).startsWith(prefix);
-}
-
 } // namespace
 
 QString joinedMatterNumberAndClient(const std::optional<QString> &matterNumber,
@@ -43,17 +35,25 @@ QString joinedMatterNumberAndClient(const std::optional<QString> &matterNumber,
     return parts.join(QLatin1Char(' '));
 }
 
+std::optional<QString> RecentNote::savedForMatterFolder(const std::optional<QStringList> &subfolderNames) const
+{
+    // A file moved to another matter has left the folder it was saved for; and a record naming a folder
+    // the save could not have given (one further up, "/" among them) is not believed.
+    if (matterFolderPath && SaveFolderMatter::admits(holdingFolder(fileURL), *matterFolderPath, subfolderNames))
+        return QDir::cleanPath(*matterFolderPath);
+    return std::nullopt;
+}
+
 QString RecentNote::matterFolder() const
 {
-    if (matterFolderPath && liesInside(fileURL, *matterFolderPath))
-        return *matterFolderPath;
-    return holdingFolder(fileURL);
+    return savedForMatterFolder(std::nullopt).value_or(holdingFolder(fileURL));
 }
 
 RecentNote RecentNote::withMatterFolder(const QStringList &subfolderNames) const
 {
     RecentNote named = *this;
-    if (!matterFolderPath || !liesInside(fileURL, *matterFolderPath))
+    named.matterFolderPath = savedForMatterFolder(subfolderNames);
+    if (!named.matterFolderPath)
         named.matterFolderPath = SaveFolderMatter::matterFolderPath(holdingFolder(fileURL), subfolderNames);
     return named;
 }

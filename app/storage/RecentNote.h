@@ -49,13 +49,15 @@ struct RecentNote
 
     bool operator==(const RecentNote &) const = default;
 
-    // The note's matter folder: the one it was saved for while the file still lies inside it, else
-    // (a record of an earlier version, or a file moved elsewhere since) the folder that holds it.
-    // `withMatterFolder` gives records of either kind their matter folder.
+    // The note's matter folder: the one it was saved for while that is still the folder holding the
+    // file or the one above it (SaveFolderMatter::admits, whatever the subfolders are named), else (a
+    // record of an earlier version, a file moved elsewhere since, or a record naming a folder no save
+    // could have given) the folder that holds it. `withMatterFolder` gives records of either kind
+    // their matter folder.
     QString matterFolder() const;
-    // A copy that names its matter folder: the one it was saved for while the file still lies inside
-    // it, else the one `SaveFolderMatter` gives for the folder holding the file and the matter
-    // subfolders `subfolderNames`.
+    // A copy that names its matter folder: the one it was saved for while SaveFolderMatter admits it
+    // for the folder holding the file and the matter subfolders `subfolderNames`, else the one
+    // SaveFolderMatter gives for them.
     RecentNote withMatterFolder(const QStringList &subfolderNames) const;
     // Each of `notes`, in order, naming its matter folder as withMatterFolder does.
     static QList<RecentNote> withMatterFolders(const QList<RecentNote> &notes, const QStringList &subfolderNames);
@@ -76,6 +78,10 @@ struct RecentNote
     static bool isLocalFileURL(const QUrl &url);
 
     Q_DECLARE_TR_FUNCTIONS(RecentNote)
+
+private:
+    // matterFolderPath while SaveFolderMatter admits it for the folder holding the file.
+    std::optional<QString> savedForMatterFolder(const std::optional<QStringList> &subfolderNames) const;
 };
 
 // Matter number and client name, each trimmed of blanks and tabs, the empty ones left out,

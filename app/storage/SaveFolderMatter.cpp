@@ -22,4 +22,19 @@ QString SaveFolderMatter::matterFolderPath(const QString &saveFolderPath, const 
     return saveFolderPath;
 }
 
+bool SaveFolderMatter::admits(const QString &saveFolderPath, const QString &matterFolderPath,
+                              const std::optional<QStringList> &subfolderNames)
+{
+    if (saveFolderPath.isEmpty() || matterFolderPath.isEmpty())
+        return false;
+    const QString saveFolder = QDir::cleanPath(saveFolderPath);
+    const QString matterFolder = QDir::cleanPath(matterFolderPath);
+    if (matterFolder == saveFolder)
+        return true;
+    if (subfolderNames)
+        return matterFolder == QDir::cleanPath(SaveFolderMatter::matterFolderPath(saveFolder, *subfolderNames));
+    const QString parent = QFileInfo(saveFolder).path();
+    return parent != QLatin1String("/") && parent != saveFolder && matterFolder == parent;
+}
+
 } // namespace quillane

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace quillane {
 
 // The matter folder of a note's save folder, for records that keep only where the note is saved:
@@ -15,6 +17,13 @@ public:
     SaveFolderMatter() = delete;
 
     static QString matterFolderPath(const QString &saveFolderPath, const QStringList &subfolderNames);
+    // Whether a record's `matterFolderPath` is one this rule gives for `saveFolderPath`: the save
+    // folder itself, or its parent when the save folder is one of `subfolderNames`; without names
+    // (they may have been renamed since the record was made), its parent unless that is the root. A
+    // record naming any other folder, one further up or "/", was not made by a save: a new note for
+    // that matter would be filed there.
+    static bool admits(const QString &saveFolderPath, const QString &matterFolderPath,
+                       const std::optional<QStringList> &subfolderNames);
 };
 
 } // namespace quillane

@@ -14,6 +14,7 @@
 #include "app/shell/WindowControllerPanelHandle.h"
 #include "app/storage/DraftStore.h"
 #include "app/storage/RecentNotesManager.h"
+#include "platform/core/PreferenceStore.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -22,6 +23,9 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
@@ -366,6 +370,79 @@ TEST(ApplicationShell, SettingsAndQuitKeysInAPanelDoWhatTheTrayItemsDo)
 
     EXPECT_TRUE(DraftStore::shared().clearDraftNow(savePath, std::nullopt));
     shell.terminate();
+}
+
+// A recent-notes list that names, for notes in a matter's Correspondence or in the matter folder
+// itself, a folder no save could have given as their matter: "/", the home, the matters folder, one
+// beside. New Note In offers the matter itself, and its panel files the note there, never in the
+// folder the list names.
+TEST(ApplicationShell, NewNoteInNeverOpensAFolderTheListNamesAboveTheMatter)
+{
+    const QString matters = QDir::homePath() + QStringLiteral("/Matters");
+    QDir(matters).removeRecursively();
+    const QString smith = matters + QStringLiteral("/013456 - SMITH John - Estate of");
+    const QString precedents = matters + QStringLiteral("/Precedents");
+    ASSERT_TRUE(QDir().mkpath(smith + QStringLiteral("/Correspondence")) && QDir().mkpath(precedents));
+    AppSettings::shared().setGrantedMattersFolderPath(matters);
+    AppSettings::shared().setHasCompletedOnboarding(true);
+    AppSettings::shared().setEnableMatterParsing(true);
+
+    // The list as it is stored in the settings file, written as no save writes it.
+    QJsonArray stored;
+    const auto entry = [&stored](const QString &file, const QString &matterFolder) {
+        QFile note(file);
+        EXPECT_TRUE(note.open(QIODevice::WriteOnly));
+        stored.append(
+            QJsonObject{{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                        {QStringLiteral("fileURL"), QString::fromLatin1(QUrl::fromLocalFile(file).toEncoded())},
+                        {QStringLiteral("noteTypeName"), QStringLiteral("File Note")},
+                        {QStringLiteral("bodyText"), QString()},
+                        {QStringLiteral("outputFormat"), QStringLiteral("markdown")},
+                        {QStringLiteral("createdAt"), 789'000'000.0},
+                        {QStringLiteral("matterFolderPath"), matterFolder}});
+    };
+    const QString inSmith = smith + QStringLiteral("/Correspondence/2026-01-08 0%1 File Note.md");
+    entry(inSmith.arg(1), QStringLiteral("/"));
+    entry(inSmith.arg(2), QDir::homePath());
+    entry(inSmith.arg(3), matters);
+    entry(inSmith.arg(4), precedents);
+    entry(precedents + QStringLiteral("/2026-01-08 01 File Note.md"), matters);
+    entry(precedents + QStringLiteral("/2026-01-08 02 File Note.md"), QStringLiteral("/"));
+    AppSettings::shared().defaults().setData(QStringLiteral("recentNotes"), QJsonDocument(stored).toJson());
+
+    ApplicationShell shell({.panelFactory = NotePanelContent::factory({}), .trayAvailable = false});
+    shell.launch();
+    AppDelegate &delegate = shell.delegate();
+    emit shell.statusMenu().menu()->aboutToShow();
+
+    QMenu *newIn = item(shell.statusMenu().recentNotesMenu(), QStringLiteral("New Note In"))->menu();
+    ASSERT_NE(newIn, nullptr);
+    QStringList offered;
+    for (const QAction *action : newIn->actions())
+        offered << action->text();
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("013456 - SMITH John - Estate of"), QStringLiteral("Precedents")}));
+
+    const struct
+    {
+        QString matterFolder, saveFolder, title;
+    } expected[] = {
+        {smith, smith + QStringLiteral("/Correspondence"), QStringLiteral("New File Note — 013456 SMITH John")},
+        {precedents, precedents, QStringLiteral("New File Note — Precedents")},
+    };
+    const QList<QAction *> items = newIn->actions();
+    for (qsizetype i = 0; i < std::min<qsizetype>(items.size(), std::size(expected)); ++i) {
+        SCOPED_TRACE(expected[i].matterFolder.toStdString());
+        items[i]->trigger();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return delegate.isNotePanelVisible(); }, 10000));
+        auto &controller = static_cast<WindowControllerPanelHandle *>(delegate.notePanel())->controller();
+        EXPECT_EQ(controller.session()->context().matterRootPath(), expected[i].matterFolder);
+        EXPECT_EQ(delegate.notePanel()->saveFolder(), QUrl::fromLocalFile(expected[i].saveFolder));
+        EXPECT_EQ(controller.window()->windowTitle(), expected[i].title);
+        controller.cancel();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !delegate.isNotePanelVisible(); }));
+    }
+    shell.terminate();
+    RecentNotesManager::shared().clear();
 }
 
 // The application waits for the work on the pool as it ends, without running its event loop. Work

@@ -5,6 +5,7 @@
 #include "Vellumcraft/DateFormatter.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -42,9 +43,10 @@ TEST(RecentNoteTexts, MatterLabelAndMenuTitle)
     EXPECT_EQ(n.matterLabel(), QStringLiteral("013456 - SMITH John")) << "the matter's folder, not the file's own";
 }
 
-// Where a note's matter folder is: the one it was saved for while the file lies inside it; else, for
-// a record that doesn't name it or a file moved since, the folder holding the file, or its parent
-// when that is one of the matter subfolders.
+// Where a note's matter folder is: the one it was saved for while that is the folder holding the file
+// or the one above it; else, for a record that doesn't name it, a file moved since or a record naming
+// a folder no save could have given, the folder holding the file, or its parent when that is one of
+// the matter subfolders.
 TEST(RecentNoteTexts, MatterFolderOfTheNote)
 {
     const QStringList subfolders{QStringLiteral("Correspondence"), QStringLiteral("Advice")};
@@ -69,6 +71,17 @@ TEST(RecentNoteTexts, MatterFolderOfTheNote)
         {"/m/Practice Management Old/Correspondence/01.pdf", QStringLiteral("/m/Practice Management"),
          "/m/Practice Management Old"},
         {"/Correspondence/01.pdf", std::nullopt, "/Correspondence"},
+        // Named by no save: a folder further up, the root among them, would file new notes there.
+        {"/m/Practice Management/Correspondence/01.pdf", QStringLiteral("/"), "/m/Practice Management"},
+        {"/m/Practice Management/Correspondence/01.pdf", QStringLiteral("/m"), "/m/Practice Management"},
+        {"/m/Practice Management/Invoices/2026/01.pdf", QStringLiteral("/m/Practice Management"),
+         "/m/Practice Management/Invoices/2026"},
+        {"/Correspondence/01.pdf", QStringLiteral("/"), "/Correspondence"},
+        {"/m/Practice Management/Correspondence/01.pdf", QStringLiteral("m/Practice Management"),
+         "/m/Practice Management"},
+        // The same folder written another way.
+        {"/m/Practice Management/Correspondence/01.pdf", QStringLiteral("/m/Practice Management/Correspondence/.."),
+         "/m/Practice Management"},
     };
     for (const Case &c : cases) {
         RecentNote n = note(QString::fromUtf8(c.file));
@@ -78,6 +91,9 @@ TEST(RecentNoteTexts, MatterFolderOfTheNote)
         const RecentNote named = n.withMatterFolder(subfolders);
         EXPECT_EQ(named.matterFolder(), QString::fromUtf8(c.matterFolder)) << c.file;
         EXPECT_EQ(named.matterLabel(), QDir(QString::fromUtf8(c.matterFolder)).dirName()) << c.file;
+        // Unnamed, a record is never taken past the folder above the note's own.
+        const QString holding = QFileInfo(QString::fromUtf8(c.file)).path();
+        EXPECT_TRUE(n.matterFolder() == holding || n.matterFolder() == QFileInfo(holding).path()) << c.file;
     }
 }
 
