@@ -23,10 +23,10 @@
 #include "app/settings/AppSettings.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/ApplicationShell.h"
-#include "app/storage/FileNoteManager.h"
 #include "app/storage/RecentNotesManager.h"
+#include "app/storage/SpotlightIndexer.h"
+#include "app/storage/UnfinishedSaves.h"
 #include "platform/core/EnglishPluralForms.h"
-#include "platform/core/FileSystem.h"
 #include "platform/core/HeapTuning.h"
 #include "platform/core/Logging.h"
 #include "platform/core/PartLoader.h"
@@ -41,7 +41,6 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSessionManager>
 #include <QTimer>
@@ -77,7 +76,8 @@ SingleInstanceService::Handlers instanceHandlers(ApplicationShell &shell)
 }
 
 // Files set aside by a save that a crash or power cut interrupted come back at start, in the
-// folders notes were last saved to. Slow volumes may block, so this runs on a thread of its own,
+// folders notes were last saved to, and a note whose save the rescue finishes is recorded and indexed
+// as that save would have done. Slow volumes may block, so this runs on a thread of its own,
 // never the pool the panel's saves run on; a share that doesn't answer blocks it for good, so the
 // quit doesn't wait for it either (a rescue cut short is taken up again at the next start). It
 // only tries each folder's lock: a folder that a save holds is rescued by that save, and one that
@@ -85,15 +85,7 @@ SingleInstanceService::Handlers instanceHandlers(ApplicationShell &shell)
 // folders wait for it.
 void rescueUnfinishedSaves()
 {
-    std::thread([] {
-        QList<QUrl> folders;
-        for (const RecentNote &note : RecentNotesManager::shared().load()) {
-            const QUrl folder = QUrl::fromLocalFile(QFileInfo(note.fileURL.toLocalFile()).absolutePath());
-            if (!folders.contains(folder))
-                folders.append(folder);
-        }
-        FileNoteManager::rescueUnfinishedSaves(folders, FileSystem::real(), std::chrono::milliseconds(0));
-    }).detach();
+    std::thread([] { UnfinishedSaves::finish(RecentNotesManager::shared(), SpotlightIndexer::shared()); }).detach();
 }
 
 // One pass over the desktop's files; the caller reads the settings on the main thread.

@@ -5,7 +5,6 @@
 #include "app/storage/JournalKey.h"
 #include "app/storage/PlacementJournal.h"
 #include "app/storage/RecentNote.h"
-#include "platform/core/Bookmark.h"
 #include "platform/core/HeldFolder.h"
 #include "platform/core/Logging.h"
 #include "platform/core/RegularFile.h"
@@ -332,26 +331,28 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
             qCWarning(lcSaver, "Could not flush the staging folder: %s", qUtf8Printable(synced.error().description));
     }
 
-    if (amended) {
-        // A move keeps a file's identity, size and time: the staged files already carry the stamp
-        // the note will have, which tells our own files from anyone else's should the process die
-        // before the note is recorded.
-        QStringList stagedPaths;
-        for (const PlannedFile &p : planned)
-            stagedPaths.append(p.stagedPath);
-        m_recentNotes.recordPending(QUrl::fromLocalFile(amended->primaryPath),
-                                    recentNote(note, primaryPath, outputFormat),
-                                    NoteFilesStamp::read(stagedPaths, m_fs));
-    }
+    // What the save is about to record is kept before the first move: should the process die
+    // between that move and the record, the note the rescue finishes is recorded and indexed all the
+    // same, and an amendment's files are not taken for an edit made elsewhere. A move keeps a file's
+    // identity, size and time, so the staged files already carry the stamp the note will have, which
+    // tells our own files from anyone else's.
+    QStringList stagedPaths;
+    for (const PlannedFile &p : planned)
+        stagedPaths.append(p.stagedPath);
+    PendingSave pending{.note = recentNote(note, primaryPath, outputFormat),
+                        .files = NoteFilesStamp::read(stagedPaths, m_fs),
+                        .stagingPath = stagingPath};
+    if (amended)
+        pending.amendedURL = QUrl::fromLocalFile(amended->primaryPath);
+    if (indexInSpotlight)
+        pending.indexing = PendingSave::Indexing{note.context.matterFolderName(), note.author, note.firmName};
+    m_recentNotes.recordPending(pending);
 
     if (beforePlacing) {
         QStringList finalPaths;
-        QStringList stagedPaths;
-        for (const PlannedFile &p : planned) {
+        for (const PlannedFile &p : planned)
             finalPaths.append(p.finalPath);
-            stagedPaths.append(p.stagedPath);
-        }
-        beforePlacing(finalPaths, NoteFilesStamp::read(stagedPaths, m_fs));
+        beforePlacing(finalPaths, pending.files);
     }
 
     // From here on the folder shows the amended note at every moment, in its old form or its new
@@ -394,7 +395,7 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
     if (auto synced = m_fs.syncDirectory(folderPath); !synced)
         qCWarning(lcSaver, "Could not flush the save folder: %s", qUtf8Printable(synced.error().description));
 
-    recordSavedNote(note, primaryPath, outputFormat, indexInSpotlight);
+    recordSavedNote(pending);
     // A staging folder that holds replaced files is marked finished first: should the removal be
     // cut short, what is left was replaced and is not brought back. Every staged file has moved
     // out, so with nothing replaced it is empty and there is nothing to mark.
@@ -625,7 +626,6 @@ RecentNote FileNoteManager::recentNote(const FileNote &note, const QString &prim
     recent.bodyText = note.bodyText;
     recent.outputFormat = outputFormat.storedValue();
     recent.createdAt = note.createdAt;
-    recent.bookmarkData = Bookmark::make(primaryPath);
     recent.noteTypeID = note.noteType.id();
     const QStringList attendees = note.trimmedAttendees();
     if (!attendees.isEmpty())
@@ -637,17 +637,10 @@ RecentNote FileNoteManager::recentNote(const FileNote &note, const QString &prim
     return recent;
 }
 
-void FileNoteManager::recordSavedNote(const FileNote &note, const QString &primaryPath, OutputFormat outputFormat,
-                                      bool indexInSpotlight)
+void FileNoteManager::recordSavedNote(const PendingSave &save)
 {
-    const QUrl primaryURL = QUrl::fromLocalFile(primaryPath);
-    m_recentNotes.record(recentNote(note, primaryPath, outputFormat));
-
-    if (indexInSpotlight) {
-        m_spotlightIndexer.index(primaryURL, note.typeName(), note.context.matterNumber, note.context.clientName,
-                                 note.context.matterFolderName(), note.noteDescription, note.bodyText, note.author,
-                                 note.firmName, note.createdAt);
-    }
+    m_recentNotes.record(save.recordedNote());
+    save.index(m_spotlightIndexer);
 }
 
 void FileNoteManager::removeStagingDirectory(FileSystem &fs, bool succeeded, const QString &stagingPath,

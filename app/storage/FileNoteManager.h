@@ -193,9 +193,10 @@ private:
     // and logged. Without a key no journal is proved.
     static void rescueStagingFolder(FileSystem &fs, const HeldFolder &folder, const QString &folderPath,
                                     const QString &name, const JournalKey *key);
+    // The note's record, but for the bookmark, which can only be made once its file stands.
     static RecentNote recentNote(const FileNote &note, const QString &primaryPath, OutputFormat outputFormat);
-    void recordSavedNote(const FileNote &note, const QString &primaryPath, OutputFormat outputFormat,
-                         bool indexInSpotlight);
+    // Records the saved note and indexes it when asked, once its files stand.
+    void recordSavedNote(const PendingSave &save);
 
     BookmarkStoring &m_bookmarkStore;
     RecentNotesRecording &m_recentNotes;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/storage/NoteFilesStamp.h"
+#include "app/storage/PendingSave.h"
 
 #include <QDateTime>
 #include <QString>
@@ -9,8 +9,6 @@
 #include <optional>
 
 namespace quillane {
-
-struct RecentNote;
 
 // What the note saver needs of the services around it. Each is a narrow role so a save can be
 // run against stand-ins, and so the saver never depends on how the shared services keep their
@@ -33,17 +31,13 @@ class RecentNotesRecording
 {
 public:
     virtual ~RecentNotesRecording() = default;
+    // Records the saved note; this also ends what recordPending said of it.
     virtual void record(const RecentNote &note) = 0;
-    // Said just before an amendment moves `note`'s files into the place of the note recorded at
-    // `amendedURL`: `files` is what they will be once there. Until `note` is recorded, this lets a
-    // later look tell the files of an amendment that was cut short from an edit made elsewhere.
-    // Never fails; ignored by a recorder that keeps no files' stamps.
-    virtual void recordPending(const QUrl &amendedURL, const RecentNote &note, const NoteFilesStamp &files)
-    {
-        Q_UNUSED(amendedURL);
-        Q_UNUSED(note);
-        Q_UNUSED(files);
-    }
+    // Said just before a save moves its first file into place, by every save: until its note is
+    // recorded, this lets a later look record a save that was cut short and finished by the rescue,
+    // and tell the files of an amendment cut short from an edit made elsewhere. Never fails; ignored
+    // by a recorder that keeps nothing of saves under way.
+    virtual void recordPending(const PendingSave &save) { Q_UNUSED(save); }
 };
 
 // Makes a saved note findable in the search index; reports nothing back.

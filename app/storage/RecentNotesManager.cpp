@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QMutexLocker>
+#include <QUuid>
 
 #include <unistd.h>
 
@@ -25,7 +26,7 @@ RecentNotesManager &RecentNotesManager::shared()
 }
 
 RecentNotesManager::RecentNotesManager(PreferenceStore &defaults, QString key)
-    : m_defaults(defaults), m_key(std::move(key))
+    : m_defaults(defaults), m_key(std::move(key)), m_session(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
 }
 
@@ -83,36 +84,71 @@ void RecentNotesManager::recordLocked(const RecentNote &note)
         notes.resize(maxNotes);
     save(notes);
     saveFileStamps(notes, note.fileURL);
-    QJsonObject pending = pendingAmendments();
-    if (pending.contains(note.fileURL.toLocalFile())) {
-        pending.remove(note.fileURL.toLocalFile());
-        m_defaults.setData(m_key + QStringLiteral("Pending"), json::encode(pending));
-    }
+    forgetPending({note.fileURL.toLocalFile()});
 }
 
-QJsonObject RecentNotesManager::pendingAmendments() const
+QJsonObject RecentNotesManager::pendingEntries() const
 {
-    if (const auto data = m_defaults.data(m_key + QStringLiteral("Pending"))) {
+    if (const auto data = m_defaults.data(pendingKey())) {
         if (const auto parsed = json::parse(*data); parsed && parsed.value().isObject())
             return parsed.value().toObject();
     }
     return {};
 }
 
-void RecentNotesManager::recordPending(const QUrl &amendedURL, const RecentNote &note, const NoteFilesStamp &files)
+QString RecentNotesManager::pendingKey() const
+{
+    return m_key + QStringLiteral("Pending");
+}
+
+void RecentNotesManager::forgetPending(const QStringList &keys)
+{
+    QJsonObject pending = pendingEntries();
+    bool changed = false;
+    for (const QString &key : keys)
+        changed = pending.take(key) != QJsonValue::Undefined || changed;
+    if (changed)
+        m_defaults.setData(pendingKey(), json::encode(pending));
+}
+
+void RecentNotesManager::recordPending(const PendingSave &save)
 {
     QMutexLocker locker(&m_lock);
-    QJsonObject pending = pendingAmendments();
-    pending.insert(note.fileURL.toLocalFile(), QJsonObject{{QStringLiteral("amended"), amendedURL.toLocalFile()},
-                                                           {QStringLiteral("note"), note.toJson()},
-                                                           {QStringLiteral("files"), files.toJson()}});
-    m_defaults.setData(m_key + QStringLiteral("Pending"), json::encode(pending));
+    QJsonObject pending = pendingEntries();
+    QJsonObject entry = save.toJson();
+    entry.insert(QStringLiteral("session"), m_session);
+    pending.insert(save.note.fileURL.toLocalFile(), entry);
+    m_defaults.setData(pendingKey(), json::encode(pending));
+}
+
+QList<PendingSave> RecentNotesManager::pendingSaves() const
+{
+    QList<PendingSave> saves;
+    const QJsonObject pending = pendingEntries();
+    for (auto it = pending.constBegin(); it != pending.constEnd(); ++it) {
+        if (auto save = PendingSave::fromJson(it.value()))
+            saves.append(std::move(*save));
+    }
+    return saves;
+}
+
+void RecentNotesManager::recordSettled(const PendingSave &settled)
+{
+    // An amendment under a new name takes the place of the amended note's entry, as the panel's save
+    // has it dropped.
+    const QString amended = settled.amendedURL ? settled.amendedURL->toLocalFile() : QString();
+    if (!amended.isEmpty() && amended != settled.note.fileURL.toLocalFile()) {
+        QList<RecentNote> notes = load();
+        notes.removeIf([&](const RecentNote &n) { return n.fileURL.toLocalFile() == amended; });
+        save(notes);
+    }
+    recordLocked(settled.recordedNote());
 }
 
 void RecentNotesManager::settlePending(const QUrl &fileURL)
 {
     QMutexLocker locker(&m_lock);
-    QJsonObject pending = pendingAmendments();
+    const QJsonObject pending = pendingEntries();
     const QString path = fileURL.toLocalFile();
     QString key;
     for (auto it = pending.constBegin(); it != pending.constEnd(); ++it) {
@@ -123,52 +159,81 @@ void RecentNotesManager::settlePending(const QUrl &fileURL)
     }
     if (key.isEmpty())
         return;
-    const QJsonObject entry = pending.take(key).toObject();
-    m_defaults.setData(m_key + QStringLiteral("Pending"), json::encode(pending));
+    forgetPending({key});
 
-    auto decoded = RecentNote::fromJson(entry.value(QStringLiteral("note")));
-    const std::optional<NoteFilesStamp> placed = NoteFilesStamp::fromJson(entry.value(QStringLiteral("files")));
-    if (!decoded || !placed)
+    const std::optional<PendingSave> save = PendingSave::fromJson(pending.value(key));
+    if (!save)
         return;
-    RecentNote note = std::move(decoded).value();
-    const OutputFormat format = OutputFormat::fromStoredValue(note.outputFormat).value_or(OutputFormat::pdf);
-    const QStringList paths = NoteFilesStamp::notePaths(note.fileURL.toLocalFile(), format);
+    const QStringList paths = notePaths(save->note);
     const NoteFilesStamp now = NoteFilesStamp::read(paths);
-    if (now.files().size() != placed->files().size())
+    if (now.files().size() != save->files.files().size())
         return;
 
     // The amended note's own files, as recorded: where the amendment did not get to them yet.
-    const QString amended = entry.value(QStringLiteral("amended")).toString();
+    const QString amended = save->amendedURL ? save->amendedURL->toLocalFile() : QString();
     std::optional<NoteFilesStamp> before;
     for (const RecentNote &n : load()) {
-        if (n.fileURL.toLocalFile() != amended)
-            continue;
-        const OutputFormat oldFormat = OutputFormat::fromStoredValue(n.outputFormat).value_or(OutputFormat::pdf);
-        if (NoteFilesStamp::notePaths(amended, oldFormat) == paths)
+        if (!amended.isEmpty() && n.fileURL.toLocalFile() == amended && notePaths(n) == paths)
             before = recordedFiles(n.fileURL);
     }
     bool anyPlaced = false;
     for (qsizetype i = 0; i < now.files().size(); ++i) {
         const NoteFilesStamp::File &file = now.files().at(i);
-        if (file == placed->files().at(i)) {
+        if (file == save->files.files().at(i)) {
             anyPlaced = true;
             continue;
         }
         if (before && i < before->files().size() && file == before->files().at(i))
             continue;
-        qCInfo(lcRecent, "An unfinished amendment's note was changed since; leaving its record as it was");
+        qCInfo(lcRecent, "An unfinished save's note was changed since; leaving its record as it was");
         return;
     }
     if (!anyPlaced)
         return; // it never got as far as the folder
-    qCWarning(lcRecent, "Recording the note of an amendment that was cut short");
-    note.bookmarkData = Bookmark::make(note.fileURL.toLocalFile());
-    if (amended != note.fileURL.toLocalFile()) {
-        QList<RecentNote> notes = load();
-        notes.removeIf([&](const RecentNote &n) { return n.fileURL.toLocalFile() == amended; });
-        save(notes);
+    qCWarning(lcRecent, "Recording the note of a save that was cut short");
+    recordSettled(*save);
+}
+
+QList<PendingSave> RecentNotesManager::settleEarlierSaves(const QString &folderPath)
+{
+    QMutexLocker locker(&m_lock);
+    const QJsonObject pending = pendingEntries();
+    QStringList dropped;
+    QList<PendingSave> standing;
+    for (auto it = pending.constBegin(); it != pending.constEnd(); ++it) {
+        if (it.value().toObject().value(QStringLiteral("session")).toString() == m_session)
+            continue; // under way in this run
+        std::optional<PendingSave> save = PendingSave::fromJson(it.value());
+        if (!save) {
+            dropped.append(it.key());
+            continue;
+        }
+        if (QFileInfo(save->note.fileURL.toLocalFile()).path() != QDir::cleanPath(folderPath))
+            continue;
+        if (NoteFilesStamp::read(notePaths(save->note)) == save->files) {
+            standing.append(std::move(*save));
+            continue;
+        }
+        // Its staging folder still there: the rescue has yet to finish the save (the folder was busy,
+        // or a step failed), and the next one may.
+        const QString staging = save->stagingPath;
+        if (!staging.isEmpty() && QFileInfo(staging).isDir() && !QFileInfo(staging).isSymLink())
+            continue;
+        qCInfo(lcRecent, "Forgetting a save that was cut short and undone");
+        dropped.append(it.key());
     }
-    recordLocked(note);
+    forgetPending(dropped);
+    for (const PendingSave &save : std::as_const(standing)) {
+        qCWarning(lcRecent, "Recording the note of a save that was cut short and finished since");
+        recordSettled(save);
+    }
+    return standing;
+}
+
+QStringList RecentNotesManager::notePaths(const RecentNote &note)
+{
+    const OutputFormat format = OutputFormat::fromStoredValue(note.outputFormat).value_or(OutputFormat::pdf);
+    return NoteFilesStamp::notePaths(note.fileURL.toLocalFile(), format);
 }
 
 void RecentNotesManager::saveFileStamps(const QList<RecentNote> &notes, const std::optional<QUrl> &stamped,
@@ -249,7 +314,7 @@ void RecentNotesManager::clear()
     QMutexLocker locker(&m_lock);
     m_defaults.remove(m_key);
     m_defaults.remove(m_key + QStringLiteral("FileTimes"));
-    m_defaults.remove(m_key + QStringLiteral("Pending"));
+    m_defaults.remove(pendingKey());
 }
 
 std::optional<QUrl> RecentNotesManager::resolveBookmark(const RecentNote &note)

@@ -2,6 +2,7 @@
 
 #include "app/storage/NoteFilesStamp.h"
 #include "app/storage/NoteSaveRoles.h"
+#include "app/storage/PendingSave.h"
 #include "app/storage/RecentNote.h"
 
 #include <QJsonObject>
@@ -17,10 +18,10 @@ class PreferenceStore;
 
 // The one keeper of the recent-notes list, stored as one JSON value under "recentNotes" in the
 // application's preferences, with the stamp of each note's files beside it
-// ("recentNotesFileTimes") and the amendments under way ("recentNotesPending"). There is no copy
-// in memory: each operation reads the stored list afresh, reads it entry by entry so one damaged
-// entry does not lose the others, and each change holds the manager's lock from its read to its
-// write.
+// ("recentNotesFileTimes") and the saves under way ("recentNotesPending", by the path of the note's
+// file, each naming the run of the application that makes it). There is no copy in memory: each
+// operation reads the stored list afresh, reads it entry by entry so one damaged entry does not lose
+// the others, and each change holds the manager's lock from its read to its write.
 class RecentNotesManager final : public RecentNotesRecording
 {
 public:
@@ -37,13 +38,22 @@ public:
     // Puts the note first, replacing any entry for the same file; keeps ten. Stamps its files as
     // they are now and ends any amendment of it under way.
     void record(const RecentNote &note) override;
-    void recordPending(const QUrl &amendedURL, const RecentNote &note, const NoteFilesStamp &files) override;
-    // Ends an amendment of the note at `fileURL` (as the amended or the amending note) that was cut
-    // short. When each of the note's files is either as the amendment left it or as it was
-    // recorded, and the amendment put at least one in place, the amendment's note is recorded, so
-    // that its text is what the next rewrite builds on and its files are not taken for an edit
-    // made elsewhere; otherwise it is forgotten.
+    void recordPending(const PendingSave &save) override;
+    // Every save under way or cut short, of this run and earlier ones.
+    QList<PendingSave> pendingSaves() const;
+    // Ends a save of the note at `fileURL` (as the amended or the amending note) that was cut short.
+    // When each of the note's files is either as the save left it or as it was recorded, and the save
+    // put at least one in place, the save's note is recorded, so that its text is what the next
+    // rewrite builds on and its files are not taken for an edit made elsewhere; otherwise it is
+    // forgotten.
     void settlePending(const QUrl &fileURL);
+    // Ends the saves into `folderPath` that earlier runs of the application left unrecorded, once the
+    // rescue has finished or undone them: one whose files all stand as it placed them is recorded as
+    // the save would have recorded it (an amendment taking the place of the amended note's entry);
+    // one whose files don't is forgotten, unless its staging folder is still there for a later
+    // rescue to finish. Gives the saves it recorded, for the search index. Saves of this run are
+    // left to finish.
+    QList<PendingSave> settleEarlierSaves(const QString &folderPath);
     // Gives the entry with that id a new file, bookmark and description; nothing when unlisted.
     void updateNote(const QUuid &id, const QUrl &fileURL, const std::optional<QByteArray> &bookmarkData,
                     const std::optional<QString> &noteDescription);
@@ -71,10 +81,19 @@ private:
     // stamps of files no longer listed; callers hold m_lock.
     void saveFileStamps(const QList<RecentNote> &notes, const std::optional<QUrl> &stamped,
                         const std::optional<NoteFilesStamp> &stamp = std::nullopt);
-    QJsonObject pendingAmendments() const;
+    QJsonObject pendingEntries() const;
+    QString pendingKey() const;
+    // Drops these saves under way; callers hold m_lock.
+    void forgetPending(const QStringList &keys);
+    // Records a save that was cut short; callers hold m_lock.
+    void recordSettled(const PendingSave &settled);
+    // The files of the note, primary first.
+    static QStringList notePaths(const RecentNote &note);
 
     PreferenceStore &m_defaults;
     QString m_key;
+    // This run's, set on the saves it makes: another run's save left under way was cut short.
+    QString m_session;
     QMutex m_lock;
 };
 

@@ -558,28 +558,68 @@ TEST_F(FileNoteManagerTest, AmendmentReplacesOnlyANoteStillAsItWas)
     }
 }
 
-// Before an amendment moves its files in, the recorder learns what they will be there, so that a
-// save cut short in the middle can later be told from an edit made elsewhere.
-TEST_F(FileNoteManagerTest, AmendmentAnnouncesItsFilesBeforeMovingThemIn)
+// Before a save moves its files in, the recorder learns what they will be there and all it will
+// record and index, so that a save cut short in the middle can later be recorded as it would have
+// been, and told from an edit made elsewhere. New notes too: one cut short after its first move was
+// never recorded.
+TEST_F(FileNoteManagerTest, EverySaveAnnouncesWhatItWillRecordBeforeMovingItsFilesIn)
 {
-    const ExistingNoteReplacement existing = saved(makeNote(folder), OutputFormat::both);
-    std::optional<NoteFilesStamp> atFirstMove;
-    fs.setBeforeCall([&](const FakeFileSystem::Call &call) {
-        if (!atFirstMove && call.op == FileOp::Exchange)
-            atFirstMove = NoteFilesStamp::read(path(callPdf), OutputFormat::both);
-    });
-    const SaveResult r = save(makeNote(folder, QStringLiteral("Call with agent"), QStringLiteral("New")),
-                              OutputFormat::both, existing);
-    fs.setBeforeCall({});
-    ASSERT_TRUE(r.ok()) << r.error().errorDescription().toStdString();
-    ASSERT_EQ(roles.pending.size(), 1);
-    const auto &pending = roles.pending.first();
-    EXPECT_EQ(pending.amendedURL, existing.primaryFileURL);
-    EXPECT_EQ(pending.note.fileURL, r.value());
-    EXPECT_EQ(pending.note.bodyText, QStringLiteral("New"));
-    EXPECT_EQ(pending.files, NoteFilesStamp::read(path(callPdf), OutputFormat::both));
-    ASSERT_TRUE(atFirstMove);
-    EXPECT_NE(*atFirstMove, pending.files); // told while the old files still stood
+    struct Case
+    {
+        const char *name;
+        bool amend;
+        OutputFormat format;
+        bool index;
+    };
+    const Case cases[] = {
+        {"an amendment", true, OutputFormat::both, true},
+        {"a new note", false, OutputFormat::both, true},
+        {"a new note of one file, not indexed", false, OutputFormat::markdown, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        std::optional<ExistingNoteReplacement> existing;
+        if (c.amend)
+            existing = saved(makeNote(folder), c.format);
+        roles.pending.clear();
+        roles.recorded.clear();
+        std::optional<NoteFilesStamp> atFirstMove;
+        fs.setBeforeCall([&](const FakeFileSystem::Call &call) {
+            // The journal's own move into place comes first and changes nothing in the folder.
+            if (!atFirstMove && (call.op == FileOp::Exchange || call.op == FileOp::Move)
+                && !call.path.contains(PlacementJournal::fileName)) {
+                atFirstMove = NoteFilesStamp::read(QStringList{path(callPdf), path(callMd)});
+                EXPECT_EQ(roles.pending.size(), 1) << "announced before the first move";
+            }
+        });
+        const SaveResult r = save(makeNote(folder, QStringLiteral("Call with agent"), QStringLiteral("New")), c.format,
+                                  existing, c.index);
+        fs.setBeforeCall({});
+        ASSERT_TRUE(r.ok()) << r.error().errorDescription().toStdString();
+        ASSERT_EQ(roles.pending.size(), 1);
+        const PendingSave &pending = roles.pending.first();
+        EXPECT_EQ(pending.amendedURL, existing ? std::optional<QUrl>(existing->primaryFileURL) : std::nullopt);
+        EXPECT_EQ(pending.note.fileURL, r.value());
+        EXPECT_EQ(pending.note.bodyText, QStringLiteral("New"));
+        EXPECT_EQ(pending.files, NoteFilesStamp::read(r.value().toLocalFile(), c.format));
+        EXPECT_TRUE(pending.stagingPath.startsWith(folder + QStringLiteral("/.quillane-staging-")));
+        ASSERT_TRUE(atFirstMove);
+        EXPECT_NE(*atFirstMove, NoteFilesStamp::read(QStringList{path(callPdf), path(callMd)}))
+            << "told while the new files were still staged";
+        // What the save itself then recorded and indexed, announced.
+        ASSERT_EQ(roles.recorded.size(), 1);
+        RecentNote recorded = roles.recorded.first();
+        EXPECT_TRUE(recorded.bookmarkData);
+        recorded.bookmarkData.reset();
+        EXPECT_EQ(pending.note, recorded);
+        const std::optional<PendingSave::Indexing> indexing =
+            c.index ? std::optional(PendingSave::Indexing{QStringLiteral("013456 - SMITH John - Estate of"),
+                                                          QStringLiteral("Sam Lawyer"), QStringLiteral("Lawyer & Co")})
+                    : std::nullopt;
+        EXPECT_EQ(pending.indexing, indexing);
+    }
 }
 
 // A volume that can't swap: the old file goes aside and the new one in, as two steps.

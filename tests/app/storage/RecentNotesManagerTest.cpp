@@ -240,7 +240,8 @@ TEST_F(RecentNotesTest, SettlesAnAmendmentCutShortByWhatItsFilesShow)
         RecentNote amended = old;
         amended.id = QUuid::createUuid();
         amended.bodyText = QStringLiteral("Body\n\nAdded");
-        manager.recordPending(old.fileURL, amended, NoteFilesStamp::read({newPdf, newMd}));
+        manager.recordPending(
+            {.note = amended, .files = NoteFilesStamp::read({newPdf, newMd}), .amendedURL = old.fileURL});
         if (c.pdfIn) {
             ASSERT_TRUE(QFile::remove(pdf) && QFile::rename(newPdf, pdf));
         }
@@ -257,6 +258,103 @@ TEST_F(RecentNotesTest, SettlesAnAmendmentCutShortByWhatItsFilesShow)
                   c.recorded ? NoteFilesStamp::read(pdf, OutputFormat::both) : oldFiles);
         EXPECT_FALSE(store.data(QStringLiteral("recentNotesPending")).value_or("{}").contains("Call"));
         manager.clear();
+    }
+}
+
+// What an earlier run of the application left of a save it did not see through, once the rescue has
+// finished or undone it: a save whose files stand as it placed them is recorded (an amendment in the
+// place of the note it amended); one whose files don't stand is forgotten unless its staging folder
+// is still there for a later rescue; a save of this run is left to finish.
+TEST_F(RecentNotesTest, SettlesTheSavesAnEarlierRunLeftUnrecorded)
+{
+    struct Case
+    {
+        const char *name;
+        bool amend = false;
+        bool newName = false;
+        bool placed = true;
+        bool stagingLeft = false;
+        bool editedSince = false;
+        bool thisRun = false;
+        bool asAnEarlierVersionKeptIt = false;
+        bool otherFolder = false;
+        bool recorded = true;
+        bool pendingKept = false;
+    };
+    const Case cases[] = {
+        {.name = "a new note whose file stands"},
+        {.name = "an amendment under a new name whose file stands", .amend = true, .newName = true},
+        {.name = "an amendment under its own name whose file stands", .amend = true},
+        {.name = "an amendment kept as an earlier version kept it",
+         .amend = true,
+         .newName = true,
+         .asAnEarlierVersionKeptIt = true},
+        {.name = "a save the rescue undid", .placed = false, .recorded = false},
+        {.name = "a save the rescue has yet to finish",
+         .placed = false,
+         .stagingLeft = true,
+         .recorded = false,
+         .pendingKept = true},
+        {.name = "a note changed since", .editedSince = true, .recorded = false},
+        {.name = "a save of this run", .thisRun = true, .recorded = false, .pendingKept = true},
+        {.name = "a save into another folder", .otherFolder = true, .recorded = false, .pendingKept = true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        manager.clear();
+        testsupport::TempDir dir;
+        const QString folder = dir.mkdir(QStringLiteral("Matter"));
+        const RecentNote old = note(folder + QStringLiteral("/2026-01-08 01 Call.pdf"));
+        if (c.amend) {
+            dir.writeFile(QStringLiteral("Matter/2026-01-08 01 Call.pdf"), "old pdf");
+            manager.record(old);
+        }
+        const QString staging = dir.mkdir(QStringLiteral("Matter/.quillane-staging-1"));
+        const QString staged = dir.writeFile(QStringLiteral("Matter/.quillane-staging-1/new.pdf"), "new pdf, longer");
+        RecentNote saved = note(folder
+                                + (c.newName ? QStringLiteral("/2026-01-08 01 Call renamed.pdf")
+                                             : QStringLiteral("/2026-01-08 01 Call.pdf")));
+        saved.bodyText = QStringLiteral("Amended");
+        const PendingSave pending{.note = saved,
+                                  .files = NoteFilesStamp::read({staged}),
+                                  .amendedURL = c.amend ? std::optional<QUrl>(old.fileURL) : std::nullopt,
+                                  .stagingPath = staging};
+        RecentNotesManager earlierRun(store);
+        (c.thisRun ? manager : earlierRun).recordPending(pending);
+        if (c.asAnEarlierVersionKeptIt) {
+            const QJsonObject entry{{QStringLiteral("amended"), old.fileURL.toLocalFile()},
+                                    {QStringLiteral("note"), saved.toJson()},
+                                    {QStringLiteral("files"), pending.files.toJson()}};
+            store.setData(QStringLiteral("recentNotesPending"),
+                          json::encode(QJsonObject{{saved.fileURL.toLocalFile(), entry}}));
+        }
+        if (c.placed) {
+            QFile::remove(saved.fileURL.toLocalFile());
+            ASSERT_TRUE(QFile::rename(staged, saved.fileURL.toLocalFile()));
+            if (c.amend && c.newName)
+                QFile::remove(old.fileURL.toLocalFile());
+        }
+        if (c.editedSince)
+            dir.writeFile(QStringLiteral("Matter/2026-01-08 01 Call.pdf"), "edited elsewhere");
+        if (!c.stagingLeft)
+            QDir(staging).removeRecursively();
+
+        const QList<PendingSave> settled = manager.settleEarlierSaves(c.otherFolder ? dir.path() : folder);
+        const QList<RecentNote> listed = manager.load();
+        if (c.recorded) {
+            ASSERT_EQ(settled.size(), 1);
+            EXPECT_EQ(settled.first().note.fileURL, saved.fileURL);
+            EXPECT_EQ(settled.first().amendedURL, pending.amendedURL);
+            ASSERT_EQ(listed.size(), 1);
+            EXPECT_EQ(listed.first().fileURL, saved.fileURL);
+            EXPECT_EQ(listed.first().bodyText, QStringLiteral("Amended"));
+            EXPECT_EQ(RecentNotesManager::resolveBookmark(listed.first()), saved.fileURL);
+            EXPECT_EQ(manager.recordedFiles(saved.fileURL), pending.files);
+        } else {
+            EXPECT_TRUE(settled.isEmpty());
+            EXPECT_EQ(paths(listed), c.amend ? paths({old}) : QStringList());
+        }
+        EXPECT_EQ(manager.pendingSaves().size(), c.pendingKept ? 1 : 0);
     }
 }
 

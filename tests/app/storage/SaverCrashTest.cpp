@@ -11,6 +11,11 @@
 #include "tests/app/storage/SaverFixtures.h"
 #include "tests/support/TestSupport.h"
 
+#include "app/storage/RecentNotesManager.h"
+#include "app/storage/SpotlightIndexer.h"
+#include "app/storage/UnfinishedSaves.h"
+#include "platform/core/PreferenceFileStore.h"
+#include "platform/searchindex/SqliteSearchIndex.h"
 #include "tests/support/fakes/FakeFileSystem.h"
 
 #include <QCoreApplication>
@@ -49,6 +54,16 @@ QString body(int id, int version)
     return QStringLiteral("NOTE %1 VERSION %2\n\nSome **bold** words and a list:\n\n- one\n- two\n\nEND-OF-NOTE")
         .arg(id)
         .arg(version);
+}
+
+// Whether a call of the saver's is one of the note's files going into place: a staged file leaving
+// the staging folder, but for the journal, which is put in place there too.
+bool placesANoteFile(const FakeFileSystem::Call &call)
+{
+    const QFileInfo from(call.path);
+    return (call.op == FileOp::Move || call.op == FileOp::Exchange)
+           && from.dir().dirName().startsWith(FileNoteManager::stagingPrefix)
+           && !from.fileName().startsWith(PlacementJournal::fileName);
 }
 
 // Note 1 in its first version, saved as both into `folder` by a saver of its own: the note the
@@ -128,6 +143,16 @@ SaveResult saveOnce(FileNoteManager &manager, const QString &folder, QRandomGene
                 ::_exit(1);
         }
     }
+}
+
+// Whether the process runs no other thread, as forking it needs. A joined worker can still be listed
+// for a moment while the kernel finishes ending it, longer on a busy machine.
+bool aloneInTheProcess()
+{
+    const auto threads = [] {
+        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    return testsupport::waitUntil([&] { return threads() == 1; }, 5000);
 }
 
 class SaverCrash : public ::testing::Test
@@ -269,13 +294,7 @@ TEST_F(SaverCrash, KilledAtRandomMomentsLosesNoNote)
     }
     const int window = int(std::clamp<qint64>(3 * oneSave.elapsed(), 10, 200));
 
-    // A joined worker can still be listed for a moment while the kernel finishes ending it, longer
-    // on a busy machine.
-    const auto threads = [] {
-        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
-    };
-    testsupport::waitUntil([&] { return threads() == 1; }, 5000);
-    ASSERT_EQ(threads(), 1) << "forking needs a process without other threads";
+    ASSERT_TRUE(aloneInTheProcess()) << "forking needs a process without other threads";
 
     QRandomGenerator random(20260108);
     QElapsedTimer clock;
@@ -433,14 +452,9 @@ TEST_F(SaverCrash, KilledBetweenTheTwoFilesOfANoteStartUpFinishesThePair)
             FakeFileSystem fs;
             if (sc.volumeCannotSwap)
                 fs.failAlways(FileOp::Exchange, FileError::posix(EINVAL));
-            // A staged file leaving the staging folder is one of the pair going into place; the
-            // journal is put in place there too.
             int placements = 0;
             fs.setBeforeCall([&placements](const FakeFileSystem::Call &call) {
-                const QFileInfo from(call.path);
-                if ((call.op == FileOp::Move || call.op == FileOp::Exchange)
-                    && from.dir().dirName().startsWith(FileNoteManager::stagingPrefix)
-                    && !from.fileName().startsWith(PlacementJournal::fileName) && ++placements == 2)
+                if (placesANoteFile(call) && ++placements == 2)
                     ::kill(::getpid(), SIGKILL);
             });
             RecordingRoles childRoles;
@@ -493,6 +507,130 @@ TEST_F(SaverCrash, KilledBetweenTheTwoFilesOfANoteStartUpFinishesThePair)
             expected = {{stem, {{"pdf", 2}, {"md", 2}}}};
         }
         EXPECT_EQ(notes, expected);
+    }
+}
+
+// The application's own services, as a run of it has them: the recent notes in its settings file,
+// the search index in its database, both in `dir`.
+struct AppServices
+{
+    explicit AppServices(const QString &dir)
+        : store(dir, QStringLiteral("com.quillane.Quillane"))
+        , recentNotes(store)
+        , indexer(std::make_shared<SqliteSearchIndex>(dir + QStringLiteral("/search-index.sqlite")))
+    {
+    }
+
+    PreferenceFileStore store;
+    RecentNotesManager recentNotes;
+    SpotlightIndexer indexer;
+    RecordingRoles bookmarks;
+};
+
+// A save killed after one of the note's files stood and before the note was recorded: between the
+// two files of a pair, or once a single file stood. The next start finishes the save and records
+// it as the save would have: Recent Notes names the file as it now is, the search finds the note's
+// words there, and an amendment under a new name leaves nothing of the old name in either.
+TEST_F(SaverCrash, SaveKilledBeforeItsRecordIsRecordedAtTheNextStart)
+{
+    const QString services = tmp.mkdir(QStringLiteral("Services"));
+    const QString stemPrefix = QStringLiteral("2026-01-08 01 Telephone Attendance - ");
+    const QString firstBody = QStringLiteral("Rang the executor about the lease.");
+    const QString amendedBody = QStringLiteral("Rang the executor about the lease. Then wrote about probate.");
+    struct Scenario
+    {
+        const char *name;
+        bool amend;
+        QString description; // of the save that is killed
+        OutputFormat format;
+    };
+    const QList<Scenario> scenarios = {
+        {"amendment under a new name, between its files", true, QStringLiteral("Note 1 renamed"), OutputFormat::both},
+        {"amendment under its own name, between its files", true, QStringLiteral("Note 1"), OutputFormat::both},
+        {"new note, between its files", false, QStringLiteral("Note 1"), OutputFormat::both},
+        {"new note, its one file in place", false, QStringLiteral("Note 1"), OutputFormat::markdown},
+    };
+    for (const Scenario &sc : scenarios) {
+        SCOPED_TRACE(sc.name);
+        for (const QString &dir : {folder, services}) {
+            QDir(dir).removeRecursively();
+            QDir().mkpath(dir);
+        }
+        const QString ext = sc.format == OutputFormat::markdown ? QStringLiteral(".md") : QStringLiteral(".pdf");
+        const QUrl oldURL = QUrl::fromLocalFile(folder + u'/' + stemPrefix + QStringLiteral("Note 1") + ext);
+        const QUrl newURL = QUrl::fromLocalFile(folder + u'/' + stemPrefix + sc.description + ext);
+        std::optional<ExistingNoteReplacement> existing;
+        if (sc.amend) {
+            // Saved, recorded and indexed by a run that ended well; its index's worker ends with it.
+            AppServices run(services);
+            FileNoteManager saver(run.bookmarks, run.recentNotes, run.indexer, FileSystem::real(), fakePdfWriter());
+            const SaveResult first = saver.save({.note = makeNote(folder, QStringLiteral("Note 1"), firstBody),
+                                                 .outputFormat = sc.format,
+                                                 .documentSettings = documentSettings(),
+                                                 .saveFolder = QUrl::fromLocalFile(folder),
+                                                 .indexInSpotlight = true});
+            ASSERT_TRUE(first.ok());
+            ASSERT_EQ(first.value(), oldURL);
+            existing = ExistingNoteReplacement{oldURL, sc.format, run.recentNotes.recordedFiles(oldURL)};
+        }
+        ASSERT_TRUE(aloneInTheProcess()) << "forking needs a process without other threads";
+
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            AppServices run(services);
+            FakeFileSystem fs;
+            int placements = 0;
+            const int files = sc.format == OutputFormat::both ? 2 : 1;
+            fs.setBeforeCall([&placements, files](const FakeFileSystem::Call &call) {
+                if (placesANoteFile(call))
+                    ++placements;
+                // The second of a pair on its way in, or the flush that comes between the last file and
+                // the record.
+                if ((files == 2 && placements == 2)
+                    || (files == 1 && placements == 1 && call.op == FileOp::SyncDirectory))
+                    ::kill(::getpid(), SIGKILL);
+            });
+            FileNoteManager saver(run.bookmarks, run.recentNotes, run.indexer, fs, fakePdfWriter());
+            const bool ok = saver
+                                .save({.note = makeNote(folder, sc.description, amendedBody),
+                                       .outputFormat = sc.format,
+                                       .documentSettings = documentSettings(),
+                                       .saveFolder = QUrl::fromLocalFile(folder),
+                                       .replacement = existing,
+                                       .indexInSpotlight = true})
+                                .ok();
+            ::_exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save was not killed";
+        ASSERT_TRUE(QFileInfo::exists(newURL.toLocalFile())) << "killed before the note's first file stood";
+
+        // The next start.
+        AppServices next(services);
+        UnfinishedSaves::finish(next.recentNotes, next.indexer);
+
+        EXPECT_TRUE(hiddenEntries(folder).isEmpty()) << "staging left behind";
+        const QList<RecentNote> recent = next.recentNotes.load();
+        ASSERT_EQ(recent.size(), 1);
+        EXPECT_EQ(recent.first().fileURL, newURL);
+        EXPECT_EQ(recent.first().bodyText, amendedBody);
+        EXPECT_EQ(RecentNotesManager::resolveBookmark(recent.first()), newURL) << "Edit Note finds the file";
+        EXPECT_EQ(next.recentNotes.recordedFiles(newURL), NoteFilesStamp::read(newURL.toLocalFile(), sc.format))
+            << "the files are the note's own, not an edit made elsewhere";
+        EXPECT_TRUE(next.recentNotes.pendingSaves().isEmpty());
+
+        for (const QString &words : {QStringLiteral("probate"), QStringLiteral("executor lease")}) {
+            QList<QUrl> found;
+            for (const FileNoteEntity &entity : next.indexer.search(words))
+                found.append(entity.fileURL);
+            EXPECT_EQ(found, QList<QUrl>{newURL}) << words.toStdString();
+        }
+        if (newURL != oldURL) {
+            EXPECT_FALSE(next.indexer.isIndexedNote(oldURL));
+        }
     }
 }
 

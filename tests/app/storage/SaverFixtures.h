@@ -59,13 +59,7 @@ struct RecordingRoles : BookmarkStoring, RecentNotesRecording, NoteSpotlightInde
     std::optional<QUrl> accessToGive;
     QList<QUrl> started, stopped;
     QList<RecentNote> recorded;
-    struct Pending
-    {
-        QUrl amendedURL;
-        RecentNote note;
-        NoteFilesStamp files;
-    };
-    QList<Pending> pending;
+    QList<PendingSave> pending;
     QList<Indexed> indexed;
     QMutex mutex;
 
@@ -85,10 +79,10 @@ struct RecordingRoles : BookmarkStoring, RecentNotesRecording, NoteSpotlightInde
         QMutexLocker l(&mutex);
         recorded.append(note);
     }
-    void recordPending(const QUrl &amendedURL, const RecentNote &note, const NoteFilesStamp &files) override
+    void recordPending(const PendingSave &save) override
     {
         QMutexLocker l(&mutex);
-        pending.append({amendedURL, note, files});
+        pending.append(save);
     }
     void index(const QUrl &fileURL, const QString &noteTypeName, const std::optional<QString> &matterNumber,
                const std::optional<QString> &clientName, const QString &fallbackTitle,
