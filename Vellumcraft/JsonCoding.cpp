@@ -92,6 +92,46 @@ Decoded<QJsonValue> parse(const QByteArray &bytes)
     return QJsonValue(doc.array().at(0));
 }
 
+ArrayHead arrayHead(const QByteArray &text, qsizetype count)
+{
+    qsizetype at = 0;
+    while (at < text.size() && QChar::isSpace(uchar(text[at])))
+        ++at;
+    if (at == text.size() || text[at] != '[')
+        return {text};
+    int depth = 0;
+    bool inString = false;
+    qsizetype elements = 0;
+    qsizetype wholeEnd = -1; // just past the last element known to be whole
+    for (++at; at < text.size(); ++at) {
+        const char c = text[at];
+        if (inString) {
+            if (c == '\\')
+                ++at;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            if (depth-- == 0)
+                return {text};
+            if (depth == 0)
+                wholeEnd = at + 1;
+        } else if (c == ',' && depth == 0) {
+            wholeEnd = at;
+            if (++elements == count)
+                return {text.left(at) + ']'};
+        }
+    }
+    QByteArray head = wholeEnd < 0 ? QByteArrayLiteral("[") : text.left(wholeEnd);
+    head += ']';
+    return {head, true};
+}
+
 // --- Dates ----------------------------------------------------------------------------------------
 
 double secondsSinceReferenceDate(const QDateTime &date)

@@ -47,6 +47,19 @@ QByteArray encode(const QJsonValue &value);
 // Any valid JSON text; invalid text fails with dataCorrupted.
 Decoded<QJsonValue> parse(const QByteArray &bytes);
 
+// The first elements of a stored list, so that a list longer than its store keeps is never parsed
+// whole: `text` is the text of an array of them alone.
+struct ArrayHead
+{
+    QByteArray text;
+    // The text ended inside the array before `count` elements (read only up to a bound, or cut
+    // short): it is closed after its last whole element, and what followed is missing.
+    bool endedEarly = false;
+};
+// The JSON array in `text` cut after its first `count` elements and closed again; the text as it is
+// when it holds no more, or when it is not an array that far (the parse then says what is wrong).
+ArrayHead arrayHead(const QByteArray &text, qsizetype count);
+
 // --- Dates: seconds since 2001-01-01 00:00:00 UTC, a JSON number --------------------------------
 double secondsSinceReferenceDate(const QDateTime &date);
 QDateTime dateFromSecondsSinceReferenceDate(double seconds);

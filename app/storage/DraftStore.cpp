@@ -6,6 +6,7 @@
 #include "platform/core/Logging.h"
 #include "platform/core/PathBound.h"
 #include "platform/core/PrivateFiles.h"
+#include "platform/core/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,10 +17,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <future>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,42 +76,6 @@ QString freshTemporaryFolder()
     return ::mkdtemp(pattern.data()) ? QFile::decodeName(pattern) : QString();
 }
 
-// The JSON text of an array cut after its first `count` elements and closed again, so that a longer list
-// is never parsed whole; the text as it is when it holds no more, or is not an array that far (the
-// parse then says what is wrong with it).
-QByteArray firstElements(const QByteArray &json, qsizetype count)
-{
-    qsizetype at = 0;
-    while (at < json.size() && QChar::isSpace(uchar(json[at])))
-        ++at;
-    if (at == json.size() || json[at] != '[')
-        return json;
-    int depth = 0;
-    bool inString = false;
-    qsizetype elements = 0;
-    for (++at; at < json.size(); ++at) {
-        const char c = json[at];
-        if (inString) {
-            if (c == '\\')
-                ++at;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            ++depth;
-        } else if (c == ']' || c == '}') {
-            if (depth-- == 0)
-                return json;
-        } else if (c == ',' && depth == 0 && ++elements == count) {
-            return json.left(at) + ']';
-        }
-    }
-    return json;
-}
-
 // "drafts-saving.json" beside "drafts.json".
 QString placementsPathBeside(const QString &draftsPath)
 {
@@ -121,27 +83,6 @@ QString placementsPathBeside(const QString &draftsPath)
         return {};
     const QFileInfo drafts(draftsPath);
     return drafts.path() + QLatin1Char('/') + drafts.completeBaseName() + QStringLiteral("-saving.json");
-}
-
-// The whole file, or nothing when it is missing or can't be read (logged).
-std::optional<QByteArray> readPrivateFile(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno != ENOENT)
-            qCWarning(lcDrafts, "Could not read %s: %s", qUtf8Printable(QFileInfo(path).fileName()),
-                      std::strerror(errno));
-        return std::nullopt;
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
 }
 
 } // namespace
@@ -211,32 +152,30 @@ DraftStore::Loaded DraftStore::loadAll() const
                 loaded.drafts.append(draft);
         return loaded;
     }
-    // Only "no such file" means there are no drafts. Any other failure (no permission, an I/O error)
-    // may pass, and the file behind it holds the drafts: it must not be taken for an empty list that
-    // the next write replaces.
-    const int fd = ::open(QFile::encodeName(m_filePath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return loaded;
-        loaded.unreadable = true;
-        qCWarning(lcDrafts, "Could not read the drafts file: %s", std::strerror(errno));
+    // Only "no such file" means there are no drafts. Any other failure (no permission, an I/O error,
+    // something other than a file in its place) may pass, and the file behind it holds the drafts: it
+    // must not be taken for an empty list that the next write replaces.
+    const RegularFile::Read read = RegularFile::read(m_filePath, maxFileBytes);
+    if (read.outcome == RegularFile::Read::Outcome::missing)
         return loaded;
-    }
-    QFile file;
-    QByteArray bytes;
-    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        bytes = file.readAll();
-    else
-        ::close(fd);
-    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+    if (read.outcome != RegularFile::Read::Outcome::read) {
         loaded.unreadable = true;
-        qCWarning(lcDrafts, "Could not read the drafts file: %s", qUtf8Printable(file.errorString()));
+        qCWarning(lcDrafts, "Could not read the drafts file: %s",
+                  read.outcome == RegularFile::Read::Outcome::notAFile ? "not a file" : qUtf8Printable(read.error));
         return loaded;
     }
     // The store writes no more than it keeps, in the order it keeps them, so a longer list (planted, or
-    // written elsewhere) is read only that far: what lies beyond would be dropped by the next write
-    // anyway, and parsing it all stalls every listing.
-    const auto parsed = json::parse(firstElements(bytes, maxDrafts));
+    // written elsewhere) is read only that far, and no further than the bound: what lies beyond would
+    // be dropped by the next write anyway, and reading and parsing it all stalls every listing. Drafts
+    // the bound cut off are still the user's: the file then counts as damaged, and is set aside whole
+    // before the next write.
+    const json::ArrayHead head = json::arrayHead(read.bytes, maxDrafts);
+    if (head.endedEarly)
+        loaded.damaged = true;
+    if (read.cut && head.endedEarly)
+        qCWarning(lcDrafts, "The drafts file is longer than %lld bytes; reading the drafts before that",
+                  static_cast<long long>(maxFileBytes));
+    const auto parsed = json::parse(head.text);
     if (!parsed || !parsed.value().isArray()) {
         loaded.damaged = true;
         return loaded;
@@ -277,28 +216,49 @@ bool DraftStore::persist(const QList<NoteDraft> &drafts, const Loaded &loaded)
                                        << QStringLiteral("the drafts file could not be read; it is left as it is");
         return false;
     }
-    const bool moveAsideFirst = loaded.damaged;
+    const QList<NoteDraft> kept = drafts.mid(0, maxDrafts);
+    // No more is written than the next read takes in: the drafts in order while the file stays
+    // within the bound.
+    QByteArray encoded = "[";
+    qsizetype leftOut = 0;
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        const QByteArray element = json::encode(kept.at(i).toJson());
+        if (encoded.size() + element.size() + 1 > maxFileBytes) {
+            if (i == 0) {
+                // The draft being written: the file keeps the one it has for its key.
+                qCCritical(lcDrafts, "Failed to persist drafts: the draft is longer than the drafts file may be");
+                return false;
+            }
+            ++leftOut;
+            continue;
+        }
+        if (encoded.size() > 1)
+            encoded += ',';
+        encoded += element;
+    }
+    encoded += ']';
+    // Those left out are in the file as it is: it is set aside whole rather than lose them.
+    const bool moveAsideFirst = loaded.damaged || leftOut > 0;
+    if (leftOut > 0)
+        qCWarning(lcDrafts, "%lld drafts would take the drafts file past its bound; the file is kept aside",
+                  static_cast<long long>(leftOut));
     if (moveAsideFirst && QFileInfo::exists(m_filePath) && !moveAside()) {
         // Writing now would destroy the drafts we could not read.
         qCCritical(lcDrafts).noquote() << "Failed to persist drafts:"
                                        << QStringLiteral("the unreadable drafts file could not be moved aside");
         return false;
     }
-    const QList<NoteDraft> kept = drafts.mid(0, maxDrafts);
     if (kept.isEmpty()) {
         QFile::remove(m_filePath);
         return !QFileInfo::exists(m_filePath);
     }
-    QJsonArray array;
-    for (const NoteDraft &d : kept)
-        array.append(d.toJson());
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly)) {
         qCCritical(lcDrafts).noquote() << "Failed to persist drafts:" << file.errorString();
         return false;
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(json::encode(array));
+    file.write(encoded);
     if (!file.commit()) {
         qCCritical(lcDrafts).noquote() << "Failed to persist drafts:" << file.errorString();
         return false;
@@ -421,10 +381,11 @@ QList<DraftStore::Placement> DraftStore::loadPlacements() const
 {
     if (m_placementsPath.isEmpty())
         return m_memoryPlacements;
-    const std::optional<QByteArray> bytes = readPrivateFile(m_placementsPath);
-    if (!bytes)
+    // Read as the drafts are, and no further: a record the bound cuts off only leaves its draft kept.
+    const RegularFile::Read read = RegularFile::read(m_placementsPath, maxFileBytes);
+    if (read.outcome != RegularFile::Read::Outcome::read)
         return {};
-    const auto parsed = json::parse(firstElements(*bytes, maxDrafts));
+    const auto parsed = json::parse(json::arrayHead(read.bytes, maxDrafts).text);
     if (!parsed || !parsed.value().isArray())
         return {};
     QList<Placement> placements;

@@ -15,8 +15,8 @@ namespace quillane {
 
 class Clock;
 
-// The one store of unsaved note drafts: at most 20 in one JSON file ("drafts.json"), drafts
-// older than 30 days hidden. Every operation runs on the store's own worker thread, one at a
+// The one store of unsaved note drafts: at most 20 in one JSON file ("drafts.json") of at most
+// 4 MB, drafts older than 30 days hidden. Every operation runs on the store's own worker thread, one at a
 // time in the order issued; the blocking forms wait for their turn, the queued forms return at
 // once. With a file, nothing is kept in memory: each operation reads the file, and every change
 // writes the whole list back atomically.
@@ -38,6 +38,9 @@ class DraftStore
 {
 public:
     static constexpr int maxDrafts = 20;
+    // The most the file holds, and so the most a read takes in: every listing of the drafts (each
+    // opening of the tray menu) waits for one. A draft that would not fit is not written.
+    static constexpr qint64 maxFileBytes = 4 * 1024 * 1024;
     static constexpr qint64 maxAgeSeconds = 2'592'000; // 30 days
 
     // At the default location.

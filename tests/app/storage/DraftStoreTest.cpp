@@ -124,6 +124,57 @@ TEST_F(DraftStoreTest, AListLongerThanTheStoreKeepsIsReadOnlyThatFar)
     EXPECT_TRUE(asideFiles().isEmpty()) << "a long list is not a damaged one";
 }
 
+// A file longer than the store keeps is read only up to the bound: every listing of the drafts (each
+// opening of the tray menu) waited while a 40 MB body or 200 MB of blanks were read and parsed. The
+// drafts past the bound are still the user's: the file is set aside whole before the next write.
+TEST_F(DraftStoreTest, AFileLongerThanTheStoreKeepsIsReadOnlyToTheBound)
+{
+    const QByteArray small = json::encode(
+        draft(QStringLiteral("/m/small"), std::nullopt, QStringLiteral("small")).toJson());
+    const QByteArray huge = json::encode(
+        draft(QStringLiteral("/m/huge"), std::nullopt, QString(2 * DraftStore::maxFileBytes, QLatin1Char('x')))
+            .toJson());
+    const QByteArray blanks(2 * DraftStore::maxFileBytes, ' ');
+    struct Case
+    {
+        const char *name;
+        QByteArray contents;
+        QStringList readable;
+        bool setAside;
+    };
+    const Case cases[] = {
+        {"a body past the bound", "[" + small + "," + huge + "]", {QStringLiteral("small")}, true},
+        {"blanks before the list", blanks + "[" + small + "]", {}, true},
+        {"blanks after the list", "[" + small + "]" + blanks, {QStringLiteral("small")}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &aside : asideFiles())
+            QFile::remove(dir.filePath(aside));
+        dir.writeFile(QStringLiteral("drafts.json"), c.contents);
+
+        QStringList bodies;
+        for (const NoteDraft &d : store.allDrafts())
+            bodies.append(d.bodyText);
+        EXPECT_EQ(bodies, c.readable);
+
+        ASSERT_TRUE(store.saveDraftNow(draft(QStringLiteral("/m/typed"), std::nullopt, QStringLiteral("typed"))));
+        EXPECT_EQ(bodiesInFile(), QStringList{QStringLiteral("typed")} + c.readable);
+        const QStringList aside = asideFiles();
+        ASSERT_EQ(aside.size(), c.setAside ? 1 : 0);
+        if (c.setAside) {
+            EXPECT_EQ(readFile(dir.filePath(aside.first())), c.contents) << "set aside whole";
+        }
+    }
+
+    // Nor does the store write what a read would not take in: a draft past the bound is refused, and
+    // the file keeps what it had.
+    const QByteArray before = readFile(path);
+    EXPECT_FALSE(store.saveDraftNow(
+        draft(QStringLiteral("/m/typed"), std::nullopt, QString(DraftStore::maxFileBytes, QLatin1Char('y')))));
+    EXPECT_EQ(readFile(path), before);
+}
+
 TEST_F(DraftStoreTest, ExpiredDraftsAreHiddenAtOnceAndLeaveTheFileAtTheNextWrite)
 {
     dir.writeFile(
