@@ -2,6 +2,7 @@
 
 #include "Vellumcraft/TextUtils.h"
 #include "app/storage/SaveFolderMatter.h"
+#include "platform/core/PathBound.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -140,12 +141,24 @@ json::Decoded<RecentNote> RecentNote::fromJson(const QJsonValue &value)
     auto id = json::requiredField(o, QStringLiteral("id"), uuid);
     if (!id)
         return id.error();
+    // No file has a longer path, so no save recorded one; and every use of it (the tray's titles,
+    // the matter's folder) would cost as much as it is long. Judged before the URL is parsed: each of
+    // a path's bytes is at most three characters of its URL.
+    const auto longerThanAnyPath = [](const QString &key) {
+        return DecodingError::dataCorrupted({key}, QStringLiteral("Longer than any path."));
+    };
+    constexpr qsizetype maxURLLength = 3 * maxPathBytes + 32;
+    if (const QJsonValue url = o.value(QStringLiteral("fileURL"));
+        url.isString() && url.toString().size() > maxURLLength)
+        return longerThanAnyPath(QStringLiteral("fileURL"));
     auto fileURL = json::requiredField(o, QStringLiteral("fileURL"), Reader<QUrl>(json::urlFromJson));
     if (!fileURL)
         return fileURL.error();
     if (!isLocalFileURL(fileURL.value()))
         return DecodingError::dataCorrupted({QStringLiteral("fileURL")},
                                             QStringLiteral("Expected the URL of a file on this computer."));
+    if (!withinPathBound(fileURL.value().path()))
+        return longerThanAnyPath(QStringLiteral("fileURL"));
     auto matterNumber = json::optionalField(o, QStringLiteral("matterNumber"), str);
     if (!matterNumber)
         return matterNumber.error();
@@ -195,6 +208,10 @@ json::Decoded<RecentNote> RecentNote::fromJson(const QJsonValue &value)
     auto matterFolder = json::optionalField(o, QStringLiteral("matterFolderPath"), str);
     if (!matterFolder)
         return matterFolder.error();
+    // Costs only the matter folder, which the note's own folder then says.
+    std::optional<QString> savedFor = matterFolder.value();
+    if (savedFor && !withinPathBound(*savedFor))
+        savedFor.reset();
 
     return RecentNote{
         .id = id.value(),
@@ -214,7 +231,7 @@ json::Decoded<RecentNote> RecentNote::fromJson(const QJsonValue &value)
         .counterparty = counterparty.value(),
         .callDirection = direction.value(),
         .typedDurationMinutes = typedDuration.value(),
-        .matterFolderPath = matterFolder.value(),
+        .matterFolderPath = savedFor,
     };
 }
 

@@ -71,8 +71,8 @@ struct RecentNote
     // The stored JSON object (absent optional fields left out).
     QJsonObject toJson() const;
     // Fails when a required member is missing, a member has the wrong type, the URL does not
-    // parse or names no file on this computer, or the call direction is not one of the two;
-    // extra members are ignored.
+    // parse, names no file on this computer or a path longer than any, or the call direction is not
+    // one of the two; extra members are ignored, and so is a matter folder longer than any path.
     static json::Decoded<RecentNote> fromJson(const QJsonValue &value);
     // A "file" URL with no host (or "localhost") and an absolute path free of NULs.
     static bool isLocalFileURL(const QUrl &url);

@@ -35,7 +35,16 @@ QList<RecentNote> RecentNotesManager::load() const
     const std::optional<QByteArray> data = m_defaults.data(m_key);
     if (!data)
         return {};
-    const auto parsed = json::parse(*data);
+    // The store keeps ten notes within the bound, so a longer list (written elsewhere, or by an
+    // earlier version that kept no bound) is read only that far: every opening of the tray menu reads
+    // it, and parsing it all stalled the menu for seconds.
+    const bool cut = data->size() > maxStoredBytes;
+    json::ArrayHead head = json::arrayHead(cut ? data->first(maxStoredBytes) : *data, maxNotes);
+    if (head.endedEarly && cut)
+        qCCritical(lcRecent, "Recent notes read only as far as %lld bytes", static_cast<long long>(maxStoredBytes));
+    else if (head.endedEarly)
+        head.text = *data; // not a whole list: the parse says so
+    const auto parsed = json::parse(head.text);
     if (!parsed || !parsed.value().isArray()) {
         const QString why = parsed ? QStringLiteral("Expected an array of recent notes.") : parsed.error().toString();
         qCCritical(lcRecent).noquote() << "Failed to decode recent notes:" << why;
@@ -63,10 +72,22 @@ QList<RecentNote> RecentNotesManager::load() const
 
 void RecentNotesManager::save(const QList<RecentNote> &notes)
 {
-    QJsonArray array;
-    for (const RecentNote &note : notes)
-        array.append(note.toJson());
-    m_defaults.setData(m_key, json::encode(array));
+    // No more is kept than a read takes in: the notes in order while the list stays within the
+    // bound. A note left out is still in its folder; only its entry is gone.
+    QByteArray encoded = "[";
+    for (const RecentNote &note : notes) {
+        const QByteArray element = json::encode(note.toJson());
+        if (encoded.size() + element.size() + 1 > maxStoredBytes) {
+            qCCritical(lcRecent, "A recent note is left out: the list would be longer than %lld bytes",
+                       static_cast<long long>(maxStoredBytes));
+            continue;
+        }
+        if (encoded.size() > 1)
+            encoded += ',';
+        encoded += element;
+    }
+    encoded += ']';
+    m_defaults.setData(m_key, encoded);
 }
 
 void RecentNotesManager::record(const RecentNote &note)

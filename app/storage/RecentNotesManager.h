@@ -26,6 +26,8 @@ class RecentNotesManager final : public RecentNotesRecording
 {
 public:
     static constexpr int maxNotes = 10;
+    // The most the stored list holds, and so the most one read of it takes in.
+    static constexpr qsizetype maxStoredBytes = 4 * 1024 * 1024;
 
     // On the application's preference store (AppSettings::shared().defaults()), which the
     // application makes on the main thread at start-up.

@@ -3,6 +3,8 @@
 #include "LogCapture.h"
 #include "Vellumcraft/JsonCoding.h"
 #include "platform/core/Bookmark.h"
+#include "platform/core/PathBound.h"
+#include "platform/core/PreferenceFileStore.h"
 #include "tests/app/storage/RecentNoteFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
@@ -116,9 +118,14 @@ TEST_F(RecentNotesTest, ReadsEntryByEntryAndWritesTheCleanedListOnlyOnTheNextCha
 TEST_F(RecentNotesTest, AnEntryWhoseURLIsNoLocalFileIsDropped)
 {
     const QStringList damaged{
-        QStringLiteral("https://example.com/m/a.pdf"), QStringLiteral("file:m/a.pdf"),
-        QStringLiteral("file://server/m/a.pdf"),       QStringLiteral("file:///m/a%00.pdf"),
+        QStringLiteral("https://example.com/m/a.pdf"),
+        QStringLiteral("file:m/a.pdf"),
+        QStringLiteral("file://server/m/a.pdf"),
+        QStringLiteral("file:///m/a%00.pdf"),
         QStringLiteral("mailto:jo@example.com"),
+        // Longer than any path: no save recorded it, and the tray would measure every character.
+        QStringLiteral("file:///m/") + QString(maxPathBytes, QLatin1Char('m')),
+        QStringLiteral("file:///m/") + QString(1'000'000, QLatin1Char('m')),
     };
     QJsonArray stored{note(QStringLiteral("/m/kept.pdf")).toJson()};
     for (const QString &url : damaged) {
@@ -129,7 +136,7 @@ TEST_F(RecentNotesTest, AnEntryWhoseURLIsNoLocalFileIsDropped)
     LogCapture log;
     storeRaw(json::encode(stored));
     EXPECT_EQ(paths(manager.load()), QStringList{QStringLiteral("/m/kept.pdf")});
-    EXPECT_TRUE(log.contains(QStringLiteral("kept 1 of 6")));
+    EXPECT_TRUE(log.contains(QStringLiteral("kept 1 of 8")));
     // localhost names this computer.
     QJsonObject local = note(QStringLiteral("/m/x.pdf")).toJson();
     local.insert(QStringLiteral("fileURL"), QStringLiteral("file://localhost/m/local.pdf"));
@@ -259,6 +266,77 @@ TEST_F(RecentNotesTest, SettlesAnAmendmentCutShortByWhatItsFilesShow)
         EXPECT_FALSE(store.data(QStringLiteral("recentNotesPending")).value_or("{}").contains("Call"));
         manager.clear();
     }
+}
+
+// The list as it lies in the settings file, planted or written elsewhere with far more than the store
+// keeps: it is read no further than the store keeps, ten notes within the bound, and in its order.
+// Every opening of the tray menu reads it: ten thousand entries stalled it for seconds.
+TEST(RecentNotesBound, AListLongerThanTheStoreKeepsIsReadOnlyThatFar)
+{
+    const auto entry = [](int i, const QString &folder = QStringLiteral("/m")) {
+        return note(QStringLiteral("%1/%2.pdf").arg(folder).arg(i)).toJson();
+    };
+    const auto numbered = [](int from, int to) {
+        QStringList out;
+        for (int i = from; i < to; ++i)
+            out.append(QStringLiteral("/m/%1.pdf").arg(i));
+        return out;
+    };
+    QJsonArray tenThousand;
+    for (int i = 0; i < 10'000; ++i)
+        tenThousand.append(entry(i));
+    QJsonArray megabytePaths;
+    for (int i = 0; i < 3; ++i)
+        megabytePaths.append(entry(i, QStringLiteral("/m/") + QString(1'000'000, QLatin1Char('m'))));
+    megabytePaths.append(entry(3));
+    QJsonObject megabyteMatter = entry(0);
+    megabyteMatter.insert(QStringLiteral("matterFolderPath"), QStringLiteral("/") + QString(1'000'000, u'm'));
+    QJsonObject pastTheBound = entry(1);
+    pastTheBound.insert(QStringLiteral("bodyText"), QString(RecentNotesManager::maxStoredBytes, QLatin1Char('b')));
+    struct Case
+    {
+        const char *name;
+        QJsonArray stored;
+        QStringList loaded;
+    };
+    const Case cases[] = {
+        {"ten thousand entries", tenThousand, numbered(0, 10)},
+        {"paths of a megabyte", megabytePaths, numbered(3, 4)},
+        {"a matter folder of a megabyte costs only the matter folder", {megabyteMatter}, numbered(0, 1)},
+        {"an entry past the bound", {entry(0), pastTheBound, entry(2)}, numbered(0, 1)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const QJsonObject settings{
+            {QStringLiteral("recentNotes"),
+             QJsonObject{{QStringLiteral("data"), QString::fromLatin1(json::encode(c.stored).toBase64())}}}};
+        dir.writeFile(QStringLiteral("com.quillane.Quillane.json"), QJsonDocument(settings).toJson());
+        PreferenceFileStore store(dir.path(), QStringLiteral("com.quillane.Quillane"));
+        RecentNotesManager manager(store);
+        const QList<RecentNote> loaded = manager.load();
+        EXPECT_EQ(paths(loaded), c.loaded);
+        for (const RecentNote &n : loaded)
+            EXPECT_EQ(n.matterFolder(), QStringLiteral("/m"));
+
+        // The next change keeps what was read, and no more.
+        manager.removeNote(QUuid::createUuid());
+        EXPECT_EQ(paths(manager.load()), c.loaded);
+        EXPECT_LE(store.data(QStringLiteral("recentNotes"))->size(), RecentNotesManager::maxStoredBytes);
+    }
+}
+
+// The store never keeps what a read would not take in: a note too long for the bound is left out
+// of the list (its files stay where they are), and the others are kept.
+TEST_F(RecentNotesTest, KeepsNoMoreThanAReadTakesIn)
+{
+    const RecentNote kept = note(QStringLiteral("/m/kept.pdf"));
+    RecentNote huge = note(QStringLiteral("/m/huge.pdf"));
+    huge.bodyText = QString(RecentNotesManager::maxStoredBytes, QLatin1Char('b'));
+    manager.record(kept);
+    manager.record(huge);
+    EXPECT_EQ(paths(manager.load()), QStringList{QStringLiteral("/m/kept.pdf")});
+    EXPECT_LE(store.data(QStringLiteral("recentNotes"))->size(), RecentNotesManager::maxStoredBytes);
 }
 
 // What an earlier run of the application left of a save it did not see through, once the rescue has
