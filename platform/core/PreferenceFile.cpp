@@ -2,6 +2,7 @@
 
 #include "platform/core/Logging.h"
 #include "platform/core/PrivateFiles.h"
+#include "platform/core/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -144,23 +145,28 @@ bool writeAtomically(const QString &path, const QByteArray &bytes)
 
 Contents read(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists())
+    const RegularFile::Read read = RegularFile::read(path, maxFileBytes);
+    if (read.outcome == RegularFile::Read::Outcome::missing)
         return {};
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcQuillanePreferences) << "Could not read" << logging::privatePath(path) << file.errorString();
-        Contents contents;
-        contents.damaged = true;
-        return contents;
+    Contents damaged;
+    damaged.damaged = true;
+    switch (read.outcome) {
+    case RegularFile::Read::Outcome::read:
+        break;
+    case RegularFile::Read::Outcome::notAFile:
+        qCWarning(lcQuillanePreferences) << "Could not read" << logging::privatePath(path) << "it is not a file";
+        return damaged;
+    case RegularFile::Read::Outcome::missing:
+    case RegularFile::Read::Outcome::unreadable:
+        qCWarning(lcQuillanePreferences) << "Could not read" << logging::privatePath(path) << read.error;
+        return damaged;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        qCWarning(lcQuillanePreferences) << "Could not read" << logging::privatePath(path) << file.errorString();
-        Contents contents;
-        contents.damaged = true;
-        return contents;
+    if (read.cut) {
+        qCWarning(lcQuillanePreferences) << "Preference file" << logging::privatePath(path) << "is longer than"
+                                         << maxFileBytes << "bytes; using defaults";
+        return damaged;
     }
-    return decode(bytes);
+    return decode(read.bytes);
 }
 
 QByteArray readAll(const QString &path)

@@ -31,7 +31,11 @@ struct Contents
 // Reads whatever is readable; a missing, empty, truncated or non-JSON file gives no values.
 Contents decode(const QByteArray &bytes);
 QByteArray encode(const PreferenceMap &values, const QJsonObject &unreadable = {});
-// decode() of the file; a file that exists but cannot be read counts as damaged.
+// The most of a preference file that is read: far more than the application writes (its lists are
+// bounded, a logo is at most a few megabytes), so that only a file made elsewhere can pass it.
+inline constexpr qint64 maxFileBytes = 64 * 1024 * 1024;
+// decode() of the file; a file that exists but cannot be read, is not a plain file (a FIFO is never
+// waited on) or is longer than maxFileBytes counts as damaged.
 Contents read(const QString &path);
 
 // $XDG_CONFIG_HOME/quillane, made private (mode 0700, also when it already existed) each time;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,28 @@ TEST(PreferenceFileStore, AFileThatCouldNotBeReadIsSetAsideBeforeTheFirstWrite)
     dir.writeFile(QStringLiteral("quillane/app.json"), "{");
     PreferenceFileStore(folder, QStringLiteral("app"), clock).setBool(QStringLiteral("a"), true);
     EXPECT_EQ(QDir(folder).entryList({QStringLiteral("app.json.unreadable-*")}).size(), 2);
+}
+
+// The file is read at start and again before every write: one far longer than the application ever
+// writes (made elsewhere) is read no further than the bound. It counts as damaged: nothing of it is
+// used, and it is set aside whole before the first write.
+TEST(PreferenceFileStore, AFileLongerThanTheBoundIsNotReadPastIt)
+{
+    testsupport::TempDir dir;
+    const QString folder = dir.filePath(QStringLiteral("quillane"));
+    const QByteArray huge = R"({"firmName":{"string":"Acme"},"recentNotes":{"data":")"
+                            + QByteArray(PreferenceFile::maxFileBytes, 'A') + R"("}})";
+    const QString path = dir.writeFile(QStringLiteral("quillane/app.json"), huge);
+    FakeClock clock(QDateTime(QDate(2026, 1, 8), QTime(14, 30, 5), Qt::UTC));
+    {
+        PreferenceFileStore store(folder, QStringLiteral("app"), clock);
+        EXPECT_TRUE(store.isDamaged());
+        EXPECT_TRUE(store.storedValues().isEmpty());
+        store.setString(QStringLiteral("authorName"), QStringLiteral("Jo"));
+    }
+    EXPECT_EQ(QFileInfo(path + QStringLiteral(".unreadable-20260108-143005")).size(), huge.size());
+    EXPECT_EQ(PreferenceFileStore(folder, QStringLiteral("app")).storedValues(),
+              (PreferenceMap{{QStringLiteral("authorName"), QStringLiteral("Jo")}}));
 }
 
 // Settings name the user's clients' folders: a folder that already existed with a wide mode is
