@@ -408,6 +408,9 @@ TEST_F(NotePanelWindowX11Test, theBackgroundMovesThePanelOnlyWhenDragged)
         ASSERT_TRUE(xdotool(QStringLiteral("key"), QStringLiteral("ctrl+Return")));
         EXPECT_TRUE(testsupport::waitUntil([&] { return !savedNotes().isEmpty(); }, 10000));
         EXPECT_EQ(panel->frameGeometry().topLeft(), dropped);
+        // The save goes on after its files stand (its record, its draft settled): the next case's
+        // panel for the same folder would otherwise be opened on this one's draft.
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !panel->isVisible(); }, 10000));
         if (panel->isVisible())
             panel->closeWithoutAsking();
     }
