@@ -37,8 +37,10 @@ void FileNamePreview::refresh(const QUrl &folder, const QDateTime &date, const s
     m_scanToken = token;
     auto lister = m_lister;
     // The save folder may be on a share that stops answering: the scan then never ends, and must
-    // not hold a pool thread that the quit waits for.
+    // not hold a pool thread that the quit waits for. While it waits, each step of the date asks
+    // again: only the newest of them is kept to run after it.
     runOnOwnThread(
+        {QStringLiteral("next note number"), folder.toLocalFile()},
         [prefix, folder, excluded, lister]() -> std::optional<int> {
             auto result = FileNote::nextNoteNumber(prefix, folder, excluded, *lister);
             if (!result)
@@ -51,7 +53,8 @@ void FileNamePreview::refresh(const QUrl &folder, const QDateTime &date, const s
             if (m_stopped || token != m_scanToken)
                 return;
             setIncrement(number);
-        });
+        },
+        std::optional<int>());
 }
 
 void FileNamePreview::stop()

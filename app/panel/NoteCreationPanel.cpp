@@ -643,12 +643,14 @@ void NoteCreationPanel::loadMatterSubfolders()
     auto list = m_listSubfolders;
     // The matter folder may be on a share that stops answering: the listing then never ends, and
     // must not hold a pool thread that the quit waits for.
-    runOnOwnThread([folder, list] { return list(folder); }, this,
-                   [this, folder](const QList<QUrl> &subfolders) {
-                       if (m_disappeared || m_session.context().matterRootURL != folder)
-                           return;
-                       setMatterSubfolders(subfolders);
-                   });
+    runOnOwnThread(
+        {QStringLiteral("matter subfolders"), folder.toLocalFile()}, [folder, list] { return list(folder); }, this,
+        [this, folder](const QList<QUrl> &subfolders) {
+            if (m_disappeared || m_session.context().matterRootURL != folder)
+                return;
+            setMatterSubfolders(subfolders);
+        },
+        QList<QUrl>());
 }
 
 // --- Drafts -----------------------------------------------------------------------------------------

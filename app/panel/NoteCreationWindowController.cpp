@@ -509,6 +509,7 @@ void NoteCreationWindowController::chooseSaveFolder(std::function<void()> follow
     // would freeze for good; on the shared pool, the quit would wait for them. The dialog opens
     // once the answer is in.
     runOnOwnThread(
+        {QStringLiteral("save dialog start"), context.savePath()},
         [candidates] {
             for (const QString &candidate : candidates) {
                 if (isDirectory(candidate))
@@ -521,7 +522,8 @@ void NoteCreationWindowController::chooseSaveFolder(std::function<void()> follow
             if (!m_session)
                 return;
             showSaveFolderDialog(found.isEmpty() ? m_services.settings->grantedMattersFolderPath() : found, followUp);
-        });
+        },
+        QString());
 }
 
 void NoteCreationWindowController::showSaveFolderDialog(const QString &start, std::function<void()> followUp)

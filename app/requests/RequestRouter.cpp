@@ -50,18 +50,21 @@ void RequestRouter::handleExtensionRequest(const NoteRequest &request)
     // freeze; on the shared pool, the quit would wait for it.
     FileSystem *fs = &m_fs;
     const QString path = request.folderPath;
-    runOnOwnThread([fs, path] { return FolderURL::canonicalExistingFolder(path, *fs); }, this,
-                   [this, kind = request.newFileKind](const std::optional<QString> &folderPath) {
-                       if (!folderPath) {
-                           qCDebug(lcRequests, "Dropped request for a missing folder");
-                           return;
-                       }
-                       const QUrl folder = QUrl::fromLocalFile(*folderPath);
-                       if (kind)
-                           createNewFile(*kind, folder);
-                       else
-                           m_funnel.openNotePanelForFolder(folder);
-                   });
+    runOnOwnThread(
+        {QStringLiteral("file-manager request"), path},
+        [fs, path] { return FolderURL::canonicalExistingFolder(path, *fs); }, this,
+        [this, kind = request.newFileKind](const std::optional<QString> &folderPath) {
+            if (!folderPath) {
+                qCDebug(lcRequests, "Dropped request for a missing folder");
+                return;
+            }
+            const QUrl folder = QUrl::fromLocalFile(*folderPath);
+            if (kind)
+                createNewFile(*kind, folder);
+            else
+                m_funnel.openNotePanelForFolder(folder);
+        },
+        std::optional<QString>());
 }
 
 void RequestRouter::handleUnknownMatter(const QString &matterNumber)
@@ -100,6 +103,7 @@ std::optional<QString> RequestRouter::createFileNoteFromService(const QList<QUrl
     FileSystem *fs = &m_fs;
     const QUrl item = *first;
     runOnOwnThread(
+        {QStringLiteral("service request"), item.toLocalFile()},
         [fs, item] {
             const QUrl resolved = FolderURL::resolvedFolder(item, *fs);
             const std::optional<QString> canonical = FolderURL::canonicalExistingFolder(
@@ -111,7 +115,8 @@ std::optional<QString> RequestRouter::createFileNoteFromService(const QList<QUrl
         [this](const QUrl &folder) {
             qCInfo(lcRequests, "Service request for %s", qUtf8Printable(logging::privatePath(folder.toLocalFile())));
             m_funnel.openNotePanelForFolder(folder);
-        });
+        },
+        item);
     return std::nullopt;
 }
 

@@ -136,8 +136,10 @@ void URLHandler::handle(const QString &urlText)
         const QUrl link = *url;
         // The matters folder may be on a share that stops answering: the search then never ends,
         // and must not hold a pool thread that the quit waits for.
-        runOnOwnThread([fs, link, mattersPath, pattern] { return resolveMatterLink(link, mattersPath, pattern, *fs); },
-                       this, [this, link](const Outcome &outcome) { dispatch(outcome, link); });
+        runOnOwnThread(
+            {QStringLiteral("matter link"), mattersPath},
+            [fs, link, mattersPath, pattern] { return resolveMatterLink(link, mattersPath, pattern, *fs); }, this,
+            [this, link](const Outcome &outcome) { dispatch(outcome, link); }, Outcome::rejected());
         return;
     }
     if (url->scheme() == kScheme && (url->host() == kHostNote || url->host() == kHostFile)) {
@@ -147,8 +149,12 @@ void URLHandler::handle(const QString &urlText)
         const QString mattersPath = mattersFolderPath();
         FileSystem *fs = &m_fs;
         const QUrl link = *url;
-        runOnOwnThread([fs, link, pending, mattersPath] { return resolveFolderLink(link, pending, mattersPath, *fs); },
-                       this, [this, link](const Outcome &outcome) { dispatch(outcome, link); });
+        const QString folder = pending ? pending->folderPath
+                                       : firstQueryItem(link, QStringLiteral("path")).value_or(QString());
+        runOnOwnThread(
+            {QStringLiteral("folder link"), folder},
+            [fs, link, pending, mattersPath] { return resolveFolderLink(link, pending, mattersPath, *fs); }, this,
+            [this, link](const Outcome &outcome) { dispatch(outcome, link); }, Outcome::rejected());
         return;
     }
     dispatch(classify(*url), *url);

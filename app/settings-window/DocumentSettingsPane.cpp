@@ -367,8 +367,11 @@ bool DocumentSettingsPane::importLogo(const QString &path)
     refresh();
     // The picture may be on a share that stops answering: its read then never ends, and must not
     // hold a pool thread that the quit waits for.
-    runOnOwnThread([path] { return LogoNormaliser::importFile(path); }, this,
-                   [this](const Result<QByteArray, LogoNormaliser::Failure> &logo) { finishImport(logo); });
+    // One import at a time already; one that gets no thread is a picture that can't be read.
+    runOnOwnThread(
+        {}, [path] { return LogoNormaliser::importFile(path); }, this,
+        [this](const Result<QByteArray, LogoNormaliser::Failure> &logo) { finishImport(logo); },
+        Result<QByteArray, LogoNormaliser::Failure>(LogoNormaliser::Failure::unreadable));
     return true;
 }
 

@@ -394,18 +394,22 @@ void FilingSettingsPane::refreshMattersFolderStatus()
         refresh();
     });
     auto check = m_services.checkMattersFolder;
-    runOnOwnThread([path, check] { return check ? check(path) : MattersFolderStatus::check(path); }, this,
-                   [this, path](const MattersFolderStatus &status) {
-                       if (m_checkingPath == path) {
-                           m_checkingPath.reset();
-                           m_mattersFolderWait.reset();
-                       }
-                       // A folder chosen since owns the status; this answer is about another one.
-                       if (m_settings.grantedMattersFolderPath() != path)
-                           return;
-                       m_mattersFolderStatus = status;
-                       refresh();
-                   });
+    // The pane asks once per folder already: its look shares no key. One that gets no thread is
+    // the folder not answering.
+    runOnOwnThread(
+        {}, [path, check] { return check ? check(path) : MattersFolderStatus::check(path); }, this,
+        [this, path](const MattersFolderStatus &status) {
+            if (m_checkingPath == path) {
+                m_checkingPath.reset();
+                m_mattersFolderWait.reset();
+            }
+            // A folder chosen since owns the status; this answer is about another one.
+            if (m_settings.grantedMattersFolderPath() != path)
+                return;
+            m_mattersFolderStatus = status;
+            refresh();
+        },
+        MattersFolderStatus(MattersFolderStatus::unreachable));
 }
 
 void FilingSettingsPane::refreshFileManagerStatus()

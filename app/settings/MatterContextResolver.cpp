@@ -149,9 +149,12 @@ void MatterContextResolver::resolveAsync(const QUrl &url, const Configuration &c
     }
     // A thread of its own for each: a folder on a share that stops answering keeps its thread for
     // good, and must neither hold up other resolutions nor the quit, which waits for the pools.
+    // Each caller waits for its own answer, so none stands for another; one that gets no thread
+    // finds no folder.
     runOnOwnThread(
-        [resolver, url] { return resolver->resolve(url); }, app,
-        [completion = std::move(completion)](std::optional<MatterContext> result) { completion(std::move(result)); });
+        {}, [resolver, url] { return resolver->resolve(url); }, app,
+        [completion = std::move(completion)](std::optional<MatterContext> result) { completion(std::move(result)); },
+        std::optional<MatterContext>());
 }
 
 MatterContext MatterContextResolver::makeContext(const QString &startingFolder) const

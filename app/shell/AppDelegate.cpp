@@ -321,6 +321,7 @@ void AppDelegate::resolveRecentNoteFile(const RecentNote &note, std::function<vo
     // Looked for on the main thread, a file on a share that stopped answering would freeze the
     // application for good; on the shared pool, the quit would wait for it.
     runOnOwnThread(
+        {QStringLiteral("recent note"), note.fileURL.toLocalFile()},
         [note] {
             RecentNoteFileLook look;
             const QString path = note.fileURL.toLocalFile();
@@ -349,7 +350,8 @@ void AppDelegate::resolveRecentNoteFile(const RecentNote &note, std::function<vo
             }
             showToast(
                 tr("Can't find this note's file — it may have been renamed or moved.", "Toast when a note is gone"));
-        });
+        },
+        RecentNoteFileLook());
 }
 
 RecentNote AppDelegate::relocateRecentNote(const RecentNote &note, const QUrl &newFileURL)
@@ -467,20 +469,22 @@ void AppDelegate::openDraft(const NoteDraft &draft)
     const QString matterPath = draft.matterFolderPath(resolverConfiguration().subfolderList());
     // The draft's folder may be on a share that stops answering: asked on the main thread, the
     // application would freeze for good; asked on the shared pool, the quit would wait for it.
-    runOnOwnThread([matterPath] { return QFileInfo(matterPath).isDir(); }, this,
-                   [this, matterPath, folder, note](bool isDir) {
-                       // Another panel may have opened while the folder was looked at.
-                       if (refuseWhilePanelOpen())
-                           return;
-                       if (isDir) {
-                           m_environment.activate();
-                           resolveThenPresent(QUrl::fromLocalFile(matterPath), folder, note, {});
-                           return;
-                       }
-                       // The folder is gone: the panel still opens so that no typed text is lost,
-                       // and the save then meets the missing folder.
-                       presentNotePanel(MatterContext(QUrl::fromLocalFile(matterPath), folder), note, {});
-                   });
+    runOnOwnThread(
+        {QStringLiteral("draft folder"), matterPath}, [matterPath] { return QFileInfo(matterPath).isDir(); }, this,
+        [this, matterPath, folder, note](bool isDir) {
+            // Another panel may have opened while the folder was looked at.
+            if (refuseWhilePanelOpen())
+                return;
+            if (isDir) {
+                m_environment.activate();
+                resolveThenPresent(QUrl::fromLocalFile(matterPath), folder, note, {});
+                return;
+            }
+            // The folder is gone: the panel still opens so that no typed text is lost,
+            // and the save then meets the missing folder.
+            presentNotePanel(MatterContext(QUrl::fromLocalFile(matterPath), folder), note, {});
+        },
+        false);
 }
 
 QUrl AppDelegate::feedbackMailURL(const QString &version, const QString &build, const QString &system)

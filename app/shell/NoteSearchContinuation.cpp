@@ -100,8 +100,9 @@ void NoteSearchContinuation::continueSearchResultLater(
                     return;
                 // The note may lie on a share that stopped answering: its file is looked at on a
                 // thread of its own, which neither the main thread nor the quit ever waits for.
-                runOnOwnThread([path] { return lookAt(path); }, guard.data(),
-                               [path, environment](const FileLook &look) { continueWith(path, look, environment); });
+                runOnOwnThread(
+                    {QStringLiteral("search result"), path}, [path] { return lookAt(path); }, guard.data(),
+                    [path, environment](const FileLook &look) { continueWith(path, look, environment); }, FileLook());
             },
             Qt::QueuedConnection);
     });

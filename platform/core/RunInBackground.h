@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/core/OwnThreadRunner.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QThreadPool>
 
-#include <thread>
+#include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -61,16 +64,34 @@ void runInBackground(Work work, QObject *context, Done done)
 
 // As runInBackground, for work that returns a result, on a thread of its own that the quit does
 // not wait for as it waits for the pool's: for work that may never end, such as reading a file on
-// a file system that stops answering.
+// a file system that stops answering. The threads are few (see OwnThreadRunner): a request that
+// a newer one of the same `key` replaces while it waits is never answered, and one that gets no
+// thread is answered `whenRefused`, as for a folder that can't be reached.
 template <typename Work, typename Done>
-void runOnOwnThread(Work work, QObject *context, Done done)
+void runOnOwnThread(const OwnThreadRunner::Key &key, Work work, QObject *context, Done done,
+                    std::invoke_result_t<Work &> whenRefused, OwnThreadRunner &runner = OwnThreadRunner::shared())
 {
+    using Value = std::invoke_result_t<Work &>;
     auto *relay = new QObject;
     relay->moveToThread(context->thread());
     QPointer<QObject> guard(context);
-    std::thread([work = std::move(work), done = std::move(done), relay, guard]() mutable {
-        detail::deliverThroughRelay(relay, guard, std::move(done), work());
-    }).detach();
+    auto answer = std::make_shared<std::optional<Value>>();
+    runner.run(
+        key, [work = std::move(work), answer]() mutable { answer->emplace(work()); },
+        [relay, guard, done = std::move(done), answer,
+         whenRefused = std::move(whenRefused)](OwnThreadRunner::Ending ending) mutable {
+            switch (ending) {
+            case OwnThreadRunner::Ending::looked:
+                detail::deliverThroughRelay(relay, guard, std::move(done), std::move(**answer));
+                return;
+            case OwnThreadRunner::Ending::refused:
+                detail::deliverThroughRelay(relay, guard, std::move(done), std::move(whenRefused));
+                return;
+            case OwnThreadRunner::Ending::replaced:
+                relay->deleteLater();
+                return;
+            }
+        });
 }
 
 } // namespace quillane

@@ -179,16 +179,19 @@ void PersonalWordList::readAgain()
         return;
     }
     m_reading = true;
-    runOnOwnThread([folder = m_folder, language = m_language] { return read(folder, language); }, this,
-                   [this](Contents contents) {
-                       m_reading = false;
-                       m_contents = std::move(contents);
-                       emit reloaded();
-                       if (std::exchange(m_changedWhileReading, false))
-                           readAgain();
-                       else
-                           startWatching();
-                   });
+    // One read at a time already; a read that gets no thread leaves the words as they were.
+    runOnOwnThread(
+        {}, [folder = m_folder, language = m_language] { return read(folder, language); }, this,
+        [this](Contents contents) {
+            m_reading = false;
+            m_contents = std::move(contents);
+            emit reloaded();
+            if (std::exchange(m_changedWhileReading, false))
+                readAgain();
+            else
+                startWatching();
+        },
+        m_contents);
 }
 
 Result<void, QString> PersonalWordList::add(const QString &word)
@@ -229,6 +232,7 @@ Result<void, QString> PersonalWordList::add(const QString &word)
 void PersonalWordList::dropExcluded(const QString &word)
 {
     runOnOwnThread(
+        {},
         [path = excludedPath(), word] {
             QFile in(path);
             QSaveFile out(path);
@@ -245,7 +249,8 @@ void PersonalWordList::dropExcluded(const QString &word)
         [path = excludedPath()](bool dropped) {
             if (!dropped)
                 qCInfo(lcWordList).noquote() << "A word could not be taken out of" << logging::privatePath(path);
-        });
+        },
+        false);
 }
 
 } // namespace quillane
