@@ -35,6 +35,7 @@ void RequestRouter::handleNewNoteURLRequest(const QUrl &folder, const std::optio
            qUtf8Printable(logging::privatePath(folder.toLocalFile())));
     if (requestID && !m_deduplicator.shouldProcess(*requestID, m_clock.monotonicMs()))
         return;
+    ++m_latestRequest;
     m_funnel.openNotePanelForFolder(folder);
 }
 
@@ -50,10 +51,13 @@ void RequestRouter::handleExtensionRequest(const NoteRequest &request)
     // freeze; on the shared pool, the quit would wait for it.
     FileSystem *fs = &m_fs;
     const QString path = request.folderPath;
+    const quint64 asked = ++m_latestRequest;
     runOnOwnThread(
         {QStringLiteral("file-manager request"), path},
         [fs, path] { return FolderURL::canonicalExistingFolder(path, *fs); }, this,
-        [this, kind = request.newFileKind](const std::optional<QString> &folderPath) {
+        [this, asked, kind = request.newFileKind](const std::optional<QString> &folderPath) {
+            if (!isLatest(asked))
+                return;
             if (!folderPath) {
                 qCDebug(lcRequests, "Dropped request for a missing folder");
                 return;
@@ -102,6 +106,7 @@ std::optional<QString> RequestRouter::createFileNoteFromService(const QList<QUrl
     // thread the quit doesn't wait for.
     FileSystem *fs = &m_fs;
     const QUrl item = *first;
+    const quint64 asked = ++m_latestRequest;
     runOnOwnThread(
         {QStringLiteral("service request"), item.toLocalFile()},
         [fs, item] {
@@ -112,12 +117,22 @@ std::optional<QString> RequestRouter::createFileNoteFromService(const QList<QUrl
             return canonical ? QUrl::fromLocalFile(*canonical) : resolved;
         },
         this,
-        [this](const QUrl &folder) {
+        [this, asked](const QUrl &folder) {
+            if (!isLatest(asked))
+                return;
             qCInfo(lcRequests, "Service request for %s", qUtf8Printable(logging::privatePath(folder.toLocalFile())));
             m_funnel.openNotePanelForFolder(folder);
         },
         item);
     return std::nullopt;
+}
+
+bool RequestRouter::isLatest(quint64 request) const
+{
+    if (request == m_latestRequest)
+        return true;
+    qCDebug(lcRequests, "A later request came while this one's folder was looked at: dropped");
+    return false;
 }
 
 } // namespace quillane

@@ -123,11 +123,21 @@ std::optional<QUrl> URLHandler::parse(const QString &urlText)
 
 void URLHandler::handle(const QString &urlText)
 {
+    // A link looked into off the main thread is followed only while no later link has come: the
+    // links a silent share held must not all open, or ask, at once when it answers.
+    const quint64 asked = ++m_latestLink;
     const std::optional<QUrl> url = parse(urlText);
     if (!url) {
         dispatch(Outcome::rejected(), QUrl());
         return;
     }
+    const auto dispatchIfLatest = [this, asked, url = *url](const Outcome &outcome) {
+        if (asked != m_latestLink) {
+            qCDebug(lcURL, "A later link came while this one was looked into: dropped");
+            return;
+        }
+        dispatch(outcome, url);
+    };
     if (url->scheme() == kScheme && url->host() == kHostMatter) {
         const QString mattersPath = mattersFolderPath();
         const ParsingPattern::PatternType pattern = m_parsingPattern ? m_parsingPattern()
@@ -139,7 +149,7 @@ void URLHandler::handle(const QString &urlText)
         runOnOwnThread(
             {QStringLiteral("matter link"), mattersPath},
             [fs, link, mattersPath, pattern] { return resolveMatterLink(link, mattersPath, pattern, *fs); }, this,
-            [this, link](const Outcome &outcome) { dispatch(outcome, link); }, Outcome::rejected());
+            dispatchIfLatest, Outcome::rejected());
         return;
     }
     if (url->scheme() == kScheme && (url->host() == kHostNote || url->host() == kHostFile)) {
@@ -154,7 +164,7 @@ void URLHandler::handle(const QString &urlText)
         runOnOwnThread(
             {QStringLiteral("folder link"), folder},
             [fs, link, pending, mattersPath] { return resolveFolderLink(link, pending, mattersPath, *fs); }, this,
-            [this, link](const Outcome &outcome) { dispatch(outcome, link); }, Outcome::rejected());
+            dispatchIfLatest, Outcome::rejected());
         return;
     }
     dispatch(classify(*url), *url);

@@ -69,7 +69,8 @@ public:
 
     // A link as another program handed it over (a second launch, the desktop's scheme handler).
     // A matter link, and a folder link, is looked into off the main thread and dispatched when that
-    // is done; everything else is dispatched before this returns.
+    // is done, unless another link has come since; everything else is dispatched before this
+    // returns.
     void handle(const QString &urlText);
 
     // The link as a URL when it is well formed: strictly valid (no stray "%"), and with its scheme
@@ -109,6 +110,7 @@ private:
     NewNoteAction m_onNewNoteRequest;
     ExtensionRequestAction m_onExtensionRequest;
     UnknownMatterAction m_onUnknownMatter;
+    quint64 m_latestLink = 0;
 };
 
 } // namespace quillane

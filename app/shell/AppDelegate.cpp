@@ -320,6 +320,7 @@ void AppDelegate::resolveRecentNoteFile(const RecentNote &note, std::function<vo
 {
     // Looked for on the main thread, a file on a share that stopped answering would freeze the
     // application for good; on the shared pool, the quit would wait for it.
+    const quint64 choice = ++m_latestMenuChoice;
     runOnOwnThread(
         {QStringLiteral("recent note"), note.fileURL.toLocalFile()},
         [note] {
@@ -333,7 +334,11 @@ void AppDelegate::resolveRecentNoteFile(const RecentNote &note, std::function<vo
             return look;
         },
         this,
-        [this, note, found = std::move(found)](const RecentNoteFileLook &look) {
+        [this, choice, note, found = std::move(found)](const RecentNoteFileLook &look) {
+            if (choice != m_latestMenuChoice) {
+                qCDebug(lcFunnel, "Another recent note or draft was chosen meanwhile: dropped");
+                return;
+            }
             if (look.exists) {
                 found(note);
                 return;
@@ -469,9 +474,14 @@ void AppDelegate::openDraft(const NoteDraft &draft)
     const QString matterPath = draft.matterFolderPath(resolverConfiguration().subfolderList());
     // The draft's folder may be on a share that stops answering: asked on the main thread, the
     // application would freeze for good; asked on the shared pool, the quit would wait for it.
+    const quint64 choice = ++m_latestMenuChoice;
     runOnOwnThread(
         {QStringLiteral("draft folder"), matterPath}, [matterPath] { return QFileInfo(matterPath).isDir(); }, this,
-        [this, matterPath, folder, note](bool isDir) {
+        [this, choice, matterPath, folder, note](bool isDir) {
+            if (choice != m_latestMenuChoice) {
+                qCDebug(lcFunnel, "Another recent note or draft was chosen meanwhile: dropped");
+                return;
+            }
             // Another panel may have opened while the folder was looked at.
             if (refuseWhilePanelOpen())
                 return;
@@ -480,8 +490,8 @@ void AppDelegate::openDraft(const NoteDraft &draft)
                 resolveThenPresent(QUrl::fromLocalFile(matterPath), folder, note, {});
                 return;
             }
-            // The folder is gone: the panel still opens so that no typed text is lost,
-            // and the save then meets the missing folder.
+            // The folder is gone: the panel still opens so that no typed text is lost, and the
+            // save then meets the missing folder.
             presentNotePanel(MatterContext(QUrl::fromLocalFile(matterPath), folder), note, {});
         },
         false);

@@ -133,7 +133,8 @@ public:
 
     // Hands `found` the note with a file that exists, following a moved file by its bookmark; says
     // in a toast when it can't be found. The file may lie on a share that stops answering, so it is
-    // looked for on a thread of its own and `found` runs later, on the main thread.
+    // looked for on a thread of its own and `found` runs later, on the main thread, unless another
+    // recent note or draft has been chosen since.
     void resolveRecentNoteFile(const RecentNote &note, std::function<void(const RecentNote &)> found);
     RecentNote relocateRecentNote(const RecentNote &note, const QUrl &newFileURL);
     // The description a note's file name carries after its date, number and type. A name whose
@@ -166,6 +167,9 @@ private:
     std::unique_ptr<NotePanelHandle> m_notePanel;
     QPointer<FolderPickerWindowController> m_folderPicker;
     std::optional<std::pair<FinderTarget, qint64>> m_menuFinderTarget; // with its monotonic arrival
+    // Counts the recent notes and drafts chosen whose file or folder is looked for off the main
+    // thread: only the latest choice is followed when a share that stopped answering answers.
+    quint64 m_latestMenuChoice = 0;
 };
 
 } // namespace quillane

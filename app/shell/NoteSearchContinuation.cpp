@@ -24,6 +24,10 @@ bool isNotePath(const QString &identifier)
 {
     return identifier.startsWith(QLatin1Char('/')) && !identifier.contains(QChar(u'\0'));
 }
+
+// The desktop's search hands over one choice at a time: only the latest is opened, however many a
+// share that stopped answering held.
+quint64 latestActivation = 0;
 } // namespace
 
 std::optional<QString> NoteSearchContinuation::admittedPath(const QString &identifier, const Environment &environment)
@@ -88,21 +92,29 @@ void NoteSearchContinuation::continueSearchResultLater(
     if (!isNotePath(identifier))
         return;
     QPointer<QObject> guard(context);
-    isIndexedNoteLater(QDir::cleanPath(identifier), [guard, identifier, environment](bool indexed) mutable {
+    const quint64 activation = ++latestActivation;
+    isIndexedNoteLater(QDir::cleanPath(identifier), [guard, activation, identifier, environment](bool indexed) mutable {
         environment.isIndexedNote = [indexed](const QString &) { return indexed; };
         const std::optional<QString> path = admittedPath(identifier, environment);
         if (!path)
             return;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [guard, path = *path, environment] {
-                if (!guard)
+            [guard, activation, path = *path, environment] {
+                if (!guard || activation != latestActivation)
                     return;
                 // The note may lie on a share that stopped answering: its file is looked at on a
                 // thread of its own, which neither the main thread nor the quit ever waits for.
                 runOnOwnThread(
                     {QStringLiteral("search result"), path}, [path] { return lookAt(path); }, guard.data(),
-                    [path, environment](const FileLook &look) { continueWith(path, look, environment); }, FileLook());
+                    [activation, path, environment](const FileLook &look) {
+                        if (activation != latestActivation) {
+                            qCDebug(lcSearch) << "A later search result was chosen meanwhile: dropped";
+                            return;
+                        }
+                        continueWith(path, look, environment);
+                    },
+                    FileLook());
             },
             Qt::QueuedConnection);
     });

@@ -35,7 +35,8 @@ public:
 
     // The same without waiting for the index, which may be busy for a while: `isIndexedNoteLater`
     // answers on any thread, and the rest continues on `context`'s thread while `context` lives
-    // (the environment's own `isIndexedNote` is not asked).
+    // and no later result has been chosen (the environment's own `isIndexedNote` is not asked).
+    // Main thread only.
     static void continueSearchResultLater(
         const QString &identifier, Environment environment,
         const std::function<void(const QString &path, std::function<void(bool)> done)> &isIndexedNoteLater,

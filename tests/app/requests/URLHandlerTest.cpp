@@ -159,12 +159,15 @@ TEST_F(URLHandlerTest, DispatchServesARequestOnce)
 
     const NoteRequest r = leave(outside, 2, NewFileType::textFile);
     const QString link = requestLink("new-file", r);
+    // The folders are looked at off the main thread, and a link is followed only while no later
+    // one has come: each is handed over once the one before it was followed.
     handler.handle(link);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !served.isEmpty(); }));
     handler.handle(link); // the same link again finds nothing pending
+    testsupport::waitUntil([] { return false; }, 300);
     handler.handle("quillane://new-note?path=" + enc(smith));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !opened.isEmpty(); }));
     handler.handle("quillane://new-note?path=" + enc(outside));
-    // The folders are looked at off the main thread: whatever else is coming comes meanwhile.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !served.isEmpty() && !opened.isEmpty(); }));
     testsupport::waitUntil([] { return false; }, 300);
     ASSERT_EQ(served.size(), 1);
     EXPECT_EQ(served[0], r);
