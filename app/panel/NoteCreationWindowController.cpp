@@ -22,6 +22,7 @@
 #include "app/toast/NotificationWindowController.h"
 #include "platform/core/Clock.h"
 #include "platform/core/RunInBackground.h"
+#include "platform/core/TimerFactory.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -62,6 +63,8 @@ NoteCreationWindowController::NoteCreationWindowController(Services services, QO
         m_services.resolveFolder = &MatterContextResolver::resolveAsync;
     if (!m_services.clock)
         m_services.clock = &Clock::system();
+    if (!m_services.timers)
+        m_services.timers = &TimerFactory::system();
     if (!m_services.pointerPosition)
         m_services.pointerPosition = [] { return QCursor::pos(); };
     if (!m_services.canGrantFolderAccess)
@@ -249,6 +252,9 @@ void NoteCreationWindowController::cancel()
 
 void NoteCreationWindowController::windowWillClose()
 {
+    // A save dialog whose start folder is still looked for has no panel to open over.
+    ++m_saveFolderChoice;
+    m_startFolderWait.reset();
     m_editingNote.reset();
     m_onComplete = nullptr;
     // After the window went, so the owner may release the controller from its slot.
@@ -503,27 +509,71 @@ void NoteCreationWindowController::chooseSaveFolder(std::function<void()> follow
         return;
     const MatterContext &context = m_session->context();
     const QString matterRoot = context.matterRootPath();
+    const QString mattersFolder = m_services.settings->grantedMattersFolderPath();
+    // The dialog starts in the first of these that is a folder, else in the matters folder, be it
+    // there or not. Each may be on a share that stops answering: looked at here, the panel would
+    // freeze for good; on the shared pool, the quit would wait for them; handed to the dialog
+    // unanswered, the dialog would freeze the panel as it looks. One that hasn't answered within
+    // the wait counts as not there.
     const QStringList candidates{context.savePath(), matterRoot,
-                                 matterRoot.isEmpty() ? QString() : QFileInfo(matterRoot).absolutePath()};
-    // The folders looked at may be on a share that stops answering: looked at here, the panel
-    // would freeze for good; on the shared pool, the quit would wait for them. The dialog opens
-    // once the answer is in.
-    runOnOwnThread(
-        {QStringLiteral("save dialog start"), context.savePath()},
-        [candidates] {
-            for (const QString &candidate : candidates) {
-                if (isDirectory(candidate))
-                    return candidate;
-            }
-            return QString();
-        },
-        this,
-        [this, followUp](const QString &found) {
-            if (!m_session)
-                return;
-            showSaveFolderDialog(found.isEmpty() ? m_services.settings->grantedMattersFolderPath() : found, followUp);
-        },
-        QString());
+                                 matterRoot.isEmpty() ? QString() : QFileInfo(matterRoot).absolutePath(),
+                                 mattersFolder};
+    auto seen = std::make_shared<QList<StartFolderLook>>(candidates.size(), StartFolderLook::waiting);
+    const quint64 choice = ++m_saveFolderChoice;
+    const auto startWhenKnown = [this, choice, candidates, seen, followUp](bool waitIsOver) {
+        if (choice != m_saveFolderChoice)
+            return;
+        const std::optional<QString> start = startFolder(candidates, *seen, waitIsOver);
+        if (!start)
+            return;
+        // Answered once: the looks still out are of no use to anyone now.
+        ++m_saveFolderChoice;
+        m_startFolderWait.reset();
+        if (!m_session || !m_window->isVisible())
+            return;
+        showSaveFolderDialog(*start, followUp);
+    };
+    for (qsizetype i = 0; i < candidates.size(); ++i) {
+        const QString folder = candidates.at(i);
+        if (folder.isEmpty()) {
+            (*seen)[i] = StartFolderLook::notFolder;
+            continue;
+        }
+        runOnOwnThread(
+            {QStringLiteral("save dialog start"), folder},
+            [folder] { return isDirectory(folder) ? StartFolderLook::folder : StartFolderLook::notFolder; }, this,
+            [seen, i, startWhenKnown](StartFolderLook look) {
+                (*seen)[i] = look;
+                startWhenKnown(false);
+            },
+            StartFolderLook::unanswered);
+    }
+    m_startFolderWait = m_services.timers->singleShot(startFolderWaitMs, [startWhenKnown] { startWhenKnown(true); });
+    startWhenKnown(false);
+}
+
+std::optional<QString> NoteCreationWindowController::startFolder(const QStringList &candidates,
+                                                                 const QList<StartFolderLook> &seen, bool waitIsOver)
+{
+    const qsizetype mattersFolder = candidates.size() - 1;
+    for (qsizetype i = 0; i < candidates.size(); ++i) {
+        switch (seen.at(i)) {
+        case StartFolderLook::waiting:
+            if (!waitIsOver)
+                return std::nullopt; // an earlier choice may still answer
+            continue;
+        case StartFolderLook::unanswered:
+            continue;
+        case StartFolderLook::folder:
+            return candidates.at(i);
+        case StartFolderLook::notFolder:
+            // The matters folder is the start even when it is gone: the dialog then chooses.
+            if (i == mattersFolder)
+                return candidates.at(i);
+            continue;
+        }
+    }
+    return QString();
 }
 
 void NoteCreationWindowController::showSaveFolderDialog(const QString &start, std::function<void()> followUp)

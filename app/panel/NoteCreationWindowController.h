@@ -30,8 +30,10 @@ class NoteSaving;
 class NotePanelSession;
 class NotePanelWindow;
 class NotificationWindowController;
+class OneShotTimer;
 class PanelDialogs;
 class PreferenceStore;
+class TimerFactory;
 
 // Owns one floating note panel: makes the window, hosts the panel content with a fresh session,
 // places it by the pointer, sizes it (the height the content asks for, the size the user drags,
@@ -58,6 +60,7 @@ public:
         NotificationWindowController *toasts = nullptr; // NotificationWindowController::shared()
         FolderResolver resolveFolder;                   // MatterContextResolver::resolveAsync
         Clock *clock = nullptr;                         // Clock::system()
+        TimerFactory *timers = nullptr;                 // TimerFactory::system()
         // Where the pointer is, in global coordinates; QCursor::pos() when absent.
         std::function<QPoint()> pointerPosition;
         // Whether an open-folder dialog can grant this program access to a folder it was refused
@@ -108,8 +111,10 @@ public:
     void submit(const NotePanelSubmission &submission, bool mayOfferAccess);
     // Lets the user pick another folder; on a folder that resolves, moves the session there and
     // runs the follow-up. The dialog opens once its start folder has been looked for, off the
-    // main thread.
+    // main thread, for at most startFolderWaitMs; only for the latest call, and only while the
+    // panel is open.
     void chooseSaveFolder(std::function<void()> followUp = {});
+    static constexpr qint64 startFolderWaitMs = 3000;
     // Asks the user to confirm a folder through the dialog that grants access; the follow-up
     // learns whether access was granted.
     void requestFolderAccess(std::function<void(bool granted)> followUp);
@@ -130,6 +135,12 @@ signals:
     void closed();
 
 private:
+    // What is known of one of the save dialog's start folders.
+    enum class StartFolderLook { waiting, folder, notFolder, unanswered };
+    // The start folder, once the looks answered enough to tell; `candidates` ends with the
+    // matters folder, which is the start whether it is there or not, once it answered.
+    static std::optional<QString> startFolder(const QStringList &candidates, const QList<StartFolderLook> &seen,
+                                              bool waitIsOver);
     void showSaveFolderDialog(const QString &start, std::function<void()> followUp);
     void performSave(const MatterContext &context, const NotePanelSubmission &submission,
                      std::function<void(const SaveResult &)> completion);
@@ -160,6 +171,10 @@ private:
     QPointer<QWidget> m_content;
     QMetaObject::Connection m_titleSubscription;
     int m_resizeAnimationMs = 200;
+    // Counts the save dialogs asked for; one whose start folder is still looked for opens only
+    // while it is the latest.
+    quint64 m_saveFolderChoice = 0;
+    std::unique_ptr<OneShotTimer> m_startFolderWait;
 };
 
 } // namespace quillane

@@ -66,6 +66,8 @@ public:
             ::kill(pid_t(pid), SIGKILL);
     }
     void stopAnswering() { QFile(m_dir.filePath(QStringLiteral("stopped"))).open(QIODevice::WriteOnly); }
+    // The server comes back: everything that waited is answered at once.
+    void answerAgain() { QFile::remove(m_dir.filePath(QStringLiteral("stopped"))); }
     // How many milliseconds `call` holds this thread. Should it wait for the share after all, the
     // share gives way after `patience`, so the fault shows as a long hold instead of a test that
     // never ends.

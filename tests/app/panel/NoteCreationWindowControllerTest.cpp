@@ -9,6 +9,7 @@
 #include "app/storage/RecentMatterFolders.h"
 #include "app/toast/NotificationView.h"
 #include "app/toast/NotificationWindowController.h"
+#include "platform/core/OwnThreadRunner.h"
 #include "platform/core/TimerFactory.h"
 #include "platform/desktop/AccessibilitySettings.h"
 #include "tests/app/panel/PanelFakes.h"
@@ -80,6 +81,7 @@ protected:
         services.dialogs = &dialogs;
         services.toasts = toasts.get();
         services.clock = &clock;
+        services.timers = &timers;
         services.pointerPosition = [this] { return pointer; };
         services.canGrantFolderAccess = [this] { return canGrant; };
         services.editedNoteFiles = [this](const RecentNote &) { return editedFiles; };
@@ -597,28 +599,104 @@ TEST_F(NoteCreationWindowControllerTest, theStartFolderFallsBackToTheMattersFold
 }
 
 // The panel's folders are on a share whose server stopped answering: looking for the dialog's start
-// folder never ends, and must hold neither the panel nor a thread the quit waits for.
-TEST_F(NoteCreationWindowControllerTest, theStartFolderOnAShareThatDoesntAnswerHoldsNothing)
+// folder must hold neither the panel nor a thread the quit waits for, and a folder that hasn't
+// answered within the wait counts as not there: the dialog starts in the next one that is.
+TEST_F(NoteCreationWindowControllerTest, theStartFolderOnAShareThatDoesntAnswerIsPassedOverAfterTheWait)
+{
+    struct Case
+    {
+        const char *name;
+        QString matter;
+        QString saveFolder;
+        QString mattersFolder;
+        QString start;
+        int newlyHeld; // looks the share holds that an earlier case doesn't hold already
+    };
+    auto share = std::make_unique<testsupport::UnansweringShare>();
+    if (!share->skipReason().isEmpty())
+        GTEST_SKIP() << qPrintable(share->skipReason());
+    QDir(share->server()).mkpath(QStringLiteral("Matters/SMITH John/Correspondence"));
+    const QString sharedMatters = share->mountPoint() + QStringLiteral("/Matters");
+    const QString sharedSmith = sharedMatters + QStringLiteral("/SMITH John");
+    // A matter folder of this computer whose notes' subfolder is a link to the share.
+    const QString localSmith = dir.mkdir(QStringLiteral("Local/SMITH John"));
+    ASSERT_TRUE(
+        QFile::link(sharedSmith + QStringLiteral("/Correspondence"), localSmith + QStringLiteral("/Correspondence")));
+    const Case cases[] = {
+        {"the notes' subfolder is silent", localSmith, localSmith + QStringLiteral("/Correspondence"), dir.path(),
+         localSmith, 1},
+        {"the matter is silent", sharedSmith, sharedSmith + QStringLiteral("/Correspondence"), dir.path(), dir.path(),
+         3},
+        {"the matters folder is silent too", sharedSmith, sharedSmith + QStringLiteral("/Correspondence"),
+         sharedMatters, QString(), 0},
+    };
+    share->stopAnswering();
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        context = MatterContext(QUrl::fromLocalFile(k.matter), QUrl::fromLocalFile(k.saveFolder));
+        settings.setGrantedMattersFolderPath(k.mattersFolder);
+        dialogs.folders.clear();
+        auto &c = shown();
+        const int busy = OwnThreadRunner::shared().busyThreads();
+        // Should the share be waited for after all, it gives way after a while instead of holding
+        // the test for good.
+        const qint64 held = share->msHeldBy([&] { c.chooseSaveFolder(); });
+        EXPECT_LT(held, 1000) << "the panel waited for the share";
+        EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(200)) << "the look-up holds a thread the quit waits for";
+        // The folders of this computer answer at once; the share's keep their threads.
+        ASSERT_TRUE(
+            testsupport::waitUntil([&] { return OwnThreadRunner::shared().busyThreads() <= busy + k.newlyHeld; }));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(dialogs.folders.isEmpty()) << "the dialog opened before the first folder answered";
+
+        timers.advanceMs(NoteCreationWindowController::startFolderWaitMs);
+        ASSERT_EQ(dialogs.folders.size(), 1);
+        EXPECT_EQ(dialogs.folders.first().request.startFolder, k.start);
+        controller.reset();
+    }
+}
+
+// The share answers at last, long after the user asked for another folder again and again and
+// closed the panel, or asked again and again in a panel still open: no dialog opens over the
+// closed panel, and one opens for the latest request of the open one.
+TEST_F(NoteCreationWindowControllerTest, aSaveDialogAskedForWhileTheShareWasSilentOpensOnceAndOnlyOverThePanel)
 {
     auto share = std::make_unique<testsupport::UnansweringShare>();
     if (!share->skipReason().isEmpty())
         GTEST_SKIP() << qPrintable(share->skipReason());
-    QDir(share->server()).mkpath(QStringLiteral("SMITH John/Correspondence"));
-    const QString smith = share->mountPoint() + QStringLiteral("/SMITH John");
+    QDir(share->server()).mkpath(QStringLiteral("Matters/SMITH John/Correspondence"));
+    const QString smith = share->mountPoint() + QStringLiteral("/Matters/SMITH John");
     context = MatterContext(QUrl::fromLocalFile(smith), QUrl::fromLocalFile(smith + QStringLiteral("/Correspondence")));
     settings.setGrantedMattersFolderPath(dir.path());
-    auto &c = shown();
-    share->stopAnswering();
-    // Should the share be waited for after all, it gives way after a while instead of holding the
-    // test for good.
-    const qint64 held = share->msHeldBy([&] { c.chooseSaveFolder(); });
-    EXPECT_LT(held, 1000) << "the panel waited for the share";
-    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(200)) << "the look-up holds a thread the quit waits for";
-    EXPECT_TRUE(dialogs.folders.isEmpty());
+    const int busy = OwnThreadRunner::shared().busyThreads();
+    const auto askFiveTimes = [&](NoteCreationWindowController &c) {
+        for (int i = 0; i < 5; ++i)
+            c.chooseSaveFolder();
+        // The matters folder, on this computer, answers at once; the share holds the other three.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return OwnThreadRunner::shared().busyThreads() <= busy + 3; }));
+        QCoreApplication::sendPostedEvents();
+    };
 
-    share.reset(); // the server goes away: none of the folders is there, and the dialog opens
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !dialogs.folders.isEmpty(); }));
+    share->stopAnswering();
+    auto &closing = shown();
+    askFiveTimes(closing);
+    callbacks.cancel();
+    ASSERT_FALSE(closing.window()->isVisible());
+    timers.advanceMs(NoteCreationWindowController::startFolderWaitMs);
+    share->answerAgain();
+    EXPECT_FALSE(testsupport::waitUntil([&] { return !dialogs.folders.isEmpty(); }, 1000))
+        << dialogs.folders.size() << " dialogs opened over the closed panel";
+
+    dialogs.folders.clear();
+    share->stopAnswering();
+    auto &open = shown();
+    askFiveTimes(open);
+    timers.advanceMs(NoteCreationWindowController::startFolderWaitMs);
+    ASSERT_EQ(dialogs.folders.size(), 1);
     EXPECT_EQ(dialogs.folders.first().request.startFolder, dir.path());
+    share->answerAgain();
+    EXPECT_FALSE(testsupport::waitUntil([&] { return dialogs.folders.size() > 1; }, 1000))
+        << dialogs.folders.size() << " dialogs opened, for earlier requests";
 }
 
 TEST_F(NoteCreationWindowControllerTest, anAmendedNoteIsReplacedAndItsOldNameForgotten)
