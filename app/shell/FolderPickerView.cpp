@@ -17,12 +17,45 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quillane {
 
 namespace {
 
 constexpr int contentWidth = 440;
 constexpr int resultsMaxHeight = 220;
+// Each row keeps the folder it opens, so that the keyboard can stay on it when the rows are made
+// again.
+constexpr const char *rowFolderProperty = "quillaneFolder";
+
+bool isReturn(const QKeyEvent &key)
+{
+    const bool plain = (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    return plain && (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter);
+}
+
+bool isPlain(const QKeyEvent &key, int which)
+{
+    return key.key() == which && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// The row with the keyboard is drawn as a list draws its highlighted row: a flat button shows no
+// focus of its own. Its labels take their colours from the row.
+void setHighlighted(QPushButton *row, bool highlighted)
+{
+    row->setAutoFillBackground(highlighted);
+    if (!highlighted) {
+        row->setPalette(QPalette());
+        return;
+    }
+    QPalette palette = row->palette();
+    const QColor text = palette.color(QPalette::HighlightedText);
+    palette.setColor(row->backgroundRole(), palette.color(QPalette::Highlight));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::PlaceholderText})
+        palette.setColor(role, text);
+    row->setPalette(palette);
+}
 
 void setSecondary(QLabel *label)
 {
@@ -107,6 +140,10 @@ FolderPickerView::FolderPickerView(FolderPickerModel &model, FolderChooser choos
     m_cancel->setAutoDefault(false);
     m_choose = new QPushButton(tr("Choose Folder…", "Folder picker button"), this);
     m_choose->setAutoDefault(false);
+    // Not auto-default, so that Return in the field keeps its own meaning; a button with the
+    // keyboard takes Return through the filter instead.
+    m_cancel->installEventFilter(this);
+    m_choose->installEventFilter(this);
     footer->addWidget(m_cancel);
     footer->addWidget(m_choose);
     column->addLayout(footer);
@@ -137,17 +174,95 @@ void FolderPickerView::hideEvent(QHideEvent *event)
 
 bool FolderPickerView::eventFilter(QObject *watched, QEvent *event)
 {
-    // Return in the search field takes the first result; with no query it falls through to the
-    // file manager's row, the window's default action.
-    if (watched == m_search && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            && m_model.middle() != FolderPickerModel::Middle::sections) {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        if (auto *row = qobject_cast<QPushButton *>(watched); row && m_rows.contains(row))
+            setHighlighted(row, event->type() == QEvent::FocusIn);
+    }
+    if (event->type() == QEvent::KeyPress
+        && handleKey(qobject_cast<QWidget *>(watched), *static_cast<QKeyEvent *>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+bool FolderPickerView::handleKey(QWidget *watched, const QKeyEvent &key)
+{
+    if (watched == m_search) {
+        // Return in the search field takes the first result; with no query it falls through to
+        // the file manager's row, the window's default action.
+        if (isReturn(key) && m_model.middle() != FolderPickerModel::Middle::sections) {
             m_model.submitFirstResult();
             return true;
         }
+        if (isPlain(key, Qt::Key_Down) && !m_rows.isEmpty()) {
+            focusRow(0);
+            return true;
+        }
+        return false;
     }
-    return QWidget::eventFilter(watched, event);
+    auto *button = qobject_cast<QPushButton *>(watched);
+    if (!button)
+        return false;
+    if (isReturn(key)) {
+        button->click();
+        return true;
+    }
+    const int at = m_rows.indexOf(button);
+    if (at < 0)
+        return false;
+    if (isPlain(key, Qt::Key_Down)) {
+        focusRow(std::min(at + 1, int(m_rows.size()) - 1));
+        return true;
+    }
+    if (isPlain(key, Qt::Key_Up)) {
+        if (at > 0)
+            focusRow(at - 1);
+        else if (m_search->isEnabled())
+            m_search->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return false;
+}
+
+void FolderPickerView::focusRow(int index)
+{
+    QPushButton *row = m_rows.value(index);
+    if (!row)
+        return;
+    for (QPushButton *other : std::as_const(m_rows))
+        other->setFocusPolicy(other == row ? Qt::StrongFocus : Qt::ClickFocus);
+    row->setFocus(Qt::OtherFocusReason);
+    if (m_resultsScroll)
+        m_resultsScroll->ensureWidgetVisible(row);
+}
+
+void FolderPickerView::takeRows(const std::optional<QUrl> &focusedFolder)
+{
+    // One Tab stop for the whole list, the first row until the arrows move on.
+    for (QPushButton *row : std::as_const(m_rows)) {
+        row->setFocusPolicy(row == m_rows.first() ? Qt::StrongFocus : Qt::ClickFocus);
+        row->installEventFilter(this);
+    }
+    QWidget *previous = m_search;
+    for (QPushButton *row : std::as_const(m_rows)) {
+        setTabOrder(previous, row);
+        previous = row;
+    }
+    setTabOrder(previous, m_cancel);
+    setTabOrder(m_cancel, m_choose);
+    // A row that had the keyboard is being replaced: the keyboard stays on its folder, or goes back
+    // to the field when the folder is no longer offered, never to no widget at all.
+    if (!focusedFolder)
+        return;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i)->property(rowFolderProperty).toUrl() == *focusedFolder) {
+            focusRow(i);
+            return;
+        }
+    }
+    if (m_search->isEnabled())
+        m_search->setFocus(Qt::OtherFocusReason);
+    else
+        m_cancel->setFocus(Qt::OtherFocusReason);
 }
 
 QLabel *FolderPickerView::makeHeading(const QString &text)
@@ -179,6 +294,7 @@ QPushButton *FolderPickerView::makeRow(const QString &iconName, const QString &t
     row->setToolTip(folder.toLocalFile());
     row->setAccessibleName(accessibleName);
     row->setAccessibleDescription(folder.toLocalFile());
+    row->setProperty(rowFolderProperty, folder);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(6, 4, 6, 4);
     auto *icon = new QLabel(row);
@@ -198,13 +314,20 @@ QPushButton *FolderPickerView::makeRow(const QString &iconName, const QString &t
     }
     row->setMinimumHeight(layout->sizeHint().height());
     connect(row, &QPushButton::clicked, &m_model, [this, folder] { m_model.select(folder); });
+    m_rows.append(row);
     return row;
 }
 
 void FolderPickerView::rebuildMiddle()
 {
+    std::optional<QUrl> focusedFolder;
+    for (QPushButton *row : std::as_const(m_rows))
+        if (row->hasFocus())
+            focusedFolder = row->property(rowFolderProperty).toUrl();
     clearLayout(m_middleLayout);
     m_fileManagerRow = nullptr;
+    m_rows.clear();
+    m_resultsScroll = nullptr;
 
     switch (m_model.middle()) {
     case FolderPickerModel::Middle::sections: {
@@ -269,12 +392,14 @@ void FolderPickerView::rebuildMiddle()
         // As tall as the rows up to the list's most, whatever the window's height was before.
         scroll->setFixedHeight(std::min(resultsMaxHeight, list->sizeHint().height() + 2 * scroll->frameWidth()));
         m_middleLayout->addWidget(scroll);
+        m_resultsScroll = scroll;
         break;
     }
     case FolderPickerModel::Middle::noResults:
         m_middleLayout->addWidget(makeMessage(m_model.noResultsText()));
         break;
     }
+    takeRows(focusedFolder);
     m_intro->setText(m_model.introduction());
     emit contentChanged();
 }

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace quillane {
@@ -17,6 +21,11 @@ class FolderPickerModel;
 
 // The picker's face over its model: the introduction, the search field, the file manager's folder,
 // the recent folders or the results, and the two buttons.
+//
+// By keyboard: Down from the search field goes into the list of rows shown, Up and Down walk it (Up
+// from its first row goes back to the field), and Return or Enter presses the row or button that
+// has the keyboard. The list is one stop of Tab between the field and the buttons, on the row the
+// arrows last reached.
 class FolderPickerView : public QWidget
 {
     Q_OBJECT
@@ -52,6 +61,10 @@ private:
                          const QString &accessibleName, const QUrl &folder);
     QLabel *makeHeading(const QString &text);
     QLabel *makeMessage(const QString &text);
+    // The rows just made become the list: its Tab stop, its place in the Tab order, its keys.
+    void takeRows(const std::optional<QUrl> &focusedFolder);
+    void focusRow(int index);
+    bool handleKey(QWidget *watched, const QKeyEvent &key);
 
     FolderPickerModel &m_model;
     FolderChooser m_chooser;
@@ -61,6 +74,10 @@ private:
     QWidget *m_middle = nullptr;
     QVBoxLayout *m_middleLayout = nullptr;
     QPushButton *m_fileManagerRow = nullptr;
+    // The rows of the middle, top to bottom: the file manager's folder and the recent folders, or
+    // the results.
+    QList<QPushButton *> m_rows;
+    QPointer<QScrollArea> m_resultsScroll;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_choose = nullptr;
 };

@@ -2,14 +2,20 @@
 // screenshots go to QUILLANE_SCREENSHOT_DIR when it is set.
 
 #include "app/shell/FolderPickerWindowController.h"
+#include "app/storage/RecentMatterFolders.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/X11Fixture.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 
@@ -22,17 +28,41 @@ namespace {
 
 using FolderPickerX11Test = x11test::X11Test;
 
-// The picker as the application makes it: the real listing, worker threads and timers.
+// The picker as the application makes it: the real listing, worker threads and timers. The recent
+// folders are remembered newest first; the folder chooser only counts the times it is asked.
 struct Picker
 {
-    explicit Picker(const QString &mattersFolder)
-        : controller(FolderPickerModel::Environment::standard(
-            [mattersFolder] { return mattersFolder; }, [] { return ParsingPattern::PatternType::legal; }, defaults))
+    explicit Picker(const QString &mattersFolder, const QStringList &recent = {},
+                    const std::optional<QUrl> &suggested = std::nullopt)
+        : controller(FolderPickerModel::Environment::standard([mattersFolder] { return mattersFolder; },
+                                                              [] { return ParsingPattern::PatternType::legal; },
+                                                              defaults),
+                     [this](QWidget *, const QString &, const QUrl &) {
+                         ++choosersOpened;
+                         return std::optional<QUrl>();
+                     })
     {
-        controller.show(std::nullopt, [this](std::optional<QUrl> folder) { received = folder; });
+        for (auto folder = recent.crbegin(); folder != recent.crend(); ++folder)
+            RecentMatterFolders::remember(QUrl::fromLocalFile(*folder), defaults);
+        controller.show(suggested, [this](std::optional<QUrl> folder) { received = folder; });
+    }
+
+    // The rows of the middle of the picker as they stand on screen, top to bottom.
+    QList<QPushButton *> rows() const
+    {
+        QList<QPushButton *> found;
+        FolderPickerView *view = controller.view();
+        for (QPushButton *button : view->findChildren<QPushButton *>())
+            if (button != view->cancelButton() && button != view->chooseButton() && button->isVisible())
+                found.append(button);
+        std::sort(found.begin(), found.end(), [view](QPushButton *a, QPushButton *b) {
+            return a->mapTo(view, QPoint()).y() < b->mapTo(view, QPoint()).y();
+        });
+        return found;
     }
 
     FakePreferenceStore defaults;
+    int choosersOpened = 0;
     FolderPickerWindowController controller;
     std::optional<std::optional<QUrl>> received;
 };
@@ -44,6 +74,48 @@ QString folderName(const std::optional<std::optional<QUrl>> &received)
     if (!*received)
         return QStringLiteral("(cancelled)");
     return QFileInfo(received->value().toLocalFile()).fileName();
+}
+
+// What a screen reader is told has the keyboard: the accessible names of the focus events.
+QStringList g_spokenFocus;
+void recordFocus(QAccessibleEvent *event)
+{
+    if (event->type() != QAccessible::Focus)
+        return;
+    QAccessibleInterface *iface = event->accessibleInterface();
+    g_spokenFocus.append(iface ? iface->text(QAccessible::Name) : QString());
+}
+
+// Qt's accessibility turns on once the accessibility bus runs, as a desktop session starts it at
+// login.
+bool startAccessibility()
+{
+    QDBusMessage start = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                        QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+    return QDBusConnection::sessionBus().call(start, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage
+           && testsupport::waitUntil([] { return QAccessible::isActive(); }, 10000);
+}
+
+// What the widget with the keyboard is, for a failure's message.
+std::string focusName()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return "nothing";
+    if (auto *button = qobject_cast<QPushButton *>(focus); button && button->accessibleName().isEmpty())
+        return button->text().toStdString();
+    return focus->accessibleName().toStdString();
+}
+
+// Presses the keys one after another, each once the one before has been handled.
+bool press(const QStringList &keys)
+{
+    for (const QString &key : keys) {
+        if (!xdotool({QStringLiteral("key"), key}))
+            return false;
+        QCoreApplication::processEvents();
+    }
+    return true;
 }
 
 void screenshot(const QWidget &window, const QString &name)
@@ -131,6 +203,162 @@ TEST_F(FolderPickerX11Test, ManyResultsFillTheListToItsFullHeight)
     EXPECT_EQ(list->height(), 220);
     EXPECT_TRUE(testsupport::wholeInWindow(*list));
     screenshot(*picker.controller.window(), QStringLiteral("folder-picker-results.png"));
+}
+
+// Return and Enter press the button that has the keyboard, as Space does; Tab reaches both buttons
+// from the search field.
+TEST_F(FolderPickerX11Test, ReturnAndEnterPressTheFocusedButton)
+{
+    testsupport::TempDir matters;
+    struct Case
+    {
+        const char *keys;
+        bool cancelled;
+        int choosersOpened;
+    };
+    const Case cases[] = {
+        {"Tab Return", true, 0},
+        {"Tab KP_Enter", true, 0},
+        {"Tab Tab Return", false, 1},
+        {"Tab Tab KP_Enter", false, 1},
+    };
+    for (const Case &c : cases) {
+        Picker picker(matters.path());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(picker.controller.window())) << c.keys;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return picker.controller.view()->searchField()->hasFocus(); }));
+        ASSERT_TRUE(press(QString::fromLatin1(c.keys).split(u' ')));
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] { return picker.received.has_value() == c.cancelled && picker.choosersOpened == c.choosersOpened; },
+            2000))
+            << c.keys;
+        EXPECT_EQ(folderName(picker.received).toStdString(), c.cancelled ? "(cancelled)" : "(nothing yet)") << c.keys;
+        EXPECT_EQ(picker.choosersOpened, c.choosersOpened) << c.keys;
+    }
+}
+
+// Down from the search field goes into the list it shows, the recent folders (after the file
+// manager's folder, when there is one) or the results; Up and Down walk it, Up from its first row
+// goes back to the field, Return opens the row that has the keyboard and Escape cancels. A screen
+// reader is told each row as it gets the keyboard, by its spoken label.
+TEST_F(FolderPickerX11Test, ArrowsWalkTheListShownAndReturnOpensTheRowReached)
+{
+    testsupport::TempDir matters;
+    const QString smith = matters.mkdir(QStringLiteral("013456 - SMITH John - Estate of"));
+    const QString smithLease = matters.mkdir(QStringLiteral("013457 - SMITH Mary - Lease"));
+    const QString acme = matters.mkdir(QStringLiteral("020001 - ACME Pty Ltd - Lease"));
+    const QString jones = matters.mkdir(QStringLiteral("020002 - JONES Ann - Conveyance"));
+    ASSERT_TRUE(startAccessibility());
+    struct Case
+    {
+        const char *name;
+        const char *query;
+        bool fromFileManager;
+        const char *keys;
+        int rowsShown;
+        std::optional<QString> opened; // nothing: cancelled
+        QStringList spoken;            // what each row a key reached is called, before its own prefix
+    };
+    const QString recentPrefix = QStringLiteral("Recent folder: ");
+    const QString resultPrefix = QStringLiteral("Matter: ");
+    const Case cases[] = {
+        {"recent: the second",
+         "",
+         false,
+         "Down Down Return",
+         3,
+         acme,
+         {recentPrefix + "013456 – SMITH John", recentPrefix + "020001 – ACME Pty Ltd"}},
+        {"recent: down and up again", "", false, "Down Down Down Up Return", 3, acme, {}},
+        {"recent: down stops at the last", "", false, "Down Down Down Down Return", 3, jones, {}},
+        {"results: the second",
+         "smith",
+         false,
+         "Down Down Return",
+         2,
+         smithLease,
+         {resultPrefix + "013456 – SMITH John – Estate of", resultPrefix + "013457 – SMITH Mary – Lease"}},
+        {"file manager's folder first",
+         "",
+         true,
+         "Down Down Return",
+         3,
+         smith,
+         {"Use folder from file manager: 020002 – JONES Ann", recentPrefix + "013456 – SMITH John"}},
+        {"escape on a row", "", false, "Down Escape", 3, std::nullopt, {}},
+    };
+    for (const Case &c : cases) {
+        const auto suggested = c.fromFileManager ? std::optional<QUrl>(QUrl::fromLocalFile(jones)) : std::nullopt;
+        Picker picker(matters.path(), {smith, acme, jones}, suggested);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(picker.controller.window())) << c.name;
+        QLineEdit *field = picker.controller.view()->searchField();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return field->hasFocus(); })) << c.name;
+        if (*c.query) {
+            ASSERT_TRUE(xdotool({"type", "--delay", "20", QString::fromUtf8(c.query)}));
+        }
+        ASSERT_TRUE(testsupport::waitUntil([&] { return picker.rows().size() == c.rowsShown; }))
+            << c.name << ": " << picker.rows().size() << " rows";
+        g_spokenFocus.clear();
+        QAccessible::installUpdateHandler(recordFocus);
+        const bool pressed = press(QString::fromLatin1(c.keys).split(u' '));
+        QAccessible::installUpdateHandler(nullptr);
+        ASSERT_TRUE(pressed) << c.name;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return picker.received.has_value(); }, 2000))
+            << c.name << ": nothing opened; the keyboard is on " << focusName();
+        EXPECT_EQ(folderName(picker.received).toStdString(),
+                  c.opened ? QFileInfo(*c.opened).fileName().toStdString() : "(cancelled)")
+            << c.name;
+        if (!c.spoken.isEmpty()) {
+            EXPECT_EQ(g_spokenFocus.mid(0, c.spoken.size()).join(u'|').toStdString(), c.spoken.join(u'|').toStdString())
+                << c.name;
+        }
+    }
+}
+
+// Whether the row is drawn as a list's highlighted row, at its leading edge beside the icon.
+bool drawnHighlighted(QPushButton *row)
+{
+    return row->grab().toImage().pixelColor(2, row->height() / 2) == QApplication::palette().color(QPalette::Highlight);
+}
+
+// The list is one stop of Tab between the search field and the buttons: the row the arrows left
+// the keyboard on, the first one until then. Only the row with the keyboard is drawn highlighted.
+TEST_F(FolderPickerX11Test, TabStopsAtTheListOnceBetweenTheFieldAndTheButtons)
+{
+    testsupport::TempDir matters;
+    const QStringList recent{matters.mkdir(QStringLiteral("013456 - SMITH John - Estate of")),
+                             matters.mkdir(QStringLiteral("020001 - ACME Pty Ltd - Lease")),
+                             matters.mkdir(QStringLiteral("020002 - JONES Ann - Conveyance"))};
+    struct Case
+    {
+        const char *keys;
+        int row;     // the row with the keyboard after the keys, or
+        bool cancel; // "Cancel"
+        const char *screenshot = nullptr;
+    };
+    const Case cases[] = {
+        {"Tab", 0, false},
+        {"Tab Tab", -1, true},
+        {"Tab Tab shift+Tab", 0, false},
+        {"Down Down Tab shift+Tab", 1, false, "folder-picker-row-reached.png"},
+        {"Down Down shift+Tab Tab", 1, false},
+    };
+    for (const Case &c : cases) {
+        Picker picker(matters.path(), recent);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(picker.controller.window())) << c.keys;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return picker.controller.view()->searchField()->hasFocus(); }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return picker.rows().size() == 3; })) << c.keys;
+        ASSERT_TRUE(press(QString::fromLatin1(c.keys).split(u' ')));
+        QWidget *expected = c.cancel ? static_cast<QWidget *>(picker.controller.view()->cancelButton())
+                                     : picker.rows().value(c.row);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == expected; }, 2000))
+            << c.keys << ": the keyboard is on " << focusName();
+        EXPECT_FALSE(picker.received.has_value()) << c.keys;
+        const QList<QPushButton *> rows = picker.rows();
+        for (int i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(drawnHighlighted(rows[i]), i == c.row) << c.keys << ": row " << i;
+        if (c.screenshot)
+            screenshot(*picker.controller.window(), QString::fromLatin1(c.screenshot));
+    }
 }
 
 } // namespace
