@@ -209,6 +209,7 @@ void AppDelegate::matterContextResolved(const std::optional<MatterContext> &cont
                                         const std::optional<RecentNote> &note, const NotePanelPrefill &prefill)
 {
     if (!context) {
+        handPickerKeysTo(nullptr);
         reportFolderNotFound();
         return;
     }
@@ -252,8 +253,13 @@ void AppDelegate::presentNotePanel(const MatterContext &context, const std::opti
                                    const NotePanelPrefill &prefill)
 {
     if (isNotePanelVisible()) {
-        m_environment.activate();
+        // A pick comes from the picker, which has the keyboard: the application is active already,
+        // and activating each of its windows would pass the keyboard through them on its way to the
+        // panel, losing what is typed meanwhile.
+        if (!m_folderPicker || !m_folderPicker->holdsKeysForPanel())
+            m_environment.activate();
         m_notePanel->bringToFront();
+        handPickerKeysTo(m_notePanel->window());
         const std::optional<QUuid> requestedNote = note ? std::optional<QUuid>(note->id) : std::nullopt;
         if (!NotePanelLogic::isSameNote(m_notePanel->saveFolder(), m_notePanel->editingNoteID(), context.saveURL,
                                         requestedNote))
@@ -266,6 +272,13 @@ void AppDelegate::presentNotePanel(const MatterContext &context, const std::opti
                                                   if (self)
                                                       self->handleSaveResult(result, feedback);
                                               });
+    handPickerKeysTo(m_notePanel ? m_notePanel->window() : nullptr);
+}
+
+void AppDelegate::handPickerKeysTo(QWidget *panelWindow)
+{
+    if (m_folderPicker)
+        m_folderPicker->handKeysTo(panelWindow);
 }
 
 void AppDelegate::handleSaveResult(const SaveResult &result, const SaveFeedback &feedback)

@@ -161,6 +161,9 @@ private:
     void showToast(const QString &message, const std::optional<QString> &detail = {}, bool isSuccess = false,
                    const QList<NotificationAction> &actions = {}, const std::optional<QRect> &anchor = {});
     bool refuseWhilePanelOpen();
+    // What was typed after the picker's Return goes to the panel the pick brought to the front;
+    // with none, it is dropped.
+    void handPickerKeysTo(QWidget *panelWindow);
     MatterContextResolver::Configuration resolverConfiguration() const;
 
     Environment m_environment;

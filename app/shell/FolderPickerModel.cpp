@@ -5,6 +5,7 @@
 #include "app/storage/MatterFolderSearch.h"
 #include "app/storage/RecentMatterFolders.h"
 #include "platform/core/FileSystem.h"
+#include "platform/desktop/X11ActiveWindowSource.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -34,6 +35,9 @@ FolderPickerModel::Environment::standard(std::function<QString()> mattersFolderP
     environment.schedule = [](int delayMs, QObject *context, std::function<void()> task) {
         QTimer::singleShot(delayMs, context, std::move(task));
     };
+    // Shared by every picker: it follows a property of the root window for as long as it lives.
+    static X11ActiveWindowSource *windows = new X11ActiveWindowSource;
+    environment.windows = windows;
     return environment;
 }
 
@@ -206,6 +210,7 @@ void FolderPickerModel::searchFinished(quint64 generation, quint64 check, bool r
     const std::optional<QUrl> submitted = generation == m_submitGeneration && !results.isEmpty()
                                               ? std::optional<QUrl>(results.first().url)
                                               : std::nullopt;
+    const bool unanswered = generation == m_submitGeneration && !submitted;
     if (generation == m_submitGeneration)
         m_submitGeneration = 0;
 
@@ -224,6 +229,8 @@ void FolderPickerModel::searchFinished(quint64 generation, quint64 check, bool r
     // Last: choosing ends the picker.
     if (submitted)
         select(*submitted);
+    else if (unanswered)
+        emit submitUnanswered();
 }
 
 bool FolderPickerModel::noteReachability(quint64 check, bool reachable)
@@ -312,6 +319,7 @@ void FolderPickerModel::submitFirstResult()
     // The results on show, if any, are of an earlier query: answer this one instead, without
     // waiting for the pause that the list waits for.
     m_submitGeneration = m_searchGeneration;
+    emit submitPending();
     if (m_runningGeneration != m_searchGeneration)
         runSearch(m_searchGeneration, trimmed);
 }

@@ -14,6 +14,7 @@
 
 namespace quillane {
 
+class ActiveWindowSource;
 class PreferenceStore;
 
 // The state of the matter folder picker, free of widgets: the search of the matters folder by
@@ -46,8 +47,12 @@ public:
         std::function<void(std::function<void()>)> runInBackground;
         // Runs a task on the main thread after a delay, unless `context` is gone by then.
         std::function<void(int delayMs, QObject *context, std::function<void()>)> schedule;
+        // The window the window manager counts as active. The picker's window leaves the screen
+        // only once the manager has made another window active; absent: at once.
+        ActiveWindowSource *windows = nullptr;
 
-        // The real matter search, a thread of its own for each task and Qt's single-shot timers.
+        // The real matter search, a thread of its own for each task, Qt's single-shot timers and the
+        // window system's active window.
         static Environment standard(std::function<QString()> mattersFolderPath,
                                     std::function<ParsingPattern::PatternType()> patternType,
                                     PreferenceStore &defaults);
@@ -110,6 +115,11 @@ signals:
     void mattersFolderReachabilityChanged();
     void selected(const QUrl &folder);
     void cancelled();
+    // Return was pressed before its query's results were in: they are on their way, and the first
+    // one is taken when it comes.
+    void submitPending();
+    // The results a pending Return waited for came with nothing to take.
+    void submitUnanswered();
 
 private:
     void startSearch(const QString &trimmedQuery);

@@ -55,6 +55,8 @@ FolderPickerWindowController::FolderPickerWindowController(FolderPickerModel::En
     window->setWindowIcon(QIcon::fromTheme(QStringLiteral("com.quillane.Quillane")));
     window->resize(windowContentWidth, windowContentHeight);
     m_window = window;
+    m_keys = new KeyboardHandOver(*window, this);
+    connect(m_keys, &KeyboardHandOver::handedOver, this, &FolderPickerWindowController::leaveScreen);
 }
 
 FolderPickerWindowController::~FolderPickerWindowController()
@@ -65,6 +67,9 @@ FolderPickerWindowController::~FolderPickerWindowController()
 void FolderPickerWindowController::show(const std::optional<QUrl> &suggestedFolder, Completion completion)
 {
     m_onComplete = std::move(completion);
+    disconnect(m_leaveWatch);
+    m_keys->drop();
+    m_picked = false;
     delete m_view.data();
     delete m_model.data();
 
@@ -78,6 +83,12 @@ void FolderPickerWindowController::show(const std::optional<QUrl> &suggestedFold
     connect(m_model, &FolderPickerModel::cancelled, this, [self] {
         if (self)
             self->finish(std::nullopt);
+    });
+    connect(m_model, &FolderPickerModel::submitPending, this, &FolderPickerWindowController::holdKeys);
+    // The keys typed after a Return that found nothing to take go where they would have gone.
+    connect(m_model, &FolderPickerModel::submitUnanswered, this, [this] {
+        if (!m_picked)
+            m_keys->giveBack();
     });
     // Queued: the rows just added to a window on screen are shown, and so laid out, only then.
     connect(m_view, &FolderPickerView::contentChanged, this, &FolderPickerWindowController::fitToContent,
@@ -112,10 +123,76 @@ void FolderPickerWindowController::fitToContent()
 void FolderPickerWindowController::finish(const std::optional<QUrl> &folder)
 {
     Completion completion = std::exchange(m_onComplete, nullptr);
-    if (m_window)
-        m_window->hide();
+    if (!folder) {
+        close();
+    } else if (completion) {
+        m_picked = true;
+        holdKeys();
+        // A click now could only start again what is under way.
+        if (m_view)
+            m_view->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
     if (completion)
         completion(folder);
+}
+
+void FolderPickerWindowController::handKeysTo(QWidget *window)
+{
+    if (!m_picked || !m_keys->isHolding())
+        return;
+    if (!window)
+        close();
+    else
+        m_keys->passTo(*window);
+}
+
+void FolderPickerWindowController::holdKeys()
+{
+    // A Return that waited for its results has held the keys since.
+    if (m_keys->isHolding())
+        return;
+    m_keys->hold();
+    const quint64 hold = ++m_holds;
+    m_environment.schedule(holdLimitMs, this, [this, hold] {
+        if (hold != m_holds || !m_keys->isHolding())
+            return;
+        if (m_picked)
+            close();
+        else
+            m_keys->giveBack();
+    });
+}
+
+void FolderPickerWindowController::close()
+{
+    disconnect(m_leaveWatch);
+    m_keys->drop();
+    if (m_window)
+        m_window->hide();
+}
+
+void FolderPickerWindowController::leaveScreen()
+{
+    // A window manager slower than the application may still count the picker as its active
+    // window when the panel already has the keyboard. Taking the picker off the screen then makes
+    // the manager take the focus from the panel and give it back, and a key typed in between is
+    // lost: the picker waits until the manager has moved on (or for the hold's limit).
+    ActiveWindowSource *windows = m_environment.windows;
+    if (!m_window || !windows || windows->activeWindow().id != m_window->winId()) {
+        close();
+        return;
+    }
+    disconnect(m_leaveWatch);
+    m_leaveWatch = connect(windows, &ActiveWindowSource::activeWindowChanged, this,
+                           [this](const DesktopWindow &active) {
+                               if (m_window && active.id != m_window->winId())
+                                   close();
+                           });
+    const quint64 hold = m_holds;
+    m_environment.schedule(holdLimitMs, this, [this, hold] {
+        if (hold == m_holds && m_leaveWatch)
+            close();
+    });
 }
 
 } // namespace quillane

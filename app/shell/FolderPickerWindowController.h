@@ -2,6 +2,7 @@
 
 #include "app/shell/FolderPickerModel.h"
 #include "app/shell/FolderPickerView.h"
+#include "app/shell/KeyboardHandOver.h"
 
 #include <QDialog>
 #include <QObject>
@@ -16,12 +17,21 @@ namespace quillane {
 
 // The floating window in which the user picks the folder of the client's matter when no folder is
 // known. It ends exactly once: with a folder, or with nothing when the user cancels or closes it.
+//
+// A user who knows the matter types its number, Return and the note in one run. From a Return that
+// picks (or waits for the results it will pick from) the picker keeps the keyboard, holding what is
+// typed, until the panel for the folder is active; the panel then gets those keys first. Until then
+// the picker stays on screen: a window that has gone leaves the keys nowhere to go.
 class FolderPickerWindowController : public QObject
 {
     Q_OBJECT
 
 public:
     using Completion = std::function<void(std::optional<QUrl>)>;
+
+    // How long the picker holds the keys for a panel that doesn't come (a folder on a share that
+    // stops answering is never resolved), or for results that don't.
+    static constexpr int holdLimitMs = 5000;
 
     FolderPickerWindowController(FolderPickerModel::Environment environment,
                                  FolderPickerView::FolderChooser chooser = FolderPickerView::standardFolderChooser(),
@@ -31,11 +41,19 @@ public:
     // Shows the picker, offering `suggestedFolder` first, and activates the window. A completion
     // stored by an earlier call is dropped without being called.
     void show(const std::optional<QUrl> &suggestedFolder, Completion completion);
-    // Calls the completion (once) and closes the window.
+    // Calls the completion (once). With no folder the window closes; with one it stays, holding the
+    // keys typed since, until handKeysTo says where they go.
     void finish(const std::optional<QUrl> &folder);
+    // The keys typed since a folder was picked go to `window` once it is active, and the picker then
+    // closes; with no window (no panel is coming for the folder) they are dropped and it closes now.
+    // Does nothing unless a folder was picked.
+    void handKeysTo(QWidget *window);
+    // A folder was picked and the keys typed since are held for its panel.
+    bool holdsKeysForPanel() const { return m_picked && m_keys->isHolding(); }
 
     QDialog *window() const { return m_window; }
-    bool isVisible() const { return m_window && m_window->isVisible(); }
+    // Whether the picker is open for a choice: not once a folder is picked.
+    bool isVisible() const { return m_window && m_window->isVisible() && !m_picked; }
     FolderPickerModel *model() const { return m_model; }
     FolderPickerView *view() const { return m_view; }
 
@@ -45,6 +63,11 @@ private:
     // The window's height follows what the picker shows, never below its first height, so a query
     // always shows the same rows and a wrapped message is never cut off.
     void fitToContent();
+    void holdKeys();
+    // Closes the window, dropping any keys held.
+    void close();
+    // After the keys are handed over: the window leaves once the window manager has moved on.
+    void leaveScreen();
 
     FolderPickerModel::Environment m_environment;
     FolderPickerView::FolderChooser m_chooser;
@@ -52,6 +75,11 @@ private:
     QPointer<FolderPickerModel> m_model;
     QPointer<FolderPickerView> m_view;
     Completion m_onComplete;
+    KeyboardHandOver *m_keys = nullptr;
+    bool m_picked = false;
+    // Numbers each hold, so that the limit of one ended hold doesn't end the next.
+    quint64 m_holds = 0;
+    QMetaObject::Connection m_leaveWatch;
 };
 
 } // namespace quillane

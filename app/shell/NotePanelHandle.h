@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QWidget;
+
 namespace quillane {
 
 // The open note panel as the funnel sees it. The real one wraps the panel's window controller;
@@ -26,6 +28,8 @@ public:
     virtual void flushDraft() = 0;
     // Where the panel is on screen, so that a toast about it can keep clear of it.
     virtual std::optional<QRect> frame() const { return std::nullopt; }
+    // The panel's window, which takes the keys typed on the way to it; none when there is no window.
+    virtual QWidget *window() const { return nullptr; }
 };
 
 } // namespace quillane

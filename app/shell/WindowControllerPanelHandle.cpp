@@ -51,4 +51,9 @@ std::optional<QRect> WindowControllerPanelHandle::frame() const
     return std::nullopt;
 }
 
+QWidget *WindowControllerPanelHandle::window() const
+{
+    return m_controller->window();
+}
+
 } // namespace quillane

@@ -21,6 +21,7 @@ public:
     std::optional<QUuid> editingNoteID() const override;
     void flushDraft() override;
     std::optional<QRect> frame() const override;
+    QWidget *window() const override;
 
     NoteCreationWindowController &controller() const { return *m_controller; }
 

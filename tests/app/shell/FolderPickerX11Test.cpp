@@ -157,6 +157,26 @@ TEST_F(FolderPickerX11Test, ReturnRightAfterTheLastLetterTakesThatQuerysMatter)
     }
 }
 
+// A Return whose results are still on their way holds what is typed after it; when they come with
+// nothing to take, the keys held go on into the field, in order.
+TEST_F(FolderPickerX11Test, KeysTypedAfterAReturnThatFindsNothingGoOnIntoTheField)
+{
+    testsupport::TempDir matters;
+    matters.mkdir(QStringLiteral("013456 - SMITH John - Estate of"));
+    Picker picker(matters.path());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(picker.controller.window()));
+    QLineEdit *field = picker.controller.view()->searchField();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return field->hasFocus(); }));
+    // xdotool holds the application up until it ends: the Return finds no results yet.
+    ASSERT_TRUE(xdotool({"type", "--delay", "10", "999"}));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", "10", "12 smith"}));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return field->text() == QStringLiteral("99912 smith"); }))
+        << field->text().toStdString();
+    EXPECT_FALSE(picker.received.has_value());
+    EXPECT_TRUE(picker.controller.isVisible());
+}
+
 // The message for a matters folder that is offline shows as soon as the picker opens, whole, and
 // stays whole once the user has typed.
 TEST_F(FolderPickerX11Test, AnOfflineMattersFolderIsSaidWholeFromTheStart)

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+class QKeyEvent;
+class QWidget;
+class QWindow;
+
+namespace quillane {
+
+// The keys typed while the keyboard is on its way from one window of the application to another:
+// between a window giving up the keys and the window manager making the next one active they would
+// reach no window. While it holds, every key typed into the application's windows (but the one they
+// are passed to) is kept, in order, instead of reaching the window it was sent to; once the window
+// they are meant for is the active one, they are typed into it before anything typed there later.
+// Main thread only.
+class KeyboardHandOver : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `home` takes back what was held when there is nowhere else for it to go.
+    explicit KeyboardHandOver(QWidget &home, QObject *parent = nullptr);
+    ~KeyboardHandOver() override;
+
+    void hold();
+    bool isHolding() const { return m_holding; }
+    // The keys held, and those typed until `window` is active, go to it then; typed into it they
+    // act as they would have, shortcuts and all.
+    void passTo(QWidget &window);
+    // Holding ends and the keys held go to the home window, as if typed now.
+    void giveBack();
+    // Holding ends and the keys held are dropped.
+    void drop();
+
+signals:
+    // The window the keys were passed to is active and has them.
+    void handedOver();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void stop();
+    void deliverIfActive();
+    // Types the keys held into whatever has the keyboard of `window` at each one: a key may move
+    // the focus, or close the window.
+    void typeHeldKeysInto(QWidget *window);
+
+    QPointer<QWidget> m_home;
+    QPointer<QWidget> m_target;
+    std::vector<std::unique_ptr<QKeyEvent>> m_held;
+    bool m_holding = false;
+    QMetaObject::Connection m_focusWatch;
+};
+
+} // namespace quillane
