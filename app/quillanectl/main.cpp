@@ -211,6 +211,40 @@ bool interactive()
     return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
 }
 
+// A title or a path as one field of a line. A folder may be named with anything but "/" and NUL:
+// a line break in it would start another record, a tab another field, and an escape character
+// would drive the terminal. Control characters are written as C escapes, and so is the backslash,
+// so that `printf '%b'` gives the text back.
+QString field(const QString &text)
+{
+    QString written;
+    written.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\':
+            written += QLatin1String("\\\\");
+            break;
+        case u'\t':
+            written += QLatin1String("\\t");
+            break;
+        case u'\n':
+            written += QLatin1String("\\n");
+            break;
+        case u'\r':
+            written += QLatin1String("\\r");
+            break;
+        default:
+            if (c.category() != QChar::Other_Control)
+                written += c;
+            else if (c.unicode() < 0x80)
+                written += QStringLiteral("\\x%1").arg(uint(c.unicode()), 2, 16, QLatin1Char('0'));
+            else
+                written += QStringLiteral("\\u%1").arg(uint(c.unicode()), 4, 16, QLatin1Char('0'));
+        }
+    }
+    return written;
+}
+
 // Asks on the terminal for the value the intent needs; the chosen option's id, a typed folder,
 // or nothing when there is no terminal or the user gave nothing.
 std::optional<QString> askForValue(const QJsonObject &request)
@@ -225,8 +259,8 @@ std::optional<QString> askForValue(const QJsonObject &request)
     out() << question << "\n";
     for (qsizetype i = 0; i < options.size(); ++i) {
         const QJsonObject o = options.at(i).toObject();
-        out() << "  " << (i + 1) << ") " << o.value(QStringLiteral("title")).toString() << " ("
-              << o.value(QStringLiteral("folder")).toString() << ")\n";
+        out() << "  " << (i + 1) << ") " << field(o.value(QStringLiteral("title")).toString()) << " ("
+              << field(o.value(QStringLiteral("folder")).toString()) << ")\n";
     }
     out() << (options.isEmpty() ? QCoreApplication::translate("quillanectl", "Folder: ")
                                 : QCoreApplication::translate("quillanectl", "Number or folder: "));
@@ -252,7 +286,7 @@ void printList(const QJsonArray &items)
         const QJsonObject o = item.toObject();
         const QString where = o.contains(QStringLiteral("file")) ? o.value(QStringLiteral("file")).toString()
                                                                  : o.value(QStringLiteral("folder")).toString();
-        out() << o.value(QStringLiteral("title")).toString() << "\t" << where << "\n";
+        out() << field(o.value(QStringLiteral("title")).toString()) << "\t" << field(where) << "\n";
     }
 }
 

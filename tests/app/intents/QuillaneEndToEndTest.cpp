@@ -460,6 +460,64 @@ TEST_F(QuillaneEndToEnd, NamesAnEarlierVersionsNotesForTheirMatterFoldersWithRea
     EXPECT_FALSE(markdown.contains("Correspondence")) << markdown.toStdString();
 }
 
+// A folder may be named with a line break, a tab or an escape character, and so may a note's
+// description: the plain list still gives one record a line, two fields apart at its one tab, each
+// written with C escapes that `printf '%b'` undoes; the JSON keeps the texts as they are.
+TEST_F(QuillaneEndToEnd, ThePlainListGivesEachRecordOneLineWhateverItsNamesHold)
+{
+    const QString jones = matters + QStringLiteral("/020001 - JONES\nAnn\t- Lease");
+    ASSERT_TRUE(QDir().mkpath(jones));
+    const auto record = [](const QString &file, const QString &description, const QString &number,
+                           const QString &client) {
+        QFile note(file);
+        EXPECT_TRUE(note.open(QIODevice::WriteOnly));
+        note.write("---\nnote_type: \"File Note\"\n---\n\nRang\n");
+        return QJsonObject{{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
+                           {QStringLiteral("fileURL"), QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)},
+                           {QStringLiteral("matterNumber"), number},
+                           {QStringLiteral("clientName"), client},
+                           {QStringLiteral("noteTypeName"), QStringLiteral("File Note")},
+                           {QStringLiteral("noteDescription"), description},
+                           {QStringLiteral("bodyText"), QStringLiteral("Rang")},
+                           {QStringLiteral("outputFormat"), QStringLiteral("markdown")},
+                           {QStringLiteral("createdAt"), 789000000.0}};
+    };
+    const QString jonesNote = jones + QStringLiteral("/2026-01-08 01 File Note.md");
+    const QString smithNote = correspondence + QStringLiteral("/2026-01-08 02 File Note.md");
+    PreferenceFileStore::openApplicationDomain()->setData(
+        QStringLiteral("recentNotes"),
+        QJsonDocument(QJsonArray{record(jonesNote, QStringLiteral("Call\r\nwith \x1b[31magent\u0085"),
+                                        QStringLiteral("020001"), QStringLiteral("JONES\nAnn")),
+                                 record(smithNote, QStringLiteral("Fees\\Costs"), QStringLiteral("013456"),
+                                        QStringLiteral("SMITH John"))})
+            .toJson(QJsonDocument::Compact));
+
+    const CtlRun recent = CtlRun::ctl({QStringLiteral("recent")});
+    ASSERT_EQ(recent.exitCode, 0) << recent.err.toStdString();
+    const QStringList lines = recent.out.split(u'\n');
+    ASSERT_EQ(lines.size(), 3) << recent.out.toStdString(); // two records, each ended by a line break
+    EXPECT_EQ(lines.at(0).toStdString(),
+              ("020001 JONES\\nAnn \u2014 File Note \u2014 Call\\r\\nwith \\x1b[31magent\\u0085\t" + matters
+               + "/020001 - JONES\\nAnn\\t- Lease/2026-01-08 01 File Note.md")
+                  .toStdString());
+    EXPECT_EQ(lines.at(1).toStdString(),
+              ("013456 SMITH John \u2014 File Note \u2014 Fees\\\\Costs\t" + smithNote).toStdString());
+    const CtlRun unescaped = CtlRun::run(QStringLiteral("bash"),
+                                         {QStringLiteral("-c"), QStringLiteral("printf '%b' \"$1\""),
+                                          QStringLiteral("-"), lines.at(0).section(u'\t', 1)});
+    EXPECT_EQ(unescaped.out.toStdString(), jonesNote.toStdString());
+
+    const CtlRun json = CtlRun::ctl({QStringLiteral("recent"), QStringLiteral("--json")});
+    const QJsonArray notes = QJsonDocument::fromJson(json.out.toUtf8()).array();
+    ASSERT_EQ(notes.size(), 2) << json.out.toStdString();
+    EXPECT_EQ(notes.at(0).toObject().value(QStringLiteral("file")).toString(), jonesNote);
+
+    const CtlRun search = CtlRun::ctl({QStringLiteral("search"), QStringLiteral("020001")});
+    EXPECT_EQ(search.exitCode, 0) << search.err.toStdString();
+    EXPECT_EQ(search.out.count(u'\n'), 1) << search.out.toStdString();
+    EXPECT_TRUE(search.out.endsWith("\t" + matters + "/020001 - JONES\\nAnn\\t- Lease\n")) << search.out.toStdString();
+}
+
 // A billing unit the settings window does not offer, put in the settings file by hand: the running
 // application bills a note saved through the intents by it.
 TEST_F(QuillaneEndToEnd, ANoteSavedThroughTheIntentsBillsByTheUnitInTheSettingsFile)
