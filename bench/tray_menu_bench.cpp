@@ -93,7 +93,6 @@ void openTrayMenu(benchmark::State &state)
     DraftStore draftStore(dir.filePath(QStringLiteral("drafts.json")));
     StatusMenu menu;
     StatusMenu::Contents contents;
-    contents.subfolderNames = {QStringLiteral("Correspondence")};
     contents.now = QDateTime::currentDateTime();
     for (auto _ : state) {
         contents.recentNotes = recentNotes.load();

@@ -57,10 +57,9 @@ QList<FileNoteEntity> FileNoteQuery::recentEntities() const
     // A record of an earlier version names no matter folder, and the folder holding its file may
     // be the matter's subfolder: each note is named and filed for its matter folder, as the tray's
     // recent notes are.
-    const QStringList subfolders = snapshot.resolverConfiguration.subfolderList();
     QList<FileNoteEntity> entities;
     for (const RecentNote &note : m_environment.recentNotes->load())
-        entities.append(make(note.withMatterFolder(subfolders), snapshot.pattern));
+        entities.append(make(note.withMatterFolder(snapshot.resolverConfiguration), snapshot.pattern));
     return entities;
 }
 

@@ -144,11 +144,11 @@ QList<QUrl> IntentNoteService::candidateMatterFolders(const QList<QUrl> &recentF
     };
     for (const QUrl &folder : recentFolders)
         append(folder);
-    // The matter folder each note was saved for, not one found by walking up from the folder holding
-    // it: from a matter's "Correspondence" that walk can't tell a matter whose name reads as none.
-    const QStringList subfolders = configuration.subfolderList();
+    // The matter folder each note was saved for; only a note that names none, or has left it, is
+    // given one from the folder holding it (from a matter's "Correspondence" the walk up alone
+    // can't tell a matter whose name reads as none).
     for (const RecentNote &note : recentNotes)
-        append(QUrl::fromLocalFile(note.withMatterFolder(subfolders).matterFolder()));
+        append(QUrl::fromLocalFile(note.withMatterFolder(configuration).matterFolder()));
     return folders;
 }
 
@@ -342,7 +342,7 @@ Result<RecentNote, QuillaneIntentError> IntentNoteService::appendText(const QStr
     // it lies in, which would name that subfolder as the matter; the note stays where it lies.
     const QUrl folder = QUrl::fromLocalFile(file.absolutePath());
     const IntentSettingsSnapshot snapshot = takeSnapshot(environment);
-    const RecentNote named = record.withMatterFolder(snapshot.resolverConfiguration.subfolderList());
+    const RecentNote named = record.withMatterFolder(snapshot.resolverConfiguration);
     std::optional<MatterContext> context =
         MatterContextResolver(snapshot.resolverConfiguration).resolve(QUrl::fromLocalFile(named.matterFolder()));
     if (!context)

@@ -384,7 +384,7 @@ RecentNote AppDelegate::relocateRecentNote(const RecentNote &note, const QUrl &n
     m_environment.indexer->remove(note.fileURL);
     const AppSettings &settings = *m_environment.settings;
     if (settings.spotlightIndexingEnabled()) {
-        const QString matter = moved.withMatterFolder(resolverConfiguration().subfolderList()).matterLabel();
+        const QString matter = moved.withMatterFolder(resolverConfiguration()).matterLabel();
         m_environment.indexer->index(moved.fileURL, moved.noteTypeName, moved.matterNumber, moved.clientName, matter,
                                      moved.noteDescription, moved.bodyText, present(settings.authorName()),
                                      present(settings.firmName()), moved.createdAt);
@@ -433,7 +433,7 @@ void AppDelegate::openRecentNote(const RecentNote &note)
     resolveRecentNoteFile(note, [this](const RecentNote &found) {
         const QUrl folder = QUrl::fromLocalFile(QFileInfo(found.fileURL.toLocalFile()).absolutePath());
         // An amended note is saved back where it lies, for the matter it was saved for.
-        const QString matterPath = found.withMatterFolder(resolverConfiguration().subfolderList()).matterFolder();
+        const QString matterPath = found.withMatterFolder(resolverConfiguration()).matterFolder();
         resolveThenPresent(QUrl::fromLocalFile(matterPath), folder, found, {});
     });
 }
@@ -454,7 +454,7 @@ void AppDelegate::newNoteInRecentMatter(const RecentNote &note)
         return;
     // The matter is the folder the note was saved for, never the subfolder it lies in:
     // "Correspondence" is nobody's matter. The resolver chooses the save folder afresh.
-    const QString matterPath = note.withMatterFolder(resolverConfiguration().subfolderList()).matterFolder();
+    const QString matterPath = note.withMatterFolder(resolverConfiguration()).matterFolder();
     resolveThenPresent(QUrl::fromLocalFile(matterPath), std::nullopt, std::nullopt, {});
 }
 

@@ -262,7 +262,7 @@ void ApplicationShell::rebuildStatusMenu()
 {
     StatusMenu::Contents contents;
     contents.recentNotes = RecentNotesManager::shared().load();
-    contents.subfolderNames = MatterContextResolver::Configuration(settings()).subfolderList();
+    contents.resolverConfiguration = MatterContextResolver::Configuration(settings());
     contents.drafts = DraftStore::shared().allDrafts();
     contents.timeFormat = settings().timeFormat();
     contents.patternType = settings().industryProfile().parsingPattern.patternType;

@@ -29,8 +29,9 @@ void ShellSettingsEffects::reindexRecentNotes(const std::optional<QString> &auth
 {
     // A record of an earlier version names no matter folder, and the folder holding its file may be
     // the matter's subfolder: each note is named for its matter folder, as the tray's recent notes are.
-    const QStringList subfolders = MatterContextResolver::Configuration(m_settings).subfolderList();
-    m_indexer.reindex(RecentNote::withMatterFolders(m_recentNotes.load(), subfolders), authorName, firmName);
+    m_indexer.reindex(
+        RecentNote::withMatterFolders(m_recentNotes.load(), MatterContextResolver::Configuration(m_settings)),
+        authorName, firmName);
 }
 
 } // namespace quillane

@@ -200,7 +200,7 @@ void StatusMenu::rebuildRecentNotes(const Contents &contents)
     m_editNoteItem->setVisible(!contents.recentNotes.isEmpty());
 
     // Every item names, and hands on, the note's matter folder, also for notes recorded without it.
-    const QList<RecentNote> notes = RecentNote::withMatterFolders(contents.recentNotes, contents.subfolderNames);
+    const QList<RecentNote> notes = RecentNote::withMatterFolders(contents.recentNotes, contents.resolverConfiguration);
 
     for (const RecentNote &note : notes) {
         QAction *edit = m_editNote->addAction(QString());

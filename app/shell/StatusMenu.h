@@ -2,6 +2,7 @@
 
 #include "Vellumcraft/LayoutConstants.h"
 #include "app/desktop/KeyboardShortcutManager.h"
+#include "app/settings/MatterContextResolver.h"
 #include "app/settings/ParsingPattern.h"
 #include "app/storage/NoteDraft.h"
 #include "app/storage/RecentNote.h"
@@ -37,9 +38,9 @@ public:
     struct Contents
     {
         QList<RecentNote> recentNotes; // newest first
-        // The profile's matter subfolders, which give the matter folder of a note recorded without
-        // one (`RecentNote::withMatterFolder`).
-        QStringList subfolderNames;
+        // The filing settings, which give the matter folder of a note recorded without one
+        // (`RecentNote::withMatterFolder`).
+        MatterContextResolver::Configuration resolverConfiguration;
         QList<NoteDraft> drafts; // newest first
         LayoutConstants::TimeFormat timeFormat = LayoutConstants::TimeFormat::system;
         ParsingPattern::PatternType patternType = ParsingPattern::PatternType::legal;

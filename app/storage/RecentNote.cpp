@@ -20,6 +20,19 @@ QString holdingFolder(const QUrl &fileURL)
     return QFileInfo(fileURL.path()).dir().path();
 }
 
+// The matter folder of a note that names none (an earlier version's record) or has left the one it
+// names. A matter's own subfolder ("Correspondence") gives its parent whatever the parent is called,
+// as a draft's save folder does: the resolver's walk can't tell a matter whose name reads as none
+// ("Practice Management"). Any other folder is resolved as a note started there would be: a folder
+// of the matter's own ("Misc") is no matter, and the walk up finds the one above it.
+QString matterFolderOfHoldingFolder(const QString &folder, const MatterContextResolver::Configuration &configuration)
+{
+    const QString parent = SaveFolderMatter::matterFolderPath(folder, configuration.subfolderList());
+    if (parent != folder)
+        return parent;
+    return MatterContextResolver(configuration).findMatterFolder(folder);
+}
+
 } // namespace
 
 QString joinedMatterNumberAndClient(const std::optional<QString> &matterNumber,
@@ -47,24 +60,28 @@ std::optional<QString> RecentNote::savedForMatterFolder(const std::optional<QStr
 
 QString RecentNote::matterFolder() const
 {
+    if (matterFolderFound && matterFolderPath)
+        return *matterFolderPath;
     return savedForMatterFolder(std::nullopt).value_or(holdingFolder(fileURL));
 }
 
-RecentNote RecentNote::withMatterFolder(const QStringList &subfolderNames) const
+RecentNote RecentNote::withMatterFolder(const MatterContextResolver::Configuration &configuration) const
 {
     RecentNote named = *this;
-    named.matterFolderPath = savedForMatterFolder(subfolderNames);
+    named.matterFolderPath = savedForMatterFolder(configuration.subfolderList());
     if (!named.matterFolderPath)
-        named.matterFolderPath = SaveFolderMatter::matterFolderPath(holdingFolder(fileURL), subfolderNames);
+        named.matterFolderPath = matterFolderOfHoldingFolder(holdingFolder(fileURL), configuration);
+    named.matterFolderFound = true;
     return named;
 }
 
-QList<RecentNote> RecentNote::withMatterFolders(const QList<RecentNote> &notes, const QStringList &subfolderNames)
+QList<RecentNote> RecentNote::withMatterFolders(const QList<RecentNote> &notes,
+                                                const MatterContextResolver::Configuration &configuration)
 {
     QList<RecentNote> named;
     named.reserve(notes.size());
     for (const RecentNote &note : notes)
-        named.append(note.withMatterFolder(subfolderNames));
+        named.append(note.withMatterFolder(configuration));
     return named;
 }
 

@@ -3,6 +3,7 @@
 #include "Vellumcraft/CallDirection.h"
 #include "Vellumcraft/JsonCoding.h"
 #include "Vellumcraft/LayoutConstants.h"
+#include "app/settings/MatterContextResolver.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -46,21 +47,27 @@ struct RecentNote
     // in a matter's subfolder ("Correspondence"), and a folder whose name reads as no matter is the
     // matter only because it was chosen. Absent in records written before it was kept.
     std::optional<QString> matterFolderPath{};
+    // Set by withMatterFolder, never stored: matterFolderPath is the folder found for the note under
+    // the configuration, which may lie further up than a save could have named (the matter above an
+    // earlier version's note in "Misc/2024"), so it is taken as it is.
+    bool matterFolderFound{};
 
     bool operator==(const RecentNote &) const = default;
 
-    // The note's matter folder: the one it was saved for while that is still the folder holding the
-    // file or the one above it (SaveFolderMatter::admits, whatever the subfolders are named), else (a
-    // record of an earlier version, a file moved elsewhere since, or a record naming a folder no save
-    // could have given) the folder that holds it. `withMatterFolder` gives records of either kind
-    // their matter folder.
+    // The note's matter folder: the one withMatterFolder found; else the one it was saved for while
+    // that is still the folder holding the file or the one above it (SaveFolderMatter::admits,
+    // whatever the subfolders are named); else (a record of an earlier version, a file moved
+    // elsewhere since, or a record naming a folder no save could have given) the folder that holds
+    // it. `withMatterFolder` gives records of either kind their matter folder.
     QString matterFolder() const;
     // A copy that names its matter folder: the one it was saved for while SaveFolderMatter admits it
-    // for the folder holding the file and the matter subfolders `subfolderNames`, else the one
-    // SaveFolderMatter gives for them.
-    RecentNote withMatterFolder(const QStringList &subfolderNames) const;
+    // for the folder holding the file and the configuration's matter subfolders; else, for the folder
+    // holding the file, its parent when it is one of those subfolders, or the matter folder the
+    // resolver finds from it.
+    RecentNote withMatterFolder(const MatterContextResolver::Configuration &configuration) const;
     // Each of `notes`, in order, naming its matter folder as withMatterFolder does.
-    static QList<RecentNote> withMatterFolders(const QList<RecentNote> &notes, const QStringList &subfolderNames);
+    static QList<RecentNote> withMatterFolders(const QList<RecentNote> &notes,
+                                               const MatterContextResolver::Configuration &configuration);
     // "013456 SMITH John", or the name of the matter folder.
     QString matterLabel() const;
     // Matter, type, description, duration and date joined with " — ", for the menu item.

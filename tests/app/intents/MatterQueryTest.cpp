@@ -61,7 +61,7 @@ TEST(MatterEntity, ANoteInAnUnreadSubfolderBelongsToTheMatterAbove)
         RecentNote note;
         note.fileURL = QUrl::fromLocalFile(c.matter + QStringLiteral("/Correspondence/2026-01-08 01 File Note.pdf"));
         note.matterNumber = QStringLiteral("stored");
-        const MatterEntity e = MatterEntity::make(note.withMatterFolder({QStringLiteral("Correspondence")}),
+        const MatterEntity e = MatterEntity::make(note.withMatterFolder(MatterContextResolver::Configuration()),
                                                   ParsingPattern::PatternType::legal);
         EXPECT_EQ(e.id, c.matter);
         EXPECT_EQ(e.matterNumber, c.number);

@@ -374,13 +374,16 @@ TEST_F(QuillaneEndToEnd, SavesAppendsAndListsThroughTheRunningApplication)
 }
 
 // Notes an earlier version recorded, without the matter folder each was saved for, in the
-// "Correspondence" of their matters: after the upgrade the running application lists, finds and
-// amends each under its matter folder, with reading details from folder names on (the version kept
-// the number and client the folder's name gave) and off, never under the subfolder.
+// "Correspondence" of their matters or in a folder of the matter's own ("Misc"): after the upgrade
+// the running application lists, suggests, finds and amends each under its matter folder, with
+// reading details from folder names on (the version kept the number and client the folder's name
+// gave) and off, never under the subfolder.
 TEST_F(QuillaneEndToEnd, NamesAnEarlierVersionsNotesForTheirMatterFoldersWithReadingOnAndOff)
 {
     const QString practice = matters + QStringLiteral("/Practice Management");
     ASSERT_TRUE(QDir().mkpath(practice + QStringLiteral("/Correspondence")));
+    const QString misc = smith + QStringLiteral("/Misc");
+    ASSERT_TRUE(QDir().mkpath(misc));
     const auto earlierNote = [](const QString &file, const QJsonObject &matter) {
         QFile note(file);
         EXPECT_TRUE(note.open(QIODevice::WriteOnly));
@@ -397,6 +400,7 @@ TEST_F(QuillaneEndToEnd, NamesAnEarlierVersionsNotesForTheirMatterFoldersWithRea
     };
     const QString practiceNote = practice + QStringLiteral("/Correspondence/2026-01-08 01 File Note.md");
     const QString smithNote = correspondence + QStringLiteral("/2026-01-08 01 File Note.md");
+    const QString miscNote = misc + QStringLiteral("/2026-01-08 01 File Note.md");
     const QJsonObject smithRead{{QStringLiteral("matterNumber"), QStringLiteral("013456")},
                                 {QStringLiteral("clientName"), QStringLiteral("SMITH John")}};
 
@@ -407,17 +411,19 @@ TEST_F(QuillaneEndToEnd, NamesAnEarlierVersionsNotesForTheirMatterFoldersWithRea
         file->setBool(QStringLiteral("enableMatterParsing"), reading);
         file->setData(QStringLiteral("recentNotes"),
                       QJsonDocument(QJsonArray{earlierNote(smithNote, reading ? smithRead : QJsonObject()),
-                                               earlierNote(practiceNote, QJsonObject())})
+                                               earlierNote(practiceNote, QJsonObject()),
+                                               earlierNote(miscNote, reading ? smithRead : QJsonObject())})
                           .toJson(QJsonDocument::Compact));
 
         const CtlRun recent = CtlRun::ctl({QStringLiteral("recent"), QStringLiteral("--json")});
         ASSERT_EQ(recent.exitCode, 0) << recent.err.toStdString();
         EXPECT_FALSE(recent.out.contains(QStringLiteral("\"Correspondence"))) << recent.out.toStdString();
+        EXPECT_FALSE(recent.out.contains(QStringLiteral("\"Misc"))) << recent.out.toStdString();
         const QJsonArray notes = QJsonDocument::fromJson(recent.out.toUtf8()).array();
-        ASSERT_EQ(notes.size(), 2) << recent.out.toStdString();
+        ASSERT_EQ(notes.size(), 3) << recent.out.toStdString();
         const QString smithTitle = reading ? QStringLiteral("013456 SMITH John") : QFileInfo(smith).fileName();
-        const std::pair<QString, QString> expected[] = {{smithTitle, smith},
-                                                        {QStringLiteral("Practice Management"), practice}};
+        const std::pair<QString, QString> expected[] = {
+            {smithTitle, smith}, {QStringLiteral("Practice Management"), practice}, {smithTitle, smith}};
         for (qsizetype i = 0; i < notes.size(); ++i) {
             const QJsonObject note = notes.at(i).toObject();
             EXPECT_EQ(note.value(QStringLiteral("title")).toString().toStdString(),
@@ -441,9 +447,20 @@ TEST_F(QuillaneEndToEnd, NamesAnEarlierVersionsNotesForTheirMatterFoldersWithRea
         EXPECT_EQ(subfolder.exitCode, 0) << subfolder.err.toStdString();
         EXPECT_FALSE(subfolder.out.contains(QStringLiteral(".md"))) << subfolder.out.toStdString();
 
-        // The matters the notes suggest: the subfolder is none.
-        const CtlRun matterSearch = CtlRun::ctl({QStringLiteral("search"), QStringLiteral("correspondence")});
-        EXPECT_EQ(matterSearch.exitCode, 1) << matterSearch.out.toStdString();
+        // The matters the notes suggest: the subfolders are none.
+        const CtlRun suggested = CtlRun::run(QStringLiteral("gdbus"),
+                                             {QStringLiteral("call"), QStringLiteral("--session"),
+                                              QStringLiteral("--dest"), kService, QStringLiteral("--object-path"),
+                                              QStringLiteral("/com/quillane/Intents"), QStringLiteral("--method"),
+                                              QStringLiteral("com.quillane.Intents1.SuggestedMatters")});
+        EXPECT_TRUE(suggested.out.contains(smith) && suggested.out.contains(practice))
+            << suggested.out.toStdString() << suggested.err.toStdString();
+        EXPECT_FALSE(suggested.out.contains(misc)) << suggested.out.toStdString();
+        EXPECT_FALSE(suggested.out.contains(QStringLiteral("/Correspondence"))) << suggested.out.toStdString();
+        for (const QString &subfolder : {QStringLiteral("correspondence"), QStringLiteral("misc")}) {
+            const CtlRun matterSearch = CtlRun::ctl({QStringLiteral("search"), subfolder});
+            EXPECT_EQ(matterSearch.exitCode, 1) << matterSearch.out.toStdString();
+        }
     }
 
     // Amended through the application: filed for the matter, where it lies.

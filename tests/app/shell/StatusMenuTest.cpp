@@ -306,7 +306,6 @@ TEST(StatusMenu, NewNoteInOffersEachMatterFolderOnce)
     };
     StatusMenu menu;
     StatusMenu::Contents contents;
-    contents.subfolderNames = {"Correspondence"};
     contents.recentNotes = {
         filed("Precedents", "File Note", std::nullopt, "/m/Precedents"),
         filed("Practice Management", "File Note"),

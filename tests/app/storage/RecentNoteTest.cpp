@@ -49,7 +49,8 @@ TEST(RecentNoteTexts, MatterLabelAndMenuTitle)
 // the matter subfolders.
 TEST(RecentNoteTexts, MatterFolderOfTheNote)
 {
-    const QStringList subfolders{QStringLiteral("Correspondence"), QStringLiteral("Advice")};
+    MatterContextResolver::Configuration configuration;
+    configuration.subfolderNames = {QStringLiteral("Correspondence"), QStringLiteral("Advice")};
     struct Case
     {
         const char *file;
@@ -88,12 +89,42 @@ TEST(RecentNoteTexts, MatterFolderOfTheNote)
         n.matterNumber.reset();
         n.clientName.reset();
         n.matterFolderPath = c.stored;
-        const RecentNote named = n.withMatterFolder(subfolders);
+        const RecentNote named = n.withMatterFolder(configuration);
         EXPECT_EQ(named.matterFolder(), QString::fromUtf8(c.matterFolder)) << c.file;
         EXPECT_EQ(named.matterLabel(), QDir(QString::fromUtf8(c.matterFolder)).dirName()) << c.file;
         // Unnamed, a record is never taken past the folder above the note's own.
         const QString holding = QFileInfo(QString::fromUtf8(c.file)).path();
         EXPECT_TRUE(n.matterFolder() == holding || n.matterFolder() == QFileInfo(holding).path()) << c.file;
+    }
+}
+
+// A note that names no matter folder, or has left it, in a folder of the matter's own that is none
+// of the configuration's subfolders ("Misc", "Misc/2024"): its matter is the one the walk up finds,
+// as for a note started there; no matter above leaves the folder itself, and so does `manual`.
+TEST(RecentNoteTexts, AnotherSubfolderOfAMatterFindsTheMatterAbove)
+{
+    MatterContextResolver::Configuration manual;
+    manual.folderDetectionMethod = FolderDetectionMethod::manual;
+    struct Case
+    {
+        const char *file;
+        std::optional<QString> stored;
+        MatterContextResolver::Configuration configuration;
+        const char *matterFolder;
+    };
+    const Case cases[] = {
+        {"/m/013456 - SMITH John/Misc/01.pdf", std::nullopt, {}, "/m/013456 - SMITH John"},
+        {"/m/013456 - SMITH John/Misc/2024/01.pdf", std::nullopt, {}, "/m/013456 - SMITH John"},
+        {"/m/013456 - SMITH John/Misc/01.pdf", QStringLiteral("/m/020001 - JONES Ann"), {}, "/m/013456 - SMITH John"},
+        {"/m/013456 - SMITH John/01.pdf", std::nullopt, {}, "/m/013456 - SMITH John"},
+        {"/m/Practice Management/Misc/01.pdf", std::nullopt, {}, "/m/Practice Management/Misc"},
+        {"/m/013456 - SMITH John/Misc/01.pdf", std::nullopt, manual, "/m/013456 - SMITH John/Misc"},
+        {"/m/Practice Management/Correspondence/01.pdf", std::nullopt, manual, "/m/Practice Management"},
+    };
+    for (const Case &c : cases) {
+        RecentNote n = note(QString::fromUtf8(c.file));
+        n.matterFolderPath = c.stored;
+        EXPECT_EQ(n.withMatterFolder(c.configuration).matterFolder(), QString::fromUtf8(c.matterFolder)) << c.file;
     }
 }
 
