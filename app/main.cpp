@@ -72,6 +72,7 @@ SingleInstanceService::Handlers instanceHandlers(ApplicationShell &shell)
     handlers.handleURL = [&shell](const QString &url) { shell.handleURL(url); };
     handlers.reopen = [&shell] { shell.reopen(); };
     handlers.newNoteForItems = [&shell](const QStringList &paths) { return shell.newNoteForItems(paths); };
+    handlers.folderNameRefused = [&shell] { shell.reportFolderNameRefused(); };
     return handlers;
 }
 

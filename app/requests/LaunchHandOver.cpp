@@ -22,6 +22,11 @@ int LaunchHandOver::forward(const LaunchRequest &request, const SingleInstanceCl
     case LaunchRequest::Kind::refused:
         // Handing it over would name another folder; the launch says what the panel would have said.
         std::fprintf(stderr, "quillane: %s\n", request.refusalMessage());
+        // A launch from the desktop has no terminal to read that on: the instance shows the same
+        // refusal on screen, told only that there was one, since the name can't be carried whole.
+        // An instance from before this call knows nothing of it, and the line above is all there is.
+        if (request.refusal == LaunchRequest::Refusal::controlCharacter)
+            (void)client.reportFolderNameRefused();
         return 1;
     }
     if (!result.ok()) {

@@ -51,7 +51,8 @@ public:
     void reopen();
     // The funnel's toast for a folder it can't find, for a launch whose item was refused.
     void reportFolderNotFound();
-    // The toast for a launch refused for a folder whose name holds a line break or control character.
+    // The toast for a launch, this one or a later one handed over, refused for a folder whose name
+    // holds a line break or control character.
     void reportFolderNameRefused();
     // Ends the application at once, for the tray's Quit and the signals a logout or a closing
     // terminal sends: the event loop stops without asking the windows, and the program's way out

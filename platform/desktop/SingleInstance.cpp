@@ -98,6 +98,13 @@ void SingleInstanceService::NewNoteForItems(const QStringList &paths)
         sendErrorReply(QDBusError::InvalidArgs, *error);
 }
 
+void SingleInstanceService::ReportFolderNameRefused()
+{
+    qCInfo(lcInstance, "Another launch refused a folder for its name");
+    if (m_handlers.folderNameRefused)
+        m_handlers.folderNameRefused();
+}
+
 std::optional<QString> SingleInstanceService::localPathOfItem(const QString &item)
 {
     if (!item.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))

@@ -20,6 +20,8 @@ namespace quillane {
 //   NewNoteForItems(as items)     "start a note for these items", each a path or a file URI
 //                                 (percent-encoded, this computer's); fails with "No folder
 //                                 selected" when the list holds no usable folder
+//   ReportFolderNameRefused()     a launch refused its folder for a line break or another control
+//                                 character in its name; the name itself can't be carried whole
 // A later launch calls it through SingleInstanceClient. Every caller is another program of the same
 // user; what it sends is checked by the handlers as any outside input would be. A call with other
 // argument types gets a D-Bus error.
@@ -40,6 +42,7 @@ public:
         std::function<void()> reopen;
         // The error text for the caller, or nothing when the items were taken.
         std::function<std::optional<QString>(const QStringList &paths)> newNoteForItems;
+        std::function<void()> folderNameRefused;
     };
 
     explicit SingleInstanceService(QDBusConnection bus = QDBusConnection::sessionBus(),
@@ -63,6 +66,7 @@ public slots:
     Q_SCRIPTABLE void HandleURL(const QString &url);
     Q_SCRIPTABLE void Reopen();
     Q_SCRIPTABLE void NewNoteForItems(const QStringList &paths);
+    Q_SCRIPTABLE void ReportFolderNameRefused();
 
 private:
     QDBusConnection m_bus;

@@ -167,4 +167,9 @@ Result<void, std::string> SingleInstanceClient::newNoteForItems(const std::vecto
     return call("NewNoteForItems", &paths, nullptr);
 }
 
+Result<void, std::string> SingleInstanceClient::reportFolderNameRefused() const
+{
+    return call("ReportFolderNameRefused", nullptr, nullptr);
+}
+
 } // namespace quillane

@@ -35,6 +35,7 @@ public:
     Result<void, std::string> handleURL(const std::string &url) const;
     Result<void, std::string> reopen() const;
     Result<void, std::string> newNoteForItems(const std::vector<std::string> &paths) const;
+    Result<void, std::string> reportFolderNameRefused() const;
 
 private:
     Result<void, std::string> call(const char *method, const std::vector<std::string> *items,

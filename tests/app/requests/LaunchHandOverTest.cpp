@@ -4,6 +4,8 @@
 #include "platform/desktop/SingleInstanceClient.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDBusConnection>
+
 #include <gtest/gtest.h>
 
 #include <future>
@@ -79,6 +81,47 @@ TEST(LaunchHandOverTest, EachKindOfRequestGoesToItsCallAndARefusalIsSaid)
     EXPECT_EQ(refused.code, 1);
     EXPECT_EQ(refused.printed,
               "com.quillane.Quillane: Quillane is running but did not take the request: No folder selected\n");
+}
+
+// A launch refused for its folder's name says so where it was run, and the instance shows it on
+// screen, told only that there was such a refusal. A name that isn't UTF-8 is said in the launch
+// alone, as before. An instance from before that call still leaves the launch its words.
+TEST(LaunchHandOverTest, ARefusedFolderNameIsSaidAndShownByTheInstance)
+{
+    int shown = 0;
+    SingleInstanceService::Handlers handlers;
+    handlers.folderNameRefused = [&] { ++shown; };
+    SingleInstanceService service;
+    service.setHandlers(handlers);
+    ASSERT_TRUE(service.claim());
+    const SingleInstanceClient client;
+
+    LaunchRequest refused{LaunchRequest::Kind::refused, {}, {}, LaunchRequest::Refusal::controlCharacter};
+    HandedOver handed = whileServing([&] { return LaunchHandOver::handOver(refused, client); });
+    EXPECT_EQ(handed.code, 1);
+    EXPECT_EQ(handed.printed, std::string("quillane: ") + LaunchRequest::kControlCharacterMessage + "\n");
+    EXPECT_EQ(shown, 1);
+
+    refused.refusal = LaunchRequest::Refusal::notText;
+    handed = whileServing([&] { return LaunchHandOver::handOver(refused, client); });
+    EXPECT_EQ(handed.code, 1);
+    EXPECT_EQ(handed.printed, std::string("quillane: ") + LaunchRequest::kRefusedItemMessage + "\n");
+    EXPECT_EQ(shown, 1);
+
+    // A connection of its own owns another name, with an object that offers none of today's calls:
+    // the older instance.
+    const QString olderName = QStringLiteral("com.quillane.QuillaneOlder");
+    QDBusConnection olderBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, olderName);
+    QObject older;
+    ASSERT_TRUE(olderBus.registerObject(SingleInstanceService::kObjectPath, &older));
+    ASSERT_TRUE(olderBus.registerService(olderName));
+    const SingleInstanceClient olderClient(olderName.toStdString());
+    refused.refusal = LaunchRequest::Refusal::controlCharacter;
+    handed = whileServing([&] { return LaunchHandOver::handOver(refused, olderClient); });
+    EXPECT_EQ(handed.code, 1);
+    EXPECT_EQ(handed.printed, std::string("quillane: ") + LaunchRequest::kControlCharacterMessage + "\n");
+    EXPECT_EQ(shown, 1);
+    QDBusConnection::disconnectFromBus(olderName);
 }
 
 TEST(LaunchHandOverTest, AnInstanceThatNeverAnswersIsSaidAfterTheWait)

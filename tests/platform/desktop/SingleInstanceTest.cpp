@@ -321,11 +321,11 @@ TEST(SingleInstanceTest, ALaunchNeverStartsANoteForAnotherFolderThanItNames)
         };
         for (const auto &[args, said] : refused) {
             SCOPED_TRACE(args.join(' ').toStdString());
-            const qsizetype handed = first.count("Another launch");
+            const qsizetype handed = first.count("Another launch forwarded");
             const Finished run = launch(args);
             EXPECT_EQ(run.code, 1);
             EXPECT_TRUE(run.err.contains(said)) << run.err.toStdString();
-            EXPECT_EQ(first.count("Another launch"), handed) << first.output().toStdString();
+            EXPECT_EQ(first.count("Another launch forwarded"), handed) << first.output().toStdString();
         }
         EXPECT_TRUE(first.running());
     }
@@ -338,8 +338,8 @@ TEST(SingleInstanceTest, ALaunchNeverStartsANoteForAnotherFolderThanItNames)
 }
 
 // A folder that is there but whose name holds a line break, a tab or Unicode's NEL (U+0085): a
-// later launch is refused in the launcher with the reason, the running instance is handed nothing,
-// and a launch that becomes the instance gives the same reason.
+// later launch is refused in the launcher with the reason, and the running instance is handed no
+// folder but shows the same reason; a launch that becomes the instance gives it too.
 TEST(SingleInstanceTest, AFolderWhoseNameHoldsAControlCharacterIsRefusedForThat)
 {
     testsupport::TempDir dir;
@@ -352,11 +352,14 @@ TEST(SingleInstanceTest, AFolderWhoseNameHoldsAControlCharacterIsRefusedForThat)
         for (const QString &folder : folders) {
             SCOPED_TRACE(folder.toStdString());
             ASSERT_TRUE(QFileInfo(folder).isDir());
+            const qsizetype shown = first.count(refusedInInstance);
             const Finished run = runToEnd({folder});
             EXPECT_EQ(run.code, 1);
             EXPECT_EQ(run.err.toStdString(), "quillane: Quillane can't start a note for a folder whose name holds a "
                                              "line break or control character.\n");
-            EXPECT_EQ(first.count("Another launch"), 0) << first.output().toStdString();
+            EXPECT_TRUE(testsupport::waitUntil([&] { return first.count(refusedInInstance) == shown + 1; }))
+                << first.output().toStdString();
+            EXPECT_EQ(first.count("Another launch forwarded"), 0) << first.output().toStdString();
         }
         EXPECT_TRUE(first.running());
     }
