@@ -26,17 +26,21 @@ QUrl resolvedFolder(const QUrl &url, FileSystem &fs = FileSystem::real());
 // the standardised paths are compared as text, with case ("/M/AB" is not inside "/M/A").
 bool isContained(const QUrl &child, const QUrl &parent, FileSystem &fs = FileSystem::real());
 
+// Whether the path holds a control character (NUL, a line break, a tab, NEL...).
+inline bool holdsControlCharacter(const QString &path)
+{
+    for (QChar c : path) {
+        if (c.category() == QChar::Other_Control)
+            return true;
+    }
+    return false;
+}
+
 // Paths that come from other programs: only an absolute path free of control characters (NUL
 // included) can name a folder the user chose.
 inline bool isAcceptableFolderPath(const QString &path)
 {
-    if (!path.startsWith(QLatin1Char('/')))
-        return false;
-    for (QChar c : path) {
-        if (c.category() == QChar::Other_Control)
-            return false;
-    }
-    return true;
+    return path.startsWith(QLatin1Char('/')) && !holdsControlCharacter(path);
 }
 
 // The path with every link resolved, when it is acceptable and names an existing folder.

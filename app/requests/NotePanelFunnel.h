@@ -21,6 +21,9 @@ public:
     virtual void showFailureToast(const QString &message, const QString &detail) = 0;
     // A link named a matter number that no folder in the matters folder has.
     virtual void reportUnknownMatter(const QString &matterNumber) = 0;
+    // A request named a folder whose name holds a line break or another control character, which
+    // no road from another program takes.
+    virtual void reportFolderNameRefused() = 0;
 };
 
 } // namespace quillane

@@ -76,6 +76,11 @@ void RequestRouter::handleUnknownMatter(const QString &matterNumber)
     m_funnel.reportUnknownMatter(matterNumber);
 }
 
+void RequestRouter::handleFolderNameRefused()
+{
+    m_funnel.reportFolderNameRefused();
+}
+
 void RequestRouter::createNewFile(NewFileType kind, const QUrl &folder)
 {
     if (!m_fileKindEnabled || !m_fileKindEnabled(kind))

@@ -39,6 +39,9 @@ public:
     void handleExtensionRequest(const NoteRequest &request);
     // A link that named a matter number no folder has: the user is told.
     void handleUnknownMatter(const QString &matterNumber);
+    // A link or the file manager named a folder whose name holds a line break or another control
+    // character: the user is told why no note starts.
+    void handleFolderNameRefused();
     void createNewFile(NewFileType kind, const QUrl &folder);
 
     // The service entry ("New File Note" from the file manager or "Open With"): the first local file

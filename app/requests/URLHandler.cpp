@@ -71,11 +71,12 @@ URLHandler::URLHandler(PreferenceStore *sharedDefaults, std::function<QString()>
 }
 
 void URLHandler::configure(NewNoteAction onNewNoteRequest, ExtensionRequestAction onExtensionRequest,
-                           UnknownMatterAction onUnknownMatter)
+                           UnknownMatterAction onUnknownMatter, FolderNameRefusedAction onFolderNameRefused)
 {
     m_onNewNoteRequest = std::move(onNewNoteRequest);
     m_onExtensionRequest = std::move(onExtensionRequest);
     m_onUnknownMatter = std::move(onUnknownMatter);
+    m_onFolderNameRefused = std::move(onFolderNameRefused);
 }
 
 void URLHandler::configure(RequestRouter &router)
@@ -93,6 +94,10 @@ void URLHandler::configure(RequestRouter &router)
         [to](const QString &matterNumber) {
             if (to)
                 to->handleUnknownMatter(matterNumber);
+        },
+        [to] {
+            if (to)
+                to->handleFolderNameRefused();
         });
 }
 
@@ -205,6 +210,11 @@ URLHandler::Outcome URLHandler::resolveFolderLink(const QUrl &url, const std::op
     const std::optional<QString> path = firstQueryItem(url, QStringLiteral("path"));
     if (!path || path->isEmpty())
         return Outcome::rejected();
+    // Such a name is taken on no road that another program hands a folder over by
+    // (FolderURL::isAcceptableFolderPath); the user is told so, as a launch naming it tells them,
+    // rather than left with a click that does nothing.
+    if (path->startsWith(QLatin1Char('/')) && FolderURL::holdsControlCharacter(*path))
+        return Outcome::folderNameRefused();
     const std::optional<QUrl> folder = existingFolder(*path, fs);
     if (!folder)
         return Outcome::rejected();
@@ -226,6 +236,9 @@ URLHandler::Outcome URLHandler::resolveMatterLink(const QUrl &url, const QString
         return Outcome::rejected();
 
     if (const std::optional<MatterSearchResult> found = MatterFolderSearch::uniqueMatter(*matter, *root, patternType)) {
+        // The matter's folder is refused for its name as a folder link naming it is.
+        if (FolderURL::holdsControlCharacter(FolderURL::standardizedPath(found->url)))
+            return Outcome::folderNameRefused();
         const std::optional<QUrl> folder = existingFolder(FolderURL::standardizedPath(found->url), fs);
         if (folder && FolderURL::isContained(*folder, *root, fs))
             return Outcome::newNote(*folder, std::nullopt);
@@ -271,7 +284,8 @@ void URLHandler::dispatch(const Outcome &outcome, const QUrl &url)
 {
     // What became of a link handed over by another program; the link itself may name a client, so
     // only its kind is logged.
-    static const char *const kindNames[] = {"extensionRequest", "newNote", "rejected", "unknownMatter"};
+    static const char *const kindNames[] = {"extensionRequest", "newNote", "rejected", "unknownMatter",
+                                            "folderNameRefused"};
     qCInfo(lcURL, "Link classified as %s", kindNames[int(outcome.kind)]);
     switch (outcome.kind) {
     case Outcome::Kind::extensionRequest: {
@@ -297,6 +311,10 @@ void URLHandler::dispatch(const Outcome &outcome, const QUrl &url)
         if (m_onUnknownMatter)
             m_onUnknownMatter(
                 text::trimmedWhitespaceAndNewlines(firstQueryItem(url, QStringLiteral("matter")).value_or(QString())));
+        return;
+    case Outcome::Kind::folderNameRefused:
+        if (m_onFolderNameRefused)
+            m_onFolderNameRefused();
         return;
     }
 }

@@ -24,7 +24,8 @@ class RequestRouter;
 //   quillane://new-note?requestID=<uuid>     the file-manager helper's pending request (also "new-file")
 // A link can name any folder, so a folder given by path is taken only inside the matters folder the
 // user granted, and a helper request only while it is pending and fresh. A matter link that finds
-// no single matter folder is told to the user; every other link is rejected without a word.
+// no single matter folder is told to the user, as is a folder link refused for a line break or
+// another control character in its folder's name; every other link is rejected without a word.
 // Main thread, except the matter search of a matter link.
 class URLHandler : public QObject
 {
@@ -32,7 +33,7 @@ class URLHandler : public QObject
 public:
     struct Outcome
     {
-        enum class Kind { extensionRequest, newNote, rejected, unknownMatter };
+        enum class Kind { extensionRequest, newNote, rejected, unknownMatter, folderNameRefused };
         Kind kind = Kind::rejected;
         QUrl folder;                    // newNote
         std::optional<QUuid> requestID; // extensionRequest (always), newNote (when the link had one)
@@ -44,6 +45,7 @@ public:
         }
         static Outcome rejected() { return {}; }
         static Outcome unknownMatter() { return {Kind::unknownMatter, {}, std::nullopt}; }
+        static Outcome folderNameRefused() { return {Kind::folderNameRefused, {}, std::nullopt}; }
         bool operator==(const Outcome &) const = default;
     };
 
@@ -51,6 +53,7 @@ public:
     using ExtensionRequestAction = std::function<void(const NoteRequest &request)>;
     // Given the matter number the link named, trimmed.
     using UnknownMatterAction = std::function<void(const QString &matterNumber)>;
+    using FolderNameRefusedAction = std::function<void()>;
 
     // `mattersFolderPath` and `parsingPattern` are read on the main thread each time a link needs
     // them; an empty path means no matters folder was granted.
@@ -63,7 +66,7 @@ public:
 
     // Keeps the actions for the life of the handler.
     void configure(NewNoteAction onNewNoteRequest, ExtensionRequestAction onExtensionRequest,
-                   UnknownMatterAction onUnknownMatter = {});
+                   UnknownMatterAction onUnknownMatter = {}, FolderNameRefusedAction onFolderNameRefused = {});
     // The application's: every link the handler accepts goes to the router, while it lives.
     void configure(RequestRouter &router);
 
@@ -111,6 +114,7 @@ private:
     ExtensionRequestAction m_onExtensionRequest;
     UnknownMatterAction m_onUnknownMatter;
     quint64 m_latestLink = 0;
+    FolderNameRefusedAction m_onFolderNameRefused;
 };
 
 } // namespace quillane

@@ -230,8 +230,9 @@ void AppDelegate::reportFolderNotFound()
 void AppDelegate::reportFolderNameRefused()
 {
     qCInfo(lcFunnel, "No note: the folder's name holds a control character");
-    showToast(tr("Quillane can't start a note for a folder whose name holds a line break or control character.",
-                 "Toast when a launch names a folder with a line break or tab in its name"));
+    showToast(
+        tr("Quillane can't start a note for a folder whose name holds a line break or control character.",
+           "Toast when a launch, a link or the file manager names a folder with a line break or tab in its name"));
 }
 
 void AppDelegate::reportUnknownMatter(const QString &matterNumber)

@@ -104,8 +104,9 @@ public:
                           const NotePanelPrefill &prefill);
     // A folder or a matter a request named could not be found.
     void reportFolderNotFound();
-    // A launch named a folder whose name holds a line break or another control character.
-    void reportFolderNameRefused();
+    // A launch, a link or the file manager named a folder whose name holds a line break or another
+    // control character.
+    void reportFolderNameRefused() override;
     void reportUnknownMatter(const QString &matterNumber) override;
     void handleSaveResult(const SaveResult &result, const SaveFeedback &feedback);
 

@@ -87,8 +87,6 @@ TEST_F(URLHandlerTest, PathLinksInsideTheMattersFolder)
         {"quillane://new-note?path", Outcome::rejected()},
         {"quillane://new-note", Outcome::rejected()},
         {"quillane://new-note?path=Matters", Outcome::rejected()},
-        {"quillane://new-note?path=" + enc(smith) + "%00", Outcome::rejected()},
-        {"quillane://new-note?path=" + enc(smith) + "%0A", Outcome::rejected()},
         {"quillane://new-note?path=%ZZ" + enc(smith), Outcome::rejected()},
         {"quillane://new-note?path=" + enc(smith) + "%", Outcome::rejected()},
         {"quillane://new-note?path=/" + QString(10'000, 'a'), Outcome::rejected()},
@@ -103,6 +101,31 @@ TEST_F(URLHandlerTest, PathLinksInsideTheMattersFolder)
     };
     for (const Case &c : cases)
         EXPECT_EQ(handler.classify(c.link), c.expected) << qPrintable(c.link.left(200));
+}
+
+// A folder whose name holds a line break, a tab or another control character is refused for that,
+// inside the matters folder or not, there or not: the user is told why rather than left with a
+// link that does nothing.
+TEST_F(URLHandlerTest, AFolderNameWithAControlCharacterIsRefusedForIt)
+{
+    const QString brown = dir.mkdir("Matters/014333 - BROWN\nAmy\t- Lease");
+    const QString nel = dir.mkdir(QStringLiteral("Matters/014334 - GREY\u0085Ian"));
+    const QString elsewhere = dir.mkdir("Elsewhere/014335 - WHITE\nEve");
+    for (const QString &link :
+         {"quillane://new-note?path=" + enc(brown), "quillane://new-note?path=" + enc(nel),
+          "quillane://new-note?path=" + enc(elsewhere), "quillane://new-note?path=" + enc(smith) + "%00",
+          "quillane://new-note?path=" + enc(smith) + "%0A", "quillane://new-note?path=" + enc(smith) + "%1B%5B31m"})
+        EXPECT_EQ(handler.classify(link), Outcome::folderNameRefused()) << qPrintable(link);
+    // A name no folder could be is no folder's, whatever it holds.
+    EXPECT_EQ(handler.classify("quillane://new-note?path=Matters%0A"), Outcome::rejected());
+
+    int refused = 0;
+    QList<QUrl> opened;
+    handler.configure([&](const QUrl &f, const std::optional<QUuid> &) { opened.append(f); }, nullptr, nullptr,
+                      [&] { ++refused; });
+    handler.handle("quillane://new-note?path=" + enc(brown));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return refused == 1; }));
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST_F(URLHandlerTest, LinkInsideTheMattersFolderCannotLeadOut)
@@ -191,6 +214,7 @@ TEST_F(URLHandlerTest, MatterLinks)
 {
     dir.mkdir("Matters/013458 - BROWN Bob - Will");
     dir.mkdir("Matters/013458 - BROWN Bob - Estate");
+    dir.mkdir("Matters/014333 - BROWN\nAmy\t- Lease");
     struct Case
     {
         QString link;
@@ -207,7 +231,10 @@ TEST_F(URLHandlerTest, MatterLinks)
         {"quillane://new?matter=", Outcome::rejected()},
         {"quillane://new", Outcome::rejected()},
         {"quillane://new?matter=01345", Outcome::unknownMatter()},
+        // The one folder with the number has a line break and a tab in its name.
+        {"quillane://new?matter=014333", Outcome::folderNameRefused()},
     };
+
     for (const Case &c : cases)
         EXPECT_EQ(handler.classify(c.link), c.expected) << qPrintable(c.link);
 }
