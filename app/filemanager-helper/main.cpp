@@ -8,8 +8,12 @@
 // itself, or the folder holding a selected file), else for FOLDER. It is stored in the app group as
 // "pendingNoteRequest" and announced with the signal "com.quillane.newNoteRequest"; the folder shown
 // is published as "currentFinderDirectory" with its timestamp. When the application is not running
-// it is started, and serves the request at its start.
+// it is started, and serves the request at its start. A note for a folder whose name holds a line
+// break or another control character is refused; the application is told so the same way
+// (FolderNameRefusal), and shows it.
 
+#include "app/requests/ExtensionCommunicator.h"
+#include "app/requests/FolderNameRefusal.h"
 #include "app/requests/FolderURL.h"
 #include "app/requests/LaunchRequest.h"
 #include "app/requests/NoteRequest.h"
@@ -42,6 +46,7 @@ struct Command
 {
     std::optional<NewFileType> kind; // absent: a note
     QString shownFolder;
+    QString shownFolderArgument; // as given
     QStringList items;
 };
 
@@ -55,6 +60,15 @@ QString localPath(const QString &argument)
 {
     return QString::fromStdString(
         LaunchRequest::localPath(argument.toStdString(), QFile::encodeName(QDir::currentPath()).toStdString()));
+}
+
+// Whether the item the request would be for, the first one selected or else the folder shown,
+// names a folder whose name holds a line break or another control character.
+bool namesRefusedFolderName(const Command &command)
+{
+    const QString &named = command.items.isEmpty() ? command.shownFolderArgument : command.items.first();
+    return LaunchRequest::refusalOf(named.toStdString(), QFile::encodeName(QDir::currentPath()).toStdString())
+           == LaunchRequest::Refusal::controlCharacter;
 }
 
 std::optional<Command> parse(const QStringList &args, QString *error)
@@ -79,7 +93,8 @@ std::optional<Command> parse(const QStringList &args, QString *error)
         if (!optionsDone && arg == QLatin1String("--")) {
             optionsDone = true;
         } else if (!optionsDone && arg == QLatin1String("--folder")) {
-            command.shownFolder = localPath(args.value(++i));
+            command.shownFolderArgument = args.value(++i);
+            command.shownFolder = localPath(command.shownFolderArgument);
         } else if (!optionsDone && arg.startsWith(QLatin1String("--"))) {
             *error = QStringLiteral("unknown option %1").arg(arg);
             return std::nullopt;
@@ -110,6 +125,28 @@ bool newFileKindEnabled(const PreferenceStore &group, NewFileType kind)
     return kinds && kinds.value().contains(kind);
 }
 
+// Tells the application to look at what was left in the app group; one that is not running is
+// started, and looks when it starts. False when it could not be started.
+bool announce()
+{
+    DistributedNotificationSessionBus center;
+    center.post(ExtensionCommunicator::notificationName());
+    if (SingleInstanceClient().instanceIsRunning())
+        return true;
+    const QString application = QCoreApplication::applicationDirPath() + QStringLiteral("/quillane");
+    return QProcess::startDetached(application, {});
+}
+
+// Such a name is taken on no road from another program. The user acted in the file manager and
+// reads no terminal: the application shows the refusal, told only that there was one.
+int refuseFolderName()
+{
+    if (const std::unique_ptr<AppGroupStore> group = AppGroupStore::openShared())
+        if (FolderNameRefusal::leave(*group, QDateTime::currentDateTimeUtc()))
+            announce();
+    return fail(kRefused, QString::fromUtf8(LaunchRequest::kControlCharacterMessage));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -121,6 +158,8 @@ int main(int argc, char **argv)
     const auto command = parse(app.arguments(), &error);
     if (!command)
         return fail(kUsageError, error);
+    if (!command->kind && namesRefusedFolderName(*command))
+        return refuseFolderName();
 
     const bool shownIsFolder = isExistingFolder(command->shownFolder);
     QString folder;
@@ -159,14 +198,7 @@ int main(int argc, char **argv)
     if (!stored)
         return fail(kFailed, QStringLiteral("the request could not be stored"));
 
-    DistributedNotificationSessionBus center;
-    center.post(QStringLiteral("com.quillane.newNoteRequest"));
-
-    // The application serves a waiting request when it starts.
-    if (!SingleInstanceClient().instanceIsRunning()) {
-        const QString application = QCoreApplication::applicationDirPath() + QStringLiteral("/quillane");
-        if (!QProcess::startDetached(application, {}))
-            return fail(kFailed, QStringLiteral("Quillane is not running and could not be started"));
-    }
+    if (!announce())
+        return fail(kFailed, QStringLiteral("Quillane is not running and could not be started"));
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "app/requests/ExtensionCommunicator.h"
 
 #include "Vellumcraft/JsonCoding.h"
+#include "app/requests/FolderNameRefusal.h"
 #include "platform/core/Clock.h"
 #include "platform/desktop/DistributedNotificationCenter.h"
 
@@ -28,10 +29,12 @@ ExtensionCommunicator::~ExtensionCommunicator()
     stopListening();
 }
 
-void ExtensionCommunicator::startListening(std::function<void(const NoteRequest &)> action)
+void ExtensionCommunicator::startListening(std::function<void(const NoteRequest &)> action,
+                                           std::function<void()> onFolderNameRefused)
 {
     stopListening();
     m_onRequestReceived = std::move(action);
+    m_onFolderNameRefused = std::move(onFolderNameRefused);
     // The observer's receiver belongs to this object, so a notification can't reach it once it is gone.
     m_observer = m_center.addObserver(notificationName(), this, [this] { checkForPendingRequest(); });
     if (m_observer == 0)
@@ -46,6 +49,7 @@ void ExtensionCommunicator::stopListening()
         m_observer = 0;
     }
     m_onRequestReceived = nullptr;
+    m_onFolderNameRefused = nullptr;
 }
 
 void ExtensionCommunicator::checkForPendingRequest()
@@ -53,6 +57,8 @@ void ExtensionCommunicator::checkForPendingRequest()
     const std::optional<NoteRequest> request = readPendingRequest(m_clock.now());
     if (request && m_onRequestReceived)
         m_onRequestReceived(*request);
+    if (m_onFolderNameRefused && FolderNameRefusal::take(m_sharedDefaults, m_clock.now()))
+        m_onFolderNameRefused();
 }
 
 std::optional<NoteRequest> ExtensionCommunicator::readPendingRequest(const QDateTime &now)

@@ -62,12 +62,27 @@ std::string anyLocalPath(std::string_view argument, std::string_view workingDire
     return path.starts_with('/') ? cleanAbsolutePath(path) : std::string();
 }
 
+LaunchRequest::Refusal refusalOfPath(std::string_view path)
+{
+    return LocalFileURI::holdsControlCharacter(path) ? LaunchRequest::Refusal::controlCharacter
+                                                     : LaunchRequest::Refusal::notText;
+}
+
 } // namespace
 
 std::string LaunchRequest::localPath(std::string_view argument, std::string_view workingDirectory)
 {
     std::string path = anyLocalPath(argument, workingDirectory);
     return LocalFileURI::isCarriable(path) ? path : std::string();
+}
+
+std::optional<LaunchRequest::Refusal> LaunchRequest::refusalOf(std::string_view argument,
+                                                               std::string_view workingDirectory)
+{
+    const std::string path = anyLocalPath(argument, workingDirectory);
+    if (path.empty() || LocalFileURI::isCarriable(path))
+        return std::nullopt;
+    return refusalOfPath(path);
 }
 
 LaunchRequest LaunchRequest::fromArguments(const std::vector<std::string> &arguments, std::string_view workingDirectory)
@@ -97,8 +112,7 @@ LaunchRequest LaunchRequest::fromArguments(const std::vector<std::string> &argum
             request.items.push_back(std::move(path));
         } else if (request.items.empty()) {
             refused = true;
-            if (LocalFileURI::holdsControlCharacter(path))
-                request.refusal = Refusal::controlCharacter;
+            request.refusal = refusalOfPath(path);
         }
     }
     if (!request.url.empty()) {

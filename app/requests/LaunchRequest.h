@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,9 @@ struct LaunchRequest
     // absolute clean path; empty for anything else, such as a file URI naming another host or a path
     // that can't be carried.
     static std::string localPath(std::string_view argument, std::string_view workingDirectory);
+    // Why an argument naming a local item (as `localPath` reads it) can't be handed on; nothing when
+    // it can, or names no local item.
+    static std::optional<Refusal> refusalOf(std::string_view argument, std::string_view workingDirectory);
     bool operator==(const LaunchRequest &) const = default;
 };
 

@@ -135,9 +135,11 @@ void ApplicationShell::launch()
     m_statusItem = std::make_unique<StatusItem>(*m_menu,
                                                 m_options.trayAvailable.value_or(StatusItem::systemTrayAvailable()));
 
-    // 2. The file-manager channel, taking a request left while the application was not running.
+    // 2. The file-manager channel, taking a request or a refusal left while the application was not
+    // running.
     ExtensionCommunicator::shared().startListening(
-        [this](const NoteRequest &request) { m_router->handleExtensionRequest(request); });
+        [this](const NoteRequest &request) { m_router->handleExtensionRequest(request); },
+        [this] { m_router->handleFolderNameRefused(); });
 
     // The drafts of saves that the last run left while their notes moved into place (it ended,
     // or died, with a share holding them) are settled by what stands in those folders now, on a

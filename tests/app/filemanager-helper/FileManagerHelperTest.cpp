@@ -1,3 +1,5 @@
+#include "app/requests/FolderNameRefusal.h"
+#include "app/requests/LaunchRequest.h"
 #include "app/requests/NoteRequest.h"
 #include "platform/core/AppGroupStore.h"
 #include "platform/desktop/DistributedNotificationSessionBus.h"
@@ -27,6 +29,7 @@ protected:
         group = AppGroupStore::openShared();
         ASSERT_TRUE(group);
         group->remove(NoteRequest::pendingKey());
+        group->remove(FolderNameRefusal::pendingKey());
         // The home folder outlives a run, and a test below turns the New File menu on; each test
         // starts with the menu as a fresh install has it.
         group->remove(QStringLiteral("enableNewFileMenu"));
@@ -136,6 +139,48 @@ TEST_F(HelperTest, NewFilesOnlyOfEnabledKindsAndNothingForBadInput)
     for (const Case &c : cases)
         EXPECT_EQ(runHelper(c.args), c.code) << c.args.join(' ').toStdString();
     EXPECT_FALSE(pending());
+}
+
+// "New File Note" on a folder whose name holds a line break, a tab or another control character,
+// selected or shown, or on a file inside one: the helper says why it refuses, and leaves the
+// application only that there was such a refusal, for it to show, and the usual signal.
+TEST_F(HelperTest, AFolderNameWithAControlCharacterIsRefusedAndLeftForTheApplicationToShow)
+{
+    const QString matters = dir.mkdir("Matters");
+    const QString brown = dir.mkdir("Matters/014333 - BROWN\nAmy\t- Lease");
+    const QString nel = dir.mkdir(QStringLiteral("Matters/014334 - GREY\u0085Ian"));
+    dir.writeFile("Matters/014333 - BROWN\nAmy\t- Lease/letter.pdf", "x");
+    struct Case
+    {
+        QStringList args;
+        QString workingDirectory;
+    };
+    const Case cases[] = {
+        {{"note", "--folder", matters, "--", brown}, matters},
+        {{"note", "--folder", matters, "--", "014333 - BROWN\nAmy\t- Lease"}, matters},
+        {{"note", "--", QUrl::fromLocalFile(nel).toString(QUrl::FullyEncoded)}, matters},
+        {{"note", "--folder", QUrl::fromLocalFile(brown).toString(QUrl::FullyEncoded)}, matters},
+        {{"note", "--folder", brown, "--", brown + "/letter.pdf"}, matters},
+        // Nautilus runs its scripts in the folder shown, with the selection as relative names.
+        {{"note", "--folder", QUrl::fromLocalFile(brown).toString(QUrl::FullyEncoded), "--", "letter.pdf"}, brown},
+    };
+    const QByteArray said = QByteArray("quillane-filemanager-helper: ") + LaunchRequest::kControlCharacterMessage
+                            + "\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const int before = signalCount;
+        EXPECT_EQ(runHelper(c.args, c.workingDirectory), 3);
+        EXPECT_EQ(helperError, said);
+        EXPECT_FALSE(pending());
+        EXPECT_TRUE(FolderNameRefusal::take(group.get(), QDateTime::currentDateTimeUtc()));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return signalCount > before; }));
+    }
+
+    // A folder with such a name shown, and another selected: the note is for the one selected.
+    ASSERT_EQ(runHelper({"note", "--folder", brown, "--", matters}), 0) << helperError.toStdString();
+    ASSERT_TRUE(pending());
+    EXPECT_EQ(pending()->folderPath, matters);
+    EXPECT_FALSE(group->contains(FolderNameRefusal::pendingKey()));
 }
 
 } // namespace

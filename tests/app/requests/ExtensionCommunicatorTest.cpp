@@ -1,6 +1,7 @@
 #include "RequestTestSupport.h"
 
 #include "app/requests/ExtensionCommunicator.h"
+#include "app/requests/FolderNameRefusal.h"
 #include "platform/core/AppGroupStore.h"
 #include "platform/core/Clock.h"
 #include "tests/support/TestSupport.h"
@@ -95,6 +96,42 @@ TEST_F(ExtensionCommunicatorTest, ListeningTwiceKeepsOneObserverAndTheSecondActi
     center.post(ExtensionCommunicator::notificationName());
     EXPECT_EQ(second, 1);
     EXPECT_TRUE(pending());
+}
+
+// A refusal of a folder for its name, left by the helper, is shown once, at the start or on a
+// notification, with a request left beside it served as well; one too old, or left with the clock
+// set back, is dropped unseen. A listener without a refusal action leaves it.
+TEST_F(ExtensionCommunicatorTest, AFolderNameRefusalIsShownOnceWhileFresh)
+{
+    int refusals = 0;
+    const auto listenForRefusals = [&] {
+        communicator.startListening([this](const NoteRequest &r) { received.append(r); }, [&] { ++refusals; });
+    };
+    const auto leaveRefusal = [&](double ageSeconds) {
+        ASSERT_TRUE(FolderNameRefusal::leave(group, clock.now().addMSecs(qint64(-ageSeconds * 1000))));
+    };
+
+    leaveRefusal(5);
+    listen();
+    EXPECT_TRUE(group.contains(FolderNameRefusal::pendingKey()));
+
+    listenForRefusals();
+    EXPECT_EQ(refusals, 1);
+    EXPECT_FALSE(group.contains(FolderNameRefusal::pendingKey()));
+
+    leaveRefusal(30);
+    const NoteRequest beside = leave(0);
+    center.post(ExtensionCommunicator::notificationName());
+    center.post(ExtensionCommunicator::notificationName()); // the second finds nothing
+    EXPECT_EQ(refusals, 2);
+    EXPECT_EQ(received, QList<NoteRequest>{beside});
+
+    for (double age : {31.0, -31.0}) {
+        leaveRefusal(age);
+        center.post(ExtensionCommunicator::notificationName());
+        EXPECT_EQ(refusals, 2) << age;
+        EXPECT_FALSE(group.contains(FolderNameRefusal::pendingKey())) << age;
+    }
 }
 
 TEST_F(ExtensionCommunicatorTest, NoAppGroupFindsNothing)
