@@ -63,8 +63,10 @@ sleep 0.5
 touch "$quiet"
 "$app" "quillane://new?matter=013456" >>"$work/app.log" 2>&1
 # A link naming the matter's folder is looked at there too. It is handed over in the background:
-# nothing says the hand-over itself may not look at the folder.
+# nothing says the hand-over itself may not look at the folder. Left waiting once the instance has
+# quit, it may start as an instance of its own; the clean-up ends it with the rest.
 "$app" "$(new_note_link "$smith")" >>"$work/app.log" 2>&1 &
+pids+=("$!")
 gdbus call --session --dest com.quillane.Quillane --object-path /com/quillane/Intents \
     --method com.quillane.Intents1.OpenSettings "" >>"$work/app.log" 2>&1
 check "the settings window opens" within 10 visible_window '^General$'
