@@ -388,8 +388,12 @@ void NoteCreationPanel::setDiscardConfirmShown(bool shown)
 
 void NoteCreationPanel::setFocusedField(const std::optional<FocusField> &field)
 {
-    if (field)
+    if (field) {
+        // A field reached before the body's first step (Shift+Tab as the panel opens) keeps the keys
+        // typed into it: the step would pull them into the body.
+        m_focusTimer.reset();
         setBodyFocused(false);
+    }
     if (m_focusedField == field)
         return;
     m_focusedField = field;

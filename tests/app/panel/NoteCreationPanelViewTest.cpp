@@ -135,6 +135,21 @@ TEST_F(NoteCreationPanelViewTest, BodyTakesTheFocusAndReturnWalksTheFieldsInOrde
     EXPECT_EQ(focused(), view->attendeesField());
 }
 
+// Keys typed at once: Shift+Tab as the panel opens takes them to the description, and the body's
+// first step doesn't take the rest back.
+TEST_F(NoteCreationPanelViewTest, AFieldReachedBeforeTheBodysFirstStepKeepsTheKeys)
+{
+    settleFocus = false;
+    open(NoteType::fileNote(), u"/matters/013456 - SMITH John - Estate of"_s);
+    QTest::keyClick(view->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClicks(focused(), u"Call"_s);
+    timers.advanceMs(Panel::bodyFocusDelayMs);
+    QTest::keyClicks(focused(), u"ed"_s);
+    EXPECT_EQ(panel->noteDescription().toStdString(), "Called");
+    EXPECT_TRUE(panel->bodyText().isEmpty());
+    EXPECT_EQ(focused(), view->descriptionField());
+}
+
 TEST_F(NoteCreationPanelViewTest, KeysFromTheMomentThePanelIsActiveGoToTheEndOfTheBody)
 {
     // The window manager hands the panel the keyboard before the panel's own focus step has run;

@@ -3,7 +3,8 @@
 # active window: the real application on a private X display, typed into through XTEST by a helper
 # that watches the root's active window, from each road that opens a panel (the folder picker's
 # Return, the global shortcut with a file manager in front, a quillane:// link, the tray's "Edit
-# Note"). Every letter must be in the saved note, after what the panel opened with. Run it through
+# Note"). Every letter must be in the saved note, after what the panel opened with; and where
+# Shift+Tab takes the first keys to the description, each must stay in it. Run it through
 # ctest, which gives it its own session bus and display.
 #   PanelFirstKeysRoadTest.sh QUILLANE_BINARY TYPIST [ROUNDS]
 set -u
@@ -32,6 +33,8 @@ JSON
 }
 # The note saved last holds the text, whole and in order.
 saved_with() { grep -qF -- "$1" "$(ls -t "$notes"/*.md | head -n 1)"; }
+# The note saved last is named with the text.
+named_with() { ls -t "$notes" | head -n 1 | grep -qF -- "$1"; }
 panel_closed() { ! xdotool search --onlyvisible --name '^(New|Edit) File Note' >/dev/null 2>&1; }
 
 #   road LABEL EXPECTED TYPIST-STEP...: the steps open a panel and type into it; Ctrl+Return saves.
@@ -41,6 +44,22 @@ road() {
     check "$label: the keys are sent" "$typist" "$@" press:ctrl+Return
     check "$label: the panel saves and closes" within 15 panel_closed
     check "$label: every letter is in the saved note: $expected" within 10 saved_with "$expected"
+}
+
+described_keys() {
+    printf '%s\n' press:shift+Tab type:Lease sleep:300 "type: call $1" press:Return press:Return \
+        "type:Described on round $1."
+}
+#   described_road LABEL ROUND OPENING-STEP...: the steps open a panel; Shift+Tab the moment it is
+#   active takes the keys to the description, typed at a user's pace across the panel's first
+#   focus step, then Return, Return to the body.
+described_road() {
+    local label="$1" round="$2" keys
+    shift 2
+    mapfile -t keys < <(described_keys "$round")
+    road "$label, description first, round $round" "Described on round $round." "$@" "${keys[@]}"
+    check "$label, description first, round $round: the note is named by the whole description" \
+        named_with "Lease call $round"
 }
 
 check "the application starts" start_app
@@ -73,6 +92,22 @@ for ((round = 1; round <= rounds; round++)); do
     sleep 0.5
     road "tray, round $round" "$words Added from the tray." \
         press:Return wait-active:'Edit File Note' type:" Added from the tray."
+
+    described_road picker "$round" press:ctrl+alt+super+n wait-active:'Select Matter Folder' sleep:500 \
+        type:014333 sleep:1000 press:Return wait-active:"$panel"
+    publish_folder
+    described_road shortcut "$round" filemanager:nemo wait-active:Files press:ctrl+alt+super+n \
+        wait-active:"$panel"
+    rm -f "$XDG_CONFIG_HOME/quillane/group.com.quillane.json"
+    mapfile -t keys < <(described_keys "$round")
+    "$typist" wait-active:"$panel" "${keys[@]}" press:ctrl+Return >>"$work/typist.log" 2>&1 &
+    typing=$!
+    sleep 0.2
+    "$app" "$link" >>"$work/app.log" 2>&1
+    check "link, description first, round $round: the keys are sent" wait "$typing"
+    check "link, description first, round $round: the panel saves and closes" within 15 panel_closed
+    check "link, description first, round $round: the note is named by the whole description" \
+        within 10 named_with "Lease call $round"
 done
 
 finish
