@@ -13,15 +13,7 @@ app="$1"
 ctl="$2"
 here="$(dirname "$0")"
 
-if [ ! -e /dev/fuse ]; then
-    echo "skipped: there is no /dev/fuse here to mount a share that stops answering"
-    exit 77
-fi
-if ! /usr/bin/python3 -c 'import fusepy' 2>/dev/null; then
-    echo "skipped: python3-fusepy is not installed"
-    exit 77
-fi
-
+source "$here/../../support/unanswering-share.sh"
 source "$here/../../support/app-road.sh"
 
 server="$work/server"
@@ -32,22 +24,8 @@ note="$share/$smith/Correspondence/2026-01-08 01 File Note - Call.md"
 doe="$work/Local/020001 - DOE Jane - Lease"
 mkdir -p "$server/$smith/Correspondence" "$share" "$doe/Correspondence"
 printf 'Rang the client.\n' >"$server/$smith/Correspondence/2026-01-08 01 File Note - Call.md"
-/usr/bin/python3 "$here/../../support/unanswering-mount.py" "$server" "$share" "$quiet" >>"$work/mount.log" 2>&1 &
-mount_pid=$!
-# The share's server is killed first, which fails every call still waiting on it, so that nothing
-# (this script's clean-up of the work folder included) hangs on the mount.
-release_share() {
-    kill -KILL "$mount_pid" 2>/dev/null
-    wait "$mount_pid" 2>/dev/null
-    fusermount -u -z "$share" 2>/dev/null || umount -l "$share" 2>/dev/null
-}
 trap 'release_share; cleanup' EXIT
-mounted() { grep -q " $share fuse" /proc/mounts; }
-if ! within 10 mounted; then
-    echo "skipped: the share could not be mounted:"
-    cat "$work/mount.log"
-    exit 77
-fi
+mount_share
 
 # A user whose matters folder is on the share, with a recent note there, and recent matters on the
 # share and on the local disk.

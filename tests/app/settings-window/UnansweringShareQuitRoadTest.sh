@@ -10,15 +10,7 @@ set -u
 app="$1"
 here="$(dirname "$0")"
 
-if [ ! -e /dev/fuse ]; then
-    echo "skipped: there is no /dev/fuse here to mount a share that stops answering"
-    exit 77
-fi
-if ! /usr/bin/python3 -c 'import fusepy' 2>/dev/null; then
-    echo "skipped: python3-fusepy is not installed"
-    exit 77
-fi
-
+source "$here/../../support/unanswering-share.sh"
 source "$here/../../support/app-road.sh"
 
 server="$work/server"
@@ -26,23 +18,8 @@ share="$work/share"
 quiet="$work/share-stopped"
 smith="$share/Matters/013456 - SMITH John - Estate of"
 mkdir -p "$server/Matters/013456 - SMITH John - Estate of/Correspondence" "$share"
-/usr/bin/python3 "$here/../../support/unanswering-mount.py" "$server" "$share" "$quiet" >>"$work/mount.log" 2>&1 &
-mount_pid=$!
-# The share's server is killed first, which fails every look-up still waiting on it, so that
-# nothing (this script's clean-up of the work folder included) hangs on the mount.
-release_share() {
-    kill -KILL "$mount_pid" 2>/dev/null
-    wait "$mount_pid" 2>/dev/null
-    fusermount -u -z "$share" 2>/dev/null || umount -l "$share" 2>/dev/null
-}
 trap 'release_share; cleanup' EXIT
-mounted() { grep -q " $share fuse" /proc/mounts; }
-if ! within 10 mounted; then
-    # /dev/fuse is there, but this machine doesn't let the test mount on it (no right to mount).
-    echo "skipped: the share could not be mounted:"
-    cat "$work/mount.log"
-    exit 77
-fi
+mount_share
 
 settle_in "$share/Matters" markdown
 drafts="$XDG_DATA_HOME/quillane/drafts.json"

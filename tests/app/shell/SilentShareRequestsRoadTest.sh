@@ -16,15 +16,7 @@ app="$1"
 round_trips="$2"
 here="$(dirname "$0")"
 
-if [ ! -e /dev/fuse ]; then
-    echo "skipped: there is no /dev/fuse here to mount a share that stops answering"
-    exit 77
-fi
-if ! /usr/bin/python3 -c 'import fusepy' 2>/dev/null; then
-    echo "skipped: python3-fusepy is not installed"
-    exit 77
-fi
-
+source "$here/../../support/unanswering-share.sh"
 source "$here/../../support/app-road.sh"
 
 server="$work/server"
@@ -50,8 +42,6 @@ local_note="$local_matter/2026-01-09 01 File Note - Lease with the agent.md"
 other_local_note="$local_matter/2026-01-09 02 File Note - Keys from the agent.md"
 printf 'Leased.\n' >"$local_note"
 printf 'Keys.\n' >"$other_local_note"
-/usr/bin/python3 "$here/../../support/unanswering-mount.py" "$server" "$share" "$quiet" >>"$work/mount.log" 2>&1 &
-mount_pid=$!
 
 # A limit on the application's tasks: a pids cgroup of its own (a limit on processes through
 # rlimits doesn't bind root).
@@ -65,25 +55,13 @@ for root in /sys/fs/cgroup/pids /sys/fs/cgroup; do
         rmdir "$root/quillane-road-$$"
     fi
 done
-# The share's server is killed first, which fails every look-up still waiting on it, so that
-# nothing (this script's clean-up of the work folder included) hangs on the mount.
-release_share() {
-    kill -KILL "$mount_pid" 2>/dev/null
-    wait "$mount_pid" 2>/dev/null
-    fusermount -u -z "$share" 2>/dev/null || umount -l "$share" 2>/dev/null
-}
 release_limits() {
     [ -n "$limits" ] || return 0
     # The application's own, still in it, have been ended by the clean-up.
     within 10 rmdir "$limits"
 }
 trap 'release_share; cleanup; release_limits' EXIT
-mounted() { grep -q " $share fuse" /proc/mounts; }
-if ! within 10 mounted; then
-    echo "skipped: the share could not be mounted:"
-    cat "$work/mount.log"
-    exit 77
-fi
+mount_share
 
 # Every file or folder the desktop is asked to open, one line each.
 mkdir -p "$work/bin"

@@ -14,15 +14,7 @@ set -u
 app="$1"
 here="$(dirname "$0")"
 
-if [ ! -e /dev/fuse ]; then
-    echo "skipped: there is no /dev/fuse here to mount a share that stops answering"
-    exit 77
-fi
-if ! /usr/bin/python3 -c 'import fusepy' 2>/dev/null; then
-    echo "skipped: python3-fusepy is not installed"
-    exit 77
-fi
-
+source "$here/../../support/unanswering-share.sh"
 source "$here/../../support/app-road.sh"
 
 server="$work/server"
@@ -31,23 +23,8 @@ quiet="$work/share-stopped"
 matter="Matters/013456 - SMITH John - Estate of"
 notes="$server/$matter/Correspondence"
 mkdir -p "$notes" "$share"
-/usr/bin/python3 "$here/../../support/unanswering-mount.py" --writable "$server" "$share" "$quiet" \
-    >>"$work/mount.log" 2>&1 &
-mount_pid=$!
-# The share's server is killed first, which fails every call still waiting on it, so that nothing
-# (this script's clean-up of the work folder included) hangs on the mount.
-release_share() {
-    kill -KILL "$mount_pid" 2>/dev/null
-    wait "$mount_pid" 2>/dev/null
-    fusermount -u -z "$share" 2>/dev/null || umount -l "$share" 2>/dev/null
-}
 trap 'release_share; cleanup' EXIT
-mounted() { grep -q " $share fuse" /proc/mounts; }
-if ! within 10 mounted; then
-    echo "skipped: the share could not be mounted:"
-    cat "$work/mount.log"
-    exit 77
-fi
+mount_share --writable
 
 settle_in "$share/Matters" markdown
 drafts="$XDG_DATA_HOME/quillane/drafts.json"
