@@ -51,6 +51,18 @@ start_app() {
     pids+=("$app_pid")
     within 20 owns_bus_name
 }
+# The application is gone within a few seconds, and said all went well.
+ends_promptly() {
+    within 5 gone "$app_pid" || return 1
+    wait "$app_pid"
+}
+# Checks that the application quits at once; one that doesn't is killed, so the next round starts
+# on its own.
+quits_at_once() {  # quits_at_once LABEL
+    check "$1: the application quits at once" ends_promptly
+    kill -KILL "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+}
 # Opens the tray menu where no tray host shows the icon: it lives behind the launcher window's "Menu"
 # button, at the window's right end.
 open_launcher_menu() {

@@ -44,17 +44,6 @@ menu_open() {
     return 1
 }
 menu_closed() { ! menu_open; }
-# Gone within a few seconds, having said all went well.
-ends_promptly() {
-    within 5 gone "$app_pid" || return 1
-    wait "$app_pid"
-}
-# One that doesn't end is killed, so that the next round starts on its own.
-quits_at_once() {  # quits_at_once LABEL
-    check "$1: the application quits at once" ends_promptly
-    kill -KILL "$app_pid" 2>/dev/null
-    wait "$app_pid" 2>/dev/null
-}
 
 # In the open menu, Ctrl+, opens the settings window and closes the menu; there, Ctrl+Q quits.
 check "menu: the application starts" starts

@@ -75,18 +75,6 @@ end_app() {  # end_app quit-by-keyboard|quit-by-mouse|SIGTERM|SIGHUP
 }
 # Started, and its icon is in the tray.
 start_tray_app() { start_app && within 10 tray_icon; }
-# The application is gone within a few seconds, and said all went well.
-ends_promptly() {
-    within 5 gone "$app_pid" || return 1
-    wait "$app_pid"
-}
-# Checks that the application quits at once; one that doesn't is killed, so the next round starts
-# on its own.
-quits_at_once() {  # quits_at_once LABEL
-    check "$1: the application quits at once" ends_promptly
-    kill -KILL "$app_pid" 2>/dev/null
-    wait "$app_pid" 2>/dev/null
-}
 
 # With the panel open and words typed into it.
 for ending in quit-by-mouse SIGTERM SIGHUP; do
