@@ -630,24 +630,22 @@ TEST_F(NoteCreationPanelViewTest, DiscardingTheRestoredDraftHidesItsBannerAndGiv
         EXPECT_EQ(qobject_cast<QTextEdit *>(view->bodyTextView())->toPlainText(), u"Recovered"_s);
         QTest::keyClick(view->bodyTextView(), Qt::Key_Home, Qt::ControlModifier);
 
+        const auto press = [byMouse](QAbstractButton *pressed) {
+            if (byMouse) {
+                QTest::mouseClick(pressed, Qt::LeftButton);
+            } else {
+                pressed->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(pressed, Qt::Key_Space);
+            }
+        };
         QAbstractButton *discard = button(view->restoredDraftBanner(), u"Discard Draft…"_s);
         ASSERT_TRUE(discard);
-        if (byMouse) {
-            QTest::mouseClick(discard, Qt::LeftButton);
-        } else {
-            discard->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(discard, Qt::Key_Space);
-        }
+        press(discard);
         QMessageBox *box = view->openConfirmation();
         ASSERT_TRUE(box);
         QAbstractButton *confirm = button(box, u"Discard Draft"_s);
         ASSERT_TRUE(confirm);
-        if (byMouse) {
-            QTest::mouseClick(confirm, Qt::LeftButton);
-        } else {
-            confirm->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(confirm, Qt::Key_Space);
-        }
+        press(confirm);
         EXPECT_FALSE(view->restoredDraftBanner()->isVisible());
         EXPECT_EQ(panel->bodyText().toStdString(), "Attendance on client.\n\n");
         EXPECT_FALSE(store.findDraft(draft.contextSavePath, std::nullopt));

@@ -55,6 +55,29 @@ protected:
     {
         return QDir(dir.path()).entryList({QStringLiteral("drafts.json.unreadable-*")}, QDir::Files);
     }
+    // The drafts' bodies the store reads from a file holding `contents`, with nothing set aside yet.
+    QStringList bodiesReadFrom(const QByteArray &contents)
+    {
+        for (const QString &aside : asideFiles())
+            QFile::remove(dir.filePath(aside));
+        dir.writeFile(QStringLiteral("drafts.json"), contents);
+        QStringList bodies;
+        for (const NoteDraft &d : store.allDrafts())
+            bodies.append(d.bodyText);
+        return bodies;
+    }
+    // The next draft saved keeps the `readable` ones after it; a file the store could not take in
+    // whole (`setAside`) is set aside as it was, `contents`, before the write.
+    void expectTheNextSaveKeeps(const QStringList &readable, bool setAside, const QByteArray &contents)
+    {
+        ASSERT_TRUE(store.saveDraftNow(draft(QStringLiteral("/m/typed"), std::nullopt, QStringLiteral("typed"))));
+        EXPECT_EQ(bodiesInFile(), QStringList{QStringLiteral("typed")} + readable);
+        const QStringList aside = asideFiles();
+        ASSERT_EQ(aside.size(), setAside ? 1 : 0);
+        if (setAside) {
+            EXPECT_EQ(readFile(dir.filePath(aside.first())), contents) << "set aside whole";
+        }
+    }
 
     testsupport::TempDir dir;
     QString path = dir.filePath(QStringLiteral("drafts.json"));
@@ -149,22 +172,8 @@ TEST_F(DraftStoreTest, AFileLongerThanTheStoreKeepsIsReadOnlyToTheBound)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        for (const QString &aside : asideFiles())
-            QFile::remove(dir.filePath(aside));
-        dir.writeFile(QStringLiteral("drafts.json"), c.contents);
-
-        QStringList bodies;
-        for (const NoteDraft &d : store.allDrafts())
-            bodies.append(d.bodyText);
-        EXPECT_EQ(bodies, c.readable);
-
-        ASSERT_TRUE(store.saveDraftNow(draft(QStringLiteral("/m/typed"), std::nullopt, QStringLiteral("typed"))));
-        EXPECT_EQ(bodiesInFile(), QStringList{QStringLiteral("typed")} + c.readable);
-        const QStringList aside = asideFiles();
-        ASSERT_EQ(aside.size(), c.setAside ? 1 : 0);
-        if (c.setAside) {
-            EXPECT_EQ(readFile(dir.filePath(aside.first())), c.contents) << "set aside whole";
-        }
+        EXPECT_EQ(bodiesReadFrom(c.contents), c.readable);
+        expectTheNextSaveKeeps(c.readable, c.setAside, c.contents);
     }
 
     // Nor does the store write what a read would not take in: a draft past the bound is refused, and
@@ -330,25 +339,9 @@ TEST_F(DraftStoreTest, DamagedFilesKeepTheirReadableDraftsAndAreMovedAsideBefore
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        for (const QString &aside : asideFiles())
-            QFile::remove(dir.filePath(aside));
-        dir.writeFile(QStringLiteral("drafts.json"), c.contents);
-
-        QStringList bodies;
-        for (const NoteDraft &d : store.allDrafts())
-            bodies.append(d.bodyText);
-        EXPECT_EQ(bodies, c.readable);
+        EXPECT_EQ(bodiesReadFrom(c.contents), c.readable);
         EXPECT_EQ(readFile(path), c.contents) << "reading changes nothing";
-
-        ASSERT_TRUE(store.saveDraftNow(draft(QStringLiteral("/m/typed"), std::nullopt, QStringLiteral("typed"))));
-        EXPECT_EQ(bodiesInFile(), QStringList{QStringLiteral("typed")} + c.readable);
-        const QStringList aside = asideFiles();
-        if (c.movedAside) {
-            ASSERT_EQ(aside.size(), 1);
-            EXPECT_EQ(readFile(dir.filePath(aside.first())), c.contents);
-        } else {
-            EXPECT_TRUE(aside.isEmpty());
-        }
+        expectTheNextSaveKeeps(c.readable, c.movedAside, c.contents);
     }
 }
 

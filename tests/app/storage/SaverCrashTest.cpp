@@ -56,6 +56,15 @@ QString body(int id, int version)
         .arg(version);
 }
 
+// How the child process `pid` ended, as waitpid says it.
+int endOf(pid_t pid)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
 // Whether a call of the saver's is one of the note's files going into place: a staged file leaving
 // the staging folder, but for the journal, which is put in place there too.
 bool placesANoteFile(const FakeFileSystem::Call &call)
@@ -259,9 +268,7 @@ protected:
             }
         }
         ::kill(pid, SIGKILL);
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        const int status = endOf(pid);
         for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
             takeReports(QByteArray(buffer, n));
         ::close(fds[0]);
@@ -379,9 +386,7 @@ TEST_F(SaverCrash, KilledAtEachStepOfAnAmendmentTheFolderShowsTheNote)
                                     .ok();
                 ::_exit(ok ? 0 : 1);
             }
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            const int status = endOf(pid);
             if (WIFEXITED(status)) {
                 ASSERT_EQ(WEXITSTATUS(status), 0) << "the amendment failed without a kill";
                 finished = true;
@@ -470,9 +475,7 @@ TEST_F(SaverCrash, KilledBetweenTheTwoFilesOfANoteStartUpFinishesThePair)
                                 .ok();
             ::_exit(ok ? 0 : 1);
         }
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        const int status = endOf(pid);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save was not killed";
         // The new note's first file stands, its second does not.
         const QString first = stemPrefix + sc.description + QLatin1Char('.') + firstExt;
@@ -602,9 +605,7 @@ TEST_F(SaverCrash, SaveKilledBeforeItsRecordIsRecordedAtTheNextStart)
                                 .ok();
             ::_exit(ok ? 0 : 1);
         }
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        const int status = endOf(pid);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save was not killed";
         ASSERT_TRUE(QFileInfo::exists(newURL.toLocalFile())) << "killed before the note's first file stood";
 
