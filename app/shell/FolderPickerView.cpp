@@ -177,6 +177,8 @@ bool FolderPickerView::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         if (auto *row = qobject_cast<QPushButton *>(watched); row && m_rows.contains(row))
             setHighlighted(row, event->type() == QEvent::FocusIn);
+        if (event->type() == QEvent::FocusIn)
+            markReturnTarget(qobject_cast<QWidget *>(watched));
     }
     if (event->type() == QEvent::KeyPress
         && handleKey(qobject_cast<QWidget *>(watched), *static_cast<QKeyEvent *>(event)))
@@ -233,6 +235,19 @@ void FolderPickerView::focusRow(int index)
     row->setFocus(Qt::OtherFocusReason);
     if (m_resultsScroll)
         m_resultsScroll->ensureWidgetVisible(row);
+}
+
+// The ↩ stands on the result Return opens: the row with the keyboard, or the first one while the
+// search field has it; none while a button does.
+void FolderPickerView::markReturnTarget(QWidget *focus)
+{
+    if (m_model.middle() != FolderPickerModel::Middle::results)
+        return;
+    QWidget *target = focus == m_search ? m_rows.value(0) : focus;
+    for (QPushButton *row : std::as_const(m_rows)) {
+        if (auto *mark = row->findChild<QLabel *>(QStringLiteral("trailing")))
+            mark->setVisible(row == target);
+    }
 }
 
 void FolderPickerView::takeRows(const std::optional<QUrl> &focusedFolder)
@@ -308,6 +323,7 @@ QPushButton *FolderPickerView::makeRow(const QString &iconName, const QString &t
     layout->addWidget(titleLabel, 1);
     if (!trailing.isEmpty()) {
         auto *trailingLabel = new QLabel(trailing, row);
+        trailingLabel->setObjectName(QStringLiteral("trailing"));
         setSecondary(trailingLabel);
         trailingLabel->setWordWrap(false);
         layout->addWidget(trailingLabel);
@@ -382,9 +398,10 @@ void FolderPickerView::rebuildMiddle()
         listLayout->setSpacing(2);
         bool first = true;
         for (const MatterSearchResult &result : m_model.results()) {
-            listLayout->addWidget(makeRow(QStringLiteral("folder"), result.displayName(),
-                                          first ? QStringLiteral("↩") : QString(), m_model.resultAccessibleName(result),
-                                          result.url));
+            QPushButton *row = makeRow(QStringLiteral("folder"), result.displayName(), QStringLiteral("↩"),
+                                       m_model.resultAccessibleName(result), result.url);
+            row->findChild<QLabel *>(QStringLiteral("trailing"))->setVisible(first);
+            listLayout->addWidget(row);
             first = false;
         }
         listLayout->addStretch(1);

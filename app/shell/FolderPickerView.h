@@ -64,6 +64,7 @@ private:
     // The rows just made become the list: its Tab stop, its place in the Tab order, its keys.
     void takeRows(const std::optional<QUrl> &focusedFolder);
     void focusRow(int index);
+    void markReturnTarget(QWidget *focus);
     bool handleKey(QWidget *watched, const QKeyEvent &key);
 
     FolderPickerModel &m_model;

@@ -381,4 +381,42 @@ TEST_F(FolderPickerX11Test, TabStopsAtTheListOnceBetweenTheFieldAndTheButtons)
     }
 }
 
+// The ↩ beside a result says which one Return opens: the first while the search field has the
+// keyboard, the row the arrows reached, none while a button has it.
+TEST_F(FolderPickerX11Test, TheReturnMarkStandsOnTheResultReturnOpens)
+{
+    testsupport::TempDir matters;
+    matters.mkdir(QStringLiteral("013456 - SMITH John - Estate of"));
+    matters.mkdir(QStringLiteral("013457 - SMITH Mary - Lease"));
+    matters.mkdir(QStringLiteral("020001 - ACME Pty Ltd - Lease"));
+    struct Case
+    {
+        const char *keys;
+        int marked; // the row marked, -1 for none
+    };
+    const Case cases[] = {
+        {"", 0}, {"Down Down", 1}, {"Down Down Up Up", 0}, {"Tab", 0}, {"Down Down Tab", -1},
+    };
+    for (const Case &c : cases) {
+        Picker picker(matters.path());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(picker.controller.window())) << c.keys;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return picker.controller.view()->searchField()->hasFocus(); }));
+        ASSERT_TRUE(xdotool({"type", "--delay", "20", "smith"}));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return picker.rows().size() == 2; })) << c.keys;
+        if (*c.keys)
+            ASSERT_TRUE(press(QString::fromLatin1(c.keys).split(u' ')));
+        const QList<QPushButton *> rows = picker.rows();
+        const auto markedRow = [&] {
+            for (int i = 0; i < rows.size(); ++i) {
+                const auto *mark = rows[i]->findChild<QLabel *>(QStringLiteral("trailing"));
+                if (mark && mark->isVisible())
+                    return i;
+            }
+            return -1;
+        };
+        EXPECT_TRUE(testsupport::waitUntil([&] { return markedRow() == c.marked; }, 2000))
+            << c.keys << ": row " << markedRow() << " is marked";
+    }
+}
+
 } // namespace
