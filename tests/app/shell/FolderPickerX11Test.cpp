@@ -403,8 +403,9 @@ TEST_F(FolderPickerX11Test, TheReturnMarkStandsOnTheResultReturnOpens)
         ASSERT_TRUE(testsupport::waitUntil([&] { return picker.controller.view()->searchField()->hasFocus(); }));
         ASSERT_TRUE(xdotool({"type", "--delay", "20", "smith"}));
         ASSERT_TRUE(testsupport::waitUntil([&] { return picker.rows().size() == 2; })) << c.keys;
-        if (*c.keys)
+        if (*c.keys) {
             ASSERT_TRUE(press(QString::fromLatin1(c.keys).split(u' ')));
+        }
         const QList<QPushButton *> rows = picker.rows();
         const auto markedRow = [&] {
             for (int i = 0; i < rows.size(); ++i) {
