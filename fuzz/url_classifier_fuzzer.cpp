@@ -59,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         break;
     case URLHandler::Outcome::Kind::rejected:
     case URLHandler::Outcome::Kind::unknownMatter:
+    case URLHandler::Outcome::Kind::folderNameRefused:
         break;
     }
     if (const auto url = URLHandler::parse(text)) {
