@@ -1,9 +1,12 @@
-# Sourced, before app-road.sh, by the end-to-end scripts that put the user's folders on a share whose
+# Sourced, after app-road.sh, by the end-to-end scripts that put the user's folders on a share whose
 # server stops answering (unanswering-mount.py): skips the script where no such share can be
 # mounted, and gives
-#   mount_share [--writable]   mounts $server on $share, quiet while $quiet exists ($mount_pid);
-#                              skips the script when this machine doesn't let it mount
-#   release_share              ends the share; for the EXIT trap, before app-road's cleanup
+#   $server, $share            the server's folder, to fill, and the empty folder it is mounted on
+#   $quiet                     while this file exists, the share answers nothing
+#   mount_share [--writable]   mounts $server on $share ($mount_pid); skips the script when this
+#                              machine doesn't let it mount
+#   release_share              ends the share; the EXIT trap runs it before app-road's cleanup (a
+#                              script that sets its own trap calls both)
 if [ ! -e /dev/fuse ]; then
     echo "skipped: there is no /dev/fuse here to mount a share that stops answering"
     exit 77
@@ -14,6 +17,10 @@ if ! /usr/bin/python3 -c 'import fusepy' 2>/dev/null; then
 fi
 share_mount="$(dirname "${BASH_SOURCE[0]}")/unanswering-mount.py"
 mount_pid=""
+server="$work/server"
+share="$work/share"
+quiet="$work/share-stopped"
+mkdir -p "$server" "$share"
 
 share_mounted() { grep -q " $share fuse" /proc/mounts; }
 mount_share() {
@@ -34,3 +41,4 @@ release_share() {
     wait "$mount_pid" 2>/dev/null
     fusermount -u -z "$share" 2>/dev/null || umount -l "$share" 2>/dev/null
 }
+trap 'release_share; cleanup' EXIT

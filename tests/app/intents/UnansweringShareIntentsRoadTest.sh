@@ -13,18 +13,14 @@ app="$1"
 ctl="$2"
 here="$(dirname "$0")"
 
-source "$here/../../support/unanswering-share.sh"
 source "$here/../../support/app-road.sh"
+source "$here/../../support/unanswering-share.sh"
 
-server="$work/server"
-share="$work/share"
-quiet="$work/share-stopped"
 smith="Matters/013456 - SMITH John - Estate of"
 note="$share/$smith/Correspondence/2026-01-08 01 File Note - Call.md"
 doe="$work/Local/020001 - DOE Jane - Lease"
-mkdir -p "$server/$smith/Correspondence" "$share" "$doe/Correspondence"
+mkdir -p "$server/$smith/Correspondence" "$doe/Correspondence"
 printf 'Rang the client.\n' >"$server/$smith/Correspondence/2026-01-08 01 File Note - Call.md"
-trap 'release_share; cleanup' EXIT
 mount_share
 
 # A user whose matters folder is on the share, with a recent note there, and recent matters on the

@@ -10,15 +10,11 @@ set -u
 app="$1"
 here="$(dirname "$0")"
 
-source "$here/../../support/unanswering-share.sh"
 source "$here/../../support/app-road.sh"
+source "$here/../../support/unanswering-share.sh"
 
-server="$work/server"
-share="$work/share"
-quiet="$work/share-stopped"
 smith="$share/Matters/013456 - SMITH John - Estate of"
-mkdir -p "$server/Matters/013456 - SMITH John - Estate of/Correspondence" "$share"
-trap 'release_share; cleanup' EXIT
+mkdir -p "$server/Matters/013456 - SMITH John - Estate of/Correspondence"
 mount_share
 
 settle_in "$share/Matters" markdown

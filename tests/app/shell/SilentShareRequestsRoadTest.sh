@@ -16,16 +16,13 @@ app="$1"
 round_trips="$2"
 here="$(dirname "$0")"
 
-source "$here/../../support/unanswering-share.sh"
 source "$here/../../support/app-road.sh"
+source "$here/../../support/unanswering-share.sh"
 
-server="$work/server"
-share="$work/share"
-quiet="$work/share-stopped"
 matters="$share/Matters"
 smith="$matters/013456 - SMITH John - Estate of"
 notes="$smith/Correspondence"
-mkdir -p "$server/Matters/013456 - SMITH John - Estate of/Correspondence" "$share"
+mkdir -p "$server/Matters/013456 - SMITH John - Estate of/Correspondence"
 # A few other matters, each asked for by a link of its own.
 others=5
 for ((i = 1; i <= others; i++)); do

@@ -14,16 +14,12 @@ set -u
 app="$1"
 here="$(dirname "$0")"
 
-source "$here/../../support/unanswering-share.sh"
 source "$here/../../support/app-road.sh"
+source "$here/../../support/unanswering-share.sh"
 
-server="$work/server"
-share="$work/share"
-quiet="$work/share-stopped"
 matter="Matters/013456 - SMITH John - Estate of"
 notes="$server/$matter/Correspondence"
-mkdir -p "$notes" "$share"
-trap 'release_share; cleanup' EXIT
+mkdir -p "$notes"
 mount_share --writable
 
 settle_in "$share/Matters" markdown
