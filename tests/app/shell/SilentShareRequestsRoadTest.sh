@@ -5,8 +5,9 @@
 # are held, under a limit on the application's tasks where one can be set: the application must
 # stay up with a bounded number of threads. Each kind is then asked once more for something that
 # answers at once; when the share answers, what it held is no longer wanted, and the main thread
-# may not stall over 100 ms as it comes. Held again, with the save dialog's "Other…" asked for
-# again and again and the panel closed: when the share answers, the latest of each kind is
+# may not stall over 100 ms as it comes. Held again, with the note's date stepped a hundred times
+# (a bounded number of threads again), the save dialog's "Other…" asked for again and again and
+# the panel closed: when the share answers, the latest of each kind is
 # followed, nothing opens twice, no dialog opens for the closed panel and a new note opens. With
 # the share silent, "Other…" shows the dialog within a few seconds, so that the note is saved
 # elsewhere. Run it through ctest, which gives it its own session bus and display.
@@ -217,14 +218,22 @@ check "the last search choice is opened once" test "$(times_opened "$other_local
 check "no panel opens for what the share held" within 2 panel_closed
 check "the application is still up" alive
 
-# Held again: a panel for the matter whose "Other…" is asked for again and again, the panel closed
-# before the dialog could show, and a few hundred requests more.
+# Held again: a panel for the matter whose date is stepped and whose "Other…" is asked for again and
+# again, the panel closed before the dialog could show, and a few hundred requests more.
 : >"$work/opened.log"
 hand_over "$(new_note_link "$smith")"
 check "a link opens the matter's panel" within 10 visible_window "$panel"
 sleep 0.5
 touch "$quiet"
 sleep 0.5
+# Each step of the note's date asks the silent save folder for the next number again: Ctrl+D puts
+# the keyboard on the date's first part, stepped down and up again (so that no end stops it).
+before_steps="$(threads)"
+xdotool key ctrl+d
+for ((i = 0; i < 50; i++)); do xdotool key Down Up; done
+stepped="$(threads)"
+echo "threads: $before_steps before a hundred steps of the date, $stepped after"
+check "the date's steps keep at most 4 threads more" test "${stepped:-100000}" -le $((before_steps + 4))
 for ((i = 0; i < 5; i++)); do choose_other; done
 xdotool key Escape
 check "the panel closes" within 2 panel_closed
