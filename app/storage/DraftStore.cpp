@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -252,15 +251,9 @@ bool DraftStore::persist(const QList<NoteDraft> &drafts, const Loaded &loaded)
         QFile::remove(m_filePath);
         return !QFileInfo::exists(m_filePath);
     }
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCCritical(lcDrafts).noquote() << "Failed to persist drafts:" << file.errorString();
-        return false;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(encoded);
-    if (!file.commit()) {
-        qCCritical(lcDrafts).noquote() << "Failed to persist drafts:" << file.errorString();
+    QString error;
+    if (!PrivateFiles::writeFile(m_filePath, encoded, &error)) {
+        qCCritical(lcDrafts).noquote() << "Failed to persist drafts:" << error;
         return false;
     }
     return true;
@@ -422,15 +415,8 @@ void DraftStore::persistPlacements(const QList<Placement> &placements)
                                  {QStringLiteral("draft"), p.draft.toJson()},
                                  {QStringLiteral("finalPaths"), QJsonArray::fromStringList(p.finalPaths)},
                                  {QStringLiteral("files"), p.files.toJson()}});
-    QSaveFile file(m_placementsPath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCCritical(lcDrafts).noquote() << "Failed to note a save under way:" << file.errorString();
-        return;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(json::encode(array));
-    if (!file.commit())
-        qCCritical(lcDrafts).noquote() << "Failed to note a save under way:" << file.errorString();
+    if (QString error; !PrivateFiles::writeFile(m_placementsPath, json::encode(array), &error))
+        qCCritical(lcDrafts).noquote() << "Failed to note a save under way:" << error;
 }
 
 void DraftStore::forgetPlacement(const QUuid &saveID)
