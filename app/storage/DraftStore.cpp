@@ -2,6 +2,7 @@
 
 #include "Vellumcraft/JsonCoding.h"
 #include "Vellumcraft/TextUtils.h"
+#include "app/storage/PrivateFolder.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Logging.h"
 #include "platform/core/PathBound.h"
@@ -28,25 +29,6 @@ namespace {
 Q_LOGGING_CATEGORY(lcDrafts, "com.quillane.DraftStore", QtInfoMsg)
 
 const QString fileName = QStringLiteral("drafts.json");
-
-// A folder of ours that no one else can read or replace: made if missing, 0700, a real folder (not
-// a link) owned by this user.
-bool makePrivateFolder(const QString &folder)
-{
-    // A relative name would land in whatever folder the program was started from.
-    if (!QDir::isAbsolutePath(folder))
-        return false;
-    const auto isOurFolder = [name = QFile::encodeName(folder)] {
-        struct stat st
-        {};
-        return ::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
-    };
-    // Checked first too: a link in its place must not have its target's mode changed.
-    const QFileInfo info(folder);
-    if ((info.exists() || info.isSymLink()) && !isOurFolder())
-        return false;
-    return PrivateFiles::makeFolder(folder) && isOurFolder();
-}
 
 // The runtime folder is the user's own (0700, removed at logout) and so a safe home for drafts
 // when there is no data folder.
@@ -88,16 +70,12 @@ QString placementsPathBeside(const QString &draftsPath)
 
 QString DraftStore::defaultFilePath()
 {
-    QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    if (data.isEmpty() || !QDir::isAbsolutePath(data)) {
-        const QString home = qEnvironmentVariable("HOME");
-        data = home.isEmpty() || !QDir::isAbsolutePath(home) ? QString() : home + QStringLiteral("/.local/share");
-    }
-    if (!data.isEmpty() && makePrivateFolder(data + QStringLiteral("/quillane")))
+    const QString data = PrivateFolder::dataHome();
+    if (!data.isEmpty() && PrivateFolder::make(data + QStringLiteral("/quillane")))
         return data + QStringLiteral("/quillane/") + fileName;
-    if (const QString runtime = privateRuntimeFolder(); makePrivateFolder(runtime))
+    if (const QString runtime = privateRuntimeFolder(); PrivateFolder::make(runtime))
         return runtime + QLatin1Char('/') + fileName;
-    if (const QString fresh = freshTemporaryFolder(); makePrivateFolder(fresh))
+    if (const QString fresh = freshTemporaryFolder(); PrivateFolder::make(fresh))
         return fresh + QLatin1Char('/') + fileName;
     return {};
 }

@@ -1,9 +1,8 @@
 #include "app/storage/JournalKey.h"
 
+#include "app/storage/PrivateFolder.h"
 #include "platform/core/Logging.h"
-#include "platform/core/PrivateFiles.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -25,25 +24,6 @@ namespace {
 Q_LOGGING_CATEGORY(lcJournalKey, "com.quillane.JournalKey")
 
 using logging::privatePath;
-
-// The private data folder, made when missing: a real folder (never a link) of this user's, 0700.
-bool makeOwnFolder(const QString &folder)
-{
-    if (!QDir::isAbsolutePath(folder))
-        return false;
-    const QByteArray name = QFile::encodeName(folder);
-    const auto isOurs = [&name] {
-        struct stat st
-        {};
-        return ::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
-    };
-    // Looked at first too: a link in its place must not have its target's mode changed.
-    struct stat st
-    {};
-    if (::lstat(name.constData(), &st) == 0 && !isOurs())
-        return false;
-    return PrivateFiles::makeFolder(folder) && isOurs();
-}
 
 enum class KeyRead {
     read,
@@ -116,20 +96,14 @@ bool placeNewKey(const QString &folder, const QByteArray &path, bool replacing)
 
 QString JournalKey::defaultPath()
 {
-    QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    if (data.isEmpty() || !QDir::isAbsolutePath(data)) {
-        const QString home = qEnvironmentVariable("HOME");
-        if (home.isEmpty() || !QDir::isAbsolutePath(home))
-            return {};
-        data = home + QStringLiteral("/.local/share");
-    }
-    return data + QStringLiteral("/quillane/journal.key");
+    const QString data = PrivateFolder::dataHome();
+    return data.isEmpty() ? QString() : data + QStringLiteral("/quillane/journal.key");
 }
 
 std::optional<JournalKey> JournalKey::load(const QString &path)
 {
     const QString folder = QFileInfo(path).path();
-    if (path.isEmpty() || !makeOwnFolder(folder)) {
+    if (path.isEmpty() || !PrivateFolder::make(folder)) {
         qCWarning(lcJournalKey, "No private folder for the journal key: %s", qUtf8Printable(privatePath(folder)));
         return std::nullopt;
     }
