@@ -132,6 +132,24 @@ ArrayHead arrayHead(const QByteArray &text, qsizetype count)
     return {head, true};
 }
 
+ArrayWithin arrayWithin(const QList<QByteArray> &elements, qint64 maxBytes)
+{
+    ArrayWithin within{"[", {}};
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        const QByteArray &element = elements.at(i);
+        // One byte more for the comma or the closing bracket after it.
+        if (within.text.size() + element.size() + 1 > maxBytes) {
+            within.leftOut.append(i);
+            continue;
+        }
+        if (within.text.size() > 1)
+            within.text += ',';
+        within.text += element;
+    }
+    within.text += ']';
+    return within;
+}
+
 // --- Dates ----------------------------------------------------------------------------------------
 
 double secondsSinceReferenceDate(const QDateTime &date)

@@ -59,6 +59,14 @@ struct ArrayHead
 // The JSON array in `text` cut after its first `count` elements and closed again; the text as it is
 // when it holds no more, or when it is not an array that far (the parse then says what is wrong).
 ArrayHead arrayHead(const QByteArray &text, qsizetype count);
+// The JSON text of an array of `elements` (each the JSON text of one) in order, leaving out each
+// that would take the text past `maxBytes`: a store writes no more than its read takes in.
+struct ArrayWithin
+{
+    QByteArray text;
+    QList<qsizetype> leftOut; // the indexes of the elements left out, in order
+};
+ArrayWithin arrayWithin(const QList<QByteArray> &elements, qint64 maxBytes);
 
 // --- Dates: seconds since 2001-01-01 00:00:00 UTC, a JSON number --------------------------------
 double secondsSinceReferenceDate(const QDateTime &date);

@@ -196,24 +196,16 @@ bool DraftStore::persist(const QList<NoteDraft> &drafts, const Loaded &loaded)
     const QList<NoteDraft> kept = drafts.mid(0, maxDrafts);
     // No more is written than the next read takes in: the drafts in order while the file stays
     // within the bound.
-    QByteArray encoded = "[";
-    qsizetype leftOut = 0;
-    for (qsizetype i = 0; i < kept.size(); ++i) {
-        const QByteArray element = json::encode(kept.at(i).toJson());
-        if (encoded.size() + element.size() + 1 > maxFileBytes) {
-            if (i == 0) {
-                // The draft being written: the file keeps the one it has for its key.
-                qCCritical(lcDrafts, "Failed to persist drafts: the draft is longer than the drafts file may be");
-                return false;
-            }
-            ++leftOut;
-            continue;
-        }
-        if (encoded.size() > 1)
-            encoded += ',';
-        encoded += element;
+    QList<QByteArray> elements;
+    for (const NoteDraft &draft : kept)
+        elements.append(json::encode(draft.toJson()));
+    const json::ArrayWithin encoded = json::arrayWithin(elements, maxFileBytes);
+    if (!encoded.leftOut.isEmpty() && encoded.leftOut.first() == 0) {
+        // The draft being written: the file keeps the one it has for its key.
+        qCCritical(lcDrafts, "Failed to persist drafts: the draft is longer than the drafts file may be");
+        return false;
     }
-    encoded += ']';
+    const qsizetype leftOut = encoded.leftOut.size();
     // Those left out are in the file as it is: it is set aside whole rather than lose them.
     const bool moveAsideFirst = loaded.damaged || leftOut > 0;
     if (leftOut > 0)
@@ -230,7 +222,7 @@ bool DraftStore::persist(const QList<NoteDraft> &drafts, const Loaded &loaded)
         return !QFileInfo::exists(m_filePath);
     }
     QString error;
-    if (!PrivateFiles::writeFile(m_filePath, encoded, &error)) {
+    if (!PrivateFiles::writeFile(m_filePath, encoded.text, &error)) {
         qCCritical(lcDrafts).noquote() << "Failed to persist drafts:" << error;
         return false;
     }

@@ -74,20 +74,14 @@ void RecentNotesManager::save(const QList<RecentNote> &notes)
 {
     // No more is kept than a read takes in: the notes in order while the list stays within the
     // bound. A note left out is still in its folder; only its entry is gone.
-    QByteArray encoded = "[";
-    for (const RecentNote &note : notes) {
-        const QByteArray element = json::encode(note.toJson());
-        if (encoded.size() + element.size() + 1 > maxStoredBytes) {
-            qCCritical(lcRecent, "A recent note is left out: the list would be longer than %lld bytes",
-                       static_cast<long long>(maxStoredBytes));
-            continue;
-        }
-        if (encoded.size() > 1)
-            encoded += ',';
-        encoded += element;
-    }
-    encoded += ']';
-    m_defaults.setData(m_key, encoded);
+    QList<QByteArray> elements;
+    for (const RecentNote &note : notes)
+        elements.append(json::encode(note.toJson()));
+    const json::ArrayWithin encoded = json::arrayWithin(elements, maxStoredBytes);
+    for (qsizetype i = 0; i < encoded.leftOut.size(); ++i)
+        qCCritical(lcRecent, "A recent note is left out: the list would be longer than %lld bytes",
+                   static_cast<long long>(maxStoredBytes));
+    m_defaults.setData(m_key, encoded.text);
 }
 
 void RecentNotesManager::record(const RecentNote &note)
