@@ -1,5 +1,7 @@
 #include "app/panel/RunningSaves.h"
 
+#include "platform/core/RunInBackground.h"
+
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -41,15 +43,7 @@ void RunningSaves::run(std::function<SaveResult()> save, QObject *context, std::
     relay->moveToThread(context->thread());
     QPointer<QObject> guard(context);
     m_pool->start([this, save = std::move(save), done = std::move(done), relay, guard]() mutable {
-        const SaveResult result = save();
-        QMetaObject::invokeMethod(
-            relay,
-            [relay, guard, done = std::move(done), result] {
-                relay->deleteLater();
-                if (guard)
-                    done(result);
-            },
-            Qt::QueuedConnection);
+        detail::deliverThroughRelay(relay, guard, std::move(done), save());
         // Only now: whoever saw the count fall finds the answer already queued.
         end();
     });
