@@ -33,8 +33,6 @@ public:
     // context's thread.
     void run(std::function<SaveResult()> save, QObject *context, std::function<void(const SaveResult &)> done);
 
-    void begin();
-    void end();
     int count() const;
 
     // Blocks until no save is writing or the deadline passes; true when none is left. The caller
@@ -47,6 +45,11 @@ public:
     bool finishOrLeaveBehind(QDeadlineTimer deadline);
 
 private:
+    // A save counts from before its thread is asked for until its answer is queued: only run()
+    // knows both moments.
+    void begin();
+    void end();
+
     mutable std::mutex m_mutex;
     std::condition_variable m_idle;
     int m_count = 0;
