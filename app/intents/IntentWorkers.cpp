@@ -1,13 +1,13 @@
 #include "app/intents/IntentWorkers.h"
 
+#include "platform/core/OwnThreadRunner.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace quillane {
@@ -135,24 +135,24 @@ void IntentWorkers::start(const QString &lane, std::function<void()> work, std::
             queue.queued.push_back(std::move(call));
         }
         while (auto next = m_state->take()) {
-            try {
-                std::thread(&State::serve, m_state, next->lane, next->call).detach();
-            } catch (const std::system_error &) {
-                // No thread now (the process is at its limit): a call whose lane still runs one
-                // waits for it; any other would wait for ever, and is refused.
-                State::Lane &back = m_state->lanes[next->lane];
-                m_state->count(next->lane, back, -1);
-                back.queued.push_front(std::move(next->call));
-                for (auto it = m_state->lanes.begin(); it != m_state->lanes.end();) {
-                    if (it->second.running > 0) {
-                        ++it;
-                        continue;
-                    }
-                    refused.insert(refused.end(), it->second.queued.begin(), it->second.queued.end());
-                    it = m_state->lanes.erase(it);
+            if (OwnThreadRunner::startDetachedThread([state = m_state, lane = next->lane, call = next->call]() mutable {
+                    State::serve(state, std::move(lane), std::move(call));
+                }))
+                continue;
+            // No thread now (the process is at its limit): a call whose lane still runs one waits
+            // for it; any other would wait for ever, and is refused.
+            State::Lane &back = m_state->lanes[next->lane];
+            m_state->count(next->lane, back, -1);
+            back.queued.push_front(std::move(next->call));
+            for (auto it = m_state->lanes.begin(); it != m_state->lanes.end();) {
+                if (it->second.running > 0) {
+                    ++it;
+                    continue;
                 }
-                break;
+                refused.insert(refused.end(), it->second.queued.begin(), it->second.queued.end());
+                it = m_state->lanes.erase(it);
             }
+            break;
         }
     }
     for (const auto &call : refused)

@@ -29,6 +29,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/Logging.h"
+#include "platform/core/OwnThreadRunner.h"
 #include "platform/desktop/Workspace.h"
 
 #include <QApplication>
@@ -41,8 +42,6 @@
 #include <QThreadPool>
 #include <QWidget>
 
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace quillane {
@@ -144,11 +143,8 @@ void ApplicationShell::launch()
     // The drafts of saves that the last run left while their notes moved into place (it ended,
     // or died, with a share holding them) are settled by what stands in those folders now, on a
     // thread of their own that nothing waits for: the share may still not answer.
-    try {
-        std::thread([] { DraftStore::shared().settleUnfinishedSaves(); }).detach();
-    } catch (const std::system_error &) {
+    if (!OwnThreadRunner::startDetachedThread([] { DraftStore::shared().settleUnfinishedSaves(); }))
         qCWarning(lcShell, "No thread to settle the drafts of unfinished saves; they wait for the next start");
-    }
 
     // 3. The update badge.
     UpdateManager &updates = UpdateManager::shared();
