@@ -236,10 +236,11 @@ URLHandler::Outcome URLHandler::resolveMatterLink(const QUrl &url, const QString
         return Outcome::rejected();
 
     if (const std::optional<MatterSearchResult> found = MatterFolderSearch::uniqueMatter(*matter, *root, patternType)) {
+        const QString path = FolderURL::standardizedPath(found->url);
         // The matter's folder is refused for its name as a folder link naming it is.
-        if (FolderURL::holdsControlCharacter(FolderURL::standardizedPath(found->url)))
+        if (FolderURL::holdsControlCharacter(path))
             return Outcome::folderNameRefused();
-        const std::optional<QUrl> folder = existingFolder(FolderURL::standardizedPath(found->url), fs);
+        const std::optional<QUrl> folder = existingFolder(path, fs);
         if (folder && FolderURL::isContained(*folder, *root, fs))
             return Outcome::newNote(*folder, std::nullopt);
     }
