@@ -91,14 +91,8 @@ bool KeyboardHandOver::eventFilter(QObject *watched, QEvent *event)
         return false;
     // Presses carry what a key does; a release alone does nothing in a text field, and the release
     // of the key that started the hold has no press to go with it.
-    if (type == QEvent::KeyPress) {
-        const auto *key = static_cast<const QKeyEvent *>(event);
-        auto held = std::make_unique<QKeyEvent>(type, key->key(), key->modifiers(), key->nativeScanCode(),
-                                                key->nativeVirtualKey(), key->nativeModifiers(), key->text(),
-                                                key->isAutoRepeat(), key->count());
-        held->setTimestamp(key->timestamp());
-        m_held.push_back(std::move(held));
-    }
+    if (type == QEvent::KeyPress)
+        m_held.emplace_back(static_cast<const QKeyEvent *>(event)->clone());
     event->accept();
     return true;
 }
