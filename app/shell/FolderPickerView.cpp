@@ -29,15 +29,14 @@ constexpr int resultsMaxHeight = 220;
 // again.
 constexpr const char *rowFolderProperty = "quillaneFolder";
 
-bool isReturn(const QKeyEvent &key)
-{
-    const bool plain = (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    return plain && (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter);
-}
-
 bool isPlain(const QKeyEvent &key, int which)
 {
     return key.key() == which && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+bool isReturn(const QKeyEvent &key)
+{
+    return isPlain(key, Qt::Key_Return) || isPlain(key, Qt::Key_Enter);
 }
 
 // The row with the keyboard is drawn as a list draws its highlighted row: a flat button shows no
