@@ -138,7 +138,7 @@ void FolderPickerWindowController::finish(const std::optional<QUrl> &folder)
 
 void FolderPickerWindowController::handKeysTo(QWidget *window)
 {
-    if (!m_picked || !m_keys->isHolding())
+    if (!holdsKeysForPanel())
         return;
     if (!window)
         close();
