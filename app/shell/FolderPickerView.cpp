@@ -242,7 +242,7 @@ void FolderPickerView::markReturnTarget(QWidget *focus)
 {
     if (m_model.middle() != FolderPickerModel::Middle::results)
         return;
-    QWidget *target = focus == m_search ? m_rows.value(0) : focus;
+    QWidget *target = !focus || focus == m_search ? m_rows.value(0) : focus;
     for (QPushButton *row : std::as_const(m_rows)) {
         if (auto *mark = row->findChild<QLabel *>(QStringLiteral("trailing")))
             mark->setVisible(row == target);
@@ -395,13 +395,9 @@ void FolderPickerView::rebuildMiddle()
         auto *listLayout = new QVBoxLayout(list);
         listLayout->setContentsMargins(0, 0, 0, 0);
         listLayout->setSpacing(2);
-        bool first = true;
         for (const MatterSearchResult &result : m_model.results()) {
-            QPushButton *row = makeRow(QStringLiteral("folder"), result.displayName(), QStringLiteral("↩"),
-                                       m_model.resultAccessibleName(result), result.url);
-            row->findChild<QLabel *>(QStringLiteral("trailing"))->setVisible(first);
-            listLayout->addWidget(row);
-            first = false;
+            listLayout->addWidget(makeRow(QStringLiteral("folder"), result.displayName(), QStringLiteral("↩"),
+                                          m_model.resultAccessibleName(result), result.url));
         }
         listLayout->addStretch(1);
         scroll->setWidget(list);
@@ -416,6 +412,8 @@ void FolderPickerView::rebuildMiddle()
         break;
     }
     takeRows(focusedFolder);
+    // New rows come while the keyboard stays where it was, on a button as well.
+    markReturnTarget(window()->focusWidget());
     m_intro->setText(m_model.introduction());
     emit contentChanged();
 }

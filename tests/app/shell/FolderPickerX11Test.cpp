@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -392,22 +393,34 @@ TEST_F(FolderPickerX11Test, TheReturnMarkStandsOnTheResultReturnOpens)
     struct Case
     {
         const char *keys;
-        int marked; // the row marked, -1 for none
+        int marked;                 // the row marked, -1 for none
+        bool searchedAgain = false; // the results built again after the keys, the keyboard staying
     };
     const Case cases[] = {
-        {"", 0}, {"Down Down", 1}, {"Down Down Up Up", 0}, {"Tab", 0}, {"Down Down Tab", -1},
+        {"", 0},    {"Down Down", 1},      {"Down Down Up Up", 0},
+        {"Tab", 0}, {"Down Down Tab", -1}, {"Down Down Tab", -1, true},
     };
     for (const Case &c : cases) {
         Picker picker(matters.path());
         ASSERT_TRUE(QTest::qWaitForWindowActive(picker.controller.window())) << c.keys;
-        ASSERT_TRUE(testsupport::waitUntil([&] { return picker.controller.view()->searchField()->hasFocus(); }));
+        QLineEdit *field = picker.controller.view()->searchField();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return field->hasFocus(); }));
         ASSERT_TRUE(xdotool({"type", "--delay", "20", "smith"}));
         ASSERT_TRUE(testsupport::waitUntil([&] { return picker.rows().size() == 2; })) << c.keys;
         if (*c.keys) {
             ASSERT_TRUE(press(QString::fromLatin1(c.keys).split(u' ')));
         }
-        const QList<QPushButton *> rows = picker.rows();
+        if (c.searchedAgain) {
+            const QPointer<QPushButton> before = picker.rows().value(0);
+            field->setText(QStringLiteral("smit"));
+            // The rows replaced go with the next turn of an event loop; the test runs in none.
+            ASSERT_TRUE(testsupport::waitUntil([&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return !before && picker.rows().size() == 2;
+            })) << c.keys;
+        }
         const auto markedRow = [&] {
+            const QList<QPushButton *> rows = picker.rows();
             for (int i = 0; i < rows.size(); ++i) {
                 const auto *mark = rows[i]->findChild<QLabel *>(QStringLiteral("trailing"));
                 if (mark && mark->isVisible())
@@ -416,7 +429,7 @@ TEST_F(FolderPickerX11Test, TheReturnMarkStandsOnTheResultReturnOpens)
             return -1;
         };
         EXPECT_TRUE(testsupport::waitUntil([&] { return markedRow() == c.marked; }, 2000))
-            << c.keys << ": row " << markedRow() << " is marked";
+            << c.keys << (c.searchedAgain ? ", searched again" : "") << ": row " << markedRow() << " is marked";
     }
 }
 
