@@ -146,6 +146,11 @@ qint64 bytesReadByThisThread()
     return -1;
 }
 
+int threadsOfThisProcess()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
 UnloadablePartFolders::UnloadablePartFolders(const QString &name, const QString &builtFolder)
     : m_fileName(QStringLiteral("libquillane-%1.so").arg(name))
 {

@@ -42,6 +42,8 @@ QString longWordListWord(qint64 line);
 // Bytes the calling thread has read through the kernel so far (/proc/thread-self/io): what a
 // thread read, whatever the code that read it.
 qint64 bytesReadByThisThread();
+// How many threads this process runs now, as the kernel lists them.
+int threadsOfThisProcess();
 
 // A temporary folder that is removed with the object; fails the test when it can't be made.
 class TempDir

@@ -2,8 +2,6 @@
 
 #include "tests/support/TestSupport.h"
 
-#include <QDir>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -43,11 +41,6 @@ private:
     std::atomic<int> m_done = 0;
 };
 
-int threadsOfThisProcess()
-{
-    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
-}
-
 const QString share = QStringLiteral("/mnt/share");
 const QString disk = QStringLiteral("/");
 
@@ -85,11 +78,11 @@ TEST(IntentWorkers, TheThreadsStayBoundedAndTheOwnLaneFree)
         IntentWorkers::Limits{.ownThreads = 2, .threadsPerLane = 2, .placeThreads = 4, .queuedPerLane = 50});
     HeldCalls held;
     std::atomic<int> refused = 0;
-    const int before = threadsOfThisProcess();
+    const int before = testsupport::threadsOfThisProcess();
     for (int i = 0; i < 1000; ++i)
         workers.start(QStringLiteral("/mnt/share%1").arg(i % 3), held.call(), [&] { ++refused; });
     ASSERT_TRUE(testsupport::waitUntil([&] { return held.running() == 4; }));
-    EXPECT_LE(threadsOfThisProcess() - before, 4);
+    EXPECT_LE(testsupport::threadsOfThisProcess() - before, 4);
     EXPECT_EQ(refused, 1000 - 4 - 3 * 50) << "four run, each lane's queue holds 50, the rest are refused at once";
 
     std::atomic<bool> answered = false;

@@ -4,25 +4,12 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 #include <gtest/gtest.h>
 
 using namespace quillane;
 
 namespace {
-
-int threadsOfThisProcess()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("Threads:"))
-            return line.mid(8).trimmed().toInt();
-    }
-    return -1;
-}
 
 // Each step of the panel's date field asks for the next number again. While the share holding the
 // save folder keeps the first scan waiting, the steps must neither take a thread each nor all scan
@@ -36,16 +23,16 @@ TEST(FileNamePreview, stepsOfTheDateWhileTheFolderDoesntAnswerScanItOnceMore)
                         QStringLiteral("2026-01-09 01 File Note.pdf")});
     lister->holdBack(folder);
     FileNamePreview preview(lister);
-    const int threads = threadsOfThisProcess();
+    const int threads = testsupport::threadsOfThisProcess();
 
     const QDateTime first(QDate(2026, 1, 1), QTime(9, 0));
     for (int step = 0; step < 100; ++step)
         preview.refresh(QUrl::fromLocalFile(folder), first.addDays(step % 30), std::nullopt);
     preview.refresh(QUrl::fromLocalFile(folder), QDateTime(QDate(2026, 1, 8), QTime(9, 0)), std::nullopt);
-    EXPECT_LE(threadsOfThisProcess(), threads + 1) << "the steps took a thread each";
+    EXPECT_LE(testsupport::threadsOfThisProcess(), threads + 1) << "the steps took a thread each";
 
     lister->release();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return threadsOfThisProcess() <= threads; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return testsupport::threadsOfThisProcess() <= threads; }));
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(lister->listings(), 2) << "the folder was scanned for steps that were passed";
     EXPECT_EQ(preview.increment(), 3);

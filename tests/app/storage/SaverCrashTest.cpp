@@ -158,10 +158,7 @@ SaveResult saveOnce(FileNoteManager &manager, const QString &folder, QRandomGene
 // for a moment while the kernel finishes ending it, longer on a busy machine.
 bool aloneInTheProcess()
 {
-    const auto threads = [] {
-        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
-    };
-    return testsupport::waitUntil([&] { return threads() == 1; }, 5000);
+    return testsupport::waitUntil([] { return testsupport::threadsOfThisProcess() == 1; }, 5000);
 }
 
 class SaverCrash : public ::testing::Test
