@@ -1,5 +1,7 @@
 #include "app/shell/FolderPickerWindowController.h"
 
+#include "platform/desktop/ActiveWindowSource.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
