@@ -32,10 +32,11 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcIntentsService, "com.quillane.IntentsService", QtInfoMsg)
 
-// The lane of a call that looks into `path`: its file system's.
+// The lane of a call that looks into `path`: the file system's it leads to. A matter linked from the
+// local disk into a share is held by the share, and must not hold the local disk's calls with it.
 QString laneOf(const QString &path)
 {
-    return MountPoints::of(QDir::cleanPath(path));
+    return MountPoints::reachedBy(QDir::cleanPath(path));
 }
 
 // The lane of the calls that look into the matters folder and the recent matters, wherever they lie.

@@ -31,8 +31,9 @@ namespace quillane {
 // arrive on a thread of the service's own, where they are read and checked: an oversized or bad
 // argument is refused there and never costs the main thread anything. Work runs on workers and each
 // reply is sent when it is done, so the main thread never waits for a save. The workers run in
-// lanes by the file system a call looks into: calls held by a share that stopped answering hold
-// their lane and no other, and one that finds its lane full is answered "Busy".
+// lanes by the file system a call looks into (the one its path leads to, links on the local disk
+// followed): calls held by a share that stopped answering hold their lane and no other, and one that
+// finds its lane full is answered "Busy".
 class IntentsService : public QObject, protected QDBusContext
 {
     Q_OBJECT

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Intents held by a share whose server stopped answering must not hold the others: the real
 # application on a private X display and bus, a recent note and a recent matter on the share, a
-# recent matter on the local disk. With the share quiet, quillanectl opens and reveals the note and
-# adds a note to the matter there, more times than the intents run at once; a note added to the
-# local matter, the recent notes and the note types must still answer at once. A flood of calls into
-# the share leaves the application's threads bounded, the ones past what waits answered "Busy".
+# recent matter on the local disk, and one linked from the local disk into the share. With the share
+# quiet, quillanectl opens and reveals the note and adds a note to the matter there and to the linked
+# one, more times than the intents run at once; a note added to the local matter, the recent notes
+# and the note types must still answer at once. A flood of calls into the share leaves the
+# application's threads bounded, the ones past what waits answered "Busy".
 # The share is a FUSE mount whose calls stop returning. Run it through ctest, which gives it its own
 # session bus and display.
 #   UnansweringShareIntentsRoadTest.sh QUILLANE_BINARY QUILLANECTL_BINARY
@@ -19,21 +20,24 @@ source "$here/../../support/unanswering-share.sh"
 smith="Matters/013456 - SMITH John - Estate of"
 note="$share/$smith/Correspondence/2026-01-08 01 File Note - Call.md"
 doe="$work/Local/020001 - DOE Jane - Lease"
-mkdir -p "$server/$smith/Correspondence" "$doe/Correspondence"
+brown="Matters/030003 - BROWN Ann - Sale"
+linked="$work/Local/030003 - BROWN Ann - Sale"
+mkdir -p "$server/$smith/Correspondence" "$doe/Correspondence" "$server/$brown/Correspondence"
+ln -s "$share/$brown" "$linked"
 printf 'Rang the client.\n' >"$server/$smith/Correspondence/2026-01-08 01 File Note - Call.md"
 mount_share
 
 # A user whose matters folder is on the share, with a recent note there, and recent matters on the
-# share and on the local disk.
+# share, on the local disk, and linked from the local disk into the share.
 settle_in "$share/Matters" markdown
-python3 - "$XDG_CONFIG_HOME/quillane/com.quillane.Quillane.json" "$share/$smith" "$doe" "$note" <<'PY'
+python3 - "$XDG_CONFIG_HOME/quillane/com.quillane.Quillane.json" "$share/$smith" "$doe" "$note" "$linked" <<'PY'
 import base64, json, sys, urllib.parse, uuid
-path, smith, doe, note = sys.argv[1:5]
+path, smith, doe, note, linked = sys.argv[1:6]
 def data(value):
     return {"data": base64.b64encode(json.dumps(value).encode()).decode()}
 with open(path) as f:
     settings = json.load(f)
-settings["recentMatterFolders"] = data([doe, smith])
+settings["recentMatterFolders"] = data([doe, smith, linked])
 settings["recentNotes"] = data([{
     "id": str(uuid.uuid4()).upper(), "fileURL": "file://" + urllib.parse.quote(note),
     "noteTypeName": "File Note", "bodyText": "Rang the client.", "outputFormat": "markdown",
@@ -64,6 +68,25 @@ still_held() {
 }
 check "the calls into the share wait for it" within 10 grep -q '^held ' "$work/mount.log"
 
+# Calls for the matter linked into the share, more than its lane runs at once: they wait with the
+# share's calls, never in the local disk's lane.
+for i in 1 2 3; do
+    "$ctl" new --no-panel --matter "$linked" --text "Through the link $i" >>"$work/held.log" 2>&1 &
+    held+=($!)
+done
+# They reach the service within milliseconds; nothing outside the application tells where they wait.
+sleep 1
+local_note_within_a_second() {
+    local started status
+    started="$(date +%s%N)"
+    timeout 1 "$ctl" new --no-panel --matter "$doe" --text "Added beside the linked matter's calls"
+    status=$?
+    echo "the local note answered in $((($(date +%s%N) - started) / 1000000)) ms"
+    return "$status"
+}
+check "a note added to the local matter answers within a second while the linked matter's calls wait" \
+    local_note_within_a_second
+
 local_note() { grep -lq "Added while the share is quiet" "$doe/Correspondence/"*.md 2>/dev/null; }
 check "a note added to the local matter answers at once" \
     timeout 5 "$ctl" new --no-panel --matter "$doe" --text "Added while the share is quiet"
@@ -71,7 +94,7 @@ check "and is written" local_note
 check "the recent notes answer at once" timeout 5 "$ctl" recent
 check "the note types answer at once" timeout 5 gdbus call --session --dest com.quillane.Quillane \
     --object-path /com/quillane/Intents --method com.quillane.Intents1.NoteTypes
-check "the seven calls into the share are still waiting" still_held
+check "the ten calls into the share are still waiting" still_held
 
 # A flood of calls into the share: what waits is bounded, the rest is answered at once.
 before="$(threads)"
