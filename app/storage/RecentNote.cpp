@@ -49,11 +49,11 @@ QString joinedMatterNumberAndClient(const std::optional<QString> &matterNumber,
     return parts.join(QLatin1Char(' '));
 }
 
-std::optional<QString> RecentNote::savedForMatterFolder(const std::optional<QStringList> &subfolderNames) const
+std::optional<QString> RecentNote::savedForMatterFolder() const
 {
     // A file moved to another matter has left the folder it was saved for; and a record naming a folder
     // the save could not have given (one further up, "/" among them) is not believed.
-    if (matterFolderPath && SaveFolderMatter::admits(holdingFolder(fileURL), *matterFolderPath, subfolderNames))
+    if (matterFolderPath && SaveFolderMatter::admits(holdingFolder(fileURL), *matterFolderPath))
         return QDir::cleanPath(*matterFolderPath);
     return std::nullopt;
 }
@@ -62,13 +62,13 @@ QString RecentNote::matterFolder() const
 {
     if (matterFolderFound && matterFolderPath)
         return *matterFolderPath;
-    return savedForMatterFolder(std::nullopt).value_or(holdingFolder(fileURL));
+    return savedForMatterFolder().value_or(holdingFolder(fileURL));
 }
 
 RecentNote RecentNote::withMatterFolder(const MatterContextResolver::Configuration &configuration) const
 {
     RecentNote named = *this;
-    named.matterFolderPath = savedForMatterFolder(configuration.subfolderList());
+    named.matterFolderPath = savedForMatterFolder();
     if (!named.matterFolderPath)
         named.matterFolderPath = matterFolderOfHoldingFolder(holdingFolder(fileURL), configuration);
     named.matterFolderFound = true;

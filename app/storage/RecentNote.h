@@ -61,9 +61,8 @@ struct RecentNote
     // it. `withMatterFolder` gives records of either kind their matter folder.
     QString matterFolder() const;
     // A copy that names its matter folder: the one it was saved for while SaveFolderMatter admits it
-    // for the folder holding the file and the configuration's matter subfolders; else, for the folder
-    // holding the file, its parent when it is one of those subfolders, or the matter folder the
-    // resolver finds from it.
+    // for the folder holding the file; else, for the folder holding the file, its parent when it is
+    // one of the configuration's matter subfolders, or the matter folder the resolver finds from it.
     RecentNote withMatterFolder(const MatterContextResolver::Configuration &configuration) const;
     // Each of `notes`, in order, naming its matter folder as withMatterFolder does.
     static QList<RecentNote> withMatterFolders(const QList<RecentNote> &notes,
@@ -88,7 +87,7 @@ struct RecentNote
 
 private:
     // matterFolderPath while SaveFolderMatter admits it for the folder holding the file.
-    std::optional<QString> savedForMatterFolder(const std::optional<QStringList> &subfolderNames) const;
+    std::optional<QString> savedForMatterFolder() const;
 };
 
 // Matter number and client name, each trimmed of blanks and tabs, the empty ones left out,

@@ -22,8 +22,7 @@ QString SaveFolderMatter::matterFolderPath(const QString &saveFolderPath, const 
     return saveFolderPath;
 }
 
-bool SaveFolderMatter::admits(const QString &saveFolderPath, const QString &matterFolderPath,
-                              const std::optional<QStringList> &subfolderNames)
+bool SaveFolderMatter::admits(const QString &saveFolderPath, const QString &matterFolderPath)
 {
     if (saveFolderPath.isEmpty() || matterFolderPath.isEmpty())
         return false;
@@ -31,8 +30,6 @@ bool SaveFolderMatter::admits(const QString &saveFolderPath, const QString &matt
     const QString matterFolder = QDir::cleanPath(matterFolderPath);
     if (matterFolder == saveFolder)
         return true;
-    if (subfolderNames)
-        return matterFolder == QDir::cleanPath(SaveFolderMatter::matterFolderPath(saveFolder, *subfolderNames));
     const QString parent = QFileInfo(saveFolder).path();
     return parent != QLatin1String("/") && parent != saveFolder && matterFolder == parent;
 }

@@ -3,8 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
 namespace quillane {
 
 // The matter folder of a note's save folder, for records that keep only where the note is saved:
@@ -17,13 +15,13 @@ public:
     SaveFolderMatter() = delete;
 
     static QString matterFolderPath(const QString &saveFolderPath, const QStringList &subfolderNames);
-    // Whether a record's `matterFolderPath` is one this rule gives for `saveFolderPath`: the save
-    // folder itself, or its parent when the save folder is one of `subfolderNames`; without names
-    // (they may have been renamed since the record was made), its parent unless that is the root. A
-    // record naming any other folder, one further up or "/", was not made by a save: a new note for
-    // that matter would be filed there.
-    static bool admits(const QString &saveFolderPath, const QString &matterFolderPath,
-                       const std::optional<QStringList> &subfolderNames);
+    // Whether a record's `matterFolderPath` is one a save could have recorded for `saveFolderPath`:
+    // the save folder itself, or its parent unless that is the root, whatever the save folder is
+    // called (the panel's folder menu saves into any of the matter's subfolders, "Invoices" as well
+    // as "Correspondence", and the profile's names may have changed since). A record naming any other
+    // folder, one further up or "/", was not made by a save: a new note for that matter would be
+    // filed there.
+    static bool admits(const QString &saveFolderPath, const QString &matterFolderPath);
 };
 
 } // namespace quillane

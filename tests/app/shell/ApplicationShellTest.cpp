@@ -2,6 +2,7 @@
 
 #include "app/desktop/UpdateManager.h"
 #include "app/intents/MainThread.h"
+#include "app/panel/NoteCreationPanelView.h"
 #include "app/panel/NoteCreationWindowController.h"
 #include "app/panel/NotePanelContent.h"
 #include "app/panel/NotePanelSession.h"
@@ -23,11 +24,13 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
 #include <QThreadPool>
@@ -373,9 +376,9 @@ TEST(ApplicationShell, SettingsAndQuitKeysInAPanelDoWhatTheTrayItemsDo)
 }
 
 // A recent-notes list that names, for notes in a matter's Correspondence or in the matter folder
-// itself, a folder no save could have given as their matter: "/", the home, the matters folder, one
-// beside. New Note In offers the matter itself, and its panel files the note there, never in the
-// folder the list names.
+// itself, a folder no save could have given as their matter: "/", the home, the matters folder above
+// a matter's Correspondence, one beside. New Note In offers the matter itself, and its panel files the
+// note there, never in the folder the list names.
 TEST(ApplicationShell, NewNoteInNeverOpensAFolderTheListNamesAboveTheMatter)
 {
     const QString matters = QDir::homePath() + QStringLiteral("/Matters");
@@ -406,7 +409,7 @@ TEST(ApplicationShell, NewNoteInNeverOpensAFolderTheListNamesAboveTheMatter)
     entry(inSmith.arg(2), QDir::homePath());
     entry(inSmith.arg(3), matters);
     entry(inSmith.arg(4), precedents);
-    entry(precedents + QStringLiteral("/2026-01-08 01 File Note.md"), matters);
+    entry(precedents + QStringLiteral("/2026-01-08 01 File Note.md"), QDir::homePath());
     entry(precedents + QStringLiteral("/2026-01-08 02 File Note.md"), QStringLiteral("/"));
     AppSettings::shared().defaults().setData(QStringLiteral("recentNotes"), QJsonDocument(stored).toJson());
 
@@ -443,6 +446,73 @@ TEST(ApplicationShell, NewNoteInNeverOpensAFolderTheListNamesAboveTheMatter)
     }
     shell.terminate();
     RecentNotesManager::shared().clear();
+}
+
+// A panel for a matter whose name reads as none, its note saved through the folder menu into a
+// folder of the matter that is none of the profile's subfolders: the note is still listed, offered
+// under New Note In and opened again for its matter, never for the folder it lies in.
+TEST(ApplicationShell, ANoteSavedIntoAnotherFolderOfItsMatterKeepsTheMatter)
+{
+    const QString matters = QDir::homePath() + QStringLiteral("/Matters");
+    const QString practice = matters + QStringLiteral("/Practice Management");
+    const QString invoices = practice + QStringLiteral("/Invoices");
+    QDir(matters).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(practice + QStringLiteral("/Correspondence")) && QDir().mkpath(invoices));
+    AppSettings::shared().setGrantedMattersFolderPath(matters);
+    AppSettings::shared().setHasCompletedOnboarding(true);
+    AppSettings::shared().setEnableMatterParsing(true);
+    AppSettings::shared().setOutputFormat(OutputFormat::markdown);
+    RecentNotesManager::shared().clear();
+
+    ApplicationShell shell({.panelFactory = NotePanelContent::factory({}), .trayAvailable = false});
+    shell.launch();
+    AppDelegate &delegate = shell.delegate();
+    delegate.openNotePanelForFolder(QUrl::fromLocalFile(practice));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return delegate.isNotePanelVisible(); }, 10000));
+    auto &controller = static_cast<WindowControllerPanelHandle *>(delegate.notePanel())->controller();
+    const auto *content = qobject_cast<const NotePanelContent *>(controller.panelContent());
+    ASSERT_NE(content, nullptr);
+
+    // The matter's folders are listed in the background: the menu offers them once they are.
+    QMenu *destinations = content->view().destinationMenu();
+    QAction *invoicesItem = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            emit destinations->aboutToShow();
+            for (QAction *action : destinations->actions())
+                if (action->text() == QStringLiteral("Invoices"))
+                    invoicesItem = action;
+            return invoicesItem != nullptr;
+        },
+        10000));
+    invoicesItem->trigger();
+    EXPECT_EQ(delegate.notePanel()->saveFolder(), QUrl::fromLocalFile(invoices));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller.window()));
+    ASSERT_TRUE(testsupport::waitUntil([] { return qobject_cast<QTextEdit *>(QApplication::focusWidget()); }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Sent the invoice"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return RecentNotesManager::shared().load().size() == 1 && !delegate.isNotePanelVisible(); }, 15000));
+    EXPECT_EQ(QFileInfo(RecentNotesManager::shared().load().first().fileURL.toLocalFile()).path(), invoices);
+
+    emit shell.statusMenu().menu()->aboutToShow();
+    QMenu *recentNotes = shell.statusMenu().recentNotesMenu();
+    EXPECT_EQ(recentNotes->actions().first()->text().section(QStringLiteral(" — "), 0, 0).toStdString(),
+              "Practice Management");
+    QMenu *newIn = item(recentNotes, QStringLiteral("New Note In"))->menu();
+    ASSERT_NE(newIn, nullptr);
+    ASSERT_EQ(newIn->actions().size(), 1);
+    EXPECT_EQ(newIn->actions().first()->text().toStdString(), "Practice Management");
+    newIn->actions().first()->trigger();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return delegate.isNotePanelVisible(); }, 10000));
+    auto &again = static_cast<WindowControllerPanelHandle *>(delegate.notePanel())->controller();
+    EXPECT_EQ(again.session()->context().matterRootPath().toStdString(), practice.toStdString());
+    EXPECT_EQ(again.window()->windowTitle().toStdString(), "New File Note — Practice Management");
+    again.cancel();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !delegate.isNotePanelVisible(); }));
+    shell.terminate();
+    RecentNotesManager::shared().clear();
+    AppSettings::shared().setOutputFormat(OutputFormat::pdf);
 }
 
 // The application waits for the work on the pool as it ends, without running its event loop. Work

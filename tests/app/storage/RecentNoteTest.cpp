@@ -65,6 +65,8 @@ TEST(RecentNoteTexts, MatterFolderOfTheNote)
         {"/m/Practice Management/Advice/01.pdf", std::nullopt, "/m/Practice Management"},
         {"/m/Practice Management/01.pdf", std::nullopt, "/m/Practice Management"},
         {"/m/Practice Management/Invoices/01.pdf", std::nullopt, "/m/Practice Management/Invoices"},
+        // Saved through the panel's folder menu into another of the matter's folders.
+        {"/m/Practice Management/Invoices/01.pdf", QStringLiteral("/m/Practice Management"), "/m/Practice Management"},
         // A folder chosen as the matter although it is named like a subfolder.
         {"/m/Correspondence/01.pdf", QStringLiteral("/m/Correspondence"), "/m/Correspondence"},
         // Moved to another matter since it was saved.
