@@ -62,9 +62,79 @@ const char *kUsage = QT_TRANSLATE_NOOP(
                    "NOTE is a note file's path; FOLDER a matter folder's path.\n"
                    "--json also prints the result as JSON.\n");
 
+// A character that would move the cursor, drive the terminal, turn the text around or break the line
+// where it is written: the controls (C0, DEL, C1, U+0085 among them), the bidirectional controls and
+// the line and paragraph separators.
+bool actsOnTheTerminal(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x061C: // the Arabic letter mark
+    case 0x200E: // left-to-right and right-to-left marks
+    case 0x200F:
+    case 0x2028: // the line and paragraph separators
+    case 0x2029:
+        return true;
+    default:
+        return c.category() == QChar::Other_Control || (c.unicode() >= 0x202A && c.unicode() <= 0x202E)
+               || (c.unicode() >= 0x2066 && c.unicode() <= 0x2069);
+    }
+}
+
+// A text from outside, as it is written to the terminal: in a line of a list, as one of its fields,
+// and in every message. A folder may be named with anything but "/" and NUL, and the application's
+// messages and the user's own arguments carry such names: a line break in one would start another
+// record, a tab another field, an escape character would drive the terminal, and a bidirectional
+// control would show the line reversed. Each is written as a C escape, and so is the backslash, so
+// that `printf '%b'` gives the text back.
+QString field(const QString &text)
+{
+    QString written;
+    written.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\':
+            written += QLatin1String("\\\\");
+            break;
+        case u'\t':
+            written += QLatin1String("\\t");
+            break;
+        case u'\n':
+            written += QLatin1String("\\n");
+            break;
+        case u'\r':
+            written += QLatin1String("\\r");
+            break;
+        default:
+            if (!actsOnTheTerminal(c))
+                written += c;
+            else if (c.unicode() < 0x80)
+                written += QStringLiteral("\\x%1").arg(uint(c.unicode()), 2, 16, QLatin1Char('0'));
+            else
+                written += QStringLiteral("\\u%1").arg(uint(c.unicode()), 4, 16, QLatin1Char('0'));
+        }
+    }
+    return written;
+}
+
+// JSON as it is printed: the JSON writer escapes only the controls below U+0020, and the rest of
+// what acts on a terminal, which can stand only inside its strings, is written there as "\u" escapes,
+// the same text to any JSON reader.
+QString jsonField(const QString &json)
+{
+    QString written;
+    written.reserve(json.size());
+    for (const QChar c : json) {
+        if (c != u'\n' && actsOnTheTerminal(c))
+            written += QStringLiteral("\\u%1").arg(uint(c.unicode()), 4, 16, QLatin1Char('0'));
+        else
+            written += c;
+    }
+    return written;
+}
+
 int usageError(const QString &message)
 {
-    err() << "quillanectl: " << message << "\n" << QCoreApplication::translate("quillanectl", kUsage);
+    err() << "quillanectl: " << field(message) << "\n" << QCoreApplication::translate("quillanectl", kUsage);
     err().flush();
     return usage;
 }
@@ -211,40 +281,6 @@ bool interactive()
     return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
 }
 
-// A title or a path as one field of a line. A folder may be named with anything but "/" and NUL:
-// a line break in it would start another record, a tab another field, and an escape character
-// would drive the terminal. Control characters are written as C escapes, and so is the backslash,
-// so that `printf '%b'` gives the text back.
-QString field(const QString &text)
-{
-    QString written;
-    written.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'\\':
-            written += QLatin1String("\\\\");
-            break;
-        case u'\t':
-            written += QLatin1String("\\t");
-            break;
-        case u'\n':
-            written += QLatin1String("\\n");
-            break;
-        case u'\r':
-            written += QLatin1String("\\r");
-            break;
-        default:
-            if (c.category() != QChar::Other_Control)
-                written += c;
-            else if (c.unicode() < 0x80)
-                written += QStringLiteral("\\x%1").arg(uint(c.unicode()), 2, 16, QLatin1Char('0'));
-            else
-                written += QStringLiteral("\\u%1").arg(uint(c.unicode()), 4, 16, QLatin1Char('0'));
-        }
-    }
-    return written;
-}
-
 // Asks on the terminal for the value the intent needs; the chosen option's id, a typed folder,
 // or nothing when there is no terminal or the user gave nothing.
 std::optional<QString> askForValue(const QJsonObject &request)
@@ -252,11 +288,11 @@ std::optional<QString> askForValue(const QJsonObject &request)
     const QString question = request.value(QStringLiteral("question")).toString();
     const QJsonArray options = request.value(QStringLiteral("options")).toArray();
     if (!interactive()) {
-        err() << question << "\n";
+        err() << field(question) << "\n";
         err().flush();
         return std::nullopt;
     }
-    out() << question << "\n";
+    out() << field(question) << "\n";
     for (qsizetype i = 0; i < options.size(); ++i) {
         const QJsonObject o = options.at(i).toObject();
         out() << "  " << (i + 1) << ") " << field(o.value(QStringLiteral("title")).toString()) << " ("
@@ -298,11 +334,11 @@ int finish(const QDBusMessage &reply, bool json, const std::function<int(const Q
         const QString value = args.value(0).toString();
         const QString dialog = args.value(1).toString();
         if (!dialog.isEmpty())
-            out() << dialog << "\n";
+            out() << field(dialog) << "\n";
         const QJsonDocument doc = QJsonDocument::fromJson(value.toUtf8());
         if (json)
             out() << (doc.isNull() ? QStringLiteral("null")
-                                   : QString::fromUtf8(doc.toJson(QJsonDocument::Indented)).trimmed())
+                                   : jsonField(QString::fromUtf8(doc.toJson(QJsonDocument::Indented)).trimmed()))
                   << "\n";
         else if (doc.isArray())
             printList(doc.array());
@@ -319,7 +355,7 @@ int finish(const QDBusMessage &reply, bool json, const std::function<int(const Q
         askForValue(request);
         return usage;
     }
-    err() << failureText(reply) << "\n";
+    err() << field(failureText(reply)) << "\n";
     err().flush();
     if (reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"))
         return usage;
@@ -346,7 +382,7 @@ std::optional<QString> noteTypeId(const QString &name, int *status)
     err() << (chosen.isEmpty()
                   ? QCoreApplication::translate("quillanectl", "No note type is called \u201C%1\u201D.")
                   : QCoreApplication::translate("quillanectl", "More than one note type matches \u201C%1\u201D."))
-                 .arg(name)
+                 .arg(field(name))
           << "\n";
     return std::nullopt;
 }

@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
+#include <functional>
 #include <list>
 #include <poll.h>
 #include <signal.h>
@@ -533,6 +535,111 @@ TEST_F(QuillaneEndToEnd, ThePlainListGivesEachRecordOneLineWhateverItsNamesHold)
     EXPECT_EQ(search.exitCode, 0) << search.err.toStdString();
     EXPECT_EQ(search.out.count(u'\n'), 1) << search.out.toStdString();
     EXPECT_TRUE(search.out.endsWith("\t" + matters + "/020001 - JONES\\nAnn\\t- Lease\n")) << search.out.toStdString();
+}
+
+// Folders named, and arguments given, with what acts on a terminal: a title set, the screen cleared,
+// backspaces, a C1 control, a line shown reversed or broken by bidirectional controls and separators.
+// Whatever quillanectl writes of them, in the application's answers and errors, in its lists and
+// JSON and in its own messages, shows each as an escape and leaves the terminal nothing to act on.
+TEST_F(QuillaneEndToEnd, WritesNoNameRawToTheTerminal)
+{
+    const auto actsOnTheTerminal = [](QChar c) {
+        const char16_t u = c.unicode();
+        return c.category() == QChar::Other_Control || u == 0x061C || u == 0x200E || u == 0x200F
+               || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x2028 || u == 0x2029;
+    };
+    // Line breaks end lines and tabs part a list's fields; anything else that acts is a fault.
+    const auto raw = [&](const CtlRun &run) {
+        QString found;
+        for (const QChar c : run.out + run.err)
+            if (c != u'\n' && c != u'\t' && actsOnTheTerminal(c))
+                found += QStringLiteral("U+%1 ").arg(uint(c.unicode()), 4, 16, QLatin1Char('0'));
+        return found;
+    };
+    const struct
+    {
+        QString name;
+        QString shown;
+    } names[] = {
+        {QStringLiteral("\x1b]0;Owned\x07"), QStringLiteral("\\x1b]0;Owned\\x07")},
+        {QStringLiteral("\x1b[2J\x1b[HCleared"), QStringLiteral("\\x1b[2J\\x1b[HCleared")},
+        {QStringLiteral("SMITH\b\b\b\b\bJONES"), QStringLiteral("SMITH\\x08\\x08\\x08\\x08\\x08JONES")},
+        {QStringLiteral("\u009b2JRed"), QStringLiteral("\\u009b2JRed")},
+        {QStringLiteral("\u202Eetatse"), QStringLiteral("\\u202eetatse")},
+        {QStringLiteral("A\u2067B\u2069C\u200FD\u061CE\u200EF\u202AG\u2066H"),
+         QStringLiteral("A\\u2067B\\u2069C\\u200fD\\u061cE\\u200eF\\u202aG\\u2066H")},
+        {QStringLiteral("One\u2028Two\u2029Three\u0085Four"), QStringLiteral("One\\u2028Two\\u2029Three\\u0085Four")},
+    };
+    // Whether a string in the JSON holds the text.
+    const std::function<bool(const QJsonValue &, const QString &)> holds = [&](const QJsonValue &value,
+                                                                               const QString &text) {
+        if (value.isString())
+            return value.toString().contains(text);
+        QList<QJsonValue> inside;
+        for (const QJsonValue &v : value.toArray())
+            inside.append(v);
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            inside.append(it.value());
+        return std::ranges::any_of(inside, [&](const QJsonValue &v) { return holds(v, text); });
+    };
+    PreferenceFileStore::openApplicationDomain()->setString(QStringLiteral("outputFormat"), QStringLiteral("markdown"));
+    int number = 40000;
+    for (const auto &n : names) {
+        SCOPED_TRACE(n.shown.toStdString());
+        const QString matter = matters + QStringLiteral("/0%1 - JONES %2 - Lease").arg(++number).arg(n.name);
+        ASSERT_TRUE(QDir().mkpath(matter + QStringLiteral("/Correspondence")));
+
+        const CtlRun saved = CtlRun::ctl({QStringLiteral("new"), QStringLiteral("--matter"), matter,
+                                          QStringLiteral("--text"), QStringLiteral("Rang"),
+                                          QStringLiteral("--description"), n.name, QStringLiteral("--no-panel")});
+        ASSERT_EQ(saved.exitCode, 0) << saved.err.toStdString();
+        EXPECT_EQ(raw(saved).toStdString(), "") << saved.out.toStdString();
+        EXPECT_TRUE(saved.out.contains(n.shown)) << saved.out.toStdString();
+        const QString correspondence = matter + QStringLiteral("/Correspondence");
+        const QStringList files = QDir(correspondence).entryList(QDir::Files);
+        ASSERT_EQ(files.size(), 1);
+        const QString note = correspondence + u'/' + files.first();
+
+        const struct
+        {
+            QStringList arguments;
+            bool showsTheName;
+        } runs[] = {
+            {{QStringLiteral("append"), note, QStringLiteral("--text"), QStringLiteral("More")}, false},
+            {{QStringLiteral("recent")}, true},
+            {{QStringLiteral("search"), QString::number(number)}, true},
+            {{QStringLiteral("new"), QStringLiteral("--matter"), matter, QStringLiteral("--text"), QStringLiteral("x"),
+              QStringLiteral("--duration"), n.name, QStringLiteral("--no-panel")},
+             true},
+            {{QStringLiteral("new"), QStringLiteral("--type"), n.name}, true},
+            {{QStringLiteral("new"), n.name}, true},
+            {{n.name}, true},
+        };
+        for (const auto &r : runs) {
+            SCOPED_TRACE(r.arguments.first().toStdString());
+            const CtlRun run = CtlRun::ctl(r.arguments);
+            EXPECT_EQ(raw(run).toStdString(), "") << run.out.toStdString() << run.err.toStdString();
+            if (r.showsTheName) {
+                EXPECT_TRUE((run.out + run.err).contains(n.shown)) << run.out.toStdString() << run.err.toStdString();
+            }
+        }
+
+        // JSON keeps every name whole, written with escapes a JSON reader reads back.
+        for (const QStringList &arguments :
+             {QStringList{QStringLiteral("recent"), QStringLiteral("--json")},
+              QStringList{QStringLiteral("search"), QString::number(number), QStringLiteral("--json")},
+              QStringList{QStringLiteral("notes"), QStringLiteral("create"), QStringLiteral("--name"), n.name,
+                          QStringLiteral("--folder"), matter, QStringLiteral("--json")}}) {
+            SCOPED_TRACE(arguments.join(u' ').toStdString());
+            const CtlRun run = CtlRun::ctl(arguments);
+            ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+            EXPECT_EQ(raw(run).toStdString(), "") << run.out.toStdString();
+            const QJsonDocument json = QJsonDocument::fromJson(run.out.toUtf8());
+            EXPECT_TRUE(holds(json.isArray() ? QJsonValue(json.array()) : QJsonValue(json.object()), n.name))
+                << run.out.toStdString();
+        }
+    }
 }
 
 // A billing unit the settings window does not offer, put in the settings file by hand: the running
