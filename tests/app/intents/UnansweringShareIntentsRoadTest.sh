@@ -66,7 +66,8 @@ still_held() {
     local pid
     for pid in "${held[@]}"; do kill -0 "$pid" 2>/dev/null || return 1; done
 }
-check "the calls into the share wait for it" within 10 grep -q '^held ' "$work/mount.log"
+# Not at the start of a line: the share's threads may write their lines into one another.
+check "the calls into the share wait for it" within 10 grep -q 'held ' "$work/mount.log"
 
 # Calls for the matter linked into the share, more than its lane runs at once: they wait with the
 # share's calls, never in the local disk's lane.
