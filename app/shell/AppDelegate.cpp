@@ -181,14 +181,26 @@ void AppDelegate::showFolderPicker(const std::optional<QUrl> &suggestedFolder, c
         m_folderPicker->window()->activateWindow();
         return;
     }
+    // A picker still waiting for its folder leaves what was typed for it in the folder's draft.
+    keepWaitingPickerKeys();
     delete m_folderPicker.data();
     m_folderPicker = new FolderPickerWindowController(m_environment.pickerEnvironment, m_environment.folderChooser,
                                                       this);
     QPointer<AppDelegate> self(this);
-    m_folderPicker->show(suggestedFolder, [self, prefill](std::optional<QUrl> folder) {
+    QPointer<FolderPickerWindowController> picker = m_folderPicker;
+    m_folderPicker->show(suggestedFolder, [self, picker, prefill](std::optional<QUrl> folder) {
         if (!self || !folder)
             return;
-        self->resolveThenPresent(*folder, std::nullopt, std::nullopt, prefill);
+        self->m_environment.resolveFolder(*folder, self->resolverConfiguration(),
+                                          [self, picker, prefill](std::optional<MatterContext> context) {
+                                              if (!self)
+                                                  return;
+                                              // Only the panel of its own pick takes the keys the
+                                              // picker holds.
+                                              const auto presenting = std::exchange(self->m_pickPresented, picker);
+                                              self->matterContextResolved(context, std::nullopt, std::nullopt, prefill);
+                                              self->m_pickPresented = presenting;
+                                          });
     });
     m_environment.activate();
 }
@@ -209,7 +221,17 @@ void AppDelegate::matterContextResolved(const std::optional<MatterContext> &cont
                                         const std::optional<RecentNote> &note, const NotePanelPrefill &prefill)
 {
     if (!context) {
-        handPickerKeysTo(nullptr);
+        if (pickerKeysAreForThis() && m_folderPicker->pickedFolder()) {
+            // Unresolved, the folder picked is its own save folder, as the resolver makes it of a
+            // folder it can't look into.
+            const QString picked = m_folderPicker->pickedFolder()->toLocalFile();
+            QPointer<AppDelegate> self(this);
+            keepPickerKeysAsDraft(folderNotFoundText(), picked, picked, [self](const std::optional<QString> &kept) {
+                if (self)
+                    self->reportFolderNotFound(kept);
+            });
+            return;
+        }
         reportFolderNotFound();
         return;
     }
@@ -219,12 +241,17 @@ void AppDelegate::matterContextResolved(const std::optional<MatterContext> &cont
     presentNotePanel(resolved, note, prefill);
 }
 
-void AppDelegate::reportFolderNotFound()
+void AppDelegate::reportFolderNotFound(const std::optional<QString> &detail)
 {
     qCInfo(lcFunnel, "No note: the folder asked for is not there");
-    showToast(tr("Quillane couldn't find that folder, so it can't tell which matter the note is for. It "
-                 "may have been moved, renamed or disconnected — choose the folder again.",
-                 "Toast when a folder is gone"));
+    showToast(folderNotFoundText(), detail);
+}
+
+QString AppDelegate::folderNotFoundText()
+{
+    return tr("Quillane couldn't find that folder, so it can't tell which matter the note is for. It "
+              "may have been moved, renamed or disconnected — choose the folder again.",
+              "Toast when a folder is gone");
 }
 
 void AppDelegate::reportFolderNameRefused()
@@ -253,18 +280,33 @@ void AppDelegate::reportUnknownMatter(const QString &matterNumber)
 void AppDelegate::presentNotePanel(const MatterContext &context, const std::optional<RecentNote> &note,
                                    const NotePanelPrefill &prefill)
 {
+    const bool pickerKeys = pickerKeysAreForThis();
     if (isNotePanelVisible()) {
         // A pick comes from the picker, which has the keyboard: the application is active already,
         // and activating each of its windows would pass the keyboard through them on its way to the
         // panel, losing what is typed meanwhile.
-        if (!m_folderPicker || !m_folderPicker->holdsKeysForPanel())
+        if (!pickerKeys)
             m_environment.activate();
-        m_notePanel->bringToFront();
-        handPickerKeysTo(m_notePanel->window());
         const std::optional<QUuid> requestedNote = note ? std::optional<QUuid>(note->id) : std::nullopt;
-        if (!NotePanelLogic::isSameNote(m_notePanel->saveFolder(), m_notePanel->editingNoteID(), context.saveURL,
-                                        requestedNote))
-            showToast(finishFirstText(), std::nullopt, false, {}, m_notePanel->frame());
+        const bool sameNote = NotePanelLogic::isSameNote(m_notePanel->saveFolder(), m_notePanel->editingNoteID(),
+                                                         context.saveURL, requestedNote);
+        if (sameNote || !pickerKeys) {
+            m_notePanel->bringToFront();
+            handPickerKeysTo(m_notePanel->window(), context);
+            if (!sameNote)
+                showToast(finishFirstText(), std::nullopt, false, {}, m_notePanel->frame());
+            return;
+        }
+        // The open panel holds another note: what was typed for this one is not put into it, and
+        // the open panel comes forward once the picker has kept it.
+        QPointer<AppDelegate> self(this);
+        keepPickerKeysAsDraft(finishFirstText(), context.savePath(), context.matterRootPath(),
+                              [self](const std::optional<QString> &kept) {
+                                  if (!self || !self->isNotePanelVisible())
+                                      return;
+                                  self->m_notePanel->bringToFront();
+                                  self->showToast(finishFirstText(), kept, false, {}, self->m_notePanel->frame());
+                              });
         return;
     }
     QPointer<AppDelegate> self(this);
@@ -273,13 +315,75 @@ void AppDelegate::presentNotePanel(const MatterContext &context, const std::opti
                                                   if (self)
                                                       self->handleSaveResult(result, feedback);
                                               });
-    handPickerKeysTo(m_notePanel ? m_notePanel->window() : nullptr);
+    handPickerKeysTo(m_notePanel ? m_notePanel->window() : nullptr, context);
 }
 
-void AppDelegate::handPickerKeysTo(QWidget *panelWindow)
+void AppDelegate::handPickerKeysTo(QWidget *panelWindow, const MatterContext &context)
 {
-    if (m_folderPicker)
-        m_folderPicker->handKeysTo(panelWindow);
+    if (!pickerKeysAreForThis())
+        return;
+    if (panelWindow) {
+        m_folderPicker->handKeysTo(*panelWindow);
+        return;
+    }
+    if (const auto kept = keepTypedAsDraft(m_folderPicker->takeHeldText(), context.savePath(),
+                                           context.matterRootPath()))
+        showToast(*kept);
+}
+
+bool AppDelegate::pickerKeysAreForThis() const
+{
+    return m_pickPresented && m_pickPresented == m_folderPicker && m_folderPicker->holdsKeysForPanel();
+}
+
+void AppDelegate::keepPickerKeysAsDraft(const QString &why, const QString &savePath, const QString &matterPath,
+                                        std::function<void(const std::optional<QString> &)> told)
+{
+    QPointer<AppDelegate> self(this);
+    m_folderPicker->keepKeysUntilPause(why, [self, savePath, matterPath, told](const QString &typed) {
+        if (self)
+            told(self->keepTypedAsDraft(typed, savePath, matterPath));
+    });
+}
+
+void AppDelegate::keepWaitingPickerKeys()
+{
+    if (!m_folderPicker)
+        return;
+    // One told why no panel came keeps what it holds as it would at a pause.
+    m_folderPicker->endKeeping();
+    if (!m_folderPicker->holdsKeysForPanel() || !m_folderPicker->pickedFolder())
+        return;
+    const QString picked = m_folderPicker->pickedFolder()->toLocalFile();
+    if (const auto kept = keepTypedAsDraft(m_folderPicker->takeHeldText(), picked, picked))
+        showToast(*kept);
+}
+
+std::optional<QString> AppDelegate::keepTypedAsDraft(const QString &typed, const QString &savePath,
+                                                     const QString &matterPath)
+{
+    if (text::isBlank(typed))
+        return std::nullopt;
+    DraftStore &drafts = *m_environment.drafts;
+    NoteDraft draft = drafts.findDraft(savePath, std::nullopt).value_or(NoteDraft{.contextSavePath = savePath});
+    // A draft the folder has already keeps its text, with what was typed now after it.
+    if (!draft.bodyText.isEmpty() && !draft.bodyText.endsWith(QLatin1Char('\n')))
+        draft.bodyText += QLatin1Char('\n');
+    draft.bodyText += typed;
+    draft.updatedAt = m_environment.clock->now();
+    if (!draft.contextMatterPath)
+        draft.contextMatterPath = matterPath;
+    const QString folder = QFileInfo(matterPath).fileName();
+    if (drafts.saveDraftNow(draft)) {
+        qCInfo(lcFunnel, "What was typed for the folder picked is kept as its draft");
+        return tr("What you typed is kept as a draft for %1: open it from Unsaved Drafts in Quillane's menu.",
+                  "Toast detail when keys typed after picking a folder could not reach its note; %1 is the folder")
+            .arg(folder);
+    }
+    qCWarning(lcFunnel, "What was typed for the folder picked could not be kept as its draft");
+    return tr("Quillane couldn't keep what you typed as a draft for %1. You typed: %2",
+              "Toast detail when keys typed after picking a folder could be kept nowhere")
+        .arg(folder, typed);
 }
 
 void AppDelegate::handleSaveResult(const SaveResult &result, const SaveFeedback &feedback)
@@ -542,6 +646,7 @@ void AppDelegate::quit()
 
 void AppDelegate::flushOpenDraft()
 {
+    keepWaitingPickerKeys();
     if (m_notePanel && m_notePanel->isVisible())
         m_notePanel->flushDraft();
 }

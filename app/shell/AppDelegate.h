@@ -103,7 +103,7 @@ public:
     void presentNotePanel(const MatterContext &context, const std::optional<RecentNote> &note,
                           const NotePanelPrefill &prefill);
     // A folder or a matter a request named could not be found.
-    void reportFolderNotFound();
+    void reportFolderNotFound(const std::optional<QString> &detail = std::nullopt);
     // A launch, a link or the file manager named a folder whose name holds a line break or another
     // control character.
     void reportFolderNameRefused() override;
@@ -146,7 +146,8 @@ public:
     static QUrl feedbackMailURL(const QString &version, const QString &build, const QString &system);
 
     // --- Quitting ---------------------------------------------------------------------------------
-    // Writes the open panel's unsaved text to the draft store.
+    // Writes the open panel's unsaved text, and what a picker holds for a panel still to come, to
+    // the draft store.
     void flushOpenDraft();
 
     NotePanelHandle *notePanel() const { return m_notePanel.get(); }
@@ -163,13 +164,27 @@ private:
                    const QList<NotificationAction> &actions = {}, const std::optional<QRect> &anchor = {});
     bool refuseWhilePanelOpen();
     // What was typed after the picker's Return goes to the panel the pick brought to the front;
-    // with none, it is dropped.
-    void handPickerKeysTo(QWidget *panelWindow);
+    // with none, it is kept as the draft of the context's folder, and a toast says so.
+    void handPickerKeysTo(QWidget *panelWindow, const MatterContext &context);
+    // No panel comes for the folder picked: the picker says `why`, and what was typed after its
+    // Return, and on until the typing pauses, is kept in the draft a new panel for `savePath`
+    // finds; `told` then has the sentence that says so (nothing when nothing was typed).
+    void keepPickerKeysAsDraft(const QString &why, const QString &savePath, const QString &matterPath,
+                               std::function<void(const std::optional<QString> &)> told);
+    // A picker that still holds keys for a panel, as it goes or the application ends, keeps them in
+    // the draft of the folder it picked, and a toast says so.
+    void keepWaitingPickerKeys();
+    std::optional<QString> keepTypedAsDraft(const QString &typed, const QString &savePath, const QString &matterPath);
+    static QString folderNotFoundText();
+    // The funnel is presenting the pick of the picker, and the picker holds keys for its panel.
+    bool pickerKeysAreForThis() const;
     MatterContextResolver::Configuration resolverConfiguration() const;
 
     Environment m_environment;
     std::unique_ptr<NotePanelHandle> m_notePanel;
     QPointer<FolderPickerWindowController> m_folderPicker;
+    // The picker whose pick the funnel is presenting, while it does.
+    QPointer<FolderPickerWindowController> m_pickPresented;
     std::optional<std::pair<FinderTarget, qint64>> m_menuFinderTarget; // with its monotonic arrival
     // Counts the recent notes and drafts chosen whose file or folder is looked for off the main
     // thread: only the latest choice is followed when a share that stopped answering answers.

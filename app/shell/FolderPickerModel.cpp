@@ -103,6 +103,21 @@ QString FolderPickerModel::openPanelMessage() const
     return tr("Select a %1 folder").arg(FolderTerm::singular(patternType()).toLower());
 }
 
+QString FolderPickerModel::waitingText(const QUrl &folder) const
+{
+    return tr("Waiting for %1 to answer. What you type is kept, and goes into the note when it opens.",
+              "Folder picker while a picked folder is slow to open; %1 is the folder's name")
+        .arg(folderTitle(folder));
+}
+
+QString FolderPickerModel::keepingText(const QString &why, const QUrl &folder) const
+{
+    return why + QLatin1Char(' ')
+           + tr("What you type is kept as a draft for %1.",
+                "Folder picker when the note for a picked folder can't open; %1 is the folder's name")
+                 .arg(folderTitle(folder));
+}
+
 QString FolderPickerModel::resultAccessibleName(const MatterSearchResult &result) const
 {
     return FolderTerm::singular(patternType()) + QStringLiteral(": ") + result.displayName();

@@ -76,6 +76,11 @@ public:
     bool isMattersFolderReachable() const { return m_mattersFolderReachable; }
     QString recentHeading() const;
     QString openPanelMessage() const;
+    // What the picker says while the folder picked takes long to open.
+    QString waitingText(const QUrl &folder) const;
+    // What the picker says while it keeps the keys typed for a folder whose note can't open: `why`,
+    // then where they are kept.
+    QString keepingText(const QString &why, const QUrl &folder) const;
     QString resultAccessibleName(const MatterSearchResult &result) const;
     QString folderTitle(const QUrl &folder) const;
 

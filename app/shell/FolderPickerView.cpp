@@ -279,6 +279,29 @@ void FolderPickerView::takeRows(const std::optional<QUrl> &focusedFolder)
         m_cancel->setFocus(Qt::OtherFocusReason);
 }
 
+QHBoxLayout *FolderPickerView::busyRow(const QString &text)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto *spinner = new QProgressBar(m_middle);
+    spinner->setRange(0, 0);
+    spinner->setMaximumWidth(60);
+    spinner->setTextVisible(false);
+    spinner->setAccessibleName(text);
+    row->addWidget(spinner, 0, Qt::AlignTop);
+    auto *label = new QLabel(text, m_middle);
+    setSecondary(label);
+    label->setAccessibleName(text);
+    row->addWidget(label, 1);
+    return row;
+}
+
+void FolderPickerView::showWaiting(const QString &text)
+{
+    m_waiting = text;
+    rebuildMiddle();
+}
+
 QLabel *FolderPickerView::makeHeading(const QString &text)
 {
     auto *heading = new QLabel(text, m_middle);
@@ -344,6 +367,12 @@ void FolderPickerView::rebuildMiddle()
     m_rows.clear();
     m_resultsScroll = nullptr;
 
+    if (m_waiting) {
+        m_middleLayout->addLayout(busyRow(*m_waiting));
+        takeRows(std::nullopt);
+        emit contentChanged();
+        return;
+    }
     switch (m_model.middle()) {
     case FolderPickerModel::Middle::sections: {
         // Said before the user types: searching an offline folder would only find nothing.
@@ -372,20 +401,9 @@ void FolderPickerView::rebuildMiddle()
         }
         break;
     }
-    case FolderPickerModel::Middle::searching: {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(8);
-        auto *spinner = new QProgressBar(m_middle);
-        spinner->setRange(0, 0);
-        spinner->setMaximumWidth(60);
-        spinner->setTextVisible(false);
-        row->addWidget(spinner);
-        auto *label = new QLabel(tr("Searching…", "Folder picker while listing"), m_middle);
-        setSecondary(label);
-        row->addWidget(label, 1);
-        m_middleLayout->addLayout(row);
+    case FolderPickerModel::Middle::searching:
+        m_middleLayout->addLayout(busyRow(tr("Searching…", "Folder picker while listing")));
         break;
-    }
     case FolderPickerModel::Middle::results: {
         auto *scroll = new QScrollArea(m_middle);
         scroll->setFrameShape(QFrame::NoFrame);

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QKeyEvent;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -45,6 +46,8 @@ public:
     QPushButton *fileManagerRow() const { return m_fileManagerRow; }
 
     void chooseFolderWithPanel();
+    // The folder is picked and slow to open: the middle says so, in place of what it showed.
+    void showWaiting(const QString &text);
 
 signals:
     // What the picker shows has been laid out anew: the window may need another height.
@@ -61,6 +64,8 @@ private:
                          const QString &accessibleName, const QUrl &folder);
     QLabel *makeHeading(const QString &text);
     QLabel *makeMessage(const QString &text);
+    // A busy mark beside what the picker waits for.
+    QHBoxLayout *busyRow(const QString &text);
     // The rows just made become the list: its Tab stop, its place in the Tab order, its keys.
     void takeRows(const std::optional<QUrl> &focusedFolder);
     void focusRow(int index);
@@ -81,6 +86,7 @@ private:
     QPointer<QScrollArea> m_resultsScroll;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_choose = nullptr;
+    std::optional<QString> m_waiting;
 };
 
 } // namespace quillane

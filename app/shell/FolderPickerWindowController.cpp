@@ -72,6 +72,7 @@ void FolderPickerWindowController::show(const std::optional<QUrl> &suggestedFold
     disconnect(m_leaveWatch);
     m_keys->drop();
     m_picked = false;
+    m_pickedFolder.reset();
     delete m_view.data();
     delete m_model.data();
 
@@ -124,11 +125,18 @@ void FolderPickerWindowController::fitToContent()
 
 void FolderPickerWindowController::finish(const std::optional<QUrl> &folder)
 {
+    // The picker's close button while the keys wait for the panel takes the window off the screen,
+    // not the keys from the note.
+    if (!folder && holdsKeysForPanel()) {
+        endKeeping();
+        return;
+    }
     Completion completion = std::exchange(m_onComplete, nullptr);
     if (!folder) {
         close();
     } else if (completion) {
         m_picked = true;
+        m_pickedFolder = folder;
         holdKeys();
         // A click now could only start again what is under way.
         if (m_view)
@@ -138,30 +146,68 @@ void FolderPickerWindowController::finish(const std::optional<QUrl> &folder)
         completion(folder);
 }
 
-void FolderPickerWindowController::handKeysTo(QWidget *window)
+void FolderPickerWindowController::handKeysTo(QWidget &window)
+{
+    if (holdsKeysForPanel())
+        m_keys->passTo(window);
+}
+
+QString FolderPickerWindowController::takeHeldText()
 {
     if (!holdsKeysForPanel())
+        return {};
+    const QString text = m_keys->takeText();
+    close();
+    return text;
+}
+
+void FolderPickerWindowController::keepKeysUntilPause(const QString &why, std::function<void(const QString &)> kept)
+{
+    if (!holdsKeysForPanel()) {
+        kept(QString());
         return;
-    if (!window)
-        close();
-    else
-        m_keys->passTo(*window);
+    }
+    m_kept = std::move(kept);
+    if (m_view && m_model && m_pickedFolder)
+        m_view->showWaiting(m_model->keepingText(why, *m_pickedFolder));
+    const auto waitForPause = [this] {
+        const quint64 key = ++m_keysKept;
+        m_environment.schedule(keepPauseMs, this, [this, key] {
+            if (key == m_keysKept)
+                endKeeping();
+        });
+    };
+    connect(m_keys, &KeyboardHandOver::keyHeld, this, waitForPause);
+    waitForPause();
+}
+
+void FolderPickerWindowController::endKeeping()
+{
+    if (!m_kept)
+        return;
+    disconnect(m_keys, &KeyboardHandOver::keyHeld, this, nullptr);
+    const auto kept = std::exchange(m_kept, nullptr);
+    kept(takeHeldText());
 }
 
 void FolderPickerWindowController::holdKeys()
 {
     // A Return that waited for its results has held the keys since.
-    if (m_keys->isHolding())
+    if (!m_keys->isHolding()) {
+        m_keys->hold();
+        const quint64 hold = ++m_holds;
+        // Results that never come leave the keys to the field they were typed in.
+        m_environment.schedule(holdLimitMs, this, [this, hold] {
+            if (hold == m_holds && m_keys->isHolding() && !m_picked)
+                m_keys->giveBack();
+        });
+    }
+    if (!m_picked)
         return;
-    m_keys->hold();
-    const quint64 hold = ++m_holds;
-    m_environment.schedule(holdLimitMs, this, [this, hold] {
-        if (hold != m_holds || !m_keys->isHolding())
-            return;
-        if (m_picked)
-            close();
-        else
-            m_keys->giveBack();
+    const quint64 hold = m_holds;
+    m_environment.schedule(waitNoticeMs, this, [this, hold] {
+        if (hold == m_holds && holdsKeysForPanel() && m_view && m_model && m_pickedFolder)
+            m_view->showWaiting(m_model->waitingText(*m_pickedFolder));
     });
 }
 

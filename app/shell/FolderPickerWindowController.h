@@ -29,9 +29,14 @@ class FolderPickerWindowController : public QObject
 public:
     using Completion = std::function<void(std::optional<QUrl>)>;
 
-    // How long the picker holds the keys for a panel that doesn't come (a folder on a share that
-    // stops answering is never resolved), or for results that don't.
+    // How long the picker holds the keys for results that don't come, and waits for the window
+    // manager to move on once the keys are handed over. Keys held for a picked folder's panel wait
+    // for as long as the folder takes to answer.
     static constexpr int holdLimitMs = 5000;
+    // How long a picked folder may take to open before the picker says it is waiting for it.
+    static constexpr int waitNoticeMs = 1000;
+    // The pause in the typing that ends keeping the keys for a panel that doesn't come.
+    static constexpr int keepPauseMs = 1500;
 
     FolderPickerWindowController(FolderPickerModel::Environment environment,
                                  FolderPickerView::FolderChooser chooser = FolderPickerView::standardFolderChooser(),
@@ -42,14 +47,24 @@ public:
     // stored by an earlier call is dropped without being called.
     void show(const std::optional<QUrl> &suggestedFolder, Completion completion);
     // Calls the completion (once). With no folder the window closes; with one it stays, holding the
-    // keys typed since, until handKeysTo says where they go.
+    // keys typed since, until they are handed to the panel or taken back as text. Closed while it
+    // holds them, the window only leaves the screen: the keys still wait for their panel.
     void finish(const std::optional<QUrl> &folder);
-    // The keys typed since a folder was picked go to `window` once it is active, and the picker then
-    // closes; with no window (no panel is coming for the folder) they are dropped and it closes now.
-    // Does nothing unless a folder was picked.
-    void handKeysTo(QWidget *window);
+    // The keys typed since a folder was picked go to `window` once it is active, and the picker
+    // then closes. Does nothing unless a folder was picked.
+    void handKeysTo(QWidget &window);
+    // No panel is coming for the folder picked: the keys held since are given back as the text they
+    // type, and the picker closes. Empty unless a folder was picked.
+    QString takeHeldText();
+    // No panel is coming for the folder picked, and the user, typing on, doesn't know it yet: the
+    // picker says `why` and that what is typed is kept, and goes on holding the keys until the
+    // typing pauses or the picker is closed; `kept` then has their text, and the picker closes.
+    void keepKeysUntilPause(const QString &why, std::function<void(const QString &)> kept);
+    // Ends keeping the keys at once, as a pause would.
+    void endKeeping();
     // A folder was picked and the keys typed since are held for its panel.
     bool holdsKeysForPanel() const { return m_picked && m_keys->isHolding(); }
+    const std::optional<QUrl> &pickedFolder() const { return m_pickedFolder; }
 
     QDialog *window() const { return m_window; }
     // Whether the picker is open for a choice: not once a folder is picked.
@@ -77,6 +92,10 @@ private:
     Completion m_onComplete;
     KeyboardHandOver *m_keys = nullptr;
     bool m_picked = false;
+    std::optional<QUrl> m_pickedFolder;
+    std::function<void(const QString &)> m_kept;
+    // Numbers the keys held while keeping them, so that only a pause after the last one ends it.
+    quint64 m_keysKept = 0;
     // Numbers each hold, so that the limit of one ended hold doesn't end the next.
     quint64 m_holds = 0;
     QMetaObject::Connection m_leaveWatch;

@@ -44,6 +44,34 @@ void KeyboardHandOver::giveBack()
     typeHeldKeysInto(m_home);
 }
 
+QString KeyboardHandOver::takeText()
+{
+    stop();
+    return textTypedBy(std::exchange(m_held, {}));
+}
+
+QString KeyboardHandOver::textTypedBy(const std::vector<std::unique_ptr<QKeyEvent>> &keys)
+{
+    QString text;
+    for (const auto &key : keys) {
+        const Qt::KeyboardModifiers modifiers = key->modifiers()
+                                                & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier);
+        if (modifiers != Qt::NoModifier)
+            continue;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            text += QLatin1Char('\n');
+        } else if (key->key() == Qt::Key_Backspace) {
+            if (!text.isEmpty())
+                text.chop(text.size() > 1 && text.back().isLowSurrogate() ? 2 : 1);
+        } else {
+            for (const QChar c : key->text())
+                if (!c.isNonCharacter() && c.category() != QChar::Other_Control)
+                    text += c;
+        }
+    }
+    return text;
+}
+
 void KeyboardHandOver::drop()
 {
     stop();
@@ -91,9 +119,11 @@ bool KeyboardHandOver::eventFilter(QObject *watched, QEvent *event)
         return false;
     // Presses carry what a key does; a release alone does nothing in a text field, and the release
     // of the key that started the hold has no press to go with it.
-    if (type == QEvent::KeyPress)
-        m_held.emplace_back(static_cast<const QKeyEvent *>(event)->clone());
     event->accept();
+    if (type == QEvent::KeyPress) {
+        m_held.emplace_back(static_cast<const QKeyEvent *>(event)->clone());
+        emit keyHeld();
+    }
     return true;
 }
 

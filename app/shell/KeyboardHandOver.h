@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <memory>
 #include <vector>
@@ -34,12 +35,21 @@ public:
     void passTo(QWidget &window);
     // Holding ends and the keys held go to the home window, as if typed now.
     void giveBack();
+    // Holding ends and the keys held are given back as the text they would have typed into a
+    // plain text field, for keys that have no window left to go to.
+    QString takeText();
     // Holding ends and the keys held are dropped.
     void drop();
+
+    // The text keys type into a plain text field: what the printable keys say, a new line for
+    // Return, a character taken back by Backspace. Shortcuts and keys that only move type nothing.
+    static QString textTypedBy(const std::vector<std::unique_ptr<QKeyEvent>> &keys);
 
 signals:
     // The window the keys were passed to is active and has them.
     void handedOver();
+    // Another key is held.
+    void keyHeld();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

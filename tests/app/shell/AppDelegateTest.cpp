@@ -21,6 +21,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -91,7 +93,11 @@ protected:
         };
         environment.resolveFolder = [this](const QUrl &folder, const MatterContextResolver::Configuration &,
                                            std::function<void(std::optional<MatterContext>)> completion) {
-            if (folder.toLocalFile().contains("gone"))
+            if (folder.toLocalFile().contains("slow"))
+                slowAnswers.push_back([folder, completion](bool found) {
+                    completion(found ? std::optional<MatterContext>(MatterContext(folder, folder)) : std::nullopt);
+                });
+            else if (folder.toLocalFile().contains("gone"))
                 completion(std::nullopt);
             else
                 completion(MatterContext(folder, QUrl::fromLocalFile(folder.toLocalFile() + "/Correspondence")));
@@ -119,12 +125,48 @@ protected:
             return QList<MatterSearchResult>{};
         };
         environment.pickerEnvironment.runInBackground = [](std::function<void()> task) { task(); };
-        environment.pickerEnvironment.schedule = [](int, QObject *, std::function<void()> task) { task(); };
+        environment.pickerEnvironment.schedule = [this](int delayMs, QObject *, std::function<void()> task) {
+            if (queueTimers)
+                timers.push_back({delayMs, std::move(task)});
+            else
+                task();
+        };
         environment.folderChooser = [](QWidget *, const QString &, const QUrl &) { return std::optional<QUrl>(); };
         delegate = std::make_unique<AppDelegate>(environment);
     }
 
     QStringList take() { return std::exchange(log.entries, {}); }
+
+    // Runs the picker's timers due within `ms`, and those they start, in order of time.
+    void passMs(int ms)
+    {
+        for (int now = 0;;) {
+            auto next = std::min_element(timers.begin(), timers.end(),
+                                         [](const auto &a, const auto &b) { return a.first < b.first; });
+            if (next == timers.end() || next->first > ms)
+                break;
+            const int at = next->first;
+            auto task = std::move(next->second);
+            timers.erase(next);
+            for (auto &timer : timers)
+                timer.first -= at - now;
+            ms -= at - now;
+            task();
+        }
+        for (auto &timer : timers)
+            timer.first -= ms;
+    }
+
+    // Types `text` into the window that has the keyboard, as the keyboard would.
+    static void typeInto(QWidget *window, const QString &text)
+    {
+        for (const QChar c : text) {
+            const int key = c == QLatin1Char('\n') ? int(Qt::Key_Return) : int(c.toUpper().unicode());
+            const QString said = c == QLatin1Char('\n') ? QStringLiteral("\r") : QString(c);
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, said);
+            QCoreApplication::sendEvent(window, &press);
+        }
+    }
 
     FakePreferenceStore defaults;
     AppSettings settings;
@@ -136,12 +178,28 @@ protected:
     SpotlightIndexer indexer;
     std::optional<FinderTarget> fileManagerAnswer;
     FakePanel *lastPanel = nullptr;
+    bool queueTimers = false;
+    std::vector<std::pair<int, std::function<void()>>> timers;
+    // Folders holding "slow" answer when the test says, found or not.
+    std::vector<std::function<void(bool found)>> slowAnswers;
     QList<NotificationAction> lastActions;
     std::optional<QRect> lastAnchor;
     std::unique_ptr<AppDelegate> delegate;
 };
 
 const QUrl matter = QUrl::fromLocalFile("/m/013456 - SMITH John - Estate of");
+
+// The texts a window's labels show, once the rows just replaced are gone and the new ones shown.
+QString shownText(const QWidget *window)
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList texts;
+    for (const QLabel *label : window->findChildren<QLabel *>())
+        if (label->isVisible())
+            texts << label->text();
+    return texts.join(' ');
+}
 
 } // namespace
 
@@ -281,6 +339,86 @@ TEST_F(AppDelegateTest, ThePickersChoiceTakesTheFunnelWithItsPrefill)
     delegate->folderPicker()->finish(matter);
     EXPECT_EQ(take(), (QStringList{"activate", "activate",
                                    "panel /m/013456 - SMITH John - Estate of/Correspondence prefilled"}));
+}
+
+// What is typed after the picker's Return is never lost on the way to a panel that is slow to
+// come, or that doesn't come.
+TEST_F(AppDelegateTest, KeysTypedAfterThePickersReturnReachTheNoteOrItsDraft)
+{
+    queueTimers = true;
+    // Drafts older than a month are not offered.
+    clock.setNow(QDateTime::currentDateTime());
+    const auto pickTyping = [&](const QString &folder, const QString &typed) {
+        delegate->openNotePanel(std::nullopt, std::nullopt, {});
+        FolderPickerWindowController *picker = delegate->folderPicker();
+        picker->finish(QUrl::fromLocalFile(folder));
+        typeInto(picker->window(), typed);
+        return picker;
+    };
+    const auto draftBody = [&](const QString &path) {
+        const std::optional<NoteDraft> draft = drafts.findDraft(path, std::nullopt);
+        return (draft ? draft->bodyText : QStringLiteral("(no draft)")).toStdString();
+    };
+
+    // Slow: long past the first seconds the picker still holds the keys, and says why.
+    FolderPickerWindowController *picker = pickTyping("/m/slow 1", "Rang Amy");
+    passMs(30'000);
+    EXPECT_TRUE(picker->holdsKeysForPanel());
+    EXPECT_TRUE(picker->window()->isVisible());
+    const QString shown = shownText(picker->window());
+    EXPECT_TRUE(shown.contains("Waiting for slow 1 to answer")) << shown.toStdString();
+    // ... and when it can't be opened after all, what was typed is the folder's draft, with what
+    // is typed on until the typing pauses; the toast says where it is.
+    take();
+    slowAnswers.back()(false);
+    EXPECT_TRUE(shownText(picker->window()).contains("What you type is kept as a draft for slow 1"));
+    typeInto(picker->window(), " about\nthe lease");
+    passMs(1000);
+    typeInto(picker->window(), ".");
+    EXPECT_EQ(take().join('\n').toStdString(), "");
+    passMs(FolderPickerWindowController::keepPauseMs);
+    EXPECT_EQ(draftBody("/m/slow 1"), "Rang Amy about\nthe lease.");
+    EXPECT_EQ(take().join('\n').toStdString(),
+              (QStringList{"toast- Quillane couldn't find that folder, so it can't tell which matter the "
+                           "note is for. It may have been moved, renamed or disconnected — choose the "
+                           "folder again. | What you typed is kept as a draft for slow 1: open it from "
+                           "Unsaved Drafts in Quillane's menu."}
+                   .join('\n')
+                   .toStdString()));
+    EXPECT_FALSE(picker->window()->isVisible());
+    EXPECT_FALSE(picker->holdsKeysForPanel());
+
+    // A draft the folder has already keeps its text ahead of what is typed now; closing the
+    // picker ends the wait for a pause.
+    picker = pickTyping("/m/slow 1", "Second call");
+    slowAnswers.back()(false);
+    picker->window()->close();
+    EXPECT_EQ(draftBody("/m/slow 1"), "Rang Amy about\nthe lease.\nSecond call");
+
+    // Another note's panel is open: the keys are not typed into it but kept for their own folder.
+    picker = pickTyping("/m/slow 2", "For Gary");
+    take();
+    delegate->openNotePanelForFolder(matter);
+    slowAnswers.back()(true);
+    passMs(FolderPickerWindowController::keepPauseMs);
+    EXPECT_EQ(draftBody("/m/slow 2"), "For Gary");
+    EXPECT_EQ(take().join('\n').toStdString(),
+              QStringList({"activate", "panel /m/013456 - SMITH John - Estate of/Correspondence", "front",
+                           "toast- Finish or cancel the open note first. | What you typed is kept as a draft for "
+                           "slow 2: open it from Unsaved Drafts in Quillane's menu."})
+                  .join('\n')
+                  .toStdString());
+    lastPanel->visible = false;
+
+    // A new picker while one still waits, and a quit: each keeps what the waiting one holds.
+    pickTyping("/m/slow 3", "Before the next");
+    delegate->openNotePanel(std::nullopt, std::nullopt, {});
+    EXPECT_EQ(draftBody("/m/slow 3"), "Before the next");
+    pickTyping("/m/slow 4", "Before quitting");
+    delegate->flushOpenDraft();
+    EXPECT_EQ(draftBody("/m/slow 4"), "Before quitting");
+    for (const QString folder : {"/m/slow 1", "/m/slow 2", "/m/slow 3", "/m/slow 4"})
+        drafts.clearDraftNow(folder, std::nullopt);
 }
 
 TEST_F(AppDelegateTest, SaveResultsBecomeToasts)

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# What is typed on after the folder picker's Return when the matter's folder is slow to open, or
+# can't be: the real application on a private X display, the matters on a share whose server stops
+# answering, typed into through XTEST. A folder that answers 7 s after the Return opens its panel
+# with every letter typed meanwhile, the picker saying what it waits for until then; a folder gone
+# by the time it is picked keeps the letters as the folder's draft, which its panel restores. Run it through ctest, which gives it its own session bus and display.
+#   PickerKeysLateRoadTest.sh QUILLANE_BINARY TYPIST
+set -u
+app="$1"
+typist="$2"
+here="$(dirname "$0")"
+source "$here/../../support/app-road.sh"
+source "$here/../../support/unanswering-share.sh"
+
+slow="Matters/014333 - BROWN Amy - Lease"
+gone="Matters/014444 - GRAY Gary - Will"
+mkdir -p "$server/$slow/Correspondence" "$server/$gone/Correspondence"
+mount_share --writable
+settle_in "$share/Matters" markdown
+drafts="$XDG_DATA_HOME/quillane/drafts.json"
+picker='Select Matter Folder'
+panel='New File Note — 014333 BROWN Amy'
+shots="${QUILLANE_SCREENSHOT_DIR:-}"
+
+panel_closed() { ! xdotool search --onlyvisible --name '^(New|Edit) File Note' >/dev/null 2>&1; }
+picker_shown() { visible_window "^$picker"; }
+picker_closed() { ! picker_shown; }
+saved_with() { grep -qF -- "$2" "$(ls -t "$server/$1"/*.md 2>/dev/null | head -n 1)" 2>/dev/null; }
+draft_holds() { grep -qF -- "$1" "$drafts" 2>/dev/null; }
+screenshot() { [ -n "$shots" ] && mkdir -p "$shots" && import -window root "$shots/$1.png" 2>/dev/null; true; }
+
+# A case that went wrong may leave a panel or the picker open: the next one then starts from a fresh
+# application with no draft to restore, so that it is judged on its own.
+fresh_if_left_open() {
+    panel_closed && picker_closed && return 0
+    echo "   (a window was left open: the application starts again)"
+    kill -KILL "$app_pid"
+    wait "$app_pid" 2>/dev/null
+    rm -f "$drafts"
+    start_app && within 10 visible_window '^Quillane$' && sleep 0.5
+}
+
+# The picker opened and the matter's number typed; the picker has listed the matters by the time the
+# share stops answering, as it has for a user who typed a number it knew.
+#   open_picker_with NUMBER
+open_picker_with() {
+    fresh_if_left_open
+    check "$1: the picker opens" "$typist" press:ctrl+alt+super+n wait-active:"$picker" type:"$1" sleep:1000
+}
+
+check "the application starts" start_app
+check "its launcher window shows" within 10 visible_window '^Quillane$'
+sleep 0.5
+
+# The folder answers 7 s after the Return: the picker stays past the first seconds, saying why, and
+# the panel that comes then holds every letter.
+words="Rang Amy about the lease while the share was slow."
+open_picker_with 014333
+: >"$quiet"
+check "slow: the keys are sent" "$typist" press:Return sleep:10 type:"$words"
+sleep 5.5
+check "slow: the picker is still there after 5 s" picker_shown
+screenshot picker-waiting
+sleep 1.5
+rm -f "$quiet"
+check "slow: the panel opens once the folder answers" within 15 visible_window "^$panel"
+check "slow: the keys are saved" "$typist" wait-active:"$panel" press:ctrl+Return
+check "slow: the panel saves and closes" within 15 panel_closed
+check "slow: every letter is in the note" within 10 saved_with "$slow/Correspondence" "$words"
+check "slow: the picker has gone" picker_closed
+
+# Gone by the time it is picked: the letters are the folder's draft and the toast says so; the
+# folder back, its panel restores them.
+lost="Left a message for Gary."
+open_picker_with 014444
+rm -rf "${server:?}/$gone"
+check "gone: the keys are sent" "$typist" press:Return sleep:10 type:"$lost"
+check "gone: the user is told the folder is gone" within 10 grep -q "No note: the folder asked for is not there" \
+    "$work/app.log"
+check "gone: and that the letters are its draft" grep -q "What was typed for the folder picked is kept as its draft" \
+    "$work/app.log"
+check "gone: the draft holds every letter" within 5 draft_holds "$lost"
+draft_holds "$lost" || echo "   drafts: $(cat "$drafts" 2>/dev/null)"
+screenshot picker-gone
+check "gone: the picker closes" within 10 picker_closed
+check "gone: no panel opens" panel_closed
+mkdir -p "$server/$gone"
+open_picker_with 014444
+check "gone, back: its panel opens" "$typist" press:Return wait-active:'New File Note — 014444 GRAY Gary' \
+    type:" Rang back." press:ctrl+Return
+check "gone, back: the panel saves and closes" within 15 panel_closed
+check "gone, back: the note holds the draft's letters and those typed since" within 10 \
+    saved_with "$gone" "$lost Rang back."
+
+finish
