@@ -121,7 +121,7 @@ QWidget *NoteCreationWindowController::panelContent() const
 // --- Showing -----------------------------------------------------------------------------------
 
 void NoteCreationWindowController::show(const MatterContext &context, const std::optional<RecentNote> &editingNote,
-                                        const NotePanelPrefill &prefill, Completion completion)
+                                        const NotePanelPrefill &prefill, Completion completion, bool takeKeyboard)
 {
     m_editingNote = editingNote;
     // The panel shows the note's recorded text: its files must still be what that text was saved
@@ -163,8 +163,16 @@ void NoteCreationWindowController::show(const MatterContext &context, const std:
     }
 
     positionNearMouse();
+    if (takeKeyboard) {
+        m_window->show();
+        bringToFront();
+        return;
+    }
+    // Tells the window manager too that the window is not to be given the keyboard as it maps.
+    m_window->setAttribute(Qt::WA_ShowWithoutActivating, true);
     m_window->show();
-    bringToFront();
+    m_window->raise();
+    m_window->setAttribute(Qt::WA_ShowWithoutActivating, false);
 }
 
 void NoteCreationWindowController::bringToFront()

@@ -86,9 +86,10 @@ public:
     bool userHasResized() const { return m_userHasResized; }
     bool isProgrammaticResize() const { return m_isProgrammaticResize; }
 
-    // Fills and presents the panel by the pointer, with a remembered size when one is valid.
+    // Fills and presents the panel by the pointer, with a remembered size when one is valid. Without
+    // `takeKeyboard` the panel comes up without taking the keyboard from the window that has it.
     void show(const MatterContext &context, const std::optional<RecentNote> &editingNote,
-              const NotePanelPrefill &prefill, Completion completion);
+              const NotePanelPrefill &prefill, Completion completion, bool takeKeyboard = true);
     // Brings the open panel to the front and gives it the keyboard.
     void bringToFront();
 

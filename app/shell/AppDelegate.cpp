@@ -281,6 +281,9 @@ void AppDelegate::presentNotePanel(const MatterContext &context, const std::opti
                                    const NotePanelPrefill &prefill)
 {
     const bool pickerKeys = pickerKeysAreForThis();
+    // The user clicked another application while the folder was opening: the panel comes up
+    // beside it with the keys typed before the click, and what is typed there stays there.
+    const bool takeKeyboard = !pickerKeys || !m_folderPicker->userChoseAnotherWindow();
     if (isNotePanelVisible()) {
         // A pick comes from the picker, which has the keyboard: the application is active already,
         // and activating each of its windows would pass the keyboard through them on its way to the
@@ -291,8 +294,9 @@ void AppDelegate::presentNotePanel(const MatterContext &context, const std::opti
         const bool sameNote = NotePanelLogic::isSameNote(m_notePanel->saveFolder(), m_notePanel->editingNoteID(),
                                                          context.saveURL, requestedNote);
         if (sameNote || !pickerKeys) {
-            m_notePanel->bringToFront();
-            handPickerKeysTo(m_notePanel->window(), context);
+            if (takeKeyboard)
+                m_notePanel->bringToFront();
+            handPickerKeysTo(m_notePanel->window(), context, takeKeyboard);
             if (!sameNote)
                 showToast(finishFirstText(), std::nullopt, false, {}, m_notePanel->frame());
             return;
@@ -301,29 +305,32 @@ void AppDelegate::presentNotePanel(const MatterContext &context, const std::opti
         // the open panel comes forward once the picker has kept it.
         QPointer<AppDelegate> self(this);
         keepPickerKeysAsDraft(finishFirstText(), context.savePath(), context.matterRootPath(),
-                              [self](const std::optional<QString> &kept) {
+                              [self, takeKeyboard](const std::optional<QString> &kept) {
                                   if (!self || !self->isNotePanelVisible())
                                       return;
-                                  self->m_notePanel->bringToFront();
+                                  if (takeKeyboard)
+                                      self->m_notePanel->bringToFront();
                                   self->showToast(finishFirstText(), kept, false, {}, self->m_notePanel->frame());
                               });
         return;
     }
     QPointer<AppDelegate> self(this);
-    m_notePanel = m_environment.makeNotePanel(context, note, prefill,
-                                              [self](const SaveResult &result, const SaveFeedback &feedback) {
-                                                  if (self)
-                                                      self->handleSaveResult(result, feedback);
-                                              });
-    handPickerKeysTo(m_notePanel ? m_notePanel->window() : nullptr, context);
+    m_notePanel = m_environment.makeNotePanel(
+        context, note, prefill,
+        [self](const SaveResult &result, const SaveFeedback &feedback) {
+            if (self)
+                self->handleSaveResult(result, feedback);
+        },
+        takeKeyboard);
+    handPickerKeysTo(m_notePanel ? m_notePanel->window() : nullptr, context, takeKeyboard);
 }
 
-void AppDelegate::handPickerKeysTo(QWidget *panelWindow, const MatterContext &context)
+void AppDelegate::handPickerKeysTo(QWidget *panelWindow, const MatterContext &context, bool panelTakesKeyboard)
 {
     if (!pickerKeysAreForThis())
         return;
     if (panelWindow) {
-        m_folderPicker->handKeysTo(*panelWindow);
+        m_folderPicker->handKeysTo(*panelWindow, panelTakesKeyboard);
         return;
     }
     if (const auto kept = keepTypedAsDraft(m_folderPicker->takeHeldText(), context.savePath(),

@@ -41,8 +41,10 @@ class AppDelegate : public QObject, public NotePanelFunnel, public NotePanelPres
 
 public:
     using SaveCompletion = std::function<void(const SaveResult &, const SaveFeedback &)>;
-    using PanelMaker = std::function<std::unique_ptr<NotePanelHandle>(
-        const MatterContext &, const std::optional<RecentNote> &, const NotePanelPrefill &, SaveCompletion)>;
+    // Makes and shows a panel; one that doesn't take the keyboard leaves it with the window that has it.
+    using PanelMaker =
+        std::function<std::unique_ptr<NotePanelHandle>(const MatterContext &, const std::optional<RecentNote> &,
+                                                       const NotePanelPrefill &, SaveCompletion, bool takeKeyboard)>;
     using ToastShower =
         std::function<void(const QString &message, const std::optional<QString> &detail, bool isSuccess,
                            const QList<NotificationAction> &actions, const std::optional<QRect> &anchor)>;
@@ -165,7 +167,7 @@ private:
     bool refuseWhilePanelOpen();
     // What was typed after the picker's Return goes to the panel the pick brought to the front;
     // with none, it is kept as the draft of the context's folder, and a toast says so.
-    void handPickerKeysTo(QWidget *panelWindow, const MatterContext &context);
+    void handPickerKeysTo(QWidget *panelWindow, const MatterContext &context, bool panelTakesKeyboard);
     // No panel comes for the folder picked: the picker says `why`, and what was typed after its
     // Return, and on until the typing pauses, is kept in the draft a new panel for `savePath`
     // finds; `told` then has the sentence that says so (nothing when nothing was typed).

@@ -98,11 +98,12 @@ ApplicationShell::ApplicationShell(Options options, QObject *parent) : QObject(p
     environment.quit = [this] { quit(); };
     NotePanelFactory factory = m_options.panelFactory;
     environment.makeNotePanel = [factory](const MatterContext &context, const std::optional<RecentNote> &note,
-                                          const NotePanelPrefill &prefill, AppDelegate::SaveCompletion completion) {
+                                          const NotePanelPrefill &prefill, AppDelegate::SaveCompletion completion,
+                                          bool takeKeyboard) {
         NoteCreationWindowController::Services services;
         services.panelFactory = factory;
         auto controller = std::make_unique<NoteCreationWindowController>(services);
-        controller->show(context, note, prefill, std::move(completion));
+        controller->show(context, note, prefill, std::move(completion), takeKeyboard);
         return std::make_unique<WindowControllerPanelHandle>(std::move(controller));
     };
     m_delegate = std::make_unique<AppDelegate>(std::move(environment));

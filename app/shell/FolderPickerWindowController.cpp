@@ -7,6 +7,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWidget>
+
+#include <algorithm>
 
 namespace quillane {
 
@@ -146,10 +149,16 @@ void FolderPickerWindowController::finish(const std::optional<QUrl> &folder)
         completion(folder);
 }
 
-void FolderPickerWindowController::handKeysTo(QWidget &window)
+void FolderPickerWindowController::handKeysTo(QWidget &window, bool windowTakesKeyboard)
 {
-    if (holdsKeysForPanel())
+    if (!holdsKeysForPanel())
+        return;
+    if (windowTakesKeyboard) {
         m_keys->passTo(window);
+        return;
+    }
+    m_keys->typeInto(window);
+    close();
 }
 
 QString FolderPickerWindowController::takeHeldText()
@@ -188,6 +197,18 @@ void FolderPickerWindowController::endKeeping()
     disconnect(m_keys, &KeyboardHandOver::keyHeld, this, nullptr);
     const auto kept = std::exchange(m_kept, nullptr);
     kept(takeHeldText());
+}
+
+bool FolderPickerWindowController::userChoseAnotherWindow() const
+{
+    if (!m_environment.windows)
+        return false;
+    const DesktopWindow active = m_environment.windows->activeWindow();
+    if (!active.isValid())
+        return false;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::none_of(windows.cbegin(), windows.cend(),
+                        [&active](const QWidget *window) { return window->internalWinId() == active.id; });
 }
 
 void FolderPickerWindowController::holdKeys()

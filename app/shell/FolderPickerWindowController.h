@@ -50,9 +50,10 @@ public:
     // keys typed since, until they are handed to the panel or taken back as text. Closed while it
     // holds them, the window only leaves the screen: the keys still wait for their panel.
     void finish(const std::optional<QUrl> &folder);
-    // The keys typed since a folder was picked go to `window` once it is active, and the picker
-    // then closes. Does nothing unless a folder was picked.
-    void handKeysTo(QWidget &window);
+    // The keys typed since a folder was picked go to `window`: once it is active when it takes the
+    // keyboard, else at once, into what would have the keyboard there; the picker then closes.
+    // Does nothing unless a folder was picked.
+    void handKeysTo(QWidget &window, bool windowTakesKeyboard = true);
     // No panel is coming for the folder picked: the keys held since are given back as the text they
     // type, and the picker closes. Empty unless a folder was picked.
     QString takeHeldText();
@@ -65,6 +66,9 @@ public:
     // A folder was picked and the keys typed since are held for its panel.
     bool holdsKeysForPanel() const { return m_picked && m_keys->isHolding(); }
     const std::optional<QUrl> &pickedFolder() const { return m_pickedFolder; }
+    // The window the window manager counts as active is another application's: the user has gone
+    // on to it, and a panel must come without taking the keyboard from it.
+    bool userChoseAnotherWindow() const;
 
     QDialog *window() const { return m_window; }
     // Whether the picker is open for a choice: not once a folder is picked.

@@ -44,6 +44,14 @@ void KeyboardHandOver::giveBack()
     typeHeldKeysInto(m_home);
 }
 
+void KeyboardHandOver::typeInto(QWidget &window)
+{
+    if (!m_holding)
+        return;
+    stop();
+    typeHeldKeysInto(&window);
+}
+
 QString KeyboardHandOver::takeText()
 {
     stop();

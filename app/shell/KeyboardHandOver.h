@@ -33,6 +33,9 @@ public:
     // The keys held, and those typed until `window` is active, go to it then; typed into it they
     // act as they would have, shortcuts and all.
     void passTo(QWidget &window);
+    // Holding ends and the keys held are typed into `window` now, though it is not active: the
+    // user has gone on to another window, which keeps the keyboard and what is typed there since.
+    void typeInto(QWidget &window);
     // Holding ends and the keys held go to the home window, as if typed now.
     void giveBack();
     // Holding ends and the keys held are given back as the text they would have typed into a

@@ -13,6 +13,7 @@
 #include "platform/core/FileSystem.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UnansweringShare.h"
+#include "tests/support/fakes/FakeActiveWindowSource.h"
 #include "tests/support/fakes/FakeClock.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/fakes/FakeSearchIndex.h"
@@ -108,9 +109,10 @@ protected:
             completion(fileManagerAnswer);
         };
         environment.makeNotePanel = [this](const MatterContext &context, const std::optional<RecentNote> &note,
-                                           const NotePanelPrefill &prefill, AppDelegate::SaveCompletion) {
+                                           const NotePanelPrefill &prefill, AppDelegate::SaveCompletion,
+                                           bool takeKeyboard) {
             log.entries << "panel " + context.saveURL.toLocalFile() + (note ? " amending" : "")
-                               + (prefill.noteDescription ? " prefilled" : "");
+                               + (prefill.noteDescription ? " prefilled" : "") + (takeKeyboard ? "" : " unfocused");
             auto panel = std::make_unique<FakePanel>(log, context,
                                                      note ? std::optional<QUuid>(note->id) : std::nullopt);
             lastPanel = panel.get();
@@ -131,6 +133,7 @@ protected:
             else
                 task();
         };
+        environment.pickerEnvironment.windows = &windows;
         environment.folderChooser = [](QWidget *, const QString &, const QUrl &) { return std::optional<QUrl>(); };
         delegate = std::make_unique<AppDelegate>(environment);
     }
@@ -178,6 +181,7 @@ protected:
     SpotlightIndexer indexer;
     std::optional<FinderTarget> fileManagerAnswer;
     FakePanel *lastPanel = nullptr;
+    FakeActiveWindowSource windows;
     bool queueTimers = false;
     std::vector<std::pair<int, std::function<void()>>> timers;
     // Folders holding "slow" answer when the test says, found or not.
@@ -419,6 +423,25 @@ TEST_F(AppDelegateTest, KeysTypedAfterThePickersReturnReachTheNoteOrItsDraft)
     EXPECT_EQ(draftBody("/m/slow 4"), "Before quitting");
     for (const QString folder : {"/m/slow 1", "/m/slow 2", "/m/slow 3", "/m/slow 4"})
         drafts.clearDraftNow(folder, std::nullopt);
+}
+
+// A user who went on to another application while the folder was opening keeps the keyboard there:
+// the panel comes without taking it.
+TEST_F(AppDelegateTest, APanelForAUserGoneToAnotherWindowLeavesItTheKeyboard)
+{
+    queueTimers = true;
+    for (const bool clickedAway : {false, true}) {
+        delegate->openNotePanel(std::nullopt, std::nullopt, {});
+        FolderPickerWindowController *picker = delegate->folderPicker();
+        picker->finish(QUrl::fromLocalFile("/m/slow"));
+        DesktopWindow active;
+        active.id = clickedAway ? 0x5000001 : quint32(picker->window()->winId());
+        windows.activate(active);
+        take();
+        slowAnswers.back()(true);
+        EXPECT_EQ(take(), (QStringList{clickedAway ? "panel /m/slow unfocused" : "panel /m/slow"})) << clickedAway;
+        lastPanel->visible = false;
+    }
 }
 
 TEST_F(AppDelegateTest, SaveResultsBecomeToasts)

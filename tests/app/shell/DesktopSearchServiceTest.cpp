@@ -321,7 +321,7 @@ TEST_F(DesktopSearchServiceTest, MattersAreOfferedBesideNotesAndOpenThePanelOnly
                                 const std::optional<QRect> &) { funnel << "toast " + message; };
     environment.resolveFolder = MatterContextResolver::resolveAsync;
     environment.makeNotePanel = [&](const MatterContext &context, const std::optional<RecentNote> &,
-                                    const NotePanelPrefill &, AppDelegate::SaveCompletion) {
+                                    const NotePanelPrefill &, AppDelegate::SaveCompletion, bool) {
         funnel << "panel " + context.matterRootURL.toLocalFile();
         return std::make_unique<FakePanel>();
     };

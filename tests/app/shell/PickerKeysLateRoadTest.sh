@@ -3,7 +3,10 @@
 # can't be: the real application on a private X display, the matters on a share whose server stops
 # answering, typed into through XTEST. A folder that answers 7 s after the Return opens its panel
 # with every letter typed meanwhile, the picker saying what it waits for until then; a folder gone
-# by the time it is picked keeps the letters as the folder's draft, which its panel restores. Run it through ctest, which gives it its own session bus and display.
+# by the time it is picked keeps the letters as the folder's draft, which its panel restores; a
+# click on another window just after the Return leaves the keyboard there: the letters typed before
+# the click reach the panel, which comes without taking the keyboard, and those after it stay in the
+# window clicked. Run it through ctest, which gives it its own session bus and display.
 #   PickerKeysLateRoadTest.sh QUILLANE_BINARY TYPIST
 set -u
 app="$1"
@@ -26,7 +29,10 @@ panel_closed() { ! xdotool search --onlyvisible --name '^(New|Edit) File Note' >
 picker_shown() { visible_window "^$picker"; }
 picker_closed() { ! picker_shown; }
 saved_with() { grep -qF -- "$2" "$(ls -t "$server/$1"/*.md 2>/dev/null | head -n 1)" 2>/dev/null; }
+saved_without() { ! grep -qF -- "$2" "$(ls -t "$server/$1"/*.md 2>/dev/null | head -n 1)"; }
 draft_holds() { grep -qF -- "$1" "$drafts" 2>/dev/null; }
+active_title() { xdotool getactivewindow getwindowname 2>/dev/null; }
+active_is() { [ "$(active_title)" = "$1" ]; }
 screenshot() { [ -n "$shots" ] && mkdir -p "$shots" && import -window root "$shots/$1.png" 2>/dev/null; true; }
 
 # A case that went wrong may leave a panel or the picker open: the next one then starts from a fresh
@@ -91,5 +97,37 @@ check "gone, back: its panel opens" "$typist" press:Return wait-active:'New File
 check "gone, back: the panel saves and closes" within 15 panel_closed
 check "gone, back: the note holds the draft's letters and those typed since" within 10 \
     saved_with "$gone" "$lost Rang back."
+
+# A click on another window 70 ms after the Return, the folder answering a second later.
+stdbuf -oL xev -geometry 300x200+1000+600 >"$work/xev.log" 2>&1 &
+pids+=($!)
+check "click: the other window shows" within 10 visible_window '^Event Tester$'
+eval "$(xdotool search --onlyvisible --name '^Event Tester$' getwindowgeometry --shell | head -n 5)"
+other="$((X + WIDTH / 2)),$((Y + HEIGHT / 2))"
+# What the other window was typed, from its KeyPress events.
+typed_there() {
+    grep -A3 '^KeyPress' "$work/xev.log" | sed -n 's/.*XLookupString gives 1 bytes: ([0-9a-f]*) "\(.\)"$/\1/p' |
+        tr -d '\n'
+}
+typed_there_is() { [ "$(typed_there)" = "$1" ]; }
+open_picker_with 014333
+: >"$quiet"
+check "click: the keys and the click are sent" "$typist" press:Return sleep:10 type:"Before" click:"$other" \
+    sleep:50 type:"Zed"
+check "click: the other window has the keyboard" within 5 active_is 'Event Tester'
+sleep 1
+rm -f "$quiet"
+check "click: the panel opens once the folder answers" within 15 visible_window "^$panel"
+sleep 1
+screenshot panel-beside-other-window
+check "click: the other window keeps the keyboard" active_is 'Event Tester'
+check "click: typing goes on there" "$typist" type:" more"
+check "click: the keys after the click are in the other window" within 5 typed_there_is "Zed more"
+echo "   the other window was typed: '$(typed_there)'"
+xdotool search --onlyvisible --name "^$panel" windowactivate >/dev/null 2>&1
+check "click: the panel saves" "$typist" wait-active:"$panel" press:ctrl+Return
+check "click: the panel saves and closes" within 15 panel_closed
+check "click: the keys before the click are in the note" within 10 saved_with "$slow/Correspondence" "Before"
+check "click: the keys after it are not" saved_without "$slow/Correspondence" "Zed"
 
 finish

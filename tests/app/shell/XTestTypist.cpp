@@ -10,6 +10,7 @@
 //   type:TEXT         types printable ASCII text, one key every 10 ms
 //   wait-active:TITLE waits (15 s at most) until the active window's title starts with TITLE
 //   filemanager:CLASS maps a window of that class, as a file manager's window would be
+//   click:X,Y         moves the pointer to X,Y on the screen and clicks its first button there
 //   sleep:MS          waits
 //
 // Exits 0 when every step ran, 1 (saying which step failed) otherwise.
@@ -141,6 +142,19 @@ public:
         }
     }
 
+    bool click(const std::string &where)
+    {
+        int x = 0;
+        int y = 0;
+        if (std::sscanf(where.c_str(), "%d,%d", &x, &y) != 2)
+            return false;
+        xcb_test_fake_input(m_c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root, int16_t(x), int16_t(y), 0);
+        fake(XCB_BUTTON_PRESS, 1);
+        fake(XCB_BUTTON_RELEASE, 1);
+        sync();
+        return true;
+    }
+
     bool fileManagerWindow(const std::string &wmClass)
     {
         const xcb_window_t w = xcb_generate_id(m_c);
@@ -250,6 +264,8 @@ int main(int argc, char **argv)
             done = display.type(value);
         else if (kind == "wait-active")
             done = display.waitActive(value);
+        else if (kind == "click")
+            done = display.click(value);
         else if (kind == "filemanager")
             done = display.fileManagerWindow(value);
         else if (kind == "sleep")
