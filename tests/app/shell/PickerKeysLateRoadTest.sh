@@ -29,7 +29,6 @@ panel_closed() { ! xdotool search --onlyvisible --name '^(New|Edit) File Note' >
 picker_shown() { visible_window "^$picker"; }
 picker_closed() { ! picker_shown; }
 saved_with() { grep -qF -- "$2" "$(ls -t "$server/$1"/*.md 2>/dev/null | head -n 1)" 2>/dev/null; }
-saved_without() { ! grep -qF -- "$2" "$(ls -t "$server/$1"/*.md 2>/dev/null | head -n 1)"; }
 draft_holds() { grep -qF -- "$1" "$drafts" 2>/dev/null; }
 active_title() { xdotool getactivewindow getwindowname 2>/dev/null; }
 active_is() { [ "$(active_title)" = "$1" ]; }
@@ -81,6 +80,7 @@ lost="Left a message for Gary."
 open_picker_with 014444
 rm -rf "${server:?}/$gone"
 check "gone: the keys are sent" "$typist" press:Return sleep:10 type:"$lost"
+screenshot picker-keeping
 check "gone: the user is told the folder is gone" within 10 grep -q "No note: the folder asked for is not there" \
     "$work/app.log"
 check "gone: and that the letters are its draft" grep -q "What was typed for the folder picked is kept as its draft" \
@@ -98,36 +98,44 @@ check "gone, back: the panel saves and closes" within 15 panel_closed
 check "gone, back: the note holds the draft's letters and those typed since" within 10 \
     saved_with "$gone" "$lost Rang back."
 
-# A click on another window 70 ms after the Return, the folder answering a second later.
+# A click on another window soon after the Return (20 ms and 100 ms: one and six letters between),
+# the folder answering a second later.
 stdbuf -oL xev -geometry 300x200+1000+600 >"$work/xev.log" 2>&1 &
 pids+=($!)
 check "click: the other window shows" within 10 visible_window '^Event Tester$'
 eval "$(xdotool search --onlyvisible --name '^Event Tester$' getwindowgeometry --shell | head -n 5)"
 other="$((X + WIDTH / 2)),$((Y + HEIGHT / 2))"
-# What the other window was typed, from its KeyPress events.
+# What the other window was typed since the case began, from its KeyPress events.
 typed_there() {
-    grep -A3 '^KeyPress' "$work/xev.log" | sed -n 's/.*XLookupString gives 1 bytes: ([0-9a-f]*) "\(.\)"$/\1/p' |
-        tr -d '\n'
+    tail -n +"$xev_start" "$work/xev.log" | grep -A3 '^KeyPress' |
+        sed -n 's/.*XLookupString gives 1 bytes: ([0-9a-f]*) "\(.\)"$/\1/p' | tr -d '\n'
 }
 typed_there_is() { [ "$(typed_there)" = "$1" ]; }
-open_picker_with 014333
-: >"$quiet"
-check "click: the keys and the click are sent" "$typist" press:Return sleep:10 type:"Before" click:"$other" \
-    sleep:50 type:"Zed"
-check "click: the other window has the keyboard" within 5 active_is 'Event Tester'
-sleep 1
-rm -f "$quiet"
-check "click: the panel opens once the folder answers" within 15 visible_window "^$panel"
-sleep 1
-screenshot panel-beside-other-window
-check "click: the other window keeps the keyboard" active_is 'Event Tester'
-check "click: typing goes on there" "$typist" type:" more"
-check "click: the keys after the click are in the other window" within 5 typed_there_is "Zed more"
-echo "   the other window was typed: '$(typed_there)'"
-xdotool search --onlyvisible --name "^$panel" windowactivate >/dev/null 2>&1
-check "click: the panel saves" "$typist" wait-active:"$panel" press:ctrl+Return
-check "click: the panel saves and closes" within 15 panel_closed
-check "click: the keys before the click are in the note" within 10 saved_with "$slow/Correspondence" "Before"
-check "click: the keys after it are not" saved_without "$slow/Correspondence" "Zed"
+#   clicked_away LABEL BEFORE PAUSE: BEFORE typed after the Return, the click PAUSE ms later
+clicked_away() {
+    local label="$1" before="$2" pause="$3"
+    open_picker_with 014333
+    xev_start=$(($(wc -l <"$work/xev.log") + 1))
+    : >"$quiet"
+    check "$label: the keys and the click are sent" "$typist" press:Return sleep:10 type:"$before" \
+        sleep:"$pause" click:"$other" sleep:50 type:"Zed"
+    check "$label: the other window has the keyboard" within 5 active_is 'Event Tester'
+    sleep 1
+    rm -f "$quiet"
+    check "$label: the panel opens once the folder answers" within 15 visible_window "^$panel"
+    sleep 1
+    screenshot "panel-beside-other-window-$pause"
+    check "$label: the other window keeps the keyboard" active_is 'Event Tester'
+    check "$label: typing goes on there" "$typist" type:" more"
+    check "$label: the keys after the click are in the other window" within 5 typed_there_is "Zed more"
+    typed_there_is "Zed more" || echo "   the other window was typed: '$(typed_there)'"
+    xdotool search --onlyvisible --name "^$panel" windowactivate >/dev/null 2>&1
+    check "$label: the panel saves" "$typist" wait-active:"$panel" type:"|" press:ctrl+Return
+    check "$label: the panel saves and closes" within 15 panel_closed
+    check "$label: the keys before the click, and only they, are in the note" within 10 \
+        saved_with "$slow/Correspondence" "$before|"
+}
+clicked_away "click at 20 ms" "B" 0
+clicked_away "click at 100 ms" "Before" 30
 
 finish
