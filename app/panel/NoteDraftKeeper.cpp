@@ -29,12 +29,20 @@ void NoteDraftKeeper::schedule()
     if (m_stopped)
         return;
     m_task = Task::waiting;
-    m_timer = m_timers.singleShot(saveDelayMs, [this] {
-        if (m_task != Task::waiting)
-            return;
-        m_task = Task::ran;
-        save(false);
-    });
+    m_timer = m_timers.singleShot(saveDelayMs, [this] { fire(); });
+    if (!m_deadline)
+        m_deadline = m_timers.singleShot(maxSaveDelayMs, [this] { fire(); });
+}
+
+void NoteDraftKeeper::fire()
+{
+    if (m_task != Task::waiting)
+        return;
+    m_task = Task::ran;
+    // Both timers are this one write; the handles may be dropped from inside their own timeout.
+    m_timer.reset();
+    m_deadline.reset();
+    save(false);
 }
 
 bool NoteDraftKeeper::isPending() const
@@ -45,6 +53,7 @@ bool NoteDraftKeeper::isPending() const
 void NoteDraftKeeper::cancel()
 {
     m_timer.reset();
+    m_deadline.reset();
     if (m_task != Task::none)
         m_task = Task::cancelled;
 }
@@ -93,6 +102,7 @@ void NoteDraftKeeper::stop()
     if (!sessionAlive()) {
         // Nothing can be flushed without the session's folder and store.
         m_timer.reset();
+        m_deadline.reset();
         m_stopped = true;
         return;
     }

@@ -15,8 +15,9 @@ class TimerFactory;
 struct NoteDraft;
 
 // Keeps the draft of the note on one panel in the session's draft store, so that a crash or a
-// closed panel loses no text: written a moment after the last change, at once when the panel
-// closes or the application quits, and removed while the panel holds nothing worth keeping.
+// closed panel loses no text: written a moment after the last change, and no later than a few
+// seconds after the first change not yet written however fast the typing; at once when the panel
+// closes or the application quits; removed while the panel holds nothing worth keeping.
 // Main thread only.
 class NoteDraftKeeper
 {
@@ -30,6 +31,9 @@ public:
     };
 
     static constexpr int saveDelayMs = 1500;
+    // A steady typist never pauses for saveDelayMs: without a bound, a crash after a paragraph
+    // typed in one go would find nothing of it written.
+    static constexpr int maxSaveDelayMs = 5000;
 
     // `noteID` is the amended note's, absent for a new note: with the save folder it keys the draft.
     NoteDraftKeeper(NotePanelSession &session, TimerFactory &timers, std::optional<QUuid> noteID, Source source);
@@ -38,7 +42,8 @@ public:
     // The draft stored for this panel's folder and note, if any.
     std::optional<NoteDraft> storedDraft() const;
 
-    // A value changed: the draft is written after saveDelayMs unless another change comes first.
+    // A value changed: the draft is written after saveDelayMs unless another change comes first,
+    // and in any case maxSaveDelayMs after the first change since the last write.
     void schedule();
     bool isPending() const;
     void cancel();
@@ -56,6 +61,7 @@ public:
 
 private:
     bool sessionAlive() const { return !m_sessionAlive.isNull(); }
+    void fire();
 
     NotePanelSession &m_session;
     QPointer<NotePanelSession> m_sessionAlive; // the window may end the session first
@@ -63,6 +69,7 @@ private:
     std::optional<QUuid> m_noteID;
     Source m_source;
     std::unique_ptr<OneShotTimer> m_timer;
+    std::unique_ptr<OneShotTimer> m_deadline; // armed by the first change since the last write
     // The pending save: none, waiting, already run (still flushed on closing) or cancelled.
     enum class Task { none, waiting, ran, cancelled };
     Task m_task = Task::none;
