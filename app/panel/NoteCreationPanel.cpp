@@ -77,7 +77,17 @@ NoteCreationPanel::NoteCreationPanel(const std::optional<RecentNote> &editingNot
                                                         &NoteFolderLister::system(), [](const NoteFolderLister *) {}),
                                     this))
     , m_drafts(session, *m_timers, editingNote ? std::optional<QUuid>(editingNote->id) : std::nullopt,
-               {[this] { return hasUnsavedChanges(); }, [this] { return makeDraft(); }})
+               {.isWorthKeeping = [this] { return hasUnsavedChanges(); },
+                .draft = [this] { return makeDraft(); },
+                .written =
+                    [this](bool kept) {
+                        if (m_isDraftWriteFailing == !kept)
+                            return;
+                        m_isDraftWriteFailing = !kept;
+                        emit isDraftWriteFailingChanged();
+                        recalculateHeight();
+                    },
+                .context = this})
 {
     connect(m_preview, &FileNamePreview::incrementChanged, this, &NoteCreationPanel::previewIncrementChanged);
     seed();
@@ -614,8 +624,9 @@ void NoteCreationPanel::recalculateHeight()
     const double participants = kind == ParticipantKind::none ? 0 : 47;
     const double banner = m_isDraftRestored ? 32 : 0;
     const double durationError = isDurationInvalid() ? 18 : 0;
-    const double height = std::min(std::max(textHeight, 160.0) + base + participants + banner + durationError,
-                                   maximumHeight);
+    const double draftFailure = m_isDraftWriteFailing ? 44 : 0; // two lines of small print
+    const double height = std::min(
+        std::max(textHeight, 160.0) + base + participants + banner + durationError + draftFailure, maximumHeight);
     if (std::abs(height - m_calculatedHeight) <= 10)
         return;
     m_calculatedHeight = height;

@@ -137,6 +137,8 @@ public:
     int wordCount() const { return m_wordCount; }
     std::optional<int> previewIncrement() const;
     bool isDraftRestored() const { return m_isDraftRestored; }
+    // The latest write of the draft failed: what the panel holds is kept nowhere but on screen.
+    bool isDraftWriteFailing() const { return m_isDraftWriteFailing; }
     double calculatedHeight() const { return m_calculatedHeight; }
     bool isDiscardConfirmShown() const { return m_isDiscardConfirmShown; }
     void setDiscardConfirmShown(bool shown);
@@ -257,6 +259,7 @@ signals:
     void wordCountChanged();
     void previewIncrementChanged();
     void isDraftRestoredChanged();
+    void isDraftWriteFailingChanged();
     void isDiscardConfirmShownChanged();
     void focusedFieldChanged();
     void isBodyFocusedChanged();
@@ -307,6 +310,7 @@ private:
     QString m_appliedTemplate;
     int m_wordCount = 0;
     bool m_isDraftRestored = false;
+    bool m_isDraftWriteFailing = false;
     double m_calculatedHeight = initialHeight;
     bool m_isDiscardConfirmShown = false;
     std::optional<FocusField> m_focusedField;

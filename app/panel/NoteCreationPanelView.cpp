@@ -15,6 +15,7 @@
 #include "app/widgets/AccessibleButton.h"
 #include "app/widgets/FieldChrome.h"
 #include "app/widgets/ShortcutText.h"
+#include "app/widgets/StatusLabel.h"
 #include "app/widgets/ToolbarButtonChrome.h"
 #include "app/widgets/Transition.h"
 #include "platform/desktop/AccessibilitySettings.h"
@@ -285,6 +286,15 @@ QWidget *NoteCreationPanelView::buildForm()
     layout->setSpacing(12);
     // One row after another, in the order Tab walks them: each is made before the next.
     layout->addWidget(buildDraftBanner(form));
+    // The draft is the only copy of what was typed until the note is saved: a user who can't
+    // count on it must know before quitting or closing the panel.
+    m_draftWriteFailure = new StatusLabel(tr("This text could not be kept as a draft. Save the note, or copy the "
+                                             "text elsewhere, before you quit or close the panel."),
+                                          StatusLabel::Kind::error, form);
+    m_draftWriteFailure->setObjectName(QStringLiteral("draftWriteFailure"));
+    // Level with its symbol, whatever height the form gives the row.
+    m_draftWriteFailure->textLabel()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(m_draftWriteFailure);
     layout->addWidget(buildTypeRow(form));
     layout->addWidget(buildDateRow(form));
     m_calendarPopup = buildCalendarPopup();
@@ -831,6 +841,8 @@ void NoteCreationPanelView::connectModel()
     connect(p, &NoteCreationPanel::wordCountChanged, this, &NoteCreationPanelView::refreshWordCount);
     connect(p, &NoteCreationPanel::isDraftRestoredChanged, this,
             [this] { m_banner->setVisible(m_panel.isDraftRestored()); });
+    connect(p, &NoteCreationPanel::isDraftWriteFailingChanged, this,
+            [this] { m_draftWriteFailure->setVisible(m_panel.isDraftWriteFailing()); });
     connect(p, &NoteCreationPanel::focusedFieldChanged, this, &NoteCreationPanelView::applyFocusFromModel);
     connect(p, &NoteCreationPanel::isBodyFocusedChanged, this, &NoteCreationPanelView::applyFocusFromModel);
     connect(p, &NoteCreationPanel::isDiscardConfirmShownChanged, this, [this] {
@@ -867,6 +879,7 @@ void NoteCreationPanelView::refreshAll()
     }
     m_formatPicker->setCurrentIndex(m_formatPicker->findData(int(m_panel.noteOutputFormat())));
     m_banner->setVisible(m_panel.isDraftRestored());
+    m_draftWriteFailure->setVisible(m_panel.isDraftWriteFailing());
     refreshHeader();
     refreshTypePicker();
     refreshParticipants();

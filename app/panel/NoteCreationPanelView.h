@@ -28,6 +28,7 @@ namespace quillane {
 
 class AccessibilitySettings;
 class FieldChrome;
+class StatusLabel;
 class Transition;
 
 // The note panel's widgets: a thin view over NoteCreationPanel. It shows the model's values,
@@ -109,6 +110,7 @@ public:
     QMenu *insertMenu() const { return m_insertMenu; }
     QMenu *destinationMenu() const { return m_destinationMenu; }
     QWidget *restoredDraftBanner() const { return m_banner; }
+    StatusLabel *draftWriteFailureLabel() const { return m_draftWriteFailure; }
     QMessageBox *openConfirmation() const { return m_confirmation; }
     QToolButton *dictationButton() const { return m_dictation; }
     QToolButton *assistantButton() const { return m_assistant; }
@@ -200,6 +202,7 @@ private:
     QToolButton *m_resetSize = nullptr;
     // Form
     QWidget *m_banner = nullptr;
+    StatusLabel *m_draftWriteFailure = nullptr;
     QComboBox *m_typePicker = nullptr;
     QToolButton *m_calendarButton = nullptr;
     QLabel *m_dayLabel = nullptr;

@@ -63,9 +63,13 @@ void NoteDraftKeeper::save(bool now)
     if (!sessionAlive())
         return;
     DraftStore &store = m_session.draftStore();
+    // Only the latest write's answer says whether what the panel holds now is kept.
+    const quint64 serial = ++m_writeSerial;
     if (m_source.isWorthKeeping()) {
         if (now)
-            store.saveDraftNow(m_source.draft());
+            tell(serial, store.saveDraftNow(m_source.draft()));
+        else if (m_source.written && m_source.context)
+            store.saveDraft(m_source.draft(), m_source.context, [this, serial](bool kept) { tell(serial, kept); });
         else
             store.saveDraft(m_source.draft());
         return;
@@ -75,6 +79,14 @@ void NoteDraftKeeper::save(bool now)
         store.clearDraftNow(savePath, m_noteID);
     else
         store.clearDraft(savePath, m_noteID);
+    // Nothing worth keeping is at risk, whatever became of the old draft.
+    tell(serial, true);
+}
+
+void NoteDraftKeeper::tell(quint64 serial, bool kept)
+{
+    if (serial == m_writeSerial && m_source.written)
+        m_source.written(kept);
 }
 
 void NoteDraftKeeper::flush()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QPointer>
 #include <QUuid>
 
@@ -28,6 +29,11 @@ public:
         // Whether the values differ from what the panel opened with (else the draft goes).
         std::function<bool()> isWorthKeeping;
         std::function<NoteDraft()> draft;
+        // Told, on the main thread, whether the latest write kept what the panel holds; absent:
+        // nobody listens. `context` is the object the keeper lives in: an answer that comes after
+        // it has gone is dropped.
+        std::function<void(bool kept)> written = {};
+        QObject *context = nullptr;
     };
 
     static constexpr int saveDelayMs = 1500;
@@ -62,6 +68,7 @@ public:
 private:
     bool sessionAlive() const { return !m_sessionAlive.isNull(); }
     void fire();
+    void tell(quint64 serial, bool kept);
 
     NotePanelSession &m_session;
     QPointer<NotePanelSession> m_sessionAlive; // the window may end the session first
@@ -74,6 +81,7 @@ private:
     enum class Task { none, waiting, ran, cancelled };
     Task m_task = Task::none;
     bool m_stopped = false;
+    quint64 m_writeSerial = 0;
 };
 
 } // namespace quillane

@@ -8,12 +8,14 @@
 #include "platform/core/PathBound.h"
 #include "platform/core/PrivateFiles.h"
 #include "platform/core/RegularFile.h"
+#include "platform/core/RunInBackground.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -64,6 +66,56 @@ QString placementsPathBeside(const QString &draftsPath)
         return {};
     const QFileInfo drafts(draftsPath);
     return drafts.path() + QLatin1Char('/') + drafts.completeBaseName() + QStringLiteral("-saving.json");
+}
+
+// In the drafts file, the name of the file holding a long draft whole.
+const QString ownFileKey = QStringLiteral("wholeDraftFile");
+const QString ownFileInfix = QStringLiteral("-long-");
+
+// A long draft's texts as the drafts file holds them: enough for its title in the tray, and all
+// that a version without files of their own reads.
+QString headOf(const QString &text)
+{
+    constexpr qsizetype headLength = 1000;
+    if (text.size() <= headLength)
+        return text;
+    return text.left(text.at(headLength - 1).isHighSurrogate() ? headLength - 1 : headLength);
+}
+
+std::optional<QString> headOf(const std::optional<QString> &text)
+{
+    return text ? std::optional<QString>(headOf(*text)) : std::nullopt;
+}
+
+NoteDraft headOf(NoteDraft draft)
+{
+    draft.noteDescription = headOf(draft.noteDescription);
+    draft.telephoneNumber = headOf(draft.telephoneNumber);
+    draft.durationText = headOf(draft.durationText);
+    draft.bodyText = headOf(draft.bodyText);
+    draft.attendeesText = headOf(draft.attendeesText);
+    draft.counterparty = headOf(draft.counterparty);
+    return draft;
+}
+
+// The drafts file says whose draft it is and when it was written (a move or a re-key changes only
+// the drafts file); the file of its own holds the texts.
+NoteDraft withTextsOf(NoteDraft draft, const NoteDraft &whole)
+{
+    draft.noteDescription = whole.noteDescription;
+    draft.telephoneNumber = whole.telephoneNumber;
+    draft.durationText = whole.durationText;
+    draft.bodyText = whole.bodyText;
+    draft.attendeesText = whole.attendeesText;
+    draft.counterparty = whole.counterparty;
+    return draft;
+}
+
+bool sameTexts(const NoteDraft &a, const NoteDraft &b)
+{
+    return a.bodyText == b.bodyText && a.noteDescription == b.noteDescription && a.telephoneNumber == b.telephoneNumber
+           && a.durationText == b.durationText && a.attendeesText == b.attendeesText
+           && a.counterparty == b.counterparty;
 }
 
 } // namespace
@@ -153,21 +205,128 @@ DraftStore::Loaded DraftStore::loadAll() const
         qCWarning(lcDrafts, "The drafts file is longer than %lld bytes; reading the drafts before that",
                   static_cast<long long>(maxFileBytes));
     const auto parsed = json::parse(head.text);
-    if (!parsed || !parsed.value().isArray()) {
+    const bool isArray = parsed && parsed.value().isArray();
+    if (!isArray)
         loaded.damaged = true;
-        return loaded;
-    }
     // One draft that does not read must not take the others with it.
-    for (const QJsonValue &element : parsed.value().toArray()) {
+    QSet<QString> named;
+    for (const QJsonValue &element : isArray ? parsed.value().toArray() : QJsonArray()) {
+        const QString ownFile = element.toObject().value(ownFileKey).toString();
+        const bool hasOwnFile = isOwnFileName(ownFile);
+        if (hasOwnFile)
+            named.insert(ownFile);
         auto draft = NoteDraft::fromJson(element);
         if (!draft) {
             loaded.damaged = true;
+            // Its own file holds the whole draft.
+            if (!hasOwnFile)
+                continue;
+            if (const std::optional<NoteDraft> whole = readOwnFile(ownFile); !whole)
+                loaded.failedOwnFiles.insert(ownFile);
+            else if (whole->updatedAt > oldest)
+                loaded.drafts.append(*whole);
             continue;
         }
-        if (draft.value().updatedAt > oldest)
+        if (draft.value().updatedAt <= oldest)
+            continue;
+        if (!hasOwnFile) {
             loaded.drafts.append(std::move(draft).value());
+        } else if (const std::optional<NoteDraft> whole = readOwnFile(ownFile)) {
+            loaded.drafts.append(withTextsOf(std::move(draft).value(), *whole));
+        } else {
+            // Its head is better than nothing, and the file stays for when it reads again.
+            loaded.unreadOwnFiles.insert(ownFile, draft.value());
+            loaded.failedOwnFiles.insert(ownFile);
+            loaded.drafts.append(std::move(draft).value());
+        }
     }
+    // A damaged drafts file may have lost the names of long drafts that are still whole in their
+    // own files: they are taken back rather than removed at the next write.
+    if (loaded.damaged) {
+        for (const QString &name : ownFileNamesInFolder()) {
+            if (named.contains(name))
+                continue;
+            named.insert(name);
+            const std::optional<NoteDraft> whole = readOwnFile(name);
+            if (!whole) {
+                loaded.failedOwnFiles.insert(name);
+                continue;
+            }
+            const bool keyTaken = std::any_of(loaded.drafts.cbegin(), loaded.drafts.cend(), [&](const NoteDraft &d) {
+                return d.hasKey(whole->contextSavePath, whole->editingNoteID);
+            });
+            if (whole->updatedAt > oldest && !keyTaken)
+                loaded.drafts.append(*whole);
+        }
+    }
+    m_ownFiles.removeIf([&](const QHash<QString, NoteDraft>::iterator it) { return !named.contains(it.key()); });
     return loaded;
+}
+
+QString DraftStore::ownFilePath(const QString &name) const
+{
+    return QFileInfo(m_filePath).path() + QLatin1Char('/') + name;
+}
+
+bool DraftStore::isOwnFileName(const QString &name) const
+{
+    // Only a name of the store's own making, in the drafts' folder: the drafts file could name
+    // any file at all.
+    const QString prefix = QFileInfo(m_filePath).completeBaseName() + ownFileInfix;
+    const QString suffix = QStringLiteral(".json");
+    if (!name.startsWith(prefix) || !name.endsWith(suffix))
+        return false;
+    const QString id = name.mid(prefix.size(), name.size() - prefix.size() - suffix.size());
+    const QUuid uuid = QUuid::fromString(id);
+    return !uuid.isNull() && uuid.toString(QUuid::WithoutBraces) == id;
+}
+
+QStringList DraftStore::ownFileNamesInFolder() const
+{
+    const QFileInfo drafts(m_filePath);
+    QStringList names = QDir(drafts.path())
+                            .entryList({drafts.completeBaseName() + ownFileInfix + QStringLiteral("*.json")},
+                                       QDir::Files | QDir::Hidden);
+    names.removeIf([this](const QString &name) { return !isOwnFileName(name); });
+    return names;
+}
+
+std::optional<NoteDraft> DraftStore::readOwnFile(const QString &name) const
+{
+    if (const auto known = m_ownFiles.constFind(name); known != m_ownFiles.cend())
+        return *known;
+    const RegularFile::Read read = RegularFile::read(ownFilePath(name), maxOwnFileBytes, false);
+    std::optional<NoteDraft> whole;
+    if (read.outcome == RegularFile::Read::Outcome::read && !read.cut) {
+        if (const auto parsed = json::parse(read.bytes); parsed)
+            if (auto draft = NoteDraft::fromJson(parsed.value()); draft)
+                whole = std::move(draft).value();
+    }
+    if (!whole) {
+        qCWarning(lcDrafts).noquote() << "Could not read the long draft in" << logging::privatePath(ownFilePath(name))
+                                      << "; kept its start only";
+        return std::nullopt;
+    }
+    m_ownFiles.insert(name, *whole);
+    return whole;
+}
+
+std::optional<QString> DraftStore::ownFileHolding(const NoteDraft &draft) const
+{
+    for (auto it = m_ownFiles.cbegin(); it != m_ownFiles.cend(); ++it)
+        if (sameTexts(it.value(), draft))
+            return it.key();
+    return std::nullopt;
+}
+
+void DraftStore::removeUnnamedOwnFiles(const QSet<QString> &named, const Loaded &loaded)
+{
+    for (const QString &name : ownFileNamesInFolder()) {
+        if (named.contains(name) || loaded.failedOwnFiles.contains(name))
+            continue;
+        QFile::remove(ownFilePath(name));
+        m_ownFiles.remove(name);
+    }
 }
 
 bool DraftStore::moveAside() const
@@ -195,15 +354,54 @@ bool DraftStore::persist(const QList<NoteDraft> &drafts, const Loaded &loaded)
     }
     const QList<NoteDraft> kept = drafts.mid(0, maxDrafts);
     // No more is written than the next read takes in: the drafts in order while the file stays
-    // within the bound.
+    // within the bound. A long draft's own file is written first, so the drafts file never names
+    // one that isn't there.
     QList<QByteArray> elements;
-    for (const NoteDraft &draft : kept)
-        elements.append(json::encode(draft.toJson()));
+    QSet<QString> named;
+    QStringList writtenNow;
+    const auto fail = [&](const QString &why) {
+        for (const QString &name : writtenNow) {
+            QFile::remove(ownFilePath(name));
+            m_ownFiles.remove(name);
+        }
+        qCCritical(lcDrafts).noquote() << "Failed to persist drafts:" << why;
+        return false;
+    };
+    for (const NoteDraft &draft : kept) {
+        QByteArray encoded = json::encode(draft.toJson());
+        std::optional<QString> ownFile;
+        if (encoded.size() > maxEntryBytes) {
+            ownFile = ownFileHolding(draft);
+            if (!ownFile) {
+                if (encoded.size() > maxOwnFileBytes)
+                    return fail(QStringLiteral("the draft is longer than a draft may be"));
+                ownFile = QFileInfo(m_filePath).completeBaseName() + ownFileInfix
+                          + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".json");
+                if (QString error; !PrivateFiles::writeFile(ownFilePath(*ownFile), encoded, &error))
+                    return fail(error);
+                writtenNow.append(*ownFile);
+                m_ownFiles.insert(*ownFile, draft);
+            }
+            encoded.clear();
+        } else {
+            // A draft whose own file did not read is only its head; written back as it was, it goes
+            // on naming that file.
+            for (auto it = loaded.unreadOwnFiles.cbegin(); it != loaded.unreadOwnFiles.cend(); ++it)
+                if (it.value() == draft)
+                    ownFile = it.key();
+        }
+        if (ownFile) {
+            QJsonObject entry = headOf(draft).toJson();
+            entry.insert(ownFileKey, *ownFile);
+            encoded = json::encode(entry);
+            named.insert(*ownFile);
+        }
+        elements.append(encoded);
+    }
     const json::ArrayWithin encoded = json::arrayWithin(elements, maxFileBytes);
     if (!encoded.leftOut.isEmpty() && encoded.leftOut.first() == 0) {
         // The draft being written: the file keeps the one it has for its key.
-        qCCritical(lcDrafts, "Failed to persist drafts: the draft is longer than the drafts file may be");
-        return false;
+        return fail(QStringLiteral("the draft is longer than the drafts file may be"));
     }
     const qsizetype leftOut = encoded.leftOut.size();
     // Those left out are in the file as it is: it is set aside whole rather than lose them.
@@ -213,19 +411,18 @@ bool DraftStore::persist(const QList<NoteDraft> &drafts, const Loaded &loaded)
                   static_cast<long long>(leftOut));
     if (moveAsideFirst && QFileInfo::exists(m_filePath) && !moveAside()) {
         // Writing now would destroy the drafts we could not read.
-        qCCritical(lcDrafts).noquote() << "Failed to persist drafts:"
-                                       << QStringLiteral("the unreadable drafts file could not be moved aside");
-        return false;
+        return fail(QStringLiteral("the unreadable drafts file could not be moved aside"));
     }
     if (kept.isEmpty()) {
         QFile::remove(m_filePath);
-        return !QFileInfo::exists(m_filePath);
+        if (QFileInfo::exists(m_filePath))
+            return false;
+        removeUnnamedOwnFiles(named, loaded);
+        return true;
     }
-    QString error;
-    if (!PrivateFiles::writeFile(m_filePath, encoded.text, &error)) {
-        qCCritical(lcDrafts).noquote() << "Failed to persist drafts:" << error;
-        return false;
-    }
+    if (QString error; !PrivateFiles::writeFile(m_filePath, encoded.text, &error))
+        return fail(error);
+    removeUnnamedOwnFiles(named, loaded);
     return true;
 }
 
@@ -273,6 +470,15 @@ QList<NoteDraft> DraftStore::allDrafts()
 void DraftStore::saveDraft(const NoteDraft &draft)
 {
     enqueue([this, draft] { upsert(draft); });
+}
+
+void DraftStore::saveDraft(const NoteDraft &draft, QObject *context, std::function<void(bool)> done)
+{
+    auto *relay = new QObject;
+    relay->moveToThread(context->thread());
+    enqueue([this, draft, relay, guard = QPointer<QObject>(context), done = std::move(done)]() mutable {
+        detail::deliverThroughRelay(relay, guard, std::move(done), upsert(draft));
+    });
 }
 
 bool DraftStore::saveDraftNow(const NoteDraft &draft)

@@ -3,12 +3,16 @@
 #include "app/storage/NoteDraft.h"
 #include "app/storage/NoteFilesStamp.h"
 
+#include <QHash>
 #include <QList>
+#include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 namespace quillane {
@@ -18,8 +22,16 @@ class Clock;
 // The one store of unsaved note drafts: at most 20 in one JSON file ("drafts.json") of at most
 // 4 MB, drafts older than 30 days hidden. Every operation runs on the store's own worker thread, one at a
 // time in the order issued; the blocking forms wait for their turn, the queued forms return at
-// once. With a file, nothing is kept in memory: each operation reads the file, and every change
-// writes the whole list back atomically.
+// once. With a file, each operation reads the file, and every change writes the whole list back
+// atomically.
+//
+// A draft too long for its share of the drafts file (a long paste) is kept whole in a file of its
+// own beside it ("drafts-long-<uuid>.json", written once under a fresh name, never rewritten), and
+// the drafts file holds its head (its texts cut short, which is what a version without such files
+// reads) and the other file's name. The store remembers what it read or wrote under each such name,
+// so a long draft is read from disk once a run. A file of its own goes with the first write that no
+// longer names it (its draft replaced, removed or expired, or a run cut short before naming it),
+// unless it could not be read: that one is the user's and stays.
 //
 // Drafts are the only copy of what the user typed, so a file that cannot be read whole is never
 // silently replaced: the readable drafts are kept, and the damaged file is moved aside as
@@ -39,9 +51,14 @@ class DraftStore
 public:
     static constexpr int maxDrafts = 20;
     // The most the file holds, and so the most a read takes in: every listing of the drafts (each
-    // opening of the tray menu) waits for one. A draft that would not fit is not written.
+    // opening of the tray menu) waits for one.
     static constexpr qint64 maxFileBytes = 4 * 1024 * 1024;
     static constexpr qint64 maxAgeSeconds = 2'592'000; // 30 days
+    // A draft longer than its share of the file goes into a file of its own, so twenty always fit.
+    static constexpr qint64 maxEntryBytes = maxFileBytes / (maxDrafts + 1);
+    // The most a draft's own file may hold, so that reading one back can't freeze the store; a draft
+    // longer than that is not written.
+    static constexpr qint64 maxOwnFileBytes = 64 * 1024 * 1024;
 
     // At the default location.
     static DraftStore &shared();
@@ -66,6 +83,9 @@ public:
     QList<NoteDraft> allDrafts();
     // Queued.
     void saveDraft(const NoteDraft &draft);
+    // Queued; `done` is told on `context`'s thread whether the file now holds the draft, unless
+    // `context` is gone by then.
+    void saveDraft(const NoteDraft &draft, QObject *context, std::function<void(bool)> done);
     // Blocking; true when the file on disk (in memory: the store) now holds the draft (or, for an
     // empty draft, no longer holds its key).
     bool saveDraftNow(const NoteDraft &draft);
@@ -105,6 +125,11 @@ private:
         QList<NoteDraft> drafts; // unexpired, in stored order
         bool damaged = false;    // the file exists but could not be read whole
         bool unreadable = false; // the file could not be read at all: it must not be written over
+        // Drafts whose own file did not read (only their heads are loaded), by its name: written
+        // back unchanged they go on naming it.
+        QHash<QString, NoteDraft> unreadOwnFiles;
+        // Own files that could not be read: never removed.
+        QSet<QString> failedOwnFiles;
     };
 
     // A save that said where its note goes.
@@ -122,6 +147,15 @@ private:
     bool upsert(const NoteDraft &draft);
     bool clear(const QString &contextSavePath, const std::optional<QUuid> &editingNoteID);
     bool moveAside() const;
+    // Files of their own beside the drafts file.
+    QString ownFilePath(const QString &name) const;
+    bool isOwnFileName(const QString &name) const;
+    QStringList ownFileNamesInFolder() const;
+    std::optional<NoteDraft> readOwnFile(const QString &name) const;
+    // The file of its own already holding the texts of `draft`, if any.
+    std::optional<QString> ownFileHolding(const NoteDraft &draft) const;
+    // Removes the files of their own that the drafts file no longer names.
+    void removeUnnamedOwnFiles(const QSet<QString> &named, const Loaded &loaded);
     QList<Placement> loadPlacements() const;
     void persistPlacements(const QList<Placement> &placements);
     void forgetPlacement(const QUuid &saveID);
@@ -134,8 +168,11 @@ private:
     void enqueue(F work);
 
     QString m_filePath;
-    QString m_placementsPath;            // beside the drafts; empty in memory
-    QList<NoteDraft> m_memory;           // the drafts when there is no file; on the worker thread only
+    QString m_placementsPath;  // beside the drafts; empty in memory
+    QList<NoteDraft> m_memory; // the drafts when there is no file; on the worker thread only
+    // What each file of its own that the store read or wrote holds, by name; on the worker thread
+    // only. A name is never written twice, so this holds what the file does.
+    mutable QHash<QString, NoteDraft> m_ownFiles;
     QList<Placement> m_memoryPlacements; // likewise
     QList<NoteDraft> m_saved;            // what saves of this run wrote, newest first; on the worker thread only
     Clock &m_clock;

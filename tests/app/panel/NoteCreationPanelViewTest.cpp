@@ -8,6 +8,7 @@
 #include "app/storage/DraftStore.h"
 #include "app/storage/NoteDraft.h"
 #include "app/widgets/FieldChrome.h"
+#include "app/widgets/StatusLabel.h"
 #include "app/widgets/ToolbarButtonChrome.h"
 #include "app/widgets/Transition.h"
 #include "platform/core/Clock.h"
@@ -894,6 +895,43 @@ TEST_F(NoteCreationPanelViewTest, BodyIsCheckedWithTheRegionsDictionaryOrSaysItI
     for (int turn = 0; turn < 3; ++turn)
         QCoreApplication::processEvents();
     EXPECT_FALSE(view->findChild<QWidget *>(u"spellingNotice"_s)->isVisible());
+}
+
+// The draft is the only copy of the text until the note is saved: a draft that can't be written is
+// said in the panel, to the eye and to a screen reader, without taking the keyboard from the body,
+// and the message goes once a draft is written again.
+TEST_F(NoteCreationPanelViewTest, ADraftThatCannotBeWrittenIsSaidInThePanelUntilOneIs)
+{
+    // A folder in the drafts file's place: the store never writes over what it can't read.
+    ASSERT_TRUE(QDir(dir.path()).mkpath(u"drafts.json/inside"_s));
+    open(NoteType::fileNote());
+    StatusLabel *failure = view->draftWriteFailureLabel();
+    ASSERT_TRUE(failure);
+    EXPECT_FALSE(failure->isVisible());
+    const double heightBefore = panel->calculatedHeight();
+
+    const auto typeAndWait = [&](const QString &text) {
+        QTest::keyClicks(focused(), text);
+        timers.advanceMs(Panel::draftSaveDelayMs);
+        store.waitForQueuedWork();
+        QCoreApplication::processEvents();
+    };
+    typeAndWait(u"Rang Jane"_s);
+    EXPECT_TRUE(failure->isVisible());
+    EXPECT_TRUE(failure->accessibleName().contains(u"could not be kept as a draft"_s))
+        << failure->accessibleName().toStdString();
+    EXPECT_GT(panel->calculatedHeight(), heightBefore) << "the message takes room of its own";
+    EXPECT_EQ(focused(), view->bodyTextView());
+    if (const QString shots = qEnvironmentVariable("QUILLANE_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        QDir().mkpath(shots);
+        view->grab().save(shots + u"/draft-write-failure.png"_s);
+    }
+
+    ASSERT_TRUE(QDir(dir.filePath(u"drafts.json"_s)).removeRecursively());
+    typeAndWait(u" about the will"_s);
+    EXPECT_FALSE(failure->isVisible());
+    EXPECT_EQ(store.findDraft(session->context().savePath(), std::nullopt).value_or(NoteDraft{}).bodyText,
+              u"Rang Jane about the will"_s);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "tests/support/fakes/FakeTimerFactory.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -48,8 +50,10 @@ protected:
                              std::nullopt,
                              {},
                              store};
+    QObject panel;
     QString typed;
     int writes = 0;
+    QList<bool> told;
     NoteDraftKeeper keeper{session, timers, std::nullopt,
                            NoteDraftKeeper::Source{.isWorthKeeping = [this] { return !typed.isEmpty(); },
                                                    .draft =
@@ -59,7 +63,9 @@ protected:
                                                                             .bodyText = typed,
                                                                             .customDate = clock.now(),
                                                                             .updatedAt = clock.now()};
-                                                       }}};
+                                                       },
+                                                   .written = [this](bool kept) { told.append(kept); },
+                                                   .context = &panel}};
 };
 
 // However the user types, what was typed more than maxSaveDelayMs ago is on disk, and the disk is
@@ -131,6 +137,38 @@ TEST_F(NoteDraftKeeperTest, ThePauseAfterTheLastChangeStillWritesFirstAndNothing
     keeper.flush();
     EXPECT_EQ(stored(), u"Rang the bank"_s);
     EXPECT_EQ(timers.pendingCount(), 0);
+}
+
+// The draft is the only copy of the text until the note is saved: the panel is told when a write
+// fails, whether it was queued or waited for, and told again once one succeeds.
+TEST_F(NoteDraftKeeperTest, EachWriteSaysWhetherItKeptThePanelsText)
+{
+    // A folder in the drafts file's place: the store never writes over what it can't read.
+    ASSERT_TRUE(QDir(dir.path()).mkpath(u"drafts.json"_s));
+    type(u"Rang"_s);
+    timers.advanceMs(NoteDraftKeeper::saveDelayMs);
+    settle();
+    EXPECT_EQ(told, QList<bool>{false});
+    keeper.save(true);
+    EXPECT_EQ(told, (QList<bool>{false, false}));
+
+    ASSERT_TRUE(QDir(dir.filePath(u"drafts.json"_s)).removeRecursively());
+    type(u" the bank"_s);
+    timers.advanceMs(NoteDraftKeeper::saveDelayMs);
+    settle();
+    EXPECT_EQ(told.last(), true);
+    EXPECT_EQ(stored(), u"Rang the bank"_s);
+
+    // Only the latest write speaks for what the panel holds: an earlier queued failure answering
+    // late does not undo it.
+    ASSERT_TRUE(QFile::remove(dir.filePath(u"drafts.json"_s)));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(u"drafts.json/inside"_s));
+    type(u"."_s);
+    keeper.save(false);
+    typed.clear();
+    keeper.save(true);
+    settle();
+    EXPECT_EQ(told.last(), true) << "nothing worth keeping is at risk";
 }
 
 } // namespace

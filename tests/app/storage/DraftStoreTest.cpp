@@ -51,6 +51,10 @@ protected:
             bodies.append(v.toObject().value(QStringLiteral("bodyText")).toString());
         return bodies;
     }
+    QStringList ownFiles() const
+    {
+        return QDir(dir.path()).entryList({QStringLiteral("drafts-long-*")}, QDir::Files | QDir::Hidden);
+    }
     QStringList asideFiles() const
     {
         return QDir(dir.path()).entryList({QStringLiteral("drafts.json.unreadable-*")}, QDir::Files);
@@ -176,12 +180,182 @@ TEST_F(DraftStoreTest, AFileLongerThanTheStoreKeepsIsReadOnlyToTheBound)
         expectTheNextSaveKeeps(c.readable, c.setAside, c.contents);
     }
 
-    // Nor does the store write what a read would not take in: a draft past the bound is refused, and
-    // the file keeps what it had.
-    const QByteArray before = readFile(path);
-    EXPECT_FALSE(store.saveDraftNow(
+    // Nor does the store write what a read would not take in: a draft past the bound is kept in a
+    // file of its own, and the drafts file stays within the bound.
+    EXPECT_TRUE(store.saveDraftNow(
         draft(QStringLiteral("/m/typed"), std::nullopt, QString(DraftStore::maxFileBytes, QLatin1Char('y')))));
-    EXPECT_EQ(readFile(path), before);
+    EXPECT_LE(QFileInfo(path).size(), DraftStore::maxFileBytes);
+}
+
+// A panel holding a long paste kept no draft at all: every write of it was refused for the bound on
+// the drafts file, so a crash or the end of the session lost the text. It is kept whole in a file of
+// its own, which goes with its draft and is never left behind.
+TEST_F(DraftStoreTest, ALongDraftIsKeptWholeInAFileOfItsOwn)
+{
+    // Lines of a long paste: 4.5 MB in all, with a character outside the basic plane at the head's end.
+    QString pasted = QStringLiteral("Statement of account\n");
+    while (pasted.size() < 4'500'000)
+        pasted += QStringLiteral("Line %1 of the bank's statement, \U0001F4B7 \"quoted\"\n").arg(pasted.size());
+    const NoteDraft longOne = draft(QStringLiteral("/m/long"), std::nullopt, pasted, 10);
+    ASSERT_TRUE(store.saveDraftNow(draft(QStringLiteral("/m/short"), std::nullopt, QStringLiteral("short"), 20)));
+    ASSERT_TRUE(store.saveDraftNow(longOne));
+
+    const QStringList own = ownFiles();
+    ASSERT_EQ(own.size(), 1);
+    EXPECT_EQ(testsupport::permissionBits(dir.filePath(own.first())), 0600);
+    EXPECT_LE(QFileInfo(path).size(), 2 * DraftStore::maxEntryBytes);
+    // What a version without such files reads: the draft's start, and the other drafts as they were.
+    const QStringList inFile = bodiesInFile();
+    ASSERT_EQ(inFile.size(), 2);
+    EXPECT_TRUE(pasted.startsWith(inFile.first()));
+    EXPECT_FALSE(inFile.first().isEmpty());
+    EXPECT_EQ(inFile.last(), QStringLiteral("short"));
+
+    {
+        // Read back by the next run, which has not seen it yet.
+        DraftStore next(path, &clock);
+        EXPECT_EQ(next.findDraft(QStringLiteral("/m/long"), std::nullopt), longOne);
+        EXPECT_EQ(next.allDrafts().first(), longOne);
+        EXPECT_EQ(next.allDrafts().first().title(), QStringLiteral("Statement of account"));
+    }
+
+    // Written again as it was (a later autosave), it keeps its file; with other text, the new file
+    // replaces the old one; moved to another key, it takes its text along.
+    NoteDraft later = longOne;
+    later.updatedAt = clock.now();
+    ASSERT_TRUE(store.saveDraftNow(later));
+    EXPECT_EQ(ownFiles(), own);
+    later.bodyText += QStringLiteral("typed on");
+    ASSERT_TRUE(store.saveDraftNow(later));
+    ASSERT_EQ(ownFiles().size(), 1);
+    EXPECT_NE(ownFiles(), own);
+    store.moveDraft(QStringLiteral("/m/long"), std::nullopt, QStringLiteral("/m/moved"), noteA);
+    {
+        DraftStore next(path, &clock);
+        const auto moved = next.findDraft(QStringLiteral("/m/moved"), noteA);
+        ASSERT_TRUE(moved);
+        EXPECT_EQ(moved->bodyText, later.bodyText);
+        EXPECT_FALSE(next.findDraft(QStringLiteral("/m/long"), std::nullopt));
+    }
+
+    EXPECT_TRUE(store.clearDraftNow(QStringLiteral("/m/moved"), noteA));
+    EXPECT_TRUE(ownFiles().isEmpty());
+    EXPECT_EQ(bodiesInFile(), QStringList{QStringLiteral("short")});
+}
+
+TEST_F(DraftStoreTest, ALongDraftsOwnFileGoesWhenItsDraftGoesAndNoneIsLeftBehind)
+{
+    const QString longBody(DraftStore::maxEntryBytes, QLatin1Char('z'));
+    struct Case
+    {
+        const char *name;
+        std::function<void(const NoteDraft &)> drop; // takes the long draft out of the store
+    };
+    const Case cases[] = {
+        {"cleared by a queued clear",
+         [&](const NoteDraft &d) {
+             store.clearDraft(d.contextSavePath, d.editingNoteID);
+             store.waitForQueuedWork();
+         }},
+        {"emptied", [&](const NoteDraft &d) { store.saveDraftNow(draft(d.contextSavePath, d.editingNoteID, {})); }},
+        {"saved as a note",
+         [&](const NoteDraft &d) {
+             store.finishSave(QUuid::createUuid(), d, true);
+             store.waitForQueuedWork();
+         }},
+        {"expired, at the next write",
+         [&](const NoteDraft &) {
+             clock.advanceSeconds(DraftStore::maxAgeSeconds);
+             store.saveDraftNow(draft(QStringLiteral("/m/next"), std::nullopt, QStringLiteral("next")));
+         }},
+        {"pushed out by twenty newer drafts",
+         [&](const NoteDraft &) {
+             for (int i = 0; i < DraftStore::maxDrafts; ++i)
+                 store.saveDraft(draft(QStringLiteral("/m/%1").arg(i), std::nullopt, QString::number(i)));
+             store.waitForQueuedWork();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        // A text of its own each time: a text saved as a note is never kept as a draft again.
+        const NoteDraft longOne = draft(QStringLiteral("/m/long"), std::nullopt, longBody + QString::fromUtf8(c.name));
+        ASSERT_TRUE(store.saveDraftNow(longOne));
+        ASSERT_EQ(ownFiles().size(), 1);
+        c.drop(longOne);
+        EXPECT_FALSE(store.findDraft(QStringLiteral("/m/long"), std::nullopt));
+        EXPECT_TRUE(ownFiles().isEmpty());
+    }
+
+    // A run that ended between writing a long draft's file and naming it in the drafts file leaves
+    // a file nobody names: the next write takes it away.
+    QFile::remove(path);
+    const QString orphan =
+        QStringLiteral("drafts-long-%1.json").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    dir.writeFile(orphan, json::encode(draft(QStringLiteral("/m/orphan"), std::nullopt, longBody).toJson()));
+    ASSERT_TRUE(store.saveDraftNow(draft(QStringLiteral("/m/A"), std::nullopt, QStringLiteral("typed"))));
+    EXPECT_TRUE(ownFiles().isEmpty());
+    EXPECT_FALSE(store.findDraft(QStringLiteral("/m/orphan"), std::nullopt));
+}
+
+// The drafts file names a long draft's file; what it names can't be trusted further than the store
+// made it, and a file that doesn't read is still the only copy of its text.
+TEST_F(DraftStoreTest, ALongDraftsFileThatDoesNotReadLeavesItsHeadAndStays)
+{
+    const QString longBody = QStringLiteral("Head line\n") + QString(DraftStore::maxEntryBytes, QLatin1Char('z'));
+    {
+        DraftStore writer(path, &clock);
+        ASSERT_TRUE(writer.saveDraftNow(draft(QStringLiteral("/m/long"), std::nullopt, longBody)));
+    }
+    const QString own = ownFiles().value(0);
+    const QByteArray whole = readFile(dir.filePath(own));
+    dir.writeFile(own, whole.left(whole.size() / 2));
+
+    const auto head = store.findDraft(QStringLiteral("/m/long"), std::nullopt);
+    ASSERT_TRUE(head);
+    EXPECT_TRUE(longBody.startsWith(head->bodyText));
+    EXPECT_EQ(head->title(), QStringLiteral("Head line"));
+    ASSERT_TRUE(store.saveDraftNow(draft(QStringLiteral("/m/other"), std::nullopt, QStringLiteral("other"))));
+    EXPECT_EQ(ownFiles(), QStringList{own}) << "kept for when it reads again";
+
+    // Whole again: the next run reads it whole.
+    dir.writeFile(own, whole);
+    EXPECT_EQ(DraftStore(path, &clock).findDraft(QStringLiteral("/m/long"), std::nullopt)->bodyText, longBody);
+
+    // A name the store did not make is never opened, nor removed.
+    const QString secret = dir.writeFile(
+        QStringLiteral("secret.json"),
+        json::encode(draft(QStringLiteral("/m/long"), std::nullopt, QStringLiteral("secret")).toJson()));
+    QJsonArray array = QJsonDocument::fromJson(readFile(path)).array();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        QJsonObject o = array.at(i).toObject();
+        if (o.contains(QStringLiteral("wholeDraftFile")))
+            o.insert(QStringLiteral("wholeDraftFile"),
+                     QStringLiteral("../") + QFileInfo(dir.path()).fileName() + QStringLiteral("/secret.json"));
+        array.replace(i, o);
+    }
+    dir.writeFile(QStringLiteral("drafts.json"), json::encode(array));
+    DraftStore stranger(path, &clock);
+    EXPECT_NE(stranger.findDraft(QStringLiteral("/m/long"), std::nullopt)->bodyText, QStringLiteral("secret"));
+    ASSERT_TRUE(stranger.saveDraftNow(draft(QStringLiteral("/m/typed"), std::nullopt, QStringLiteral("typed"))));
+    EXPECT_TRUE(QFileInfo::exists(secret));
+}
+
+// A damaged drafts file may have lost the only names of long drafts that are whole in their own
+// files: they are taken back, not removed as left over.
+TEST_F(DraftStoreTest, ADamagedDraftsFileGivesBackTheLongDraftsItNoLongerNames)
+{
+    const NoteDraft longOne = draft(QStringLiteral("/m/long"), noteB,
+                                    QString(DraftStore::maxEntryBytes, QLatin1Char('z')), 5);
+    {
+        DraftStore writer(path, &clock);
+        ASSERT_TRUE(writer.saveDraftNow(longOne));
+    }
+    dir.writeFile(QStringLiteral("drafts.json"), "[{\"contextSavePath\":");
+    EXPECT_EQ(store.findDraft(QStringLiteral("/m/long"), noteB), longOne);
+    expectTheNextSaveKeeps({longOne.bodyText.left(1000)}, true, "[{\"contextSavePath\":");
+    EXPECT_EQ(store.findDraft(QStringLiteral("/m/long"), noteB), longOne);
+    EXPECT_EQ(ownFiles().size(), 1);
 }
 
 TEST_F(DraftStoreTest, ExpiredDraftsAreHiddenAtOnceAndLeaveTheFileAtTheNextWrite)
