@@ -627,10 +627,12 @@ void DraftStore::settleUnfinishedSaves()
     const QList<Placement> placements = runBlocking<QList<Placement>>([this] { return loadPlacements(); });
     for (const Placement &placement : placements) {
         // Looked at here, off the store's thread: the folder may be on a share that doesn't answer.
-        const NoteFilesStamp now = NoteFilesStamp::read(placement.finalPaths);
+        // A file stands as the save made it by its bytes, which a share that numbers its files afresh
+        // keeps, as the rescue judges it; a placement an earlier version noted, by its identity.
         bool written = false;
-        for (qsizetype i = 0; i < now.files().size(); ++i)
-            written = written || (now.files()[i].exists && now.files()[i] == placement.files.files().value(i));
+        for (qsizetype i = 0; i < placement.finalPaths.size() && !written; ++i)
+            written = placement.files.files().value(i).exists
+                      && placement.files.fileStandsAt(i, placement.finalPaths.at(i));
         qCInfo(lcDrafts, "A save cut short had %s its note", written ? "written" : "not written");
         runBlocking<bool>([&] {
             if (written)

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,7 +37,8 @@ constexpr int noOutputCode = 2;
 const QString backupFolderPrefix = QStringLiteral("bak-");
 // The form older saves gave a set-aside file: "<name>.bak.<UUID>", still rescued.
 const QString legacyBackupMarker = QStringLiteral(".bak.");
-// A staging folder whose save finished: what it still holds was replaced and may go.
+// What earlier versions added to the name of a finished save's staging folder; its journal is
+// sealed for the name without it.
 const QString committedSuffix = QStringLiteral(".done");
 constexpr qsizetype maxNameBytes = 255;
 
@@ -69,12 +71,6 @@ QString parentOf(const QString &path)
 QString joined(const QString &folder, const QString &name)
 {
     return folder + QLatin1Char('/') + name;
-}
-
-// Whether the entry is the file the stamp was taken of, unchanged since.
-bool isStampedFile(const FileInfo &info, const NoteFilesStamp::File &stamp)
-{
-    return stamp.exists && info.exists && info.isRegularFile && NoteFilesStamp::File::of(info) == stamp;
 }
 
 // The journal in a staging folder when this user's Quillane wrote it there: read without following
@@ -239,31 +235,14 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
             return SaveError::folderUnreadable();
     }
 
-    auto made = m_fs.makePrivateDirectory(folderPath, stagingPrefix);
-    if (!made)
-        return SaveError::fileWriteFailed(made.error());
-    const QString stagingPath = made.value();
-
-    auto failWithoutMoves = [&](const SaveError &error) -> SaveResult {
-        removeStagingDirectory(m_fs, false, stagingPath, folderPath);
-        return error;
-    };
-
+    // The outputs get their staged names now, so that the sealed record can name them before any of
+    // them is written.
     QList<StagedFile> staged;
-    if (pdfData) {
-        const QString path = joined(stagingPath, newUuidText() + QStringLiteral(".pdf"));
-        auto written = m_fs.writeFile(path, *pdfData);
-        if (!written)
-            return failWithoutMoves(SaveError::fileWriteFailed(written.error()));
-        staged.append({path, QStringLiteral("pdf"), true});
-    }
-    if (markdownText) {
-        const QString path = joined(stagingPath, newUuidText() + QStringLiteral(".md"));
-        auto written = m_fs.writeFile(path, markdownText->toUtf8());
-        if (!written)
-            return failWithoutMoves(SaveError::fileWriteFailed(written.error()));
-        staged.append({path, QStringLiteral("md"), !pdfData.has_value()});
-    }
+    if (pdfData)
+        staged.append({newUuidText() + QStringLiteral(".pdf"), QStringLiteral("pdf"), true, *pdfData});
+    if (markdownText)
+        staged.append({newUuidText() + QStringLiteral(".md"), QStringLiteral("md"), !pdfData.has_value(),
+                       markdownText->toUtf8()});
 
     // Conflict check, renumbering at most once.
     QList<PlannedFile> planned;
@@ -284,12 +263,12 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
             renumbered = true;
             number = nextNoteNumber(note, folderPath, targets);
             if (!number)
-                return failWithoutMoves(SaveError::folderUnreadable());
+                return SaveError::folderUnreadable();
             continue;
         }
-        return failWithoutMoves(SaveError::fileWriteFailed(FileError::internal(
+        return SaveError::fileWriteFailed(FileError::internal(
             unrelatedFileExistsCode,
-            tr("An unrelated file already exists at %1. Refusing to overwrite.").arg(conflictName))));
+            tr("An unrelated file already exists at %1. Refusing to overwrite.").arg(conflictName)));
     }
 
     QString primaryPath;
@@ -299,48 +278,68 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
             break;
         }
     }
-    // A save that changes more than one file in the folder leaves word of what it is doing before
-    // the first change, so that should it die half-way the rescue can finish it: a note must never
-    // show one of its files without the other, or its new PDF beside its old Markdown file.
-    if (planned.size() > 1 || !targets.isEmpty()) {
-        PlacementJournal journal;
-        for (const PlannedFile &p : planned)
-            journal.placements.append({fileNameOf(p.stagedPath), fileNameOf(p.finalPath),
-                                       NoteFilesStamp::File::of(m_fs.stat(p.stagedPath, false))});
-        QStringList sortedTargets(targets.cbegin(), targets.cend());
-        sortedTargets.sort();
-        for (const QString &t : std::as_const(sortedTargets))
-            journal.replaced.append({t, NoteFilesStamp::File::of(m_fs.stat(t, false))});
-        // Sealed for this staging folder of this save folder with the user's own key: the rescue
-        // finishes no save it can't prove this user's Quillane began there.
-        if (const auto key = JournalKey::load())
-            journal.digest = key->digest(folderPath, fileNameOf(stagingPath), journal.signedBytes());
-        else
-            qCWarning(lcSaver, "No journal key: a save cut short in %s would be left as it stands",
-                      qUtf8Printable(privatePath(folderPath)));
+
+    // The record of what the save is about to do: each file by its bytes, with the name it is staged
+    // under and the name it goes to, and the amended note's files as the save found them. Should the
+    // save die at any later step, the rescue finishes or undoes it from this alone; a staging folder
+    // without it is one the rescue can't prove a save of this user's made, and it stays untouched.
+    PlacementJournal journal;
+    for (const PlannedFile &p : planned)
+        journal.placements.append({p.stagedName, fileNameOf(p.finalPath), NoteFilesStamp::File::ofBytes(p.bytes)});
+    QStringList sortedTargets(targets.cbegin(), targets.cend());
+    sortedTargets.sort();
+    for (const QString &t : std::as_const(sortedTargets))
+        journal.replaced.append({t, NoteFilesStamp::File::of(m_fs.stat(t, false))});
+
+    auto made = m_fs.makePrivateDirectory(folderPath, stagingPrefix);
+    if (!made)
+        return SaveError::fileWriteFailed(made.error());
+    const QString stagingPath = made.value();
+    for (PlannedFile &p : planned)
+        p.stagedPath = joined(stagingPath, p.stagedName);
+
+    auto failWithoutMoves = [&](const SaveError &error) -> SaveResult {
+        clearStaging(m_fs, StagingSite{folderPath, folderPath, stagingPath, stagingPath}, journal, false);
+        return error;
+    };
+
+    // Sealed for this staging folder of this save folder with the user's own key, and in place
+    // before anything else is put in the folder.
+    if (const auto key = JournalKey::load())
+        journal.digest = key->digest(folderPath, fileNameOf(stagingPath), journal.signedBytes());
+    else
+        qCWarning(lcSaver, "No journal key: a save cut short in %s would be left as it stands",
+                  qUtf8Printable(privatePath(folderPath)));
+    {
         // Written whole under another name first: a journal cut short would be taken for a stranger's.
         const QString journalPath = joined(stagingPath, PlacementJournal::fileName);
-        const QString unfinishedPath = journalPath + QStringLiteral(".part");
+        const QString unfinishedPath = joined(stagingPath, PlacementJournal::unfinishedFileName);
         auto written = m_fs.writeFile(unfinishedPath, journal.toJson());
         if (!written)
             return failWithoutMoves(SaveError::fileWriteFailed(written.error()));
         if (auto named = m_fs.moveNoReplace(unfinishedPath, journalPath); !named)
             return failWithoutMoves(SaveError::fileWriteFailed(named.error()));
-        // Durable before any file moves, or a power cut could keep a move and lose the journal.
-        if (auto synced = m_fs.syncDirectory(stagingPath); !synced)
-            qCWarning(lcSaver, "Could not flush the staging folder: %s", qUtf8Printable(synced.error().description));
     }
+
+    for (const PlannedFile &p : std::as_const(planned)) {
+        auto written = m_fs.writeFile(p.stagedPath, p.bytes);
+        if (!written)
+            return failWithoutMoves(SaveError::fileWriteFailed(written.error()));
+    }
+    // Durable before any file moves, or a power cut could keep a move and lose the journal.
+    if (auto synced = m_fs.syncDirectory(stagingPath); !synced)
+        qCWarning(lcSaver, "Could not flush the staging folder: %s", qUtf8Printable(synced.error().description));
 
     // What the save is about to record is kept before the first move: should the process die
     // between that move and the record, the note the rescue finishes is recorded and indexed all the
-    // same, and an amendment's files are not taken for an edit made elsewhere. A move keeps a file's
-    // identity, size and time, so the staged files already carry the stamp the note will have, which
-    // tells our own files from anyone else's.
-    QStringList stagedPaths;
-    for (const PlannedFile &p : planned)
-        stagedPaths.append(p.stagedPath);
+    // same, and an amendment's files are not taken for an edit made elsewhere. The files are named by
+    // their bytes, as the journal names them, so that the rescue and whoever settles the save agree
+    // on what stands even on a share that numbers its files afresh.
+    QList<NoteFilesStamp::File> placedFiles;
+    for (const PlacementJournal::Placement &p : std::as_const(journal.placements))
+        placedFiles.append(p.file);
     PendingSave pending{.note = recentNote(note, primaryPath, outputFormat),
-                        .files = NoteFilesStamp::read(stagedPaths, m_fs),
+                        .files = NoteFilesStamp(placedFiles),
                         .stagingPath = stagingPath};
     if (amended)
         pending.amendedURL = QUrl::fromLocalFile(amended->primaryPath);
@@ -365,7 +364,7 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
     for (const PlannedFile &p : std::as_const(placementOrder)) {
         auto placed = place(p, targets, stagingPath, changes);
         if (!placed)
-            return rollBack(placed.error(), changes, stagingPath, folderPath);
+            return rollBack(placed.error(), changes, stagingPath, folderPath, journal);
     }
 
     // Set aside the amended note's files that the new ones did not replace: its old name after a
@@ -388,7 +387,7 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
             continue;
         auto setAsideResult = setAside(targetPath, stagingPath, changes);
         if (!setAsideResult)
-            return rollBack(setAsideResult.error(), changes, stagingPath, folderPath);
+            return rollBack(setAsideResult.error(), changes, stagingPath, folderPath, journal);
     }
 
     // The names are in place; make them durable before the replaced files are let go.
@@ -396,16 +395,8 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
         qCWarning(lcSaver, "Could not flush the save folder: %s", qUtf8Printable(synced.error().description));
 
     recordSavedNote(pending);
-    // A staging folder that holds replaced files is marked finished first: should the removal be
-    // cut short, what is left was replaced and is not brought back. Every staged file has moved
-    // out, so with nothing replaced it is empty and there is nothing to mark.
-    const bool holdsReplaced = std::any_of(changes.cbegin(), changes.cend(),
-                                           [](const Change &c) { return c.kind != Change::Kind::placed; });
-    const QString committedPath = stagingPath + committedSuffix;
-    if (holdsReplaced && m_fs.moveNoReplace(stagingPath, committedPath))
-        removeStagingDirectory(m_fs, true, committedPath, folderPath);
-    else
-        removeStagingDirectory(m_fs, true, stagingPath, folderPath);
+    // What is left in the staging folder is what the note replaced.
+    clearStaging(m_fs, StagingSite{folderPath, folderPath, stagingPath, stagingPath}, journal, true);
     return QUrl::fromLocalFile(primaryPath);
 }
 
@@ -495,7 +486,7 @@ QList<FileNoteManager::PlannedFile> FileNoteManager::planFiles(int number, const
 {
     QList<PlannedFile> planned;
     for (const StagedFile &s : staged)
-        planned.append({s.stagedPath, joined(folderPath, note.fileName(number, s.ext)), s.isPrimary});
+        planned.append({s.stagedName, joined(folderPath, note.fileName(number, s.ext)), s.isPrimary, s.bytes});
     return planned;
 }
 
@@ -571,7 +562,7 @@ Result<void, FileError> FileNoteManager::setAside(const QString &path, const QSt
 }
 
 SaveResult FileNoteManager::rollBack(const FileError &cause, const QList<Change> &changes, const QString &stagingPath,
-                                     const QString &folderPath)
+                                     const QString &folderPath, const PlacementJournal &journal)
 {
     // Undone last first, so each step finds the folder as it left it.
     bool keepStaging = false;
@@ -607,7 +598,7 @@ SaveResult FileNoteManager::rollBack(const FileError &cause, const QList<Change>
         qCCritical(lcSaver, "Keeping staging folder %s: it holds a replaced note that could not be put back",
                    qUtf8Printable(privatePath(stagingPath)));
     else
-        removeStagingDirectory(m_fs, false, stagingPath, folderPath);
+        clearStaging(m_fs, StagingSite{folderPath, folderPath, stagingPath, stagingPath}, journal, false);
     return SaveError::fileWriteFailed(cause);
 }
 
@@ -643,55 +634,125 @@ void FileNoteManager::recordSavedNote(const PendingSave &save)
     save.index(m_spotlightIndexer);
 }
 
-void FileNoteManager::removeStagingDirectory(FileSystem &fs, bool succeeded, const QString &stagingPath,
-                                             const QString &folderPath)
+bool FileNoteManager::clearStaging(FileSystem &fs, const StagingSite &site, const PlacementJournal &journal,
+                                   bool finished)
 {
-    if (!succeeded && !rescueBackups(fs, stagingPath, folderPath)) {
-        // Removing it now would destroy the only copy of a replaced note.
-        qCCritical(lcSaver,
-                   "Keeping staging folder %s: it holds a backup that could be neither put back nor "
-                   "rescued; the next save into the folder rescues it",
-                   qUtf8Printable(privatePath(stagingPath)));
-        return;
+    const QString shown = privatePath(joined(site.folderPath, fileNameOf(site.stagingEntry)));
+    // Everything in it is looked at before anything goes: an entry no save makes keeps the folder, and
+    // the journal with it, as they are.
+    auto visible = fs.listVisible(site.staging);
+    auto hidden = fs.listHidden(site.staging);
+    if (!visible || !hidden) {
+        qCWarning(lcSaver, "Keeping staging folder %s: it can't be listed", qUtf8Printable(shown));
+        return false;
     }
-    if (auto removed = fs.removeTree(stagingPath); !removed)
-        qCDebug(lcSaver, "Could not remove staging folder: %s", qUtf8Printable(removed.error().description));
-}
-
-bool FileNoteManager::rescueBackups(FileSystem &fs, const QString &stagingPath, const QString &folderPath)
-{
-    auto listed = fs.listVisible(stagingPath);
-    if (!listed) {
-        // Nothing can be rescued, and whether a backup is in there can't be told.
-        return !fs.stat(stagingPath, false).exists;
-    }
-    bool allRescued = true;
-    for (const QString &entry : listed.value()) {
-        const QString entryPath = joined(stagingPath, entry);
-        if (entry.startsWith(backupFolderPrefix)) {
-            // Looked into only as the folder a save makes, never through a link.
-            auto backups = fs.holdFolder(entryPath, false);
-            if (!backups) {
-                qCWarning(lcSaver, "Leaving %s where it is: not a folder of backups: %s",
-                          qUtf8Printable(privatePath(entry)), qUtf8Printable(backups.error().description));
-                allRescued = false;
-                continue;
-            }
-            auto inside = fs.listVisible(backups.value()->path());
-            if (!inside) {
-                allRescued = false;
-                continue;
-            }
-            for (const QString &formerName : inside.value())
-                allRescued = rescueFile(fs, backups.value()->entry(formerName), formerName, folderPath) && allRescued;
+    QSet<QString> stagedNames;
+    for (const PlacementJournal::Placement &p : journal.placements)
+        stagedNames.insert(p.stagedName);
+    QSet<QString> replacedNames;
+    for (const PlacementJournal::Replaced &r : journal.replaced)
+        replacedNames.insert(fileNameOf(r.path));
+    QStringList backupFolders, legacyBackups, files, journals;
+    for (const QString &entry : visible.value() + hidden.value()) {
+        if (stagedNames.contains(entry)) {
+            files.append(entry);
             continue;
         }
-        const qsizetype marker = entry.lastIndexOf(legacyBackupMarker);
-        if (marker < 0)
-            continue; // a staged output or the placement journal
-        allRescued = rescueFile(fs, entryPath, entry.left(marker), folderPath) && allRescued;
+        if (entry == PlacementJournal::unfinishedFileName || entry == PlacementJournal::fileName) {
+            journals.append(entry);
+            continue;
+        }
+        if (entry.startsWith(backupFolderPrefix)) {
+            backupFolders.append(entry);
+        } else if (!finished && entry.lastIndexOf(legacyBackupMarker) > 0) {
+            legacyBackups.append(entry);
+        } else {
+            qCWarning(lcSaver, "Keeping staging folder %s: it holds %s, which no save makes", qUtf8Printable(shown),
+                      qUtf8Printable(privatePath(entry)));
+            return false;
+        }
     }
-    return allRescued;
+
+    bool cleared = true;
+    for (const QString &name : std::as_const(backupFolders)) {
+        const QString path = joined(site.staging, name);
+        // Looked into only as the folder a save makes, never through a link.
+        auto backups = fs.holdFolder(path, false);
+        auto inside = backups ? fs.listVisible(backups.value()->path()) : Result<QStringList, FileError>(QStringList());
+        auto insideHidden = backups ? fs.listHidden(backups.value()->path())
+                                    : Result<QStringList, FileError>(QStringList());
+        if (!backups || !inside || !insideHidden) {
+            qCWarning(lcSaver, "Leaving %s where it is: not a folder of backups", qUtf8Printable(privatePath(name)));
+            cleared = false;
+            continue;
+        }
+        for (const QString &formerName : inside.value() + insideHidden.value()) {
+            const QString backup = backups.value()->entry(formerName);
+            if (!finished) {
+                // The save is undone: what it set aside comes back.
+                cleared = rescueFile(fs, backup, formerName, site.folder) && cleared;
+            } else if (replacedNames.contains(formerName) && fs.stat(backup, false).isRegularFile) {
+                // The save stands: this is a file of the note it replaced.
+                if (auto removed = fs.removeFile(backup); !removed) {
+                    qCWarning(lcSaver, "Could not remove a replaced file: %s",
+                              qUtf8Printable(removed.error().description));
+                    cleared = false;
+                }
+            } else {
+                qCWarning(lcSaver, "Leaving %s where it is: not a file the save replaced",
+                          qUtf8Printable(privatePath(formerName)));
+                cleared = false;
+            }
+        }
+        backups.value().reset();
+        if (auto removed = fs.removeFolder(path); !removed) {
+            qCDebug(lcSaver, "Could not remove a backup folder: %s", qUtf8Printable(removed.error().description));
+            cleared = false;
+        }
+    }
+    for (const QString &name : std::as_const(legacyBackups))
+        cleared = rescueFile(fs, joined(site.staging, name), name.left(name.lastIndexOf(legacyBackupMarker)),
+                             site.folder)
+                  && cleared;
+    if (!cleared) {
+        qCCritical(lcSaver,
+                   "Keeping staging folder %s: it holds a backup that could be neither put back nor rescued; the "
+                   "next save into the folder tries again",
+                   qUtf8Printable(shown));
+        return false;
+    }
+
+    // The staged files (or, once swapped in, the files they replaced), then the journal: only
+    // regular files under the names the journal gives.
+    // The journal goes last: a folder left without it would never be cleared.
+    std::sort(files.begin(), files.end());
+    std::sort(journals.begin(), journals.end(), std::greater<>());
+    for (const QString &name : std::as_const(files) + journals) {
+        const QString path = joined(site.staging, name);
+        if (!fs.stat(path, false).isRegularFile) {
+            qCWarning(lcSaver, "Keeping staging folder %s: %s is not a file a save makes", qUtf8Printable(shown),
+                      qUtf8Printable(privatePath(name)));
+            return false;
+        }
+        if (auto removed = fs.removeFile(path); !removed) {
+            qCWarning(lcSaver, "Keeping staging folder %s: %s", qUtf8Printable(shown),
+                      qUtf8Printable(removed.error().description));
+            return false;
+        }
+    }
+    // Removed by its name in the save folder only while that name still leads to the folder emptied.
+    const FileInfo emptied = site.staging == site.stagingEntry ? FileInfo{} : fs.stat(site.staging, true);
+    const FileInfo named = site.staging == site.stagingEntry ? FileInfo{} : fs.stat(site.stagingEntry, false);
+    if (site.staging != site.stagingEntry
+        && (!named.isDirectory || named.device != emptied.device || named.inode != emptied.inode)) {
+        qCWarning(lcSaver, "Leaving the empty staging folder %s: its name was taken since", qUtf8Printable(shown));
+        return false;
+    }
+    if (auto removed = fs.removeFolder(site.stagingEntry); !removed) {
+        qCDebug(lcSaver, "Could not remove staging folder: %s", qUtf8Printable(removed.error().description));
+        return false;
+    }
+    return true;
 }
 
 bool FileNoteManager::rescueFile(FileSystem &fs, const QString &path, const QString &formerName,
@@ -766,9 +827,10 @@ void FileNoteManager::rescueLeftoverStaging(FileSystem &fs, const QString &folde
 void FileNoteManager::rescueStagingFolder(FileSystem &fs, const HeldFolder &folder, const QString &folderPath,
                                           const QString &name, const JournalKey *key)
 {
-    // Anyone who may write a shared folder may put a folder of this name in it. Only one this user's
-    // Quillane made is acted on: a real folder, never a link, of the user's own and closed to
-    // everyone else's changes, whose journal (if it has one) proves it.
+    // Anyone who may write a shared folder may put a folder of this name in it, or give this name to
+    // any folder in it, a folder of the user's own among them. Only one whose journal proves that
+    // this user's Quillane made it is acted on, and only if it is a real folder, never a link, of the
+    // user's own and closed to everyone else's changes. Any other is left exactly as it is.
     const QString shown = joined(folderPath, name);
     const QString path = folder.entry(name);
     auto staging = fs.holdFolder(path, false);
@@ -783,43 +845,26 @@ void FileNoteManager::rescueStagingFolder(FileSystem &fs, const HeldFolder &fold
                   qUtf8Printable(privatePath(shown)));
         return;
     }
-    const RescueSite site{folderPath, folder.path(), staging.value()->path()};
-    const bool committed = name.endsWith(committedSuffix);
-    // A save marks its staging folder finished by renaming it, after the journal was sealed.
-    const QString stagingName = committed ? name.chopped(committedSuffix.size()) : name;
-    std::optional<PlacementJournal> journal;
-    if (const QString journalPath = joined(site.staging, PlacementJournal::fileName);
-        fs.stat(journalPath, false).exists) {
-        journal = ownJournal(journalPath, key, folderPath, stagingName);
-        if (!journal) {
-            // A half-finished pair beats a file taken from someone's home.
-            qCWarning(lcSaver, "Leaving %s alone: its placement journal is not one this user's Quillane wrote",
-                      qUtf8Printable(privatePath(shown)));
-            return;
-        }
-    }
-    if (committed) {
-        // A save that finished and died while tidying up: everything in it was replaced.
-        removeStagingDirectory(fs, true, path, site.folder);
+    const StagingSite site{folderPath, folder.path(), staging.value()->path(), path};
+    // The journal is sealed for the name the save gave the folder; earlier versions renamed a
+    // finished save's folder to end in ".done". Which name it bears says nothing of the save's
+    // state, which only the files tell: anyone who may write the save folder may rename it.
+    const QString journalPath = joined(site.staging, PlacementJournal::fileName);
+    std::optional<PlacementJournal> journal = ownJournal(journalPath, key, folderPath, name);
+    if (!journal && name.endsWith(committedSuffix))
+        journal = ownJournal(journalPath, key, folderPath, name.chopped(committedSuffix.size()));
+    if (!journal) {
+        qCWarning(lcSaver, "Leaving %s alone: it holds no journal this user's Quillane sealed there",
+                  qUtf8Printable(privatePath(shown)));
         return;
     }
-    qCWarning(lcSaver, "Found the staging folder of an unfinished save: %s", qUtf8Printable(privatePath(shown)));
-    switch (journal ? finishPlacement(fs, *journal, site) : Finish::notStarted) {
+    switch (finishPlacement(fs, *journal, site)) {
     case Finish::notStarted:
-        if (rescueBackups(fs, site.staging, site.folder))
-            removeStagingDirectory(fs, true, path, site.folder);
-        else
-            qCCritical(lcSaver,
-                       "Keeping staging folder %s: it holds a backup that could be neither put back nor "
-                       "rescued; the next save into the folder rescues it",
-                       qUtf8Printable(privatePath(shown)));
+        qCWarning(lcSaver, "Undoing a save that did not finish: %s", qUtf8Printable(privatePath(shown)));
+        clearStaging(fs, site, *journal, false);
         break;
     case Finish::finished:
-        // Marked finished first, as a save marks it: what is left in it was replaced.
-        if (const QString committedPath = path + committedSuffix; fs.moveNoReplace(path, committedPath))
-            removeStagingDirectory(fs, true, committedPath, site.folder);
-        else
-            removeStagingDirectory(fs, true, path, site.folder);
+        clearStaging(fs, site, *journal, true);
         break;
     case Finish::kept:
         qCCritical(lcSaver,
@@ -831,22 +876,8 @@ void FileNoteManager::rescueStagingFolder(FileSystem &fs, const HeldFolder &fold
 }
 
 FileNoteManager::Finish FileNoteManager::finishPlacement(FileSystem &fs, const PlacementJournal &journal,
-                                                         const RescueSite &site)
+                                                         const StagingSite &site)
 {
-    // Each new file stands at its name or is still staged; the stamps tell, as a move keeps them.
-    QList<bool> standing;
-    for (const PlacementJournal::Placement &p : journal.placements) {
-        const bool inPlace = isStampedFile(fs.stat(joined(site.folder, p.finalName), false), p.file);
-        if (!inPlace && !isStampedFile(fs.stat(joined(site.staging, p.stagedName), false), p.file)) {
-            qCCritical(lcSaver, "A file of the unfinished save is neither staged nor in place: %s",
-                       qUtf8Printable(privatePath(p.finalName)));
-            return Finish::notStarted;
-        }
-        standing.append(inPlace);
-    }
-    if (!standing.contains(true))
-        return Finish::notStarted; // the folder shows none of the new note: undone instead
-
     // Only the amended note's files that lie in this very save folder by a plain name, as the path
     // is written: whatever else the journal names stays where it is. (Of a note amended into
     // another folder, the old files then stay in theirs.)
@@ -865,17 +896,51 @@ FileNoteManager::Finish FileNoteManager::finishPlacement(FileSystem &fs, const P
             qCWarning(lcSaver, "Leaving %s where it is: not in the folder of the unfinished save",
                       qUtf8Printable(privatePath(r.path)));
     }
-    const auto isReplaced = [&replaced](const FileInfo &info) {
+    const auto isReplaced = [&replaced, &fs](const QString &path) {
+        const FileInfo info = fs.stat(path, false);
         return std::any_of(replaced.cbegin(), replaced.cend(),
-                           [&info](const Replaced &r) { return isStampedFile(info, r.file); });
+                           [&](const Replaced &r) { return r.file.isAt(path, info, fs); });
     };
+
+    // Each new file stands at its name or is still staged. Its bytes tell which; a journal of an
+    // earlier version has only the identity the file had when staged, which a move keeps. The
+    // amended note's own file, still there, is not the new one even where its bytes are the same.
+    QList<bool> standing;
+    bool allStaged = true;
+    bool allByBytes = true;
+    bool lost = false;
+    for (const PlacementJournal::Placement &p : journal.placements) {
+        const QString finalPath = joined(site.folder, p.finalName);
+        const QString stagedPath = joined(site.staging, p.stagedName);
+        const bool inPlace = p.file.isAt(finalPath, fs.stat(finalPath, false), fs) && !isReplaced(finalPath);
+        const bool isStaged = !inPlace && p.file.isAt(stagedPath, fs.stat(stagedPath, false), fs);
+        standing.append(inPlace);
+        allStaged = allStaged && isStaged;
+        allByBytes = allByBytes && !p.file.contentDigest.isEmpty();
+        if (!inPlace && !isStaged) {
+            qCWarning(lcSaver, "A file of the unfinished save is neither staged nor in place: %s",
+                      qUtf8Printable(privatePath(p.finalName)));
+            lost = true;
+        }
+    }
+    if (!standing.contains(true)) {
+        // The folder shows none of the new note: the save is undone. Told by the files' bytes, that is
+        // certain; by an earlier version's stamps, only while every file is still staged as it was,
+        // for a share that numbered the placed files afresh would show none of them either.
+        if (allByBytes || allStaged)
+            return Finish::notStarted;
+        return Finish::kept;
+    }
+    if (lost)
+        return Finish::kept; // part of the note stands and the rest can't be found: nothing to finish it with
+
     for (qsizetype i = 0; i < journal.placements.size(); ++i) {
         if (standing.at(i))
             continue;
         const PlacementJournal::Placement &p = journal.placements.at(i);
         const QString stagedPath = joined(site.staging, p.stagedName);
         const QString finalPath = joined(site.folder, p.finalName);
-        if (isReplaced(fs.stat(finalPath, false))) {
+        if (isReplaced(finalPath)) {
             // The amended note's file of the same name makes way as the save would have made it:
             // left in the staging folder, which goes once the save is finished.
             auto swapped = fs.exchange(stagedPath, finalPath);
@@ -884,8 +949,9 @@ FileNoteManager::Finish FileNoteManager::finishPlacement(FileSystem &fs, const P
                           qUtf8Printable(privatePath(p.finalName)));
                 continue;
             }
-            if (!isUnsupported(swapped.error())
-                || !fs.moveNoReplace(finalPath, joined(site.staging, newUuidText() + QStringLiteral(".replaced")))) {
+            auto backups = isUnsupported(swapped.error()) ? fs.makePrivateDirectory(site.staging, backupFolderPrefix)
+                                                          : Result<QString, FileError>(swapped.error());
+            if (!backups || !fs.moveNoReplace(finalPath, joined(backups.value(), p.finalName))) {
                 qCCritical(lcSaver, "Could not replace %s to finish a save: %s",
                            qUtf8Printable(privatePath(p.finalName)), qUtf8Printable(swapped.error().description));
                 return Finish::kept;
@@ -906,10 +972,14 @@ FileNoteManager::Finish FileNoteManager::finishPlacement(FileSystem &fs, const P
     }
 
     // The amended note's files the new ones did not take the place of go, as the save would have
-    // set them aside; one that changed since is someone's work and stays.
+    // set them aside; one that changed since is someone's work and stays. Where a new file now
+    // stands, whatever is there is the new note's.
+    QSet<QString> finalNames;
+    for (const PlacementJournal::Placement &p : journal.placements)
+        finalNames.insert(p.finalName);
     for (const Replaced &r : std::as_const(replaced)) {
         const QString path = joined(site.folder, r.name);
-        if (!isStampedFile(fs.stat(path, false), r.file))
+        if (finalNames.contains(r.name) || !r.file.isAt(path, fs.stat(path, false), fs))
             continue;
         if (auto removed = fs.removeFile(path); !removed) {
             qCCritical(lcSaver, "Could not remove %s to finish a save: %s", qUtf8Printable(privatePath(r.name)),

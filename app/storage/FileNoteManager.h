@@ -65,11 +65,13 @@ public:
     // and the last save folder): a save that had put one of its new files in place is completed, so
     // a note is never left with one of its two files, or with one file new and the other old; of a
     // save that had not, the set-aside files come back, under their own name when it is free. The
-    // staging folders go. A folder another save holds, or whose volume can't lock, is left alone.
-    // So is a staging folder this user's Quillane can't prove it made (a link, another user's, one
-    // others may change, or one whose journal lacks the digest the user's key gives it there), and
-    // whatever a journal says, only plain names in the save folder and the staging folder are
-    // touched, never through a link, and only regular files are moved or removed.
+    // staging folders go, entry by entry, never as a tree. Which it was is told by the files alone,
+    // never by the staging folder's name. A folder another save holds, or whose volume can't lock,
+    // is left alone. So is, untouched, a staging folder this user's Quillane can't prove it made
+    // (whatever its name, owner or mode: without a journal, or one without the digest the user's key
+    // gives it there; or a link, another user's, one others may change), and whatever a journal
+    // says, only plain names in the save folder and the staging folder are touched, never through a
+    // link, and only regular files are moved or removed.
     // Blocks on slow volumes: call it off the main thread.
     static void rescueUnfinishedSaves(const QList<QUrl> &folders, FileSystem &fileSystem = FileSystem::real(),
                                       std::chrono::milliseconds lockTimeout = folderLockTimeout);
@@ -89,19 +91,22 @@ private:
     // Lets the saver's tests and benchmark reach the steps of a save one by one.
     friend struct FileNoteManagerProbe;
 
-    // A file written into the staging folder.
+    // An output with the name it is staged under.
     struct StagedFile
     {
-        QString stagedPath;
+        QString stagedName;
         QString ext; // "pdf" or "md"
         bool isPrimary = false;
+        QByteArray bytes;
     };
-    // A staged file with the place it is going to.
+    // An output with the place it is going to.
     struct PlannedFile
     {
-        QString stagedPath;
+        QString stagedName;
         QString finalPath;
         bool isPrimary = false;
+        QByteArray bytes;
+        QString stagedPath; // once the staging folder is made
     };
     // The note being amended, by the standardised path of its primary file.
     struct AmendedNote
@@ -156,37 +161,39 @@ private:
                                   QList<Change> &changes);
     Result<void, FileError> setAside(const QString &path, const QString &stagingPath, QList<Change> &changes);
     SaveResult rollBack(const FileError &cause, const QList<Change> &changes, const QString &stagingPath,
-                        const QString &folderPath);
+                        const QString &folderPath, const PlacementJournal &journal);
 
-    // Removes the staging folder; after a failed save the backups in it are rescued first, and a
-    // folder that still holds a backup is kept (and logged) for the next save to rescue.
-    static void removeStagingDirectory(FileSystem &fs, bool succeeded, const QString &stagingPath,
-                                       const QString &folderPath);
-    // Moves every backup left in the staging folder into the save folder, under its own name when
-    // that is free. True when no backup is left behind.
-    static bool rescueBackups(FileSystem &fs, const QString &stagingPath, const QString &folderPath);
     // Moves a regular file, never a link or anything else, into the save folder under its plain
     // former name, or a rescue name when that is taken.
     static bool rescueFile(FileSystem &fs, const QString &path, const QString &formerName, const QString &folderPath);
-    // A staging folder of a save that died, and its save folder: both as held open, which every step
-    // goes through, and the save folder as its path names it, which the journal speaks of.
-    struct RescueSite
+    // A staging folder and its save folder: as every step reaches them (held open, for a rescue),
+    // the save folder as its path names it, which the journal speaks of, and the staging folder as
+    // an entry of the save folder, by which alone it can be removed.
+    struct StagingSite
     {
-        QString folderPath; // as given
-        QString folder;     // held (HeldFolder::path)
-        QString staging;    // held
+        QString folderPath;   // as given
+        QString folder;       // held (HeldFolder::path), or the path itself
+        QString staging;      // likewise
+        QString stagingEntry; // "<folder>/<its name>"
     };
+    // Removes what a save made in its staging folder, one entry at a time and each only as the save
+    // made it: the backup folders, once what they hold is put back into the save folder (a save
+    // undone) or, of the files the save replaced, removed (a save that stands); the staged files
+    // under the names the journal gives; the journal; then the folder, by then empty. Anything else
+    // found in it keeps the folder, journal and all, as it is (logged). Never removes a tree. True
+    // when the folder is gone.
+    static bool clearStaging(FileSystem &fs, const StagingSite &site, const PlacementJournal &journal, bool finished);
     // What became of a save that died after writing its placement journal.
     enum class Finish {
-        notStarted, // no new file stands: the save is undone as before
+        notStarted, // no new file stands: the save is undone
         finished,   // every new file stands and the files it replaced are gone
-        kept,       // a step failed: the staging folder stays for the next rescue
+        kept,       // a step failed, or the files can't tell: the staging folder stays as it is
     };
     // Finishes the save that died in this staging folder once one of its new files stood: the
     // files still staged go to their names, and the amended note's files in this save folder that
     // are still as the save found them go, so the folder never holds one file of a note without
-    // the other, or the new PDF beside the old Markdown file.
-    static Finish finishPlacement(FileSystem &fs, const PlacementJournal &journal, const RescueSite &site);
+    // the other, or the new PDF beside the old Markdown file. Judged from the files alone.
+    static Finish finishPlacement(FileSystem &fs, const PlacementJournal &journal, const StagingSite &site);
     // The staging folders of saves that died in the folder; the caller holds the folder's lock.
     static void rescueLeftoverStaging(FileSystem &fs, const QString &folderPath);
     // One of them, when this user's Quillane can prove it made it; anything else is left as it is,

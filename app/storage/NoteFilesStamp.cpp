@@ -1,8 +1,10 @@
 #include "app/storage/NoteFilesStamp.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace quillane {
 
@@ -21,7 +23,50 @@ std::optional<qint64> numberFrom(const QJsonValue &value)
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
+const QString digestKey = QStringLiteral("sha256");
+
 } // namespace
+
+NoteFilesStamp::File NoteFilesStamp::File::ofBytes(const QByteArray &bytes)
+{
+    File file;
+    file.exists = true;
+    file.size = bytes.size();
+    file.contentDigest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    return file;
+}
+
+bool NoteFilesStamp::File::isAt(const QString &path, const FileInfo &info, FileSystem &fs) const
+{
+    if (!exists || !info.exists || !info.isRegularFile)
+        return false;
+    if (contentDigest.isEmpty())
+        return File::of(info) == *this;
+    if (info.size != size)
+        return false;
+    const auto read = fs.contentDigest(path);
+    return read && read.value() == contentDigest;
+}
+
+bool NoteFilesStamp::standsAt(const QStringList &paths, FileSystem &fs) const
+{
+    if (paths.size() != m_files.size())
+        return false;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (!fileStandsAt(i, paths.at(i), fs))
+            return false;
+    }
+    return true;
+}
+
+bool NoteFilesStamp::fileStandsAt(qsizetype index, const QString &path, FileSystem &fs) const
+{
+    if (index < 0 || index >= m_files.size())
+        return false;
+    const File &file = m_files.at(index);
+    const FileInfo info = fs.stat(path, false);
+    return file.exists ? file.isAt(path, info, fs) : !info.exists;
+}
 
 QStringList NoteFilesStamp::notePaths(const QString &primaryPath, OutputFormat format)
 {
@@ -54,10 +99,13 @@ QJsonValue NoteFilesStamp::toJson() const
             array.append(QJsonValue::Null);
             continue;
         }
-        array.append(QJsonObject{{QStringLiteral("dev"), number(qint64(f.device))},
-                                 {QStringLiteral("ino"), number(qint64(f.inode))},
-                                 {QStringLiteral("size"), number(f.size)},
-                                 {QStringLiteral("mtimeNs"), number(f.modifiedNs)}});
+        QJsonObject o{{QStringLiteral("dev"), number(qint64(f.device))},
+                      {QStringLiteral("ino"), number(qint64(f.inode))},
+                      {QStringLiteral("size"), number(f.size)},
+                      {QStringLiteral("mtimeNs"), number(f.modifiedNs)}};
+        if (!f.contentDigest.isEmpty())
+            o.insert(digestKey, QString::fromLatin1(f.contentDigest));
+        array.append(o);
     }
     return array;
 }
@@ -79,7 +127,13 @@ std::optional<NoteFilesStamp> NoteFilesStamp::fromJson(const QJsonValue &value)
         const auto mtime = numberFrom(o.value(QStringLiteral("mtimeNs")));
         if (!dev || !ino || !size || !mtime)
             return std::nullopt;
-        files.append(File{true, quint64(*dev), quint64(*ino), *size, *mtime});
+        // Stamps written before files were stamped by their bytes carry no digest, and are read as
+        // stamps of identity.
+        const QByteArray digest = o.value(digestKey).toString().toLatin1();
+        static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
+        if (!digest.isEmpty() && !hex.match(QString::fromLatin1(digest)).hasMatch())
+            return std::nullopt;
+        files.append(File{true, quint64(*dev), quint64(*ino), *size, *mtime, digest});
     }
     return NoteFilesStamp(std::move(files));
 }

@@ -18,6 +18,10 @@ namespace quillane {
 // files was replaced, rewritten, edited or removed in between; a note rebuilt from its record may
 // replace its files only while they still carry the stamp the record was made with. The paths take
 // no part, so a note that moved keeps its stamp.
+//
+// A file a save is about to place is stamped by its bytes instead (their digest and their size):
+// a share that numbers its files afresh when it is mounted again (FUSE without use_ino, CIFS with
+// noserverino) gives the placed file another identity, but never other bytes.
 class NoteFilesStamp
 {
 public:
@@ -28,6 +32,8 @@ public:
         quint64 inode = 0;
         qint64 size = 0;
         qint64 modifiedNs = 0;
+        // SHA-256 (hex) of the bytes, for a file stamped by them; then only it and the size count.
+        QByteArray contentDigest{};
 
         // What `info` says of the file, or a missing one.
         static File of(const FileInfo &info)
@@ -36,6 +42,12 @@ public:
                 return {};
             return {true, info.device, info.inode, info.size, info.modifiedNs};
         }
+        // A file that will hold these bytes, wherever and on whatever volume it comes to lie.
+        static File ofBytes(const QByteArray &bytes);
+
+        // Whether the entry at `path`, which `info` describes (links not followed), is this file: a
+        // regular file with these bytes, or for a stamp of identity, this very file unchanged.
+        bool isAt(const QString &path, const FileInfo &info, FileSystem &fs) const;
 
         bool operator==(const File &) const = default;
     };
@@ -52,6 +64,12 @@ public:
     static NoteFilesStamp read(const QString &primaryPath, OutputFormat format, FileSystem &fs = FileSystem::real());
 
     const QList<File> &files() const { return m_files; }
+
+    // Whether each of the files stands at its path (links not followed) as stamped, and a file
+    // stamped missing is missing there; false when the counts differ.
+    bool standsAt(const QStringList &paths, FileSystem &fs = FileSystem::real()) const;
+    // Whether the file stamped at `index` stands at `path`.
+    bool fileStandsAt(qsizetype index, const QString &path, FileSystem &fs = FileSystem::real()) const;
 
     QJsonValue toJson() const;
     // Nothing for anything but what toJson wrote.

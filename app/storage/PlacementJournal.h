@@ -10,9 +10,11 @@
 
 namespace quillane {
 
-// What a save is about to change in its folder, written into its staging folder before the first
-// file moves: each staged file with the name it goes to and what it is on disk (a move leaves that
-// as it is), and the amended note's files it replaces as the save found them. A save that dies
+// What a save is about to change in its folder, written into its staging folder before anything
+// else is: each output with the name it is staged under, the name it goes to and its bytes (by
+// their digest and size, which neither a move nor a share that numbers its files afresh changes;
+// journals of earlier versions stamped the staged file's identity instead), and the amended note's
+// files it replaces as the save found them. A save that dies
 // between two of its moves leaves this behind, and from it the rescue tells which new file already
 // stands and which is still staged, and which old file is still the one the save meant to replace,
 // so it can finish the save rather than leave one file of a note without the other. It carries a
@@ -23,6 +25,8 @@ struct PlacementJournal
 {
     // Its name in the staging folder, which no staged output or backup ever takes.
     static inline const QString fileName = QStringLiteral("placement.json");
+    // What it is written as before it is whole.
+    static inline const QString unfinishedFileName = QStringLiteral("placement.json.part");
     // More than any journal a save writes: names are at most 255 bytes, paths 4096.
     static constexpr qint64 maxBytes = 256 * 1024;
 

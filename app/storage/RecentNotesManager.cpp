@@ -180,8 +180,7 @@ void RecentNotesManager::settlePending(const QUrl &fileURL)
     if (!save)
         return;
     const QStringList paths = notePaths(save->note);
-    const NoteFilesStamp now = NoteFilesStamp::read(paths);
-    if (now.files().size() != save->files.files().size())
+    if (paths.size() != save->files.files().size())
         return;
 
     // The amended note's own files, as recorded: where the amendment did not get to them yet.
@@ -192,13 +191,12 @@ void RecentNotesManager::settlePending(const QUrl &fileURL)
             before = recordedFiles(n.fileURL);
     }
     bool anyPlaced = false;
-    for (qsizetype i = 0; i < now.files().size(); ++i) {
-        const NoteFilesStamp::File &file = now.files().at(i);
-        if (file == save->files.files().at(i)) {
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (save->files.fileStandsAt(i, paths.at(i))) {
             anyPlaced = true;
             continue;
         }
-        if (before && i < before->files().size() && file == before->files().at(i))
+        if (before && before->fileStandsAt(i, paths.at(i)))
             continue;
         qCInfo(lcRecent, "An unfinished save's note was changed since; leaving its record as it was");
         return;
@@ -225,7 +223,7 @@ QList<PendingSave> RecentNotesManager::settleEarlierSaves(const QString &folderP
         }
         if (QFileInfo(save->note.fileURL.toLocalFile()).path() != QDir::cleanPath(folderPath))
             continue;
-        if (NoteFilesStamp::read(notePaths(save->note)) == save->files) {
+        if (save->files.standsAt(notePaths(save->note))) {
             standing.append(std::move(*save));
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include "platform/core/HeldFolder.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -249,47 +250,6 @@ FileInfo infoOf(const struct stat &st)
     return info;
 }
 
-// Removes the entry `name` of the open folder `parent` with everything in it, going down through
-// open folders only: a folder is opened without following a link, so one that became a link since
-// it was looked at is never entered. Keeps going past failures; the first one's errno, or 0.
-int removeEntryAt(int parent, const char *name)
-{
-    struct stat st
-    {};
-    if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno;
-    if (!S_ISDIR(st.st_mode))
-        return ::unlinkat(parent, name, 0) == 0 ? 0 : errno;
-    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        const int e = errno;
-        ::close(fd);
-        return e;
-    }
-    int firstError = 0;
-    for (;;) {
-        errno = 0;
-        const dirent *entry = ::readdir(dir);
-        if (!entry) {
-            if (errno != 0 && firstError == 0)
-                firstError = errno;
-            break;
-        }
-        const char *n = entry->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-            continue;
-        if (const int e = removeEntryAt(fd, n); e != 0 && firstError == 0)
-            firstError = e;
-    }
-    ::closedir(dir);
-    if (::unlinkat(parent, name, AT_REMOVEDIR) != 0 && firstError == 0)
-        firstError = errno;
-    return firstError;
-}
-
 } // namespace
 
 FileInfo PosixFileSystem::stat(const QString &path, bool followLinks)
@@ -428,21 +388,43 @@ Result<void, FileError> PosixFileSystem::removeFile(const QString &path)
     return {};
 }
 
-Result<void, FileError> PosixFileSystem::removeTree(const QString &path)
+Result<void, FileError> PosixFileSystem::removeFolder(const QString &path)
 {
-    // Most folders removed are already empty (a save's staging folder once its files moved out):
-    // one rmdir then does what the walk would.
-    if (::rmdir(native(path).constData()) == 0)
-        return {};
-    const QFileInfo where(path);
-    const int parent = ::open(native(where.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parent < 0)
+    if (::rmdir(native(path).constData()) != 0)
         return failure(errno);
-    const int e = removeEntryAt(parent, native(where.fileName()).constData());
-    ::close(parent);
-    if (e != 0)
-        return failure(e);
     return {};
+}
+
+Result<QByteArray, FileError> PosixFileSystem::contentDigest(const QString &path)
+{
+    // Not blocking on open: a FIFO put under the name would otherwise wait for a writer for ever.
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return FileError::posix(errno);
+    struct stat st
+    {};
+    const int statted = ::fstat(fd, &st) == 0 ? 0 : errno;
+    if (statted != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return FileError::posix(statted != 0 ? statted : EINVAL);
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            return FileError::posix(e);
+        }
+        if (n == 0)
+            break;
+        hash.addData(QByteArrayView(buffer, n));
+    }
+    ::close(fd);
+    return hash.result().toHex();
 }
 
 Result<std::unique_ptr<HeldFolder>, FileError> PosixFileSystem::holdFolder(const QString &path, bool followLinks)

@@ -53,7 +53,8 @@ enum class FileOp {
     WriteFile,
     Move,
     Remove,
-    RemoveTree,
+    RemoveFolder,
+    ContentDigest,
     CanonicalPath,
     AccessWritable,
     VolumeReadOnly,
@@ -133,9 +134,13 @@ public:
     // missing. Fails with EINVAL (or ENOSYS, EOPNOTSUPP) where the volume can't.
     virtual Result<void, FileError> exchange(const QString &a, const QString &b) = 0;
     virtual Result<void, FileError> removeFile(const QString &path) = 0;
-    // Removes a folder with everything in it, each entry through the folder it was found in; links
-    // are removed, never followed, also one that takes a folder's place while it is removed.
-    virtual Result<void, FileError> removeTree(const QString &path) = 0;
+    // Removes an empty folder (rmdir(2)): one that holds anything stays, and fails with ENOTEMPTY;
+    // a link is never followed (ENOTDIR).
+    virtual Result<void, FileError> removeFolder(const QString &path) = 0;
+    // The SHA-256 (hex) of a regular file's bytes, read without following a link and without
+    // waiting on anything but a file: what a file is on any volume, even one that numbers its files
+    // afresh each time it is mounted.
+    virtual Result<QByteArray, FileError> contentDigest(const QString &path) = 0;
     // Opens a folder to work inside it (see HeldFolder). Anything but a folder fails, and so does a
     // link when links are not followed (ENOTDIR or ELOOP); without /proc, with ENOSYS.
     virtual Result<std::unique_ptr<HeldFolder>, FileError> holdFolder(const QString &path, bool followLinks) = 0;
@@ -181,7 +186,8 @@ public:
     Result<void, FileError> writeFile(const QString &path, const QByteArray &data) override;
     Result<void, FileError> exchange(const QString &a, const QString &b) override;
     Result<void, FileError> removeFile(const QString &path) override;
-    Result<void, FileError> removeTree(const QString &path) override;
+    Result<void, FileError> removeFolder(const QString &path) override;
+    Result<QByteArray, FileError> contentDigest(const QString &path) override;
     Result<std::unique_ptr<HeldFolder>, FileError> holdFolder(const QString &path, bool followLinks) override;
     std::optional<QString> canonicalPath(const QString &path) override;
     std::optional<int> accessWritableError(const QString &path) override;

@@ -603,7 +603,9 @@ TEST_F(FileNoteManagerTest, EverySaveAnnouncesWhatItWillRecordBeforeMovingItsFil
         EXPECT_EQ(pending.amendedURL, existing ? std::optional<QUrl>(existing->primaryFileURL) : std::nullopt);
         EXPECT_EQ(pending.note.fileURL, r.value());
         EXPECT_EQ(pending.note.bodyText, QStringLiteral("New"));
-        EXPECT_EQ(pending.files, NoteFilesStamp::read(r.value().toLocalFile(), c.format));
+        EXPECT_TRUE(pending.files.standsAt(NoteFilesStamp::notePaths(r.value().toLocalFile(), c.format)));
+        for (const NoteFilesStamp::File &file : pending.files.files())
+            EXPECT_FALSE(file.contentDigest.isEmpty()) << "named by the bytes, which a remount keeps";
         EXPECT_TRUE(pending.stagingPath.startsWith(folder + QStringLiteral("/.quillane-staging-")));
         ASSERT_TRUE(atFirstMove);
         EXPECT_NE(*atFirstMove, NoteFilesStamp::read(QStringList{path(callPdf), path(callMd)}))
@@ -635,26 +637,56 @@ TEST_F(FileNoteManagerTest, VolumeThatCannotSwapStillReplaces)
     EXPECT_TRUE(hiddenEntries(folder).isEmpty());
 }
 
+// Seals a journal for the staging folder `stagingName` of `folder` with the user's key, and puts it
+// there.
+void plantSealedJournal(const QString &folder, const QString &stagingName, PlacementJournal journal)
+{
+    journal.digest = JournalKey::load()->digest(folder, stagingName, journal.signedBytes());
+    const QString path = QDir(folder).filePath(stagingName + u'/' + PlacementJournal::fileName);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(journal.toJson());
+}
+
 // What a save that died leaves behind, as start-up finds it: the notes it had set aside come back
-// under their own names where those are free; a save that had finished leaves nothing to bring back.
+// under their own names where those are free; a save whose files all stand leaves nothing to bring
+// back, whatever its folder is named; a folder without a journal is no save's that can be told, and
+// stays as it is.
 TEST_F(FileNoteManagerTest, StartUpRescuesWhatDeadSavesSetAside)
 {
     const QString other = tmp.mkdir(QStringLiteral("Other matter"));
     const QString stem = QStringLiteral("2026-01-08 01 Telephone Attendance - Call with agent");
     const QString dir = QStringLiteral("013456 - SMITH John - Estate of/");
-    // Died after setting the note aside; its own name is free.
+    const QString staged = QStringLiteral("0B2D6A5E-6A4E-4C1B-9F0C-3D2A1B0C9E8F.pdf");
+    // Died after setting the note aside, its new file still staged; the note's own name is free.
     tmp.writeFile(dir + QStringLiteral(".quillane-staging-a1b2c3/bak-d4e5f6/") + stem + QStringLiteral(".pdf"),
                   "old pdf");
-    tmp.writeFile(dir + QStringLiteral(".quillane-staging-a1b2c3/0B2D6A5E-6A4E-4C1B-9F0C-3D2A1B0C9E8F.pdf"), "staged");
+    tmp.writeFile(dir + QStringLiteral(".quillane-staging-a1b2c3/") + staged, "staged");
+    plantSealedJournal(
+        folder, QStringLiteral(".quillane-staging-a1b2c3"),
+        {.placements = {{staged, QStringLiteral("2026-01-08 01 New.pdf"), NoteFilesStamp::File::ofBytes("staged")}}});
     // An older save's form of a set-aside file, whose own name is taken now.
     tmp.writeFile(dir + stem + QStringLiteral(".md"), "someone else's");
     tmp.writeFile(dir + QStringLiteral(".quillane-staging-g7h8i9/") + stem
                       + QStringLiteral(".md.bak.0B2D6A5E-6A4E-4C1B-9F0C-3D2A1B0C9E8F"),
                   "old md");
-    // Finished, and died while tidying up: what it holds was replaced.
-    tmp.writeFile(dir + QStringLiteral(".quillane-staging-j1k2l3.done/bak-m4n5o6/2026-01-08 02 Replaced.pdf"), "gone");
+    plantSealedJournal(folder, QStringLiteral(".quillane-staging-g7h8i9"), {});
+    // Finished, and died while tidying up: what it holds was replaced. Earlier versions marked such
+    // a folder finished by its name.
+    tmp.writeFile(dir + QStringLiteral("2026-01-08 02 Replacing.pdf"), "replacing");
+    tmp.writeFile(dir + QStringLiteral(".quillane-staging-j1k2l3/bak-m4n5o6/2026-01-08 02 Replaced.pdf"), "gone");
+    plantSealedJournal(folder, QStringLiteral(".quillane-staging-j1k2l3"),
+                       {.placements = {{staged, QStringLiteral("2026-01-08 02 Replacing.pdf"),
+                                        NoteFilesStamp::File::ofBytes("replacing")}},
+                        .replaced = {{path(QStringLiteral("2026-01-08 02 Replaced.pdf")), {}}}});
+    ASSERT_TRUE(QDir().rename(path(QStringLiteral(".quillane-staging-j1k2l3")),
+                              path(QStringLiteral(".quillane-staging-j1k2l3.done"))));
     tmp.writeFile(QStringLiteral("Other matter/.quillane-staging-p7q8r9/bak-s1t2u3/2026-01-08 05 Elsewhere.pdf"),
                   "other");
+    plantSealedJournal(other, QStringLiteral(".quillane-staging-p7q8r9"), {});
+    // No journal.
+    tmp.writeFile(dir + QStringLiteral(".quillane-staging-v4w5x6/bak-y7z8a9/2026-01-08 07 Kept.pdf"), "kept");
     closeStagingFolders(folder);
     closeStagingFolders(other);
 
@@ -666,8 +698,10 @@ TEST_F(FileNoteManagerTest, StartUpRescuesWhatDeadSavesSetAside)
     EXPECT_EQ(folderContents(folder),
               (QMap<QString, QByteArray>{{stem + QStringLiteral(".pdf"), "old pdf"},
                                          {stem + QStringLiteral(".md"), "someone else's"},
-                                         {stem + QStringLiteral(" (recovered).md"), "old md"}}));
-    EXPECT_TRUE(hiddenEntries(folder).isEmpty());
+                                         {stem + QStringLiteral(" (recovered).md"), "old md"},
+                                         {QStringLiteral("2026-01-08 02 Replacing.pdf"), "replacing"}}));
+    EXPECT_EQ(hiddenEntries(folder), QStringList{QStringLiteral(".quillane-staging-v4w5x6")});
+    EXPECT_EQ(readFile(path(QStringLiteral(".quillane-staging-v4w5x6/bak-y7z8a9/2026-01-08 07 Kept.pdf"))), "kept");
     EXPECT_EQ(folderContents(other),
               (QMap<QString, QByteArray>{{QStringLiteral("2026-01-08 05 Elsewhere.pdf"), "other"}}));
     EXPECT_TRUE(hiddenEntries(other).isEmpty());
@@ -1090,7 +1124,7 @@ TEST(PlantedStagingFolder, DamagedJournalsAndStrangeFoldersChangeNothingElse)
                                     stampOf(h.home + QStringLiteral("/letter.txt"))}};
              h.plantJournal(journal, Seal::usersKey);
          },
-         false},
+         true},
         {"stamps one nanosecond off, under the user's key",
          [](const ScratchHome &h) {
              PlacementJournal journal;
@@ -1100,7 +1134,7 @@ TEST(PlantedStagingFolder, DamagedJournalsAndStrangeFoldersChangeNothingElse)
              journal.replaced = {{h.folder + u'/' + callMd, stampOf(h.folder + u'/' + callMd)}};
              h.plantJournal(journal, Seal::usersKey);
          },
-         false},
+         true},
         {"names of '..' in a placement, under the user's key",
          [](const ScratchHome &h) {
              PlacementJournal journal;

@@ -21,12 +21,14 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 
 // Only the current smart-pointer interface of qpdf is used.
 #define POINTERHOLDER_TRANSITION 4
@@ -39,8 +41,10 @@
 #include <map>
 #include <poll.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace quillane;
 using namespace saverfixtures;
@@ -221,7 +225,15 @@ protected:
             }
         }
         if (!stagingAllowed) {
-            EXPECT_TRUE(hiddenEntries(folder).isEmpty()) << "staging left after a completed save";
+            // A save killed before its journal stood leaves a folder nothing proves a save's, which
+            // stays as it is; it holds nothing of a note.
+            for (const QString &left : hiddenEntries(folder)) {
+                const QStringList inside =
+                    QDir(QDir(folder).filePath(left)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+                EXPECT_TRUE(inside.isEmpty() || inside == QStringList{PlacementJournal::unfinishedFileName})
+                    << "staging left after a completed save: " << left.toStdString() << " holds "
+                    << inside.join(u',').toStdString();
+            }
             // With the dead saves finished, every note is whole: its PDF with its Markdown file.
             QSet<QString> pdfStems, markdownStems;
             for (const QString &name : visible.keys())
@@ -628,6 +640,173 @@ TEST_F(SaverCrash, SaveKilledBeforeItsRecordIsRecordedAtTheNextStart)
         }
         if (newURL != oldURL) {
             EXPECT_FALSE(next.indexer.isIndexedNote(oldURL));
+        }
+    }
+}
+
+// A colleague on the same machine: uid and gid 41234, in no other group.
+constexpr int colleagueId = 41234;
+
+// Runs a command as the colleague, through setpriv; its exit status, or -1 when it could not run.
+int asColleague(const QStringList &command)
+{
+    QList<QByteArray> args{"setpriv", "--reuid=" + QByteArray::number(colleagueId),
+                           "--regid=" + QByteArray::number(colleagueId), "--clear-groups", "--"};
+    for (const QString &a : command)
+        args.append(QFile::encodeName(a));
+    std::vector<char *> argv;
+    for (QByteArray &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        ::execvp("setpriv", argv.data());
+        ::_exit(127);
+    }
+    const int status = endOf(pid);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Everything under `root`, links not followed: each entry by its kind, owner, mode and, for a file,
+// its bytes.
+QMap<QString, QByteArray> treeUnder(const QString &root)
+{
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st
+        {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        QByteArray what = QByteArray::number(st.st_uid) + ' ' + QByteArray::number(st.st_mode, 8);
+        if (S_ISREG(st.st_mode))
+            what += ' ' + readFile(path);
+        tree.insert(QDir(root).relativeFilePath(path), what);
+    }
+    return tree;
+}
+
+// On a shared matter folder (the colleague's group may write it, no sticky bit) anyone in the group
+// may rename any entry, a folder of the user's among them, though not change what is in it. Named
+// as a staging folder, plain or as earlier versions marked a finished save's, a folder of the
+// user's is left as it is by the rescue at start and by the one before a save; and a save of the
+// user's killed between the two files of its note, whose staging folder the colleague renamed as
+// though the save had finished, is finished: the note has both its files.
+TEST_F(SaverCrash, AColleaguesRenameMakesTheRescueRemoveNothingOfTheUsers)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not root: no second user to rename the user's folders";
+    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        GTEST_SKIP() << "setpriv is missing: no second user to rename the user's folders";
+    // The colleague reaches the shared folder, and may write it through the group.
+    ASSERT_EQ(::chmod(QFile::encodeName(tmp.path()).constData(), 0755), 0);
+    const QString shared = tmp.mkdir(QStringLiteral("Matter/Correspondence"));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 0, colleagueId), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0775), 0);
+    ASSERT_EQ(asColleague({QStringLiteral("test"), QStringLiteral("-w"), shared}), 0)
+        << "the colleague can't write the shared folder";
+
+    enum class Road { startUp, save };
+    struct Case
+    {
+        const char *name;
+        QString renamedTo; // the staging folder's name the colleague gives
+        bool genuine;      // a staging folder of the user's killed save, rather than a folder of the user's
+    };
+    const QList<Case> cases = {
+        {"the user's folder named as a staging folder", QStringLiteral(".quillane-staging-x"), false},
+        {"the user's folder named as a finished save's", QStringLiteral(".quillane-staging-x.done"), false},
+        {"a save's half pair named as finished", QString(), true},
+    };
+    const QString stem = QStringLiteral("2026-01-08 01 Telephone Attendance - Note 1");
+    for (const Case &c : cases) {
+        for (const Road road : {Road::startUp, Road::save}) {
+            SCOPED_TRACE(std::string(c.name) + (road == Road::startUp ? ", at start" : ", before a save"));
+            QDir(shared).removeRecursively();
+            QDir().mkpath(shared);
+            ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 0, colleagueId), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0775), 0);
+
+            QString renamed;
+            if (!c.genuine) {
+                const QString attachments = tmp.mkdir(QStringLiteral("Matter/Correspondence/Attachments"));
+                tmp.writeFile(QStringLiteral("Matter/Correspondence/Attachments/contract.pdf"), "The contract.");
+                tmp.writeFile(QStringLiteral("Matter/Correspondence/Attachments/letter.md"), "The letter.");
+                tmp.writeFile(QStringLiteral("Matter/Correspondence/Attachments/Scans/page1.pdf"), "Page one.");
+                for (const QString &f : {attachments, attachments + QStringLiteral("/Scans")})
+                    ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0755), 0);
+                renamed = QDir(shared).filePath(c.renamedTo);
+                ASSERT_EQ(asColleague({QStringLiteral("mv"), QStringLiteral("-T"), attachments, renamed}), 0);
+            } else {
+                ASSERT_TRUE(aloneInTheProcess()) << "forking needs a process without other threads";
+                const pid_t pid = ::fork();
+                ASSERT_GE(pid, 0);
+                if (pid == 0) {
+                    FakeFileSystem fs;
+                    int placements = 0;
+                    fs.setBeforeCall([&placements](const FakeFileSystem::Call &call) {
+                        if (placesANoteFile(call) && ++placements == 2)
+                            ::kill(::getpid(), SIGKILL);
+                    });
+                    RecordingRoles childRoles;
+                    FileNoteManager manager(childRoles, childRoles, childRoles, fs, fakePdfWriter());
+                    const bool ok = manager
+                                        .save({.note = makeNote(shared, QStringLiteral("Note 1"), body(1, 1)),
+                                               .outputFormat = OutputFormat::both,
+                                               .documentSettings = documentSettings(),
+                                               .saveFolder = QUrl::fromLocalFile(shared)})
+                                        .ok();
+                    ::_exit(ok ? 0 : 1);
+                }
+                const int status = endOf(pid);
+                ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save was not killed";
+                const QStringList staging = hiddenEntries(shared);
+                ASSERT_EQ(staging.size(), 1);
+                ASSERT_EQ(folderContents(shared).keys(), QStringList{stem + QStringLiteral(".pdf")});
+                renamed = QDir(shared).filePath(staging.first() + QStringLiteral(".done"));
+                ASSERT_EQ(asColleague({QStringLiteral("mv"), QStringLiteral("-T"),
+                                       QDir(shared).filePath(staging.first()), renamed}),
+                          0);
+            }
+            const auto before = treeUnder(renamed);
+
+            QStringList saved;
+            if (road == Road::startUp) {
+                FileNoteManager::rescueUnfinishedSaves({QUrl::fromLocalFile(shared)}, FileSystem::real(),
+                                                       std::chrono::milliseconds(0));
+            } else {
+                RecordingRoles roles;
+                FileNoteManager manager(roles, roles, roles, FileSystem::real(), fakePdfWriter());
+                const SaveResult r = manager.save({.note = makeNote(shared, QStringLiteral("Fresh"), body(2, 1)),
+                                                   .outputFormat = OutputFormat::both,
+                                                   .documentSettings = documentSettings(),
+                                                   .saveFolder = QUrl::fromLocalFile(shared)});
+                ASSERT_TRUE(r.ok()) << r.error().errorDescription().toStdString();
+                saved = {r.value().fileName(), r.value().fileName().chopped(3) + QStringLiteral("md")};
+            }
+
+            QMap<QString, QByteArray> notes = folderContents(shared);
+            for (const QString &name : std::as_const(saved))
+                EXPECT_TRUE(versionIn(notes.take(name))) << "the save's own note " << name.toStdString();
+            if (!c.genuine) {
+                EXPECT_TRUE(notes.isEmpty());
+                EXPECT_EQ(hiddenEntries(shared), QStringList{c.renamedTo});
+                EXPECT_EQ(treeUnder(renamed), before) << "the user's folder changed";
+            } else {
+                // Finished from what its files show, whatever its folder is called.
+                EXPECT_EQ(notes.keys(), (QStringList{stem + QStringLiteral(".md"), stem + QStringLiteral(".pdf")}));
+                EXPECT_EQ(notes.value(stem + QStringLiteral(".pdf")),
+                          fakePdfWriter()(documentSettings(), makeNote(shared, QStringLiteral("Note 1"), body(1, 1)))
+                              .value());
+                const auto markdown = versionIn(notes.value(stem + QStringLiteral(".md")));
+                EXPECT_TRUE(markdown && markdown->id == 1 && markdown->version == 1);
+                EXPECT_TRUE(hiddenEntries(shared).isEmpty()) << "staging left behind";
+            }
         }
     }
 }

@@ -73,12 +73,19 @@ TEST(SaverReliability, EveryStepFailingOnceLosesNothing)
                 continue;
             }
 
-            const auto after = folderContents(folder);
-            // Only a staging folder that could not be removed may stay (hidden, and rescued or
-            // cleared by the next save).
-            if (fs.calls().at(failing).op != FileOp::RemoveTree) {
-                EXPECT_TRUE(hiddenEntries(folder).isEmpty()) << "staging folder left behind";
+            // A staging folder a step of clearing could not clear may stay, hidden, for the next
+            // rescue, which clears it. Only an empty one may stay after that: once its journal is
+            // gone nothing proves it a save's, and it is not touched again.
+            if (!hiddenEntries(folder).isEmpty())
+                FileNoteManager::rescueUnfinishedSaves({QUrl::fromLocalFile(folder)}, FileSystem::real(),
+                                                       std::chrono::milliseconds(0));
+            for (const QString &left : hiddenEntries(folder)) {
+                EXPECT_TRUE(QDir(QDir(folder).filePath(left))
+                                .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+                    << "staging folder left behind with something in it";
+                EXPECT_EQ(fs.calls().at(failing).op, FileOp::RemoveFolder);
             }
+            const auto after = folderContents(folder);
             if (!r.ok()) {
                 ++failures;
                 EXPECT_EQ(after, before) << "a failed save must leave the folder as it was";

@@ -5,6 +5,7 @@
 #include "platform/core/HeldFolder.h"
 #include "tests/support/fakes/FakeFileSystem.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -134,9 +135,11 @@ TEST(PosixFileSystem, StagingFoldersArePrivateAndHidden)
     EXPECT_EQ(missing.error().code, ENOENT);
 }
 
-// A removed folder goes whole, whether empty or not; a link in it or a link given as the folder
-// goes, never what it points to; what is not there is an error.
-TEST(PosixFileSystem, RemovesFoldersWithoutFollowingLinks)
+// Only an empty folder is removed: one that holds anything stays as it is, a link given as the
+// folder is not followed (the folder it leads to stays), and what is not there is an error. Nothing
+// is ever removed with what is in it. A file is the user's content: its bytes give its digest,
+// read only from a regular file and never through a link.
+TEST(PosixFileSystem, RemovesOnlyEmptyFoldersAndDigestsOnlyRegularFiles)
 {
     testsupport::TempDir tmp;
     const QString outside = tmp.mkdir(QStringLiteral("outside"));
@@ -149,39 +152,48 @@ TEST(PosixFileSystem, RemovesFoldersWithoutFollowingLinks)
     };
     const QList<Case> cases = {
         {"empty folder", [&] { return tmp.mkdir(QStringLiteral("empty")); }, 0},
-        {"folder with files, a folder and links",
+        {"folder with a file and a folder",
          [&] {
              const QString f = tmp.mkdir(QStringLiteral("full"));
              tmp.writeFile(QStringLiteral("full/a.pdf"), "a");
              tmp.mkdir(QStringLiteral("full/inner"));
-             tmp.writeFile(QStringLiteral("full/inner/b.md"), "b");
-             QFile::link(outside, QDir(f).filePath(QStringLiteral("to-folder")));
-             QFile::link(QDir(outside).filePath(QStringLiteral("kept.pdf")),
-                         QDir(f).filePath(QStringLiteral("to-file")));
              return f;
          },
-         0},
+         ENOTEMPTY},
         {"link to a folder",
          [&] {
              const QString link = tmp.filePath(QStringLiteral("link"));
              QFile::link(outside, link);
              return link;
          },
-         0},
+         ENOTDIR},
         {"missing", [&] { return tmp.filePath(QStringLiteral("missing")); }, ENOENT},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = c.make();
-        const auto removed = fs.removeTree(path);
+        const auto before = testsupport::permissionBits(outside);
+        const auto removed = fs.removeFolder(path);
         if (c.expectedError == 0) {
             EXPECT_TRUE(removed.ok());
+            EXPECT_FALSE(QFileInfo(path).exists() || QFileInfo(path).isSymLink());
         } else {
             ASSERT_FALSE(removed.ok());
             EXPECT_EQ(removed.error().code, c.expectedError);
         }
-        EXPECT_FALSE(QFileInfo(path).exists() || QFileInfo(path).isSymLink());
+        EXPECT_EQ(testsupport::permissionBits(outside), before);
         EXPECT_EQ(readFile(QDir(outside).filePath(QStringLiteral("kept.pdf"))), "kept");
+    }
+    EXPECT_EQ(readFile(tmp.filePath(QStringLiteral("full/a.pdf"))), "a");
+
+    const QString kept = QDir(outside).filePath(QStringLiteral("kept.pdf"));
+    EXPECT_EQ(fs.contentDigest(kept).value(), QCryptographicHash::hash("kept", QCryptographicHash::Sha256).toHex());
+    QFile::link(kept, tmp.filePath(QStringLiteral("to-kept")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tmp.filePath(QStringLiteral("fifo"))).constData(), 0600), 0);
+    for (const QString &notAFile :
+         {QStringLiteral("to-kept"), QStringLiteral("fifo"), QStringLiteral("outside"), QStringLiteral("missing")}) {
+        SCOPED_TRACE(notAFile.toStdString());
+        EXPECT_FALSE(fs.contentDigest(tmp.filePath(notAFile)).ok());
     }
 }
 
@@ -210,7 +222,9 @@ TEST(PosixFileSystem, AHeldFolderStaysTheFolderThatWasOpened)
     listed.sort();
     EXPECT_EQ(listed, (QStringList{QStringLiteral("inner"), QStringLiteral("new.pdf")}));
     EXPECT_TRUE(fs.stat(matter.entry(QStringLiteral("new.pdf")), false).isRegularFile);
-    ASSERT_TRUE(fs.removeTree(matter.entry(QStringLiteral("inner"))).ok());
+    ASSERT_TRUE(fs.removeFile(matter.entry(QStringLiteral("inner/a.pdf"))).ok());
+    ASSERT_TRUE(fs.removeFile(matter.entry(QStringLiteral("inner/to-outside"))).ok());
+    ASSERT_TRUE(fs.removeFolder(matter.entry(QStringLiteral("inner"))).ok());
     EXPECT_EQ(readFile(tmp.filePath(QStringLiteral("Matter (moved)/new.pdf"))), "new");
     EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("Matter (moved)/inner"))));
     EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

@@ -175,11 +175,18 @@ Result<void, FileError> FakeFileSystem::removeFile(const QString &path)
     return m_base.removeFile(path);
 }
 
-Result<void, FileError> FakeFileSystem::removeTree(const QString &path)
+Result<void, FileError> FakeFileSystem::removeFolder(const QString &path)
 {
-    if (auto e = enter(FileOp::RemoveTree, path))
+    if (auto e = enter(FileOp::RemoveFolder, path))
         return *e;
-    return m_base.removeTree(path);
+    return m_base.removeFolder(path);
+}
+
+Result<QByteArray, FileError> FakeFileSystem::contentDigest(const QString &path)
+{
+    if (auto e = enter(FileOp::ContentDigest, path))
+        return *e;
+    return m_base.contentDigest(path);
 }
 
 Result<std::unique_ptr<HeldFolder>, FileError> FakeFileSystem::holdFolder(const QString &path, bool followLinks)

@@ -56,7 +56,8 @@ public:
     Result<void, FileError> moveNoReplace(const QString &from, const QString &to) override;
     Result<void, FileError> exchange(const QString &a, const QString &b) override;
     Result<void, FileError> removeFile(const QString &path) override;
-    Result<void, FileError> removeTree(const QString &path) override;
+    Result<void, FileError> removeFolder(const QString &path) override;
+    Result<QByteArray, FileError> contentDigest(const QString &path) override;
     Result<std::unique_ptr<HeldFolder>, FileError> holdFolder(const QString &path, bool followLinks) override;
     std::optional<QString> canonicalPath(const QString &path) override;
     std::optional<int> accessWritableError(const QString &path) override;
