@@ -6,12 +6,18 @@ network file system does once its server has gone quiet, and everything that wai
 at once when STOP_FILE goes, as when the server comes back. A STOP_FILE that names operations
 ("link rename") holds only those, so that a save can be stopped at the step that puts its note in
 place. Each call that waits is told on standard error ("held link /path"). The kernel keeps no
-answer, so that the stop holds at once; inode numbers are the server's, as a network share's are.
+answer, so that the stop holds at once; inode numbers are the server's, as a network share's are,
+unless --own-inode-numbers is given: the share then numbers its files itself, afresh whenever the
+kernel looks them up again (FUSE without use_ino, CIFS with noserverino), so a file's number need
+not last from one look to the next. With --held-paths REGEX, a STOP_FILE that names operations
+holds them only on a path REGEX finds something in (so that a save's own bookkeeping, its journal,
+goes through while its note is held).
 Read-only unless --writable is given.
-    unanswering-mount.py [--writable] SERVER_FOLDER MOUNT_POINT STOP_FILE
+    unanswering-mount.py [--writable] [--own-inode-numbers] [--held-paths REGEX] SERVER_FOLDER MOUNT_POINT STOP_FILE
 """
 import errno
 import os
+import re
 import sys
 import threading
 import time
@@ -20,25 +26,28 @@ from fusepy import FUSE, FuseOSError, Operations
 
 
 class StoppingShare(Operations):
-    def __init__(self, server, stop_file):
+    def __init__(self, server, stop_file, held_paths=None):
         self.server = server
         self.stop_file = stop_file
+        self.held_paths = re.compile(held_paths) if held_paths else None
         self.call = threading.local()
 
-    def _stopped(self):
+    def _stopped(self, path):
         try:
             with open(self.stop_file) as f:
                 held = f.read().split()
         except FileNotFoundError:
             return False
-        return not held or self.call.op in held
+        if not held:
+            return True
+        return self.call.op in held and (self.held_paths is None or self.held_paths.search(path) is not None)
 
     def _answer(self, path):
         # The mount point itself still answers: whoever stands beside the share (the test's own
         # clean-up) never waits on it.
-        if path != "/" and self._stopped():
+        if path != "/" and self._stopped(path):
             print("held", self.call.op, path, file=sys.stderr, flush=True)
-            while self._stopped():
+            while self._stopped(path):
                 time.sleep(0.02)
         return os.path.join(self.server, path.lstrip("/"))
 
@@ -136,6 +145,14 @@ if __name__ == "__main__":
     writable = "--writable" in arguments
     if writable:
         arguments.remove("--writable")
+    own_inode_numbers = "--own-inode-numbers" in arguments
+    if own_inode_numbers:
+        arguments.remove("--own-inode-numbers")
+    held_paths = None
+    if "--held-paths" in arguments:
+        at = arguments.index("--held-paths")
+        held_paths = arguments[at + 1]
+        del arguments[at:at + 2]
     server, mount_point, stop_file = arguments[:3]
-    FUSE(StoppingShare(server, stop_file), mount_point, foreground=True, nothreads=False, ro=not writable,
-         entry_timeout=0, attr_timeout=0, negative_timeout=0, use_ino=True)
+    FUSE(StoppingShare(server, stop_file, held_paths), mount_point, foreground=True, nothreads=False,
+         ro=not writable, entry_timeout=0, attr_timeout=0, negative_timeout=0, use_ino=not own_inode_numbers)

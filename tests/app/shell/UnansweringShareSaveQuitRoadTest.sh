@@ -7,7 +7,8 @@
 # offer the draft of one that didn't. A save the share lets go within the application's last
 # seconds writes its note and leaves no draft.
 # The share is a FUSE mount that holds every call, or only the ones it is told to (the hard link that
-# puts a note in place), until it is told to answer. Run it through ctest, which gives it its own
+# puts a note's file in place, and not the one that puts the save's journal in place before it), until
+# it is told to answer. Run it through ctest, which gives it its own
 # session bus and display.
 #   UnansweringShareSaveQuitRoadTest.sh QUILLANE_BINARY
 set -u
@@ -20,7 +21,7 @@ source "$here/../../support/unanswering-share.sh"
 matter="Matters/013456 - SMITH John - Estate of"
 notes="$server/$matter/Correspondence"
 mkdir -p "$notes"
-mount_share --writable
+mount_share --writable --held-paths '\.(md|pdf)$'
 
 settle_in "$share/Matters" markdown
 drafts="$XDG_DATA_HOME/quillane/drafts.json"
