@@ -87,13 +87,20 @@ void RecentNotesManager::save(const QList<RecentNote> &notes)
 void RecentNotesManager::record(const RecentNote &note)
 {
     QMutexLocker locker(&m_lock);
-    recordLocked(note);
+    // The note of an amendment under a new name takes the place of the amended note's entry in the
+    // same write: the amended file is gone by now, and a process that dies right after this must
+    // not leave the list naming it.
+    const QString path = note.fileURL.toLocalFile();
+    const QString amended = pendingEntries().value(path).toObject().value(QStringLiteral("amended")).toString();
+    recordLocked(note, amended != path ? amended : QString());
 }
 
-void RecentNotesManager::recordLocked(const RecentNote &note)
+void RecentNotesManager::recordLocked(const RecentNote &note, const QString &replacedPath)
 {
     QList<RecentNote> notes = load();
-    notes.removeIf([&](const RecentNote &n) { return n.fileURL == note.fileURL; });
+    notes.removeIf([&](const RecentNote &n) {
+        return n.fileURL == note.fileURL || (!replacedPath.isEmpty() && n.fileURL.toLocalFile() == replacedPath);
+    });
     notes.prepend(note);
     if (notes.size() > maxNotes)
         notes.resize(maxNotes);
@@ -152,12 +159,7 @@ void RecentNotesManager::recordSettled(const PendingSave &settled)
     // An amendment under a new name takes the place of the amended note's entry, as the panel's save
     // has it dropped.
     const QString amended = settled.amendedURL ? settled.amendedURL->toLocalFile() : QString();
-    if (!amended.isEmpty() && amended != settled.note.fileURL.toLocalFile()) {
-        QList<RecentNote> notes = load();
-        notes.removeIf([&](const RecentNote &n) { return n.fileURL.toLocalFile() == amended; });
-        save(notes);
-    }
-    recordLocked(settled.recordedNote());
+    recordLocked(settled.recordedNote(), amended != settled.note.fileURL.toLocalFile() ? amended : QString());
 }
 
 void RecentNotesManager::settlePending(const QUrl &fileURL)

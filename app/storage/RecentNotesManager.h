@@ -38,7 +38,8 @@ public:
     // Newest first; never fails, takes no lock, writes nothing.
     QList<RecentNote> load() const;
     // Puts the note first, replacing any entry for the same file; keeps ten. Stamps its files as
-    // they are now and ends any amendment of it under way.
+    // they are now and ends any save of it under way; the note of an amendment under a new name
+    // takes the amended note's place.
     void record(const RecentNote &note) override;
     void recordPending(const PendingSave &save) override;
     // Every save under way or cut short, of this run and earlier ones.
@@ -78,7 +79,9 @@ public:
 private:
     // Writes the whole list; callers hold m_lock.
     void save(const QList<RecentNote> &notes);
-    void recordLocked(const RecentNote &note);
+    // Puts the note first, and drops the entry of `replacedPath` (an amended note's file under
+    // another name) when given; callers hold m_lock.
+    void recordLocked(const RecentNote &note, const QString &replacedPath = QString());
     // Stores for `stamped` (when given) `stamp`, or else its files' present stamp, and forgets the
     // stamps of files no longer listed; callers hold m_lock.
     void saveFileStamps(const QList<RecentNote> &notes, const std::optional<QUrl> &stamped,

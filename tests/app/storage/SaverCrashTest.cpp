@@ -644,6 +644,158 @@ TEST_F(SaverCrash, SaveKilledBeforeItsRecordIsRecordedAtTheNextStart)
     }
 }
 
+// An amendment under a new name killed at each of its steps in turn, recorded and indexed as the
+// application does it: at the next start Recent Notes names the note by the file the folder holds
+// once the rescue is done, the old name where the amendment was undone and the new one where it was
+// finished, and Edit Note finds it there.
+TEST_F(SaverCrash, AmendmentUnderANewNameKilledAtEachStepIsRecordedAsItsFilesStand)
+{
+    const QString services = tmp.mkdir(QStringLiteral("Services"));
+    const QString stemPrefix = QStringLiteral("2026-01-08 01 Telephone Attendance - ");
+    const QUrl oldURL = QUrl::fromLocalFile(folder + u'/' + stemPrefix + QStringLiteral("Note 1.pdf"));
+    const QUrl newURL = QUrl::fromLocalFile(folder + u'/' + stemPrefix + QStringLiteral("Note 1 renamed.pdf"));
+    bool finished = false;
+    int steps = 0;
+    for (int step = 0; !finished && step < 200 && !HasFailure(); ++step) {
+        SCOPED_TRACE(step);
+        for (const QString &dir : {folder, services}) {
+            QDir(dir).removeRecursively();
+            QDir().mkpath(dir);
+        }
+        std::optional<ExistingNoteReplacement> existing;
+        {
+            AppServices run(services);
+            FileNoteManager saver(run.bookmarks, run.recentNotes, run.indexer, FileSystem::real(), fakePdfWriter());
+            const SaveResult first = saver.save({.note = makeNote(folder, QStringLiteral("Note 1"), body(1, 1)),
+                                                 .outputFormat = OutputFormat::both,
+                                                 .documentSettings = documentSettings(),
+                                                 .saveFolder = QUrl::fromLocalFile(folder),
+                                                 .indexInSpotlight = true});
+            ASSERT_TRUE(first.ok());
+            ASSERT_EQ(first.value(), oldURL);
+            existing = ExistingNoteReplacement{oldURL, OutputFormat::both, run.recentNotes.recordedFiles(oldURL)};
+        }
+        ASSERT_TRUE(aloneInTheProcess()) << "forking needs a process without other threads";
+
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            AppServices run(services);
+            FakeFileSystem fs;
+            int calls = 0;
+            fs.setBeforeCall([&calls, step](const FakeFileSystem::Call &) {
+                if (calls++ == step)
+                    ::kill(::getpid(), SIGKILL);
+            });
+            FileNoteManager saver(run.bookmarks, run.recentNotes, run.indexer, fs, fakePdfWriter());
+            const bool ok = saver
+                                .save({.note = makeNote(folder, QStringLiteral("Note 1 renamed"), body(1, 2)),
+                                       .outputFormat = OutputFormat::both,
+                                       .documentSettings = documentSettings(),
+                                       .saveFolder = QUrl::fromLocalFile(folder),
+                                       .replacement = existing,
+                                       .indexInSpotlight = true})
+                                .ok();
+            ::_exit(ok ? 0 : 1);
+        }
+        const int status = endOf(pid);
+        if (WIFEXITED(status)) {
+            ASSERT_EQ(WEXITSTATUS(status), 0) << "the amendment failed without a kill";
+            finished = true;
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status));
+            ++steps;
+        }
+
+        // The next start.
+        AppServices next(services);
+        UnfinishedSaves::finish(next.recentNotes, next.indexer);
+
+        const bool renamed = QFileInfo::exists(newURL.toLocalFile());
+        const QUrl standing = renamed ? newURL : oldURL;
+        EXPECT_NE(renamed, QFileInfo::exists(oldURL.toLocalFile())) << "the note under one name";
+        const QList<RecentNote> recent = next.recentNotes.load();
+        ASSERT_EQ(recent.size(), 1);
+        EXPECT_EQ(recent.first().fileURL, standing);
+        EXPECT_EQ(recent.first().bodyText, renamed ? body(1, 2) : body(1, 1));
+        EXPECT_EQ(RecentNotesManager::resolveBookmark(recent.first()), standing) << "Edit Note finds the file";
+        EXPECT_TRUE(next.recentNotes.pendingSaves().isEmpty());
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GT(steps, 10);
+}
+
+// Rounds of Edit Note under a new description, each killed at a random moment of its save (within
+// the recent notes' own writes too, which the step-by-step kills don't reach), each followed by a
+// start: Recent Notes names the note by a file the folder holds, and the next round amends that.
+TEST_F(SaverCrash, AmendmentsUnderNewNamesKilledAtRandomKeepRecentNotesOnTheirFiles)
+{
+    const QString services = tmp.mkdir(QStringLiteral("Services"));
+    QUrl current;
+    {
+        AppServices run(services);
+        FileNoteManager saver(run.bookmarks, run.recentNotes, run.indexer, FileSystem::real(), fakePdfWriter());
+        const SaveResult first = saver.save({.note = makeNote(folder, QStringLiteral("Round 0 words"), body(1, 0)),
+                                             .outputFormat = OutputFormat::both,
+                                             .documentSettings = documentSettings(),
+                                             .saveFolder = QUrl::fromLocalFile(folder)});
+        ASSERT_TRUE(first.ok());
+        current = first.value();
+    }
+    QRandomGenerator random(20260108);
+    int killed = 0;
+    for (int round = 1; round <= 40 && !HasFailure(); ++round) {
+        SCOPED_TRACE(round);
+        std::optional<ExistingNoteReplacement> existing;
+        {
+            AppServices run(services);
+            existing = ExistingNoteReplacement{current, OutputFormat::both, run.recentNotes.recordedFiles(current)};
+        }
+        ASSERT_TRUE(aloneInTheProcess()) << "forking needs a process without other threads";
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(fds[0]);
+            AppServices run(services);
+            FileNoteManager saver(run.bookmarks, run.recentNotes, run.indexer, FileSystem::real(), fakePdfWriter());
+            if (::write(fds[1], "g", 1) != 1)
+                ::_exit(2);
+            const bool ok = saver
+                                .save({.note = makeNote(folder, QStringLiteral("Round %1 words").arg(round),
+                                                        body(1, round)),
+                                       .outputFormat = OutputFormat::both,
+                                       .documentSettings = documentSettings(),
+                                       .saveFolder = QUrl::fromLocalFile(folder),
+                                       .replacement = existing})
+                                .ok();
+            ::_exit(ok ? 0 : 1);
+        }
+        ::close(fds[1]);
+        char go = 0;
+        ASSERT_EQ(::read(fds[0], &go, 1), 1);
+        ::close(fds[0]);
+        ::usleep(useconds_t(random.bounded(0, 8000)));
+        ::kill(pid, SIGKILL);
+        const int status = endOf(pid);
+        if (WIFSIGNALED(status))
+            ++killed;
+        else
+            ASSERT_EQ(WEXITSTATUS(status), 0);
+
+        AppServices next(services);
+        UnfinishedSaves::finish(next.recentNotes, next.indexer);
+        const QList<RecentNote> recent = next.recentNotes.load();
+        ASSERT_EQ(recent.size(), 1);
+        current = recent.first().fileURL;
+        EXPECT_TRUE(QFileInfo::exists(current.toLocalFile())) << current.toLocalFile().toStdString();
+        EXPECT_EQ(RecentNotesManager::resolveBookmark(recent.first()), current) << "Edit Note finds the file";
+        EXPECT_EQ(folderContents(folder).size(), 2) << "one note, both its files";
+    }
+    EXPECT_GE(killed, 10);
+}
+
 // A colleague on the same machine: uid and gid 41234, in no other group.
 constexpr int colleagueId = 41234;
 
