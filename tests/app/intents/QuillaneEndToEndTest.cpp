@@ -1,3 +1,5 @@
+#include "app/storage/JournalKey.h"
+#include "app/storage/PlacementJournal.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/PreferenceFileStore.h"
 #include "tests/app/intents/CtlRun.h"
@@ -138,12 +140,21 @@ private:
 };
 
 // What a save that died leaves in its folder: the note it was replacing, set aside in a staging
-// folder, the only copy of it.
+// folder, the only copy of it, and the journal the save sealed there with the user's key, which the
+// application made with its first save.
 void plantUnfinishedSave(const QString &folder, const QString &noteName)
 {
-    const QString aside = folder + QStringLiteral("/.quillane-staging-")
-                          + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral("/bak-1");
+    const QString stagingName = QStringLiteral(".quillane-staging-")
+                                + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString aside = folder + u'/' + stagingName + QStringLiteral("/bak-1");
     ASSERT_TRUE(QDir().mkpath(aside));
+    const std::optional<JournalKey> key = JournalKey::load();
+    ASSERT_TRUE(key);
+    PlacementJournal journal;
+    journal.digest = key->digest(folder, stagingName, journal.signedBytes());
+    QFile sealed(folder + u'/' + stagingName + u'/' + PlacementJournal::fileName);
+    ASSERT_TRUE(sealed.open(QIODevice::WriteOnly));
+    sealed.write(journal.toJson());
     // Closed to everyone but the user, as a save makes it.
     QFile::setPermissions(QFileInfo(aside).path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
