@@ -23,7 +23,7 @@ std::optional<qint64> numberFrom(const QJsonValue &value)
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
-const QString digestKey = QStringLiteral("sha256");
+const QString contentDigestKey = QStringLiteral("sha256");
 
 } // namespace
 
@@ -104,7 +104,7 @@ QJsonValue NoteFilesStamp::toJson() const
                       {QStringLiteral("size"), number(f.size)},
                       {QStringLiteral("mtimeNs"), number(f.modifiedNs)}};
         if (!f.contentDigest.isEmpty())
-            o.insert(digestKey, QString::fromLatin1(f.contentDigest));
+            o.insert(contentDigestKey, QString::fromLatin1(f.contentDigest));
         array.append(o);
     }
     return array;
@@ -129,7 +129,7 @@ std::optional<NoteFilesStamp> NoteFilesStamp::fromJson(const QJsonValue &value)
             return std::nullopt;
         // Stamps written before files were stamped by their bytes carry no digest, and are read as
         // stamps of identity.
-        const QByteArray digest = o.value(digestKey).toString().toLatin1();
+        const QByteArray digest = o.value(contentDigestKey).toString().toLatin1();
         static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
         if (!digest.isEmpty() && !hex.match(QString::fromLatin1(digest)).hasMatch())
             return std::nullopt;
