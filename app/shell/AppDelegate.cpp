@@ -16,6 +16,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Logging.h"
 #include "platform/core/RunInBackground.h"
+#include "platform/core/TimerFactory.h"
 #include "platform/desktop/Workspace.h"
 
 #include <QCoreApplication>
@@ -132,10 +133,25 @@ void AppDelegate::newNoteFromFinder()
         handleFinderTarget(taken->first);
         return;
     }
+    // The file manager's folder is checked on disk before it is named, and a share that stopped
+    // answering never ends that check: the picker then opens without it, and a late answer is
+    // dropped, as the user has moved on to the picker.
+    const quint64 question = ++m_latestFileManagerQuestion;
+    TimerFactory &timers = m_environment.timers ? *m_environment.timers : TimerFactory::system();
+    m_fileManagerWait = timers.singleShot(fileManagerWaitMs, [this, question] {
+        if (question != m_latestFileManagerQuestion)
+            return;
+        ++m_latestFileManagerQuestion;
+        qCInfo(lcFunnel, "The file manager named no folder in time: the picker opens without it");
+        showFolderPicker(std::nullopt, {});
+    });
     QPointer<AppDelegate> self(this);
-    m_environment.currentFinderTarget(true, this, [self](std::optional<FinderTarget> target) {
-        if (self)
-            self->handleFinderTarget(target);
+    m_environment.currentFinderTarget(true, this, [self, question](std::optional<FinderTarget> target) {
+        if (!self || question != self->m_latestFileManagerQuestion)
+            return;
+        ++self->m_latestFileManagerQuestion;
+        self->m_fileManagerWait.reset();
+        self->handleFinderTarget(target);
     });
 }
 

@@ -29,6 +29,8 @@ class DraftStore;
 class RecentNotesManager;
 class SpotlightIndexer;
 class StatusMenu;
+class OneShotTimer;
+class TimerFactory;
 class Workspace;
 struct NoteDraft;
 
@@ -59,6 +61,8 @@ public:
         SpotlightIndexer *indexer = nullptr;
         Workspace *workspace = nullptr;
         const Clock *clock = nullptr;
+        // Bounds the wait for the file manager; the system's timers when absent.
+        TimerFactory *timers = nullptr;
         PanelMaker makeNotePanel;
         ToastShower showToast;
         // Resolves a folder to its matter on a worker thread; the completion runs on the main thread.
@@ -111,6 +115,10 @@ public:
     void reportFolderNameRefused() override;
     void reportUnknownMatter(const QString &matterNumber) override;
     void handleSaveResult(const SaveResult &result, const SaveFeedback &feedback);
+
+    // How long "New File Note" waits for the file manager to name its folder before it opens the
+    // picker without it: the folder it names may lie on a share that stopped answering.
+    static constexpr qint64 fileManagerWaitMs = 400;
 
     // The tray menu's prefetch of the file manager's folder, used by the next "New File Note"
     // within 10 seconds.
@@ -191,6 +199,10 @@ private:
     // Counts the recent notes and drafts chosen whose file or folder is looked for off the main
     // thread: only the latest choice is followed when a share that stopped answering answers.
     quint64 m_latestMenuChoice = 0;
+    // Counts the questions put to the file manager: an answer is followed only while its question
+    // is the latest and the wait for it has not given up.
+    quint64 m_latestFileManagerQuestion = 0;
+    std::unique_ptr<OneShotTimer> m_fileManagerWait;
 };
 
 } // namespace quillane

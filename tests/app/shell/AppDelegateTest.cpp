@@ -17,6 +17,7 @@
 #include "tests/support/fakes/FakeClock.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/fakes/FakeSearchIndex.h"
+#include "tests/support/fakes/FakeTimerFactory.h"
 #include "tests/support/fakes/FakeWorkspace.h"
 
 #include <QCoreApplication>
@@ -80,6 +81,7 @@ protected:
                                                               : "reveal " + file.toLocalFile());
         };
         environment.clock = &clock;
+        environment.timers = &timers;
         environment.activate = [this] { log.entries << "activate"; };
         environment.showToast = [this](const QString &message, const std::optional<QString> &detail, bool success,
                                        const QList<NotificationAction> &actions, const std::optional<QRect> &anchor) {
@@ -106,7 +108,10 @@ protected:
         environment.currentFinderTarget = [this](bool allowPrompt, QObject *,
                                                  std::function<void(std::optional<FinderTarget>)> completion) {
             log.entries << QString("ask file manager%1").arg(allowPrompt ? " (may prompt)" : "");
-            completion(fileManagerAnswer);
+            if (fileManagerHolds)
+                heldFileManagerAnswers.push_back(std::move(completion));
+            else
+                completion(fileManagerAnswer);
         };
         environment.makeNotePanel = [this](const MatterContext &context, const std::optional<RecentNote> &note,
                                            const NotePanelPrefill &prefill, AppDelegate::SaveCompletion,
@@ -176,10 +181,14 @@ protected:
     Log log;
     FakeWorkspace workspace;
     FakeClock clock;
+    FakeTimerFactory timers{clock};
     RecentNotesManager recent{defaults};
     DraftStore drafts;
     SpotlightIndexer indexer;
     std::optional<FinderTarget> fileManagerAnswer;
+    // While set, the file manager's answers wait here until the test gives them.
+    bool fileManagerHolds = false;
+    std::vector<std::function<void(std::optional<FinderTarget>)>> heldFileManagerAnswers;
     FakePanel *lastPanel = nullptr;
     FakeActiveWindowSource windows;
     bool queueTimers = false;
@@ -328,6 +337,36 @@ TEST_F(AppDelegateTest, TheShortcutUsesAFreshMenuPrefetchOnceElseAsksTheFileMana
         if (delegate->folderPicker())
             delegate->folderPicker()->finish(std::nullopt);
     }
+}
+
+// The folder the file manager names is checked on disk first, which a share that stopped answering
+// never ends: the shortcut must still bring up the picker, and the answer that comes after it
+// must not open a panel behind the user's back.
+TEST_F(AppDelegateTest, TheShortcutOpensThePickerWhenTheFileManagerDoesNotAnswerInTime)
+{
+    const FinderTarget trusted = FinderTarget::fromWindow(FinderFolderLookup::trusted(matter));
+    fileManagerHolds = true;
+    delegate->newNoteFromFinder();
+    timers.advanceMs(AppDelegate::fileManagerWaitMs - 1);
+    EXPECT_EQ(take(), QStringList{"ask file manager (may prompt)"});
+    EXPECT_EQ(delegate->folderPicker(), nullptr);
+    timers.advanceMs(1);
+    ASSERT_NE(delegate->folderPicker(), nullptr);
+    EXPECT_TRUE(delegate->folderPicker()->isVisible());
+    EXPECT_EQ(take(), QStringList{"activate"});
+
+    heldFileManagerAnswers.back()(trusted);
+    EXPECT_EQ(take(), QStringList{});
+    EXPECT_FALSE(delegate->isNotePanelVisible());
+    delegate->folderPicker()->finish(std::nullopt);
+
+    // An answer in time is followed, and the wait that gave way to it shows no picker later.
+    delegate->newNoteFromFinder();
+    heldFileManagerAnswers.back()(trusted);
+    timers.advanceMs(AppDelegate::fileManagerWaitMs);
+    EXPECT_EQ(take(), (QStringList{"ask file manager (may prompt)",
+                                   "panel /m/013456 - SMITH John - Estate of/Correspondence"}));
+    EXPECT_FALSE(delegate->isFolderPickerVisible());
 }
 
 TEST_F(AppDelegateTest, ThePickersChoiceTakesTheFunnelWithItsPrefill)
