@@ -1,6 +1,7 @@
 #include "app/requests/RequestRouter.h"
 
 #include "Vellumcraft/JsonCoding.h"
+#include "app/requests/FolderNotAnswering.h"
 #include "app/requests/FolderURL.h"
 #include "app/requests/NewFileCreator.h"
 #include "app/requests/NotePanelFunnel.h"
@@ -52,12 +53,22 @@ void RequestRouter::handleExtensionRequest(const NoteRequest &request)
     FileSystem *fs = &m_fs;
     const QString path = request.folderPath;
     const quint64 asked = ++m_latestRequest;
+    struct FolderLook
+    {
+        std::optional<QString> folderPath;
+        bool answered = true;
+    };
     runOnOwnThread(
         {QStringLiteral("file-manager request"), path},
-        [fs, path] { return FolderURL::canonicalExistingFolder(path, *fs); }, this,
-        [this, asked, kind = request.newFileKind](const std::optional<QString> &folderPath) {
+        [fs, path] { return FolderLook{FolderURL::canonicalExistingFolder(path, *fs)}; }, this,
+        [this, asked, kind = request.newFileKind](const FolderLook &look) {
             if (!isLatest(asked))
                 return;
+            if (!look.answered) {
+                handleFolderNotAnswering();
+                return;
+            }
+            const std::optional<QString> &folderPath = look.folderPath;
             if (!folderPath) {
                 qCDebug(lcRequests, "Dropped request for a missing folder");
                 return;
@@ -68,7 +79,7 @@ void RequestRouter::handleExtensionRequest(const NoteRequest &request)
             else
                 m_funnel.openNotePanelForFolder(folder);
         },
-        std::optional<QString>());
+        FolderLook{std::nullopt, false});
 }
 
 void RequestRouter::handleUnknownMatter(const QString &matterNumber)
@@ -79,6 +90,12 @@ void RequestRouter::handleUnknownMatter(const QString &matterNumber)
 void RequestRouter::handleFolderNameRefused()
 {
     m_funnel.reportFolderNameRefused();
+}
+
+void RequestRouter::handleFolderNotAnswering()
+{
+    qCInfo(lcRequests, "A request was turned away: folders that stopped answering hold its look-ups");
+    m_funnel.showFailureToast(FolderNotAnswering::message(), FolderNotAnswering::detail());
 }
 
 void RequestRouter::createNewFile(NewFileType kind, const QUrl &folder)
@@ -119,16 +136,21 @@ std::optional<QString> RequestRouter::createFileNoteFromService(const QList<QUrl
             const std::optional<QString> canonical = FolderURL::canonicalExistingFolder(
                 FolderURL::standardizedPath(resolved), *fs);
             // A folder that is gone still goes to the funnel, which tells the user so.
-            return canonical ? QUrl::fromLocalFile(*canonical) : resolved;
+            return std::optional<QUrl>(canonical ? QUrl::fromLocalFile(*canonical) : resolved);
         },
         this,
-        [this, asked](const QUrl &folder) {
+        [this, asked](const std::optional<QUrl> &looked) {
             if (!isLatest(asked))
                 return;
+            if (!looked) {
+                handleFolderNotAnswering();
+                return;
+            }
+            const QUrl &folder = *looked;
             qCInfo(lcRequests, "Service request for %s", qUtf8Printable(logging::privatePath(folder.toLocalFile())));
             m_funnel.openNotePanelForFolder(folder);
         },
-        item);
+        std::optional<QUrl>());
     return std::nullopt;
 }
 

@@ -42,6 +42,9 @@ public:
     // A link or the file manager named a folder whose name holds a line break or another control
     // character: the user is told why no note starts.
     void handleFolderNameRefused();
+    // A request could not be looked into while folders that stopped answering hold every thread it
+    // could have had: the user is told so, not that the folder is gone.
+    void handleFolderNotAnswering();
     void createNewFile(NewFileType kind, const QUrl &folder);
 
     // The service entry ("New File Note" from the file manager or "Open With"): the first local file

@@ -71,12 +71,14 @@ URLHandler::URLHandler(PreferenceStore *sharedDefaults, std::function<QString()>
 }
 
 void URLHandler::configure(NewNoteAction onNewNoteRequest, ExtensionRequestAction onExtensionRequest,
-                           UnknownMatterAction onUnknownMatter, FolderNameRefusedAction onFolderNameRefused)
+                           UnknownMatterAction onUnknownMatter, FolderNameRefusedAction onFolderNameRefused,
+                           FolderNotAnsweringAction onFolderNotAnswering)
 {
     m_onNewNoteRequest = std::move(onNewNoteRequest);
     m_onExtensionRequest = std::move(onExtensionRequest);
     m_onUnknownMatter = std::move(onUnknownMatter);
     m_onFolderNameRefused = std::move(onFolderNameRefused);
+    m_onFolderNotAnswering = std::move(onFolderNotAnswering);
 }
 
 void URLHandler::configure(RequestRouter &router)
@@ -98,6 +100,10 @@ void URLHandler::configure(RequestRouter &router)
         [to] {
             if (to)
                 to->handleFolderNameRefused();
+        },
+        [to] {
+            if (to)
+                to->handleFolderNotAnswering();
         });
 }
 
@@ -154,7 +160,7 @@ void URLHandler::handle(const QString &urlText)
         runOnOwnThread(
             {QStringLiteral("matter link"), mattersPath},
             [fs, link, mattersPath, pattern] { return resolveMatterLink(link, mattersPath, pattern, *fs); }, this,
-            dispatchIfLatest, Outcome::rejected());
+            dispatchIfLatest, Outcome::folderNotAnswering());
         return;
     }
     if (url->scheme() == kScheme && (url->host() == kHostNote || url->host() == kHostFile)) {
@@ -169,7 +175,7 @@ void URLHandler::handle(const QString &urlText)
         runOnOwnThread(
             {QStringLiteral("folder link"), folder},
             [fs, link, pending, mattersPath] { return resolveFolderLink(link, pending, mattersPath, *fs); }, this,
-            dispatchIfLatest, Outcome::rejected());
+            dispatchIfLatest, Outcome::folderNotAnswering());
         return;
     }
     dispatch(classify(*url), *url);
@@ -285,8 +291,8 @@ void URLHandler::dispatch(const Outcome &outcome, const QUrl &url)
 {
     // What became of a link handed over by another program; the link itself may name a client, so
     // only its kind is logged.
-    static const char *const kindNames[] = {"extensionRequest", "newNote", "rejected", "unknownMatter",
-                                            "folderNameRefused"};
+    static const char *const kindNames[] = {"extensionRequest", "newNote",           "rejected",
+                                            "unknownMatter",    "folderNameRefused", "folderNotAnswering"};
     qCInfo(lcURL, "Link classified as %s", kindNames[int(outcome.kind)]);
     switch (outcome.kind) {
     case Outcome::Kind::extensionRequest: {
@@ -316,6 +322,10 @@ void URLHandler::dispatch(const Outcome &outcome, const QUrl &url)
     case Outcome::Kind::folderNameRefused:
         if (m_onFolderNameRefused)
             m_onFolderNameRefused();
+        return;
+    case Outcome::Kind::folderNotAnswering:
+        if (m_onFolderNotAnswering)
+            m_onFolderNotAnswering();
         return;
     }
 }

@@ -33,7 +33,7 @@ class URLHandler : public QObject
 public:
     struct Outcome
     {
-        enum class Kind { extensionRequest, newNote, rejected, unknownMatter, folderNameRefused };
+        enum class Kind { extensionRequest, newNote, rejected, unknownMatter, folderNameRefused, folderNotAnswering };
         Kind kind = Kind::rejected;
         QUrl folder;                    // newNote
         std::optional<QUuid> requestID; // extensionRequest (always), newNote (when the link had one)
@@ -46,6 +46,9 @@ public:
         static Outcome rejected() { return {}; }
         static Outcome unknownMatter() { return {Kind::unknownMatter, {}, std::nullopt}; }
         static Outcome folderNameRefused() { return {Kind::folderNameRefused, {}, std::nullopt}; }
+        // The link could not be looked into while folders that stopped answering hold every thread
+        // it could have had.
+        static Outcome folderNotAnswering() { return {Kind::folderNotAnswering, {}, std::nullopt}; }
         bool operator==(const Outcome &) const = default;
     };
 
@@ -54,6 +57,7 @@ public:
     // Given the matter number the link named, trimmed.
     using UnknownMatterAction = std::function<void(const QString &matterNumber)>;
     using FolderNameRefusedAction = std::function<void()>;
+    using FolderNotAnsweringAction = std::function<void()>;
 
     // `mattersFolderPath` and `parsingPattern` are read on the main thread each time a link needs
     // them; an empty path means no matters folder was granted.
@@ -66,7 +70,8 @@ public:
 
     // Keeps the actions for the life of the handler.
     void configure(NewNoteAction onNewNoteRequest, ExtensionRequestAction onExtensionRequest,
-                   UnknownMatterAction onUnknownMatter = {}, FolderNameRefusedAction onFolderNameRefused = {});
+                   UnknownMatterAction onUnknownMatter = {}, FolderNameRefusedAction onFolderNameRefused = {},
+                   FolderNotAnsweringAction onFolderNotAnswering = {});
     // The application's: every link the handler accepts goes to the router, while it lives.
     void configure(RequestRouter &router);
 
@@ -115,6 +120,7 @@ private:
     UnknownMatterAction m_onUnknownMatter;
     quint64 m_latestLink = 0;
     FolderNameRefusedAction m_onFolderNameRefused;
+    FolderNotAnsweringAction m_onFolderNotAnswering;
 };
 
 } // namespace quillane

@@ -152,7 +152,7 @@ void MatterContextResolver::resolveAsync(const QUrl &url, const Configuration &c
     // Each caller waits for its own answer, so none stands for another; one that gets no thread
     // finds no folder.
     runOnOwnThread(
-        {}, [resolver, url] { return resolver->resolve(url); }, app,
+        {QString(), url.toLocalFile()}, [resolver, url] { return resolver->resolve(url); }, app,
         [completion = std::move(completion)](std::optional<MatterContext> result) { completion(std::move(result)); },
         std::optional<MatterContext>());
 }

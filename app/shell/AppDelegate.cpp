@@ -5,6 +5,7 @@
 #include "app/panel/NoteCreationPanel.h"
 #include "app/panel/NotePanelLogic.h"
 #include "app/panel/SaveToast.h"
+#include "app/requests/FolderNotAnswering.h"
 #include "app/requests/FolderURL.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/FolderTerm.h"
@@ -58,6 +59,18 @@ AppDelegate::~AppDelegate() = default;
 AppDelegate *AppDelegate::shared()
 {
     return g_shared.data();
+}
+
+void AppDelegate::resolveOnOwnThread(const QUrl &folder, const MatterContextResolver::Configuration &configuration,
+                                     std::function<void(FolderResolution)> completion)
+{
+    auto resolver = std::make_shared<const MatterContextResolver>(configuration);
+    // Each caller waits for its own answer, so none stands for another: a key without a purpose.
+    runOnOwnThread(
+        {QString(), folder.toLocalFile()}, [resolver, folder] { return FolderResolution{resolver->resolve(folder)}; },
+        QCoreApplication::instance(),
+        [completion = std::move(completion)](FolderResolution resolution) { completion(std::move(resolution)); },
+        FolderResolution{std::nullopt, false});
 }
 
 void AppDelegate::showToast(const QString &message, const std::optional<QString> &detail, bool isSuccess,
@@ -207,16 +220,18 @@ void AppDelegate::showFolderPicker(const std::optional<QUrl> &suggestedFolder, c
     m_folderPicker->show(suggestedFolder, [self, picker, prefill](std::optional<QUrl> folder) {
         if (!self || !folder)
             return;
-        self->m_environment.resolveFolder(*folder, self->resolverConfiguration(),
-                                          [self, picker, prefill](std::optional<MatterContext> context) {
-                                              if (!self)
-                                                  return;
-                                              // Only the panel of its own pick takes the keys the
-                                              // picker holds.
-                                              const auto presenting = std::exchange(self->m_pickPresented, picker);
-                                              self->matterContextResolved(context, std::nullopt, std::nullopt, prefill);
-                                              self->m_pickPresented = presenting;
-                                          });
+        self->m_environment.resolveFolder(
+            *folder, self->resolverConfiguration(), [self, picker, prefill](const FolderResolution &resolution) {
+                if (!self)
+                    return;
+                // Only the panel of its own pick takes the keys the picker holds.
+                const auto presenting = std::exchange(self->m_pickPresented, picker);
+                if (resolution.answered)
+                    self->matterContextResolved(resolution.context, std::nullopt, std::nullopt, prefill);
+                else
+                    self->folderNotAnswered();
+                self->m_pickPresented = presenting;
+            });
     });
     m_environment.activate();
 }
@@ -226,9 +241,14 @@ void AppDelegate::resolveThenPresent(const QUrl &folder, const std::optional<QUr
 {
     QPointer<AppDelegate> self(this);
     m_environment.resolveFolder(folder, resolverConfiguration(),
-                                [self, saveFolderOverride, note, prefill](std::optional<MatterContext> context) {
-                                    if (self)
-                                        self->matterContextResolved(context, saveFolderOverride, note, prefill);
+                                [self, saveFolderOverride, note, prefill](const FolderResolution &resolution) {
+                                    if (!self)
+                                        return;
+                                    if (!resolution.answered) {
+                                        self->folderNotAnswered();
+                                        return;
+                                    }
+                                    self->matterContextResolved(resolution.context, saveFolderOverride, note, prefill);
                                 });
 }
 
@@ -268,6 +288,29 @@ QString AppDelegate::folderNotFoundText()
     return tr("Quillane couldn't find that folder, so it can't tell which matter the note is for. It "
               "may have been moved, renamed or disconnected — choose the folder again.",
               "Toast when a folder is gone");
+}
+
+void AppDelegate::folderNotAnswered()
+{
+    if (pickerKeysAreForThis() && m_folderPicker->pickedFolder()) {
+        // No panel will come for the folder picked: what was typed for it is kept as its draft.
+        const QString picked = m_folderPicker->pickedFolder()->toLocalFile();
+        QPointer<AppDelegate> self(this);
+        keepPickerKeysAsDraft(FolderNotAnswering::message(), picked, picked,
+                              [self](const std::optional<QString> &kept) {
+                                  if (self)
+                                      self->reportFolderNotAnswering(kept);
+                              });
+        return;
+    }
+    reportFolderNotAnswering();
+}
+
+void AppDelegate::reportFolderNotAnswering(const std::optional<QString> &kept)
+{
+    qCInfo(lcFunnel, "No look: folders that stopped answering hold the threads it could have had");
+    showToast(FolderNotAnswering::message(),
+              kept ? FolderNotAnswering::detail() + QLatin1Char('\n') + *kept : FolderNotAnswering::detail());
 }
 
 void AppDelegate::reportFolderNameRefused()
@@ -453,6 +496,8 @@ struct RecentNoteFileLook
     bool exists = false;
     std::optional<QUrl> moved;
     bool folderExists = false;
+    // False when no thread could be had to look: nothing is known of the file.
+    bool answered = true;
 };
 
 } // namespace
@@ -480,6 +525,10 @@ void AppDelegate::resolveRecentNoteFile(const RecentNote &note, std::function<vo
                 qCDebug(lcFunnel, "Another recent note or draft was chosen meanwhile: dropped");
                 return;
             }
+            if (!look.answered) {
+                reportFolderNotAnswering();
+                return;
+            }
             if (look.exists) {
                 found(note);
                 return;
@@ -497,7 +546,7 @@ void AppDelegate::resolveRecentNoteFile(const RecentNote &note, std::function<vo
             showToast(
                 tr("Can't find this note's file — it may have been renamed or moved.", "Toast when a note is gone"));
         },
-        RecentNoteFileLook());
+        RecentNoteFileLook{.answered = false});
 }
 
 RecentNote AppDelegate::relocateRecentNote(const RecentNote &note, const QUrl &newFileURL)
@@ -617,12 +666,19 @@ void AppDelegate::openDraft(const NoteDraft &draft)
     // application would freeze for good; asked on the shared pool, the quit would wait for it.
     const quint64 choice = ++m_latestMenuChoice;
     runOnOwnThread(
-        {QStringLiteral("draft folder"), matterPath}, [matterPath] { return QFileInfo(matterPath).isDir(); }, this,
-        [this, choice, matterPath, folder, note](bool isDir) {
+        {QStringLiteral("draft folder"), matterPath},
+        [matterPath] { return std::optional<bool>(QFileInfo(matterPath).isDir()); }, this,
+        [this, choice, matterPath, folder, note](std::optional<bool> looked) {
             if (choice != m_latestMenuChoice) {
                 qCDebug(lcFunnel, "Another recent note or draft was chosen meanwhile: dropped");
                 return;
             }
+            // The draft stays in the store: chosen again once the share answers, it opens then.
+            if (!looked) {
+                reportFolderNotAnswering();
+                return;
+            }
+            const bool isDir = *looked;
             // Another panel may have opened while the folder was looked at.
             if (refuseWhilePanelOpen())
                 return;
@@ -635,7 +691,7 @@ void AppDelegate::openDraft(const NoteDraft &draft)
             // save then meets the missing folder.
             presentNotePanel(MatterContext(QUrl::fromLocalFile(matterPath), folder), note, {});
         },
-        false);
+        std::optional<bool>());
 }
 
 QUrl AppDelegate::feedbackMailURL(const QString &version, const QString &build, const QString &system)

@@ -51,6 +51,17 @@ public:
         std::function<void(const QString &message, const std::optional<QString> &detail, bool isSuccess,
                            const QList<NotificationAction> &actions, const std::optional<QRect> &anchor)>;
 
+    // A folder resolved to its matter: no matter for a folder that isn't there, nor for one that
+    // could not be looked into (`answered` false) while folders that stopped answering held every
+    // thread it could have had.
+    struct FolderResolution
+    {
+        std::optional<MatterContext> context;
+        bool answered = true;
+    };
+    using FolderResolver = std::function<void(const QUrl &, const MatterContextResolver::Configuration &,
+                                              std::function<void(FolderResolution)>)>;
+
     // What the delegate reaches outside itself. The application passes the shared services; tests
     // pass fakes.
     struct Environment
@@ -66,9 +77,7 @@ public:
         PanelMaker makeNotePanel;
         ToastShower showToast;
         // Resolves a folder to its matter on a worker thread; the completion runs on the main thread.
-        std::function<void(const QUrl &, const MatterContextResolver::Configuration &,
-                           std::function<void(std::optional<MatterContext>)>)>
-            resolveFolder;
+        FolderResolver resolveFolder;
         // What the file manager shows; the completion runs on the main thread.
         std::function<void(bool allowPrompt, QObject *context, std::function<void(std::optional<FinderTarget>)>)>
             currentFinderTarget;
@@ -86,6 +95,10 @@ public:
     // The one delegate, for the intents and the welcome guide; empty before it is made and after it
     // is gone.
     static AppDelegate *shared();
+    // The application's resolver: on a thread of its own, in the room of the folder's disk, so that
+    // a share that stopped answering holds no other disk's folders.
+    static void resolveOnOwnThread(const QUrl &folder, const MatterContextResolver::Configuration &configuration,
+                                   std::function<void(FolderResolution)> completion);
 
     // --- The funnel -------------------------------------------------------------------------------
     // "New File Note" and the global shortcut.
@@ -110,6 +123,11 @@ public:
                           const NotePanelPrefill &prefill);
     // A folder or a matter a request named could not be found.
     void reportFolderNotFound(const std::optional<QString> &detail = std::nullopt);
+    // A folder or a note could not be looked into: folders that stopped answering hold every thread
+    // it could have had.
+    void reportFolderNotAnswering(const std::optional<QString> &kept = std::nullopt);
+    // A folder could not be looked into; keys the picker holds for it are kept as its draft.
+    void folderNotAnswered();
     // A launch, a link or the file manager named a folder whose name holds a line break or another
     // control character.
     void reportFolderNameRefused() override;

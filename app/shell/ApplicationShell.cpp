@@ -82,10 +82,7 @@ ApplicationShell::ApplicationShell(Options options, QObject *parent) : QObject(p
                                const QList<NotificationAction> &actions, const std::optional<QRect> &anchor) {
         NotificationWindowController::shared().show(message, detail, success, actions, anchor);
     };
-    environment.resolveFolder = [](const QUrl &folder, const MatterContextResolver::Configuration &configuration,
-                                   std::function<void(std::optional<MatterContext>)> completion) {
-        MatterContextResolver::resolveAsync(folder, configuration, std::move(completion));
-    };
+    environment.resolveFolder = &AppDelegate::resolveOnOwnThread;
     environment.currentFinderTarget = [](bool allowPrompt, QObject *context,
                                          std::function<void(std::optional<FinderTarget>)> completion) {
         FinderIntegration::shared().currentTarget(allowPrompt, context, std::move(completion));

@@ -1,5 +1,6 @@
 #include "app/shell/NoteSearchContinuation.h"
 
+#include "app/requests/FolderNotAnswering.h"
 #include "platform/core/Logging.h"
 #include "platform/core/RunInBackground.h"
 
@@ -57,6 +58,10 @@ NoteSearchContinuation::FileLook NoteSearchContinuation::lookAt(const QString &p
 bool NoteSearchContinuation::continueWith(const QString &path, const FileLook &look, const Environment &environment)
 {
     const QUrl url = QUrl::fromLocalFile(path);
+    if (!look.answered) {
+        environment.showFailureToast(FolderNotAnswering::message());
+        return true;
+    }
     if (look.exists) {
         if (!look.isRegularFile) {
             qCInfo(lcSearch) << "Refused to open a search result that is not a regular file:"
@@ -114,7 +119,7 @@ void NoteSearchContinuation::continueSearchResultLater(
                         }
                         continueWith(path, look, environment);
                     },
-                    FileLook());
+                    FileLook{.answered = false});
             },
             Qt::QueuedConnection);
     });

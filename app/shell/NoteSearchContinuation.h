@@ -49,6 +49,8 @@ private:
         bool exists = false;
         bool isRegularFile = false;
         bool folderExists = false;
+        // False when no thread could be had to look: nothing is known of the file.
+        bool answered = true;
     };
     static std::optional<QString> admittedPath(const QString &identifier, const Environment &environment);
     static FileLook lookAt(const QString &path);

@@ -1,8 +1,11 @@
 #include "RequestTestSupport.h"
 
+#include "app/requests/FolderNotAnswering.h"
 #include "app/requests/RequestDeduplicator.h"
 #include "app/requests/RequestRouter.h"
+#include "app/requests/URLHandler.h"
 #include "platform/core/Clock.h"
+#include "platform/core/OwnThreadRunner.h"
 #include "tests/app/requests/FakeNotePanelFunnel.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UnansweringShare.h"
@@ -180,6 +183,58 @@ TEST_F(RequestRouterTest, RequestsOnAShareThatDoesntAnswerHoldNothing)
     ASSERT_TRUE(testsupport::waitUntil([&] { return !funnel.opened.isEmpty(); }))
         << "the request waited behind the ones the share holds";
     EXPECT_EQ(funnel.opened, QList<QUrl>{folder});
+    share.reset();
+}
+
+// A share that holds more looks than its room keeps, on every road a request of another program
+// takes: a local folder's request is still answered at once, and a request the share's full room
+// turns away says that Quillane waits for a folder that isn't answering, not that it is gone.
+TEST_F(RequestRouterTest, AShareHoldingEveryLookLeavesLocalFoldersTheirRoomOnEveryRoad)
+{
+    auto share = std::make_unique<testsupport::UnansweringShare>();
+    if (!share->skipReason().isEmpty())
+        GTEST_SKIP() << qPrintable(share->skipReason());
+    const int held = OwnThreadRunner::sharedMaxThreadsPerRoom + 8;
+    for (int i = 0; i <= held; ++i)
+        QDir(share->server()).mkpath(QStringLiteral("Matter %1").arg(i));
+    const auto onShare = [&](int i) { return share->mountPoint() + QStringLiteral("/Matter %1").arg(i); };
+    const auto link = [](const QString &path) {
+        return QStringLiteral("quillane://new-note?path=") + QString::fromUtf8(QUrl::toPercentEncoding(path, "/"));
+    };
+    URLHandler links(
+        nullptr, [&] { return dir.path(); }, [] { return ParsingPattern::PatternType::legal; }, clock, fs);
+    links.configure(router);
+    share->stopAnswering();
+
+    struct Road
+    {
+        const char *name;
+        std::function<void(const QString &folder)> ask;
+    };
+    const Road roads[] = {
+        {"a link", [&](const QString &folder) { links.handle(link(folder)); }},
+        {"a file-manager request",
+         [&](const QString &folder) { router.handleExtensionRequest(request(std::nullopt, folder)); }},
+        {"the service entry",
+         [&](const QString &folder) { router.createFileNoteFromService({QUrl::fromLocalFile(folder)}); }},
+    };
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.name);
+        for (int i = 0; i < held; ++i)
+            road.ask(onShare(i));
+        funnel.opened.clear();
+        road.ask(folderPath);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !funnel.opened.isEmpty(); }, 1000))
+            << "the local folder waited behind the share, or was turned away";
+        EXPECT_EQ(funnel.opened, QList<QUrl>{folder});
+        EXPECT_TRUE(funnel.toasts.isEmpty());
+
+        road.ask(onShare(held));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !funnel.toasts.isEmpty(); }, 1000));
+        EXPECT_EQ(funnel.toasts.value(0),
+                  (QPair<QString, QString>{FolderNotAnswering::message(), FolderNotAnswering::detail()}));
+        funnel.toasts.clear();
+    }
     share.reset();
 }
 

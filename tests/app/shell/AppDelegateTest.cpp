@@ -1,6 +1,7 @@
 #include "app/shell/AppDelegate.h"
 
 #include "Vellumcraft/FileNote.h"
+#include "app/requests/FolderNotAnswering.h"
 #include "app/requests/RequestDeduplicator.h"
 #include "app/requests/RequestRouter.h"
 #include "app/requests/URLHandler.h"
@@ -11,6 +12,7 @@
 #include "platform/core/Bookmark.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/OwnThreadRunner.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UnansweringShare.h"
 #include "tests/support/fakes/FakeActiveWindowSource.h"
@@ -95,15 +97,18 @@ protected:
             lastAnchor = anchor;
         };
         environment.resolveFolder = [this](const QUrl &folder, const MatterContextResolver::Configuration &,
-                                           std::function<void(std::optional<MatterContext>)> completion) {
+                                           std::function<void(AppDelegate::FolderResolution)> completion) {
             if (folder.toLocalFile().contains("slow"))
                 slowAnswers.push_back([folder, completion](bool found) {
-                    completion(found ? std::optional<MatterContext>(MatterContext(folder, folder)) : std::nullopt);
+                    completion(found ? AppDelegate::FolderResolution{MatterContext(folder, folder)}
+                                     : AppDelegate::FolderResolution{});
                 });
             else if (folder.toLocalFile().contains("gone"))
-                completion(std::nullopt);
+                completion({});
+            else if (folder.toLocalFile().contains("silent"))
+                completion({std::nullopt, false});
             else
-                completion(MatterContext(folder, QUrl::fromLocalFile(folder.toLocalFile() + "/Correspondence")));
+                completion({MatterContext(folder, QUrl::fromLocalFile(folder.toLocalFile() + "/Correspondence"))});
         };
         environment.currentFinderTarget = [this](bool allowPrompt, QObject *,
                                                  std::function<void(std::optional<FinderTarget>)> completion) {
@@ -134,7 +139,7 @@ protected:
         environment.pickerEnvironment.runInBackground = [](std::function<void()> task) { task(); };
         environment.pickerEnvironment.schedule = [this](int delayMs, QObject *, std::function<void()> task) {
             if (queueTimers)
-                timers.push_back({delayMs, std::move(task)});
+                pickerTimers.push_back({delayMs, std::move(task)});
             else
                 task();
         };
@@ -149,19 +154,19 @@ protected:
     void passMs(int ms)
     {
         for (int now = 0;;) {
-            auto next = std::min_element(timers.begin(), timers.end(),
+            auto next = std::min_element(pickerTimers.begin(), pickerTimers.end(),
                                          [](const auto &a, const auto &b) { return a.first < b.first; });
-            if (next == timers.end() || next->first > ms)
+            if (next == pickerTimers.end() || next->first > ms)
                 break;
             const int at = next->first;
             auto task = std::move(next->second);
-            timers.erase(next);
-            for (auto &timer : timers)
+            pickerTimers.erase(next);
+            for (auto &timer : pickerTimers)
                 timer.first -= at - now;
             ms -= at - now;
             task();
         }
-        for (auto &timer : timers)
+        for (auto &timer : pickerTimers)
             timer.first -= ms;
     }
 
@@ -192,7 +197,7 @@ protected:
     FakePanel *lastPanel = nullptr;
     FakeActiveWindowSource windows;
     bool queueTimers = false;
-    std::vector<std::pair<int, std::function<void()>>> timers;
+    std::vector<std::pair<int, std::function<void()>>> pickerTimers;
     // Folders holding "slow" answer when the test says, found or not.
     std::vector<std::function<void(bool found)>> slowAnswers;
     QList<NotificationAction> lastActions;
@@ -246,14 +251,24 @@ TEST_F(AppDelegateTest, OneFunnelOpensAtMostOnePanel)
     EXPECT_EQ(take(), (QStringList{"activate", "panel /m/020001 - JONES Ann - Lease/Correspondence"}));
 }
 
-TEST_F(AppDelegateTest, AFolderGoneBeforeItResolvesEndsInAToast)
+// A folder that is gone is said to be gone; one that could not be looked into while a silent share
+// held every thread may well be there, and is said to be waited for.
+TEST_F(AppDelegateTest, AFolderThatDoesNotResolveEndsInAToastThatSaysWhy)
 {
-    delegate->openNotePanelForFolder(QUrl::fromLocalFile("/m/gone"));
-    EXPECT_EQ(take(), (QStringList{"activate",
-                                   "toast- Quillane couldn't find that folder, so it can't tell which matter the note "
-                                   "is for. It may have been moved, renamed or disconnected — choose the folder "
-                                   "again."}));
-    EXPECT_FALSE(delegate->isNotePanelVisible());
+    const struct
+    {
+        const char *folder;
+        QString toast;
+    } cases[] = {
+        {"/m/gone", "toast- Quillane couldn't find that folder, so it can't tell which matter the note is for. It "
+                    "may have been moved, renamed or disconnected — choose the folder again."},
+        {"/m/silent", "toast- " + FolderNotAnswering::message() + " | " + FolderNotAnswering::detail()},
+    };
+    for (const auto &c : cases) {
+        delegate->openNotePanelForFolder(QUrl::fromLocalFile(c.folder));
+        EXPECT_EQ(take(), (QStringList{"activate", c.toast})) << c.folder;
+        EXPECT_FALSE(delegate->isNotePanelVisible());
+    }
 }
 
 TEST_F(AppDelegateTest, AMatterLinkOpensItsPanelOrSaysTheMatterIsNotFound)
@@ -601,6 +616,36 @@ TEST_F(AppDelegateTest, ADraftOrANoteOnAShareThatDoesntAnswerLeavesTheMainThread
         if (lastPanel)
             lastPanel->visible = false;
     }
+}
+
+// Recent notes chosen while a share holds more looks than its room keeps: the one its full room
+// turns away is said to be waited for, not gone, and a note on this computer still opens at once.
+TEST_F(AppDelegateTest, ARecentNoteOnAShareWithAFullRoomIsWaitedForAndALocalOneStillOpens)
+{
+    auto share = std::make_unique<testsupport::UnansweringShare>();
+    if (!share->skipReason().isEmpty())
+        GTEST_SKIP() << qPrintable(share->skipReason());
+    const int held = OwnThreadRunner::sharedMaxThreadsPerRoom + 1;
+    const auto noteOn = [](const QString &file) {
+        RecentNote note;
+        note.fileURL = QUrl::fromLocalFile(file);
+        return note;
+    };
+    for (int i = 0; i < held; ++i)
+        QDir(share->server()).mkpath(QStringLiteral("Matter %1").arg(i));
+    share->stopAnswering();
+    for (int i = 0; i < held; ++i)
+        delegate->openRecentNoteFile(
+            noteOn(share->mountPoint() + QStringLiteral("/Matter %1/01 File Note.pdf").arg(i)));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !log.entries.isEmpty(); }, 1000));
+    EXPECT_EQ(take(), QStringList{"toast- " + FolderNotAnswering::message() + " | " + FolderNotAnswering::detail()});
+
+    testsupport::TempDir dir;
+    const QString local = dir.writeFile("BROWN Amy/01 File Note.pdf", "%PDF-");
+    delegate->openRecentNoteFile(noteOn(local));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !log.entries.isEmpty(); }, 1000));
+    EXPECT_EQ(take(), QStringList{"open " + QUrl::fromLocalFile(local).toString()});
+    share.reset();
 }
 
 // A new note in a recent matter is started from the matter folder its note was saved for, never

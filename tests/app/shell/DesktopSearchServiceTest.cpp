@@ -319,7 +319,7 @@ TEST_F(DesktopSearchServiceTest, MattersAreOfferedBesideNotesAndOpenThePanelOnly
     environment.showToast = [&](const QString &message, const std::optional<QString> &, bool,
                                 const QList<NotificationAction> &,
                                 const std::optional<QRect> &) { funnel << "toast " + message; };
-    environment.resolveFolder = MatterContextResolver::resolveAsync;
+    environment.resolveFolder = &AppDelegate::resolveOnOwnThread;
     environment.makeNotePanel = [&](const MatterContext &context, const std::optional<RecentNote> &,
                                     const NotePanelPrefill &, AppDelegate::SaveCompletion, bool) {
         funnel << "panel " + context.matterRootURL.toLocalFile();

@@ -2,8 +2,10 @@
 #include "platform/core/RunInBackground.h"
 
 #include "tests/support/TestSupport.h"
+#include "tests/support/UnansweringShare.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSemaphore>
 #include <QThread>
 
@@ -122,6 +124,42 @@ TEST_F(OwnThreadRunnerTest, aLookPastTheCapIsRefusedAtOnce)
     EXPECT_EQ(delivered(), (std::vector<int>{refused, refused, 1, 5}));
 }
 
+// A share that holds every look fills its own room only: a folder on another disk still gets a
+// thread, and all rooms together stay under the overall cap.
+TEST_F(OwnThreadRunnerTest, aSilentShareTakesNoOtherRoomsThreads)
+{
+    OwnThreadRunner rooms{3, 2, threads.starter(), [](const QString &folder) { return folder.section('/', 1, 1); }};
+    std::vector<int> got;
+    const auto askIn = [&](const QString &folder, int value) {
+        runOnOwnThread(
+            {QStringLiteral("folder link"), folder}, [value] { return value; }, &context,
+            [&](int answer) { got.push_back(answer); }, refused, rooms);
+    };
+    for (int i = 1; i <= 5; ++i)
+        askIn(QStringLiteral("/share/matter %1").arg(i), i);
+    EXPECT_EQ(rooms.busyThreadsIn(QStringLiteral("share")), 2);
+    askIn(QStringLiteral("/home/local matter"), 6);
+    ASSERT_EQ(threads.waiting.size(), 3u) << "the share's held looks took the local folder's room";
+    threads.end(2);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(got, (std::vector<int>{refused, refused, refused, 6}));
+
+    // Past the overall cap, every room is refused, its own first look too.
+    askIn(QStringLiteral("/home/local matter"), 7);
+    askIn(QStringLiteral("/media/usb matter"), 8);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(got, (std::vector<int>{refused, refused, refused, 6, refused}));
+    EXPECT_EQ(rooms.busyThreads(), 3);
+
+    threads.end(0);
+    threads.end(1);
+    threads.end(3);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(got, (std::vector<int>{refused, refused, refused, 6, refused, 1, 2, 7}));
+    EXPECT_EQ(rooms.busyThreads(), 0);
+    EXPECT_EQ(rooms.busyThreadsIn(QStringLiteral("share")), 0);
+}
+
 // A thread the system won't start (a task limit reached) is an answer like any other, never an
 // abort; so is the request that came to wait for it meanwhile; and the folder is free again.
 TEST_F(OwnThreadRunnerTest, aThreadThatCannotStartIsARefusal)
@@ -178,6 +216,43 @@ TEST(OwnThreadRunner, answersOnTheContextsThreadWhileItLives)
     ASSERT_TRUE(testsupport::waitUntil([&] { return runner.busyThreads() == 0; }));
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(called);
+}
+
+// The program's runner on a real share that stops answering: the looks it holds, more than a
+// room may keep, leave a folder on this computer its thread and its answer.
+TEST(OwnThreadRunner, aShareThatHoldsItsLooksLeavesTheLocalDiskItsThreads)
+{
+    auto share = std::make_unique<testsupport::UnansweringShare>();
+    if (!share->skipReason().isEmpty())
+        GTEST_SKIP() << qPrintable(share->skipReason());
+    OwnThreadRunner &runner = OwnThreadRunner::shared();
+    const int held = OwnThreadRunner::sharedMaxThreadsPerRoom + 8;
+    for (int i = 0; i < held; ++i)
+        QDir(share->server()).mkpath(QStringLiteral("matter %1").arg(i));
+    share->stopAnswering();
+    QObject context;
+    int answeredFromShare = 0;
+    for (int i = 0; i < held; ++i) {
+        const QString folder = share->mountPoint() + QStringLiteral("/matter %1").arg(i);
+        runOnOwnThread(
+            {QStringLiteral("folder link"), folder}, [folder] { return QFileInfo(folder).isDir() ? 1 : 0; }, &context,
+            [&](int) { ++answeredFromShare; }, refused, runner);
+    }
+    EXPECT_LE(runner.busyThreads(), OwnThreadRunner::sharedMaxThreadsPerRoom);
+
+    testsupport::TempDir local;
+    const QString matter = local.mkdir(QStringLiteral("014333 - BROWN Amy - Lease"));
+    std::optional<int> answer;
+    runOnOwnThread(
+        {QStringLiteral("folder link"), matter}, [matter] { return QFileInfo(matter).isDir() ? 1 : 0; }, &context,
+        [&](int value) { answer = value; }, refused, runner);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, 1) << "the local folder's look was refused while the share held its own";
+
+    share.reset();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return runner.busyThreads() == 0; }));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(answeredFromShare, held);
 }
 
 } // namespace
