@@ -220,18 +220,28 @@ void AppDelegate::showFolderPicker(const std::optional<QUrl> &suggestedFolder, c
     m_folderPicker->show(suggestedFolder, [self, picker, prefill](std::optional<QUrl> folder) {
         if (!self || !folder)
             return;
-        self->m_environment.resolveFolder(
-            *folder, self->resolverConfiguration(), [self, picker, prefill](const FolderResolution &resolution) {
-                if (!self)
-                    return;
-                // Only the panel of its own pick takes the keys the picker holds.
-                const auto presenting = std::exchange(self->m_pickPresented, picker);
-                if (resolution.answered)
-                    self->matterContextResolved(resolution.context, std::nullopt, std::nullopt, prefill);
-                else
-                    self->folderNotAnswered();
-                self->m_pickPresented = presenting;
-            });
+        const quint64 resolution = ++self->m_latestResolution;
+        self->m_environment.resolveFolder(*folder, self->resolverConfiguration(),
+                                          [self, picker, resolution, prefill](const FolderResolution &resolved) {
+                                              if (!self)
+                                                  return;
+                                              // Only the panel of its own pick takes the keys the picker holds; a later
+                                              // folder asked for meanwhile leaves them in the draft of the folder
+                                              // picked.
+                                              if (resolution != self->m_latestResolution) {
+                                                  qCDebug(lcFunnel, "A later folder was asked for meanwhile: dropped");
+                                                  if (picker && picker == self->m_folderPicker)
+                                                      self->keepWaitingPickerKeys();
+                                                  return;
+                                              }
+                                              const auto presenting = std::exchange(self->m_pickPresented, picker);
+                                              if (resolved.answered)
+                                                  self->matterContextResolved(resolved.context, std::nullopt,
+                                                                              std::nullopt, prefill);
+                                              else
+                                                  self->folderNotAnswered();
+                                              self->m_pickPresented = presenting;
+                                          });
     });
     m_environment.activate();
 }
@@ -240,16 +250,22 @@ void AppDelegate::resolveThenPresent(const QUrl &folder, const std::optional<QUr
                                      const std::optional<RecentNote> &note, const NotePanelPrefill &prefill)
 {
     QPointer<AppDelegate> self(this);
-    m_environment.resolveFolder(folder, resolverConfiguration(),
-                                [self, saveFolderOverride, note, prefill](const FolderResolution &resolution) {
-                                    if (!self)
-                                        return;
-                                    if (!resolution.answered) {
-                                        self->folderNotAnswered();
-                                        return;
-                                    }
-                                    self->matterContextResolved(resolution.context, saveFolderOverride, note, prefill);
-                                });
+    const quint64 resolution = ++m_latestResolution;
+    m_environment.resolveFolder(
+        folder, resolverConfiguration(),
+        [self, resolution, saveFolderOverride, note, prefill](const FolderResolution &resolved) {
+            if (!self)
+                return;
+            if (resolution != self->m_latestResolution) {
+                qCDebug(lcFunnel, "A later folder was asked for meanwhile: dropped");
+                return;
+            }
+            if (!resolved.answered) {
+                self->folderNotAnswered();
+                return;
+            }
+            self->matterContextResolved(resolved.context, saveFolderOverride, note, prefill);
+        });
 }
 
 void AppDelegate::matterContextResolved(const std::optional<MatterContext> &context,

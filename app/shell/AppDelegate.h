@@ -220,6 +220,9 @@ private:
     // Counts the questions put to the file manager: an answer is followed only while its question
     // is the latest and the wait for it has not given up.
     quint64 m_latestFileManagerQuestion = 0;
+    // Counts the folders sent to be resolved for a panel: only the latest is presented, so that a
+    // folder a silent share held opens nothing, and refuses nothing, once the user has moved on.
+    quint64 m_latestResolution = 0;
     std::unique_ptr<OneShotTimer> m_fileManagerWait;
 };
 

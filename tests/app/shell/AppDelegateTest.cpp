@@ -103,6 +103,10 @@ protected:
                     completion(found ? AppDelegate::FolderResolution{MatterContext(folder, folder)}
                                      : AppDelegate::FolderResolution{});
                 });
+            else if (folder.toLocalFile().contains("held"))
+                heldResolutions.push_back([folder, completion] {
+                    completion({MatterContext(folder, QUrl::fromLocalFile(folder.toLocalFile() + "/Correspondence"))});
+                });
             else if (folder.toLocalFile().contains("gone"))
                 completion({});
             else if (folder.toLocalFile().contains("silent"))
@@ -194,6 +198,8 @@ protected:
     // While set, the file manager's answers wait here until the test gives them.
     bool fileManagerHolds = false;
     std::vector<std::function<void(std::optional<FinderTarget>)>> heldFileManagerAnswers;
+    // Folders whose path holds "held" resolve only when the test answers them, in any order.
+    std::vector<std::function<void()>> heldResolutions;
     FakePanel *lastPanel = nullptr;
     FakeActiveWindowSource windows;
     bool queueTimers = false;
@@ -253,6 +259,32 @@ TEST_F(AppDelegateTest, OneFunnelOpensAtMostOnePanel)
 
 // A folder that is gone is said to be gone; one that could not be looked into while a silent share
 // held every thread may well be there, and is said to be waited for.
+// A folder a silent share held resolves long after the user moved on: it opens no panel once a
+// later one has been asked for, and refuses nothing when that later one is still open.
+TEST_F(AppDelegateTest, OnlyTheLatestFolderAskedForIsPresented)
+{
+    const QUrl held = QUrl::fromLocalFile("/share/held/020001 - JONES Ann - Lease");
+    const QUrl local = QUrl::fromLocalFile("/m/014333 - BROWN Amy - Lease");
+    for (const bool laterPanelStaysOpen : {false, true}) {
+        SCOPED_TRACE(laterPanelStaysOpen ? "the later panel is open" : "the later panel was closed");
+        RecentNote note;
+        note.fileURL = QUrl::fromLocalFile(held.toLocalFile() + "/Correspondence/01 File Note.pdf");
+        delegate->newNoteInRecentMatter(note);
+        delegate->openNotePanelForFolder(local);
+        EXPECT_EQ(take(), (QStringList{"activate", "panel " + local.toLocalFile() + "/Correspondence"}));
+        lastPanel->visible = laterPanelStaysOpen;
+        heldResolutions.back()();
+        heldResolutions.clear();
+        EXPECT_EQ(take(), QStringList{});
+        EXPECT_EQ(delegate->isNotePanelVisible(), laterPanelStaysOpen);
+        lastPanel->visible = false;
+    }
+    // The latest request is presented whenever it comes.
+    delegate->openNotePanelForFolder(held);
+    heldResolutions.back()();
+    EXPECT_EQ(take(), (QStringList{"activate", "panel " + held.toLocalFile() + "/Correspondence"}));
+}
+
 TEST_F(AppDelegateTest, AFolderThatDoesNotResolveEndsInAToastThatSaysWhy)
 {
     const struct
@@ -453,7 +485,8 @@ TEST_F(AppDelegateTest, KeysTypedAfterThePickersReturnReachTheNoteOrItsDraft)
     picker->window()->close();
     EXPECT_EQ(draftBody("/m/slow 1"), "Rang Amy about\nthe lease.\nSecond call");
 
-    // Another note's panel is open: the keys are not typed into it but kept for their own folder.
+    // Another note's panel was asked for after the pick: the pick is not presented, and its keys are
+    // not typed into that panel but kept for their own folder.
     picker = pickTyping("/m/slow 2", "For Gary");
     take();
     delegate->openNotePanelForFolder(matter);
@@ -461,9 +494,9 @@ TEST_F(AppDelegateTest, KeysTypedAfterThePickersReturnReachTheNoteOrItsDraft)
     passMs(FolderPickerWindowController::keepPauseMs);
     EXPECT_EQ(draftBody("/m/slow 2"), "For Gary");
     EXPECT_EQ(take().join('\n').toStdString(),
-              QStringList({"activate", "panel /m/013456 - SMITH John - Estate of/Correspondence", "front",
-                           "toast- Finish or cancel the open note first. | What you typed is kept as a draft for "
-                           "slow 2: open it from Unsaved Drafts in Quillane's menu."})
+              QStringList({"activate", "panel /m/013456 - SMITH John - Estate of/Correspondence",
+                           "toast- What you typed is kept as a draft for slow 2: open it from Unsaved Drafts in "
+                           "Quillane's menu."})
                   .join('\n')
                   .toStdString());
     lastPanel->visible = false;
