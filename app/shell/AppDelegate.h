@@ -136,7 +136,7 @@ public:
 
     // How long "New File Note" waits for the file manager to name its folder before it opens the
     // picker without it: the folder it names may lie on a share that stopped answering.
-    static constexpr qint64 fileManagerWaitMs = 400;
+    static constexpr qint64 fileManagerWaitMs = 500;
 
     // The tray menu's prefetch of the file manager's folder, used by the next "New File Note"
     // within 10 seconds.
