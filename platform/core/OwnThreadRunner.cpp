@@ -1,9 +1,8 @@
 #include "platform/core/OwnThreadRunner.h"
 
 #include "platform/core/Logging.h"
-#include "platform/core/MountPoints.h"
+#include "platform/core/MountOfFolder.h"
 
-#include <QDir>
 #include <QHash>
 #include <QLoggingCategory>
 
@@ -42,7 +41,7 @@ QString OwnThreadRunner::mountRoomOf(const QString &folder)
 {
     if (!folder.startsWith(QLatin1Char('/')))
         return QString();
-    return MountPoints::of(QDir::cleanPath(folder));
+    return MountOfFolder::of(folder);
 }
 
 bool OwnThreadRunner::startDetachedThread(std::function<void()> task)

@@ -40,7 +40,7 @@ public:
     // Starts `task` on a new thread; false when there is none to be had.
     using ThreadStarter = std::function<bool(std::function<void()> task)>;
     // The room of a key's folder: folders that one share that stops answering holds share a room.
-    // Asked on the requesting thread, so it must never look at the folder itself.
+    // Asked on the requesting thread, so it must never look at anything a share holds.
     using RoomOf = std::function<QString(const QString &folder)>;
 
     // Every folder in one room.
@@ -54,9 +54,9 @@ public:
     static OwnThreadRunner &shared();
     // Starts `task` on a detached std::thread; false, never an exception, when the system refuses.
     static bool startDetachedThread(std::function<void()> task);
-    // The room the program's runner puts a folder in: the file system that an absolute folder lies
-    // on by its name (MountPoints), told from the kernel's table alone; a folder not named by an
-    // absolute path has a room of its own.
+    // The room the program's runner puts a folder in: the file system an absolute folder leads to
+    // (MountOfFolder: links followed on local disks only, nothing on a share looked at); a folder
+    // not named by an absolute path has a room of its own.
     static QString mountRoomOf(const QString &folder);
 
     static constexpr int sharedMaxThreads = 64;

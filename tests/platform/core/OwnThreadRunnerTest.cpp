@@ -219,40 +219,52 @@ TEST(OwnThreadRunner, answersOnTheContextsThreadWhileItLives)
 }
 
 // The program's runner on a real share that stops answering: the looks it holds, more than a
-// room may keep, leave a folder on this computer its thread and its answer.
+// room may keep, leave a folder on this computer its thread and its answer, whether they name the
+// share's folders or links to them in a folder on this computer.
 TEST(OwnThreadRunner, aShareThatHoldsItsLooksLeavesTheLocalDiskItsThreads)
 {
-    auto share = std::make_unique<testsupport::UnansweringShare>();
-    if (!share->skipReason().isEmpty())
-        GTEST_SKIP() << qPrintable(share->skipReason());
-    OwnThreadRunner &runner = OwnThreadRunner::shared();
-    const int held = OwnThreadRunner::sharedMaxThreadsPerRoom + 8;
-    for (int i = 0; i < held; ++i)
-        QDir(share->server()).mkpath(QStringLiteral("matter %1").arg(i));
-    share->stopAnswering();
-    QObject context;
-    int answeredFromShare = 0;
-    for (int i = 0; i < held; ++i) {
-        const QString folder = share->mountPoint() + QStringLiteral("/matter %1").arg(i);
+    for (const bool throughLinks : {false, true}) {
+        SCOPED_TRACE(throughLinks ? "links on this computer to the share's folders" : "the share's folders");
+        auto share = std::make_unique<testsupport::UnansweringShare>();
+        if (!share->skipReason().isEmpty())
+            GTEST_SKIP() << qPrintable(share->skipReason());
+        OwnThreadRunner &runner = OwnThreadRunner::shared();
+        testsupport::TempDir local;
+        const QString matters = local.mkdir(QStringLiteral("Matters"));
+        const int held = OwnThreadRunner::sharedMaxThreadsPerRoom + 8;
+        QStringList folders;
+        for (int i = 0; i < held; ++i) {
+            const QString name = QStringLiteral("matter %1").arg(i);
+            QDir(share->server()).mkpath(name);
+            folders << share->mountPoint() + u'/' + name;
+            if (throughLinks) {
+                ASSERT_TRUE(QFile::link(folders.last(), matters + u'/' + name));
+                folders.last() = matters + u'/' + name;
+            }
+        }
+        share->stopAnswering();
+        QObject context;
+        int answeredFromShare = 0;
+        for (const QString &folder : std::as_const(folders)) {
+            runOnOwnThread(
+                {QStringLiteral("folder link"), folder}, [folder] { return QFileInfo(folder).isDir() ? 1 : 0; },
+                &context, [&](int) { ++answeredFromShare; }, refused, runner);
+        }
+        EXPECT_LE(runner.busyThreads(), OwnThreadRunner::sharedMaxThreadsPerRoom);
+
+        const QString matter = local.mkdir(QStringLiteral("Matters/014333 - BROWN Amy - Lease"));
+        std::optional<int> answer;
         runOnOwnThread(
-            {QStringLiteral("folder link"), folder}, [folder] { return QFileInfo(folder).isDir() ? 1 : 0; }, &context,
-            [&](int) { ++answeredFromShare; }, refused, runner);
+            {QStringLiteral("folder link"), matter}, [matter] { return QFileInfo(matter).isDir() ? 1 : 0; }, &context,
+            [&](int value) { answer = value; }, refused, runner);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return answer.has_value(); }));
+        EXPECT_EQ(*answer, 1) << "the local folder's look was refused while the share held its own";
+
+        share.reset();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return runner.busyThreads() == 0; }));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(answeredFromShare, held);
     }
-    EXPECT_LE(runner.busyThreads(), OwnThreadRunner::sharedMaxThreadsPerRoom);
-
-    testsupport::TempDir local;
-    const QString matter = local.mkdir(QStringLiteral("014333 - BROWN Amy - Lease"));
-    std::optional<int> answer;
-    runOnOwnThread(
-        {QStringLiteral("folder link"), matter}, [matter] { return QFileInfo(matter).isDir() ? 1 : 0; }, &context,
-        [&](int value) { answer = value; }, refused, runner);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return answer.has_value(); }));
-    EXPECT_EQ(*answer, 1) << "the local folder's look was refused while the share held its own";
-
-    share.reset();
-    EXPECT_TRUE(testsupport::waitUntil([&] { return runner.busyThreads() == 0; }));
-    QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(answeredFromShare, held);
 }
 
 } // namespace
