@@ -514,6 +514,13 @@ struct RecentNoteFileLook
     bool folderExists = false;
     // False when no thread could be had to look: nothing is known of the file.
     bool answered = true;
+
+    static RecentNoteFileLook unanswered()
+    {
+        RecentNoteFileLook look;
+        look.answered = false;
+        return look;
+    }
 };
 
 } // namespace
@@ -562,7 +569,7 @@ void AppDelegate::resolveRecentNoteFile(const RecentNote &note, std::function<vo
             showToast(
                 tr("Can't find this note's file — it may have been renamed or moved.", "Toast when a note is gone"));
         },
-        RecentNoteFileLook{.answered = false});
+        RecentNoteFileLook::unanswered());
 }
 
 RecentNote AppDelegate::relocateRecentNote(const RecentNote &note, const QUrl &newFileURL)

@@ -108,6 +108,8 @@ void NoteSearchContinuation::continueSearchResultLater(
             [guard, activation, path = *path, environment] {
                 if (!guard || activation != latestActivation)
                     return;
+                FileLook unanswered;
+                unanswered.answered = false;
                 // The note may lie on a share that stopped answering: its file is looked at on a
                 // thread of its own, which neither the main thread nor the quit ever waits for.
                 runOnOwnThread(
@@ -119,7 +121,7 @@ void NoteSearchContinuation::continueSearchResultLater(
                         }
                         continueWith(path, look, environment);
                     },
-                    FileLook{.answered = false});
+                    unanswered);
             },
             Qt::QueuedConnection);
     });

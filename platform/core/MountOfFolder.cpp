@@ -15,7 +15,7 @@ namespace quillane {
 namespace {
 
 // The kernel writes a blank, a tab, a line break and a backslash in a mount point as "\ooo".
-QString unescaped(const QByteArray &field)
+QString unescapedMountField(const QByteArray &field)
 {
     QByteArray bytes;
     bytes.reserve(field.size());
@@ -52,7 +52,7 @@ QByteArray typeOfMount(const QString &mountPoint, const QByteArray &mountinfo)
         const qsizetype separator = fields.indexOf("-");
         if (fields.size() < 5 || separator < 0 || separator + 1 >= fields.size())
             continue;
-        if (unescaped(fields.at(4)) == mountPoint)
+        if (unescapedMountField(fields.at(4)) == mountPoint)
             type = fields.at(separator + 1);
     }
     return type;
