@@ -25,7 +25,9 @@ class RequestRouter;
 // A link can name any folder, so a folder given by path is taken only inside the matters folder the
 // user granted, and a helper request only while it is pending and fresh. A matter link that finds
 // no single matter folder is told to the user, as is a folder link refused for a line break or
-// another control character in its folder's name; every other link is rejected without a word.
+// another control character in its folder's name, and a link that can't be looked into while
+// folders that stopped answering hold every thread it could have had; every other link is
+// rejected without a word.
 // Main thread, except the matter search of a matter link.
 class URLHandler : public QObject
 {
