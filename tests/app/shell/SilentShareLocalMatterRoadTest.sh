@@ -151,7 +151,13 @@ publish_share_folder
 started="$(now_ms)"
 xdotool key --clearmodifiers ctrl+alt+super+n
 shows_within_a_second "the shortcut shows the picker" "$picker"
-check "the picker closes" close_with_escape "$picker"
+# It has the keyboard: the local matter is found and chosen by its number.
+sleep 0.5
+xdotool type --delay 30 "014333"
+sleep 1
+xdotool key Return
+check "the picker chooses the local matter by what is typed into it" shows "$local_panel"
+check "its panel closes" close_with_escape "$local_panel"
 publish_share_folder
 open_launcher_menu
 started="$(now_ms)"
