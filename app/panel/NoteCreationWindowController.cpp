@@ -26,6 +26,7 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -99,6 +100,8 @@ NoteCreationWindowController::NoteCreationWindowController(Services services, QO
 NoteCreationWindowController::~NoteCreationWindowController()
 {
     disconnect(m_titleSubscription);
+    // A dialog still open over the panel must not go with it (the application ending).
+    m_services.dialogs->letGo(m_window.get());
     // The content refers to the session: it goes first.
     m_window.reset();
 }
@@ -518,14 +521,13 @@ void NoteCreationWindowController::chooseSaveFolder(std::function<void()> follow
     const MatterContext &context = m_session->context();
     const QString matterRoot = context.matterRootPath();
     const QString mattersFolder = m_services.settings->grantedMattersFolderPath();
-    // The dialog starts in the first of these that is a folder, else in the matters folder, be it
-    // there or not. Each may be on a share that stops answering: looked at here, the panel would
-    // freeze for good; on the shared pool, the quit would wait for them; handed to the dialog
-    // unanswered, the dialog would freeze the panel as it looks. One that hasn't answered within
-    // the wait counts as not there.
+    // The dialog starts in the first of these that is a folder. Each may be on a share that stops
+    // answering: looked at here, the panel would freeze for good; on the shared pool, the quit would
+    // wait for them; handed to the dialog unanswered, the dialog would freeze the panel as it looks.
+    // One that hasn't answered within the wait counts as not there.
     const QStringList candidates{context.savePath(), matterRoot,
-                                 matterRoot.isEmpty() ? QString() : QFileInfo(matterRoot).absolutePath(),
-                                 mattersFolder};
+                                 matterRoot.isEmpty() ? QString() : QFileInfo(matterRoot).absolutePath(), mattersFolder,
+                                 QDir::homePath()};
     auto seen = std::make_shared<QList<StartFolderLook>>(candidates.size(), StartFolderLook::waiting);
     const quint64 choice = ++m_saveFolderChoice;
     const auto startWhenKnown = [this, choice, candidates, seen, followUp](bool waitIsOver) {
@@ -563,7 +565,6 @@ void NoteCreationWindowController::chooseSaveFolder(std::function<void()> follow
 std::optional<QString> NoteCreationWindowController::startFolder(const QStringList &candidates,
                                                                  const QList<StartFolderLook> &seen, bool waitIsOver)
 {
-    const qsizetype mattersFolder = candidates.size() - 1;
     for (qsizetype i = 0; i < candidates.size(); ++i) {
         switch (seen.at(i)) {
         case StartFolderLook::waiting:
@@ -571,17 +572,15 @@ std::optional<QString> NoteCreationWindowController::startFolder(const QStringLi
                 return std::nullopt; // an earlier choice may still answer
             continue;
         case StartFolderLook::unanswered:
+        case StartFolderLook::notFolder:
             continue;
         case StartFolderLook::folder:
             return candidates.at(i);
-        case StartFolderLook::notFolder:
-            // The matters folder is the start even when it is gone: the dialog then chooses.
-            if (i == mattersFolder)
-                return candidates.at(i);
-            continue;
         }
     }
-    return QString();
+    // Given no folder that answered, the dialog would choose one itself on the main thread: the
+    // last one it showed, perhaps on the silent share. The root is always at hand.
+    return QDir::rootPath();
 }
 
 void NoteCreationWindowController::showSaveFolderDialog(const QString &start, std::function<void()> followUp)

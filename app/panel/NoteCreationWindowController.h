@@ -138,8 +138,8 @@ signals:
 private:
     // What is known of one of the save dialog's start folders.
     enum class StartFolderLook { waiting, folder, notFolder, unanswered };
-    // The start folder, once the looks answered enough to tell; `candidates` ends with the
-    // matters folder, which is the start whether it is there or not, once it answered.
+    // The start folder, once the looks answered enough to tell: the first candidate that is a
+    // folder, else the root; never one that hasn't answered.
     static std::optional<QString> startFolder(const QStringList &candidates, const QList<StartFolderLook> &seen,
                                               bool waitIsOver);
     void showSaveFolderDialog(const QString &start, std::function<void()> followUp);

@@ -37,6 +37,9 @@ public:
     // Lets the user pick one folder; reports it, or none when cancelled, once, later.
     virtual void chooseFolder(QWidget *window, const FolderRequest &request,
                               std::function<void(std::optional<QUrl>)> completion) = 0;
+    // The window is about to go: a dialog still open over it closes unanswered, and is not taken
+    // with it.
+    virtual void letGo(QWidget *window) { (void)window; }
 };
 
 } // namespace quillane

@@ -1,5 +1,8 @@
 #include "app/panel/QtPanelDialogs.h"
 
+#include "platform/core/RunInBackground.h"
+
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -43,8 +46,8 @@ void QtPanelDialogs::showAlert(QWidget *window, const SaveFailureAlert &alert,
 void QtPanelDialogs::chooseFolder(QWidget *window, const FolderRequest &request,
                                   std::function<void(std::optional<QUrl>)> completion)
 {
+    m_open.removeAll(nullptr);
     auto *dialog = new QFileDialog(window, request.title, request.startFolder);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
     dialog->setOption(QFileDialog::ReadOnly, !request.canCreateFolders);
@@ -53,14 +56,62 @@ void QtPanelDialogs::chooseFolder(QWidget *window, const FolderRequest &request,
     dialog->setAccessibleDescription(request.message);
     dialog->setToolTip(request.message);
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, completion = std::move(completion)](int result) {
-        const QList<QUrl> urls = dialog->selectedUrls();
-        if (result != QDialog::Accepted || urls.isEmpty() || !urls.first().isLocalFile())
-            completion(std::nullopt);
-        else
-            completion(urls.first());
+    auto shown = std::make_shared<QStringList>(QStringList{dialog->directory().absolutePath()});
+    QObject::connect(dialog, &QFileDialog::directoryEntered, dialog, [shown](const QString &folder) {
+        if (!shown->contains(folder))
+            shown->append(folder);
     });
+    QObject::connect(dialog, &QFileDialog::finished, dialog,
+                     [this, dialog, shown, completion = std::move(completion)](int result) {
+                         const QList<QUrl> urls = dialog->selectedUrls();
+                         m_open.removeAll(dialog);
+                         dialog->disconnect();
+                         retire(dialog, *shown);
+                         if (result != QDialog::Accepted || urls.isEmpty() || !urls.first().isLocalFile())
+                             completion(std::nullopt);
+                         else
+                             completion(urls.first());
+                     });
+    m_open.append(dialog);
     dialog->open();
+}
+
+void QtPanelDialogs::letGo(QWidget *window)
+{
+    const QList<QPointer<QFileDialog>> open = m_open;
+    for (const QPointer<QFileDialog> &dialog : open) {
+        if (!dialog || dialog->parentWidget() != window)
+            continue;
+        m_open.removeAll(dialog);
+        // Unanswered: whoever asked goes with the window.
+        dialog->disconnect();
+        dialog->hide();
+        retire(dialog, {dialog->directory().absolutePath()});
+    }
+}
+
+void QtPanelDialogs::retire(QFileDialog *dialog, const QStringList &folders)
+{
+    dialog->hide();
+    dialog->setParent(nullptr);
+    // What the dialog's own thread does with a folder: list it and read what each entry is. Once
+    // that answers for every folder it showed, its thread has nothing left to wait for.
+    const auto answers = [folders] {
+        for (const QString &folder : folders) {
+            QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            while (entries.hasNext())
+                (void)entries.nextFileInfo().lastModified();
+        }
+        return true;
+    };
+    // Without a purpose the look stands for no other one, so its answer always comes.
+    runOnOwnThread(
+        {QString(), folders.value(0)}, answers, dialog,
+        [dialog](bool answered) {
+            if (answered)
+                dialog->deleteLater();
+        },
+        false);
 }
 
 } // namespace quillane

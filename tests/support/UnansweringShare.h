@@ -66,6 +66,13 @@ public:
             ::kill(pid_t(pid), SIGKILL);
     }
     void stopAnswering() { QFile(m_dir.filePath(QStringLiteral("stopped"))).open(QIODevice::WriteOnly); }
+    // Holds only the calls named ("readdir rename"), as the server would whose listings stopped.
+    void holdOnly(const QString &calls)
+    {
+        QFile stopped(m_dir.filePath(QStringLiteral("stopped")));
+        if (stopped.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            stopped.write(calls.toUtf8());
+    }
     // The server comes back: everything that waited is answered at once.
     void answerAgain() { QFile::remove(m_dir.filePath(QStringLiteral("stopped"))); }
     // How many milliseconds `call` holds this thread. Should it wait for the share after all, the

@@ -587,15 +587,32 @@ TEST_F(NoteCreationWindowControllerTest, theToastForAFolderThatIsGoneLeavesThePa
         << panel.x() << "," << panel.y() << " " << panel.width() << "x" << panel.height();
 }
 
-TEST_F(NoteCreationWindowControllerTest, theStartFolderFallsBackToTheMattersFolder)
+// A start folder that isn't there would have the dialog pick one itself, on the main thread: the
+// last one it showed, perhaps on a share that stopped answering.
+TEST_F(NoteCreationWindowControllerTest, theStartFolderFallsBackToTheMattersFolderThenTheHomeFolder)
 {
-    context = MatterContext(QUrl::fromLocalFile(dir.filePath(QStringLiteral("a/b"))),
-                            QUrl::fromLocalFile(dir.filePath(QStringLiteral("a/b/c"))));
-    settings.setGrantedMattersFolderPath(dir.path());
-    auto &c = shown();
-    c.chooseSaveFolder();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !dialogs.folders.isEmpty(); }));
-    EXPECT_EQ(dialogs.folders.first().request.startFolder, dir.path());
+    struct Case
+    {
+        const char *name;
+        QString mattersFolder;
+        QString start;
+    };
+    const Case cases[] = {
+        {"the matters folder is there", dir.path(), dir.path()},
+        {"the matters folder is gone", dir.filePath(QStringLiteral("gone")), QDir::homePath()},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        context = MatterContext(QUrl::fromLocalFile(dir.filePath(QStringLiteral("a/b"))),
+                                QUrl::fromLocalFile(dir.filePath(QStringLiteral("a/b/c"))));
+        settings.setGrantedMattersFolderPath(k.mattersFolder);
+        dialogs.folders.clear();
+        auto &c = shown();
+        c.chooseSaveFolder();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !dialogs.folders.isEmpty(); }));
+        EXPECT_EQ(dialogs.folders.first().request.startFolder, k.start);
+        controller.reset();
+    }
 }
 
 // The panel's folders are on a share whose server stopped answering: looking for the dialog's start
@@ -627,8 +644,9 @@ TEST_F(NoteCreationWindowControllerTest, theStartFolderOnAShareThatDoesntAnswerI
          localSmith, 1},
         {"the matter is silent", sharedSmith, sharedSmith + QStringLiteral("/Correspondence"), dir.path(), dir.path(),
          3},
+        // Else the dialog would go back by itself to the last folder it showed, perhaps on the share.
         {"the matters folder is silent too", sharedSmith, sharedSmith + QStringLiteral("/Correspondence"),
-         sharedMatters, QString(), 0},
+         sharedMatters, QDir::homePath(), 0},
     };
     share->stopAnswering();
     for (const Case &k : cases) {
