@@ -458,6 +458,14 @@ bool NoteCreationPanel::hasUnsavedChanges() const
     return m_originalNoteTypeID && *m_originalNoteTypeID != m_selectedNoteType.id();
 }
 
+std::optional<QString> NoteCreationPanel::heldSaveNotice() const
+{
+    if (!m_session.isSaving() || !m_session.isSaveHeld())
+        return std::nullopt;
+    return tr("The folder isn't answering. The note will be saved as soon as it answers, and is kept as a "
+              "draft until then: you can close this panel.");
+}
+
 std::optional<QString> NoteCreationPanel::saveDisabledReason() const
 {
     if (m_session.isSaving() || m_session.isPreparingSave())
@@ -763,6 +771,11 @@ void NoteCreationPanel::resetToNoteValues()
 
 void NoteCreationPanel::cancel()
 {
+    // A held save goes on without the panel; its draft stays until the save settles it.
+    if (m_session.isSaving() && m_session.isSaveHeld()) {
+        emit m_session.cancelRequested();
+        return;
+    }
     // While a save is prepared or written the draft is the only copy should it fail.
     if (m_session.isPreparingSave() || m_session.isSaving())
         return;

@@ -153,6 +153,8 @@ public:
     bool hasUnsavedChanges() const;
     // "Saving…", "Write a note or a description first", "Fix the duration first", or none.
     std::optional<QString> saveDisabledReason() const;
+    // What the panel says while its save is held by a folder that isn't answering, or none.
+    std::optional<QString> heldSaveNotice() const;
     bool isDurationInvalid() const;
     // The duration text is empty or only the digits 0-9: the field shows "min" after it.
     bool isPlainMinutes() const;

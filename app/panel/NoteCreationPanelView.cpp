@@ -20,6 +20,7 @@
 #include "app/widgets/Transition.h"
 #include "platform/desktop/AccessibilitySettings.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -175,7 +176,19 @@ void NoteCreationPanelView::build()
     layout->addWidget(divider(this));
     layout->addWidget(buildForm(), 1);
     layout->addWidget(divider(this));
+    layout->addWidget(buildHeldSaveNotice());
     layout->addWidget(buildFooter());
+}
+
+QWidget *NoteCreationPanelView::buildHeldSaveNotice()
+{
+    m_heldSaveNotice = new QWidget(this);
+    auto *row = new QHBoxLayout(m_heldSaveNotice);
+    row->setContentsMargins(20, 10, 20, 0);
+    m_heldSaveText = new StatusLabel(QString(), StatusLabel::Kind::warning, m_heldSaveNotice);
+    row->addWidget(m_heldSaveText);
+    m_heldSaveNotice->hide();
+    return m_heldSaveNotice;
 }
 
 QLabel *NoteCreationPanelView::fieldLabel(const QString &text)
@@ -862,7 +875,9 @@ void NoteCreationPanelView::connectModel()
     connect(&session, &NotePanelSession::isSavingChanged, this, [this] {
         refreshSave();
         refreshHeader();
+        refreshHeldSave();
     });
+    connect(&session, &NotePanelSession::isSaveHeldChanged, this, &NoteCreationPanelView::refreshHeldSave);
     connect(&session, &NotePanelSession::isPreparingSaveChanged, this, &NoteCreationPanelView::refreshSave);
     connect(&session, &NotePanelSession::hasManualSizeChanged, this, &NoteCreationPanelView::refreshHeader);
 }
@@ -1073,6 +1088,30 @@ void NoteCreationPanelView::refreshSave()
     }
     m_save->setAccessibleDescription(reason ? tr("unavailable: %1").arg(*reason)
                                             : tr("Save this note as %1").arg(format));
+}
+
+void NoteCreationPanelView::refreshHeldSave()
+{
+    const std::optional<QString> notice = m_panel.heldSaveNotice();
+    // Cancel now puts the panel away with the note kept: it says so.
+    m_cancel->setText(notice ? tr("Close") : tr("Cancel"));
+    m_cancel->setAccessibleName(m_cancel->text());
+    m_cancel->setAccessibleDescription(notice ? tr("Close this panel; the note is saved when the folder answers")
+                                              : tr("Dismiss this panel without saving"));
+    m_cancel->setToolTip(notice ? tr("Close (Esc)") : tr("Cancel (Esc)"));
+    if (!notice) {
+        m_heldSaveNotice->hide();
+        return;
+    }
+    const bool wasShown = m_heldSaveNotice->isVisible();
+    m_heldSaveText->setText(*notice);
+    m_heldSaveNotice->setAccessibleName(*notice);
+    m_heldSaveNotice->show();
+    if (!wasShown) {
+        // Nothing the user did brought it: screen readers are told at once.
+        QAccessibleEvent alert(m_heldSaveNotice, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
 }
 
 void NoteCreationPanelView::refreshFormattingButtons()

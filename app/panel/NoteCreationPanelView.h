@@ -102,6 +102,8 @@ public:
     QComboBox *formatPicker() const { return m_formatPicker; }
     QPushButton *saveButton() const { return m_save; }
     QPushButton *cancelButton() const { return m_cancel; }
+    // Shown while the save is held by a folder that isn't answering.
+    QWidget *heldSaveNotice() const { return m_heldSaveNotice; }
     MiddleElidedLabel *previewLabel() const { return m_preview; }
     MiddleElidedLabel *destinationLabel() const { return m_destination; }
     QLabel *durationErrorLabel() const { return m_durationError; }
@@ -143,6 +145,7 @@ private:
     QWidget *buildBodyEditor(QWidget *section);
     QFrame *buildFormattingGuide();
     QWidget *buildFooter();
+    QWidget *buildHeldSaveNotice();
     void installShortcuts();
     QLabel *fieldLabel(const QString &text);
     QLineEdit *lineEdit(const QString &placeholder, const QString &accessibleName, const QString &hint,
@@ -163,6 +166,7 @@ private:
     void refreshPreview();
     void refreshWordCount();
     void refreshSave();
+    void refreshHeldSave();
     void refreshFormattingButtons();
     void rebuildDestinationMenu();
     void rebuildInsertMenu();
@@ -241,6 +245,8 @@ private:
     QFrame *m_guidePopup = nullptr;
     FieldChrome *m_bodyFrame = nullptr;
     // Footer
+    QWidget *m_heldSaveNotice = nullptr;
+    StatusLabel *m_heldSaveText = nullptr;
     QComboBox *m_formatPicker = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_save = nullptr;

@@ -246,7 +246,7 @@ bool NoteCreationWindowController::windowShouldClose() const
 {
     if (!m_session)
         return true;
-    return !m_session->isSaving() && !m_session->isPreparingSave();
+    return !m_session->isPreparingSave() && (!m_session->isSaving() || m_session->isSaveHeld());
 }
 
 bool NoteCreationWindowController::requestClose()
@@ -256,7 +256,7 @@ bool NoteCreationWindowController::requestClose()
 
 void NoteCreationWindowController::cancel()
 {
-    if (m_session && (m_session->isSaving() || m_session->isPreparingSave()))
+    if (!windowShouldClose())
         return;
     m_window->close();
 }
@@ -266,6 +266,10 @@ void NoteCreationWindowController::windowWillClose()
     // A save dialog whose start folder is still looked for has no panel to open over.
     ++m_saveFolderChoice;
     m_startFolderWait.reset();
+    m_saveHeldNotice.reset();
+    // A held save goes on: the user still hears how it ended.
+    if (m_session && m_session->isSaving() && m_putAwaySaveOpener)
+        *m_putAwaySaveOpener = m_onComplete;
     m_editingNote.reset();
     m_onComplete = nullptr;
     // After the window went, so the owner may release the controller from its slot.
@@ -412,6 +416,17 @@ void NoteCreationWindowController::performSave(const MatterContext &context, con
 
     NoteSaving *saver = m_services.saver;
     QPointer<NoteCreationWindowController> self(this);
+    // A share that stopped answering holds the save for as long as it is silent: after a while the
+    // panel says so and may be put away, the draft kept until the save settles it.
+    m_saveHeldNotice = m_services.timers->singleShot(saveHeldNoticeMs, [this] {
+        if (m_session && m_session->isSaving())
+            m_session->setSaveHeld(true);
+    });
+    auto putAwayOpener = std::make_shared<Completion>();
+    m_putAwaySaveOpener = putAwayOpener;
+    const std::optional<QUrl> replacedNote = amends && m_editingNote ? std::optional<QUrl>(m_editingNote->fileURL)
+                                                                     : std::nullopt;
+    AppSettings *appSettings = m_services.settings;
     // The completion runs even when this window has gone meanwhile: the application's own object
     // receives the answer.
     RunningSaves::shared().run(
@@ -422,9 +437,25 @@ void NoteCreationWindowController::performSave(const MatterContext &context, con
             return result;
         },
         qApp,
-        [self, completion = std::move(completion)](const SaveResult &result) {
-            if (self && self->m_session)
-                self->m_session->setSaving(false);
+        [self, completion = std::move(completion), putAwayOpener, context, replacedNote, saver,
+         appSettings](const SaveResult &result) {
+            if (const Completion opener = *putAwayOpener) {
+                // Put away while held: nothing of the panel is left to show the result on.
+                if (result.ok()) {
+                    if (replacedNote && *replacedNote != result.value())
+                        saver->forgetReplacedNote(*replacedNote);
+                    RecentMatterFolders::remember(context.matterRootURL, appSettings->defaults());
+                }
+                opener(result, SaveFeedback{context, std::nullopt});
+                return;
+            }
+            if (self) {
+                self->m_saveHeldNotice.reset();
+                if (self->m_session) {
+                    self->m_session->setSaveHeld(false);
+                    self->m_session->setSaving(false);
+                }
+            }
             completion(result);
         });
 }

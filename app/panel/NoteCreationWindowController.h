@@ -98,7 +98,8 @@ public:
     // still running at the deadline.
     bool prepareToQuit(QDeadlineTimer deadline);
 
-    // Whether the window may close now: not while a save runs or is being prepared.
+    // Whether the window may close now: not while a save is being prepared, nor while it runs unless
+    // it is held (then the save goes on without the panel).
     bool windowShouldClose() const;
     // Closes the window when it may close; false when it refused.
     bool requestClose();
@@ -110,6 +111,9 @@ public:
 
     // --- Saving ---------------------------------------------------------------------------------
     void submit(const NotePanelSubmission &submission, bool mayOfferAccess);
+    // How long a save runs unanswered before the panel says its folder isn't answering and may be
+    // put away.
+    static constexpr int saveHeldNoticeMs = 4000;
     // Lets the user pick another folder; on a folder that resolves, moves the session there and
     // runs the follow-up. The dialog opens once its start folder has been looked for, off the
     // main thread, for at most startFolderWaitMs; only for the latest call, and only while the
@@ -176,6 +180,10 @@ private:
     // while it is the latest.
     quint64 m_saveFolderChoice = 0;
     std::unique_ptr<OneShotTimer> m_startFolderWait;
+    std::unique_ptr<OneShotTimer> m_saveHeldNotice;
+    // Who hears the running save's result once the panel has been put away: the opener, filled in
+    // only when the panel closes on a held save.
+    std::shared_ptr<Completion> m_putAwaySaveOpener;
 };
 
 } // namespace quillane

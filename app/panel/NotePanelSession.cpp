@@ -22,6 +22,14 @@ void NotePanelSession::setSaving(bool saving)
     emit isSavingChanged(saving);
 }
 
+void NotePanelSession::setSaveHeld(bool held)
+{
+    if (m_isSaveHeld == held)
+        return;
+    m_isSaveHeld = held;
+    emit isSaveHeldChanged(held);
+}
+
 void NotePanelSession::setPreparingSave(bool preparing)
 {
     if (m_isPreparingSave == preparing)

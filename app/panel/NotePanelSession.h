@@ -22,6 +22,7 @@ class NotePanelSession : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool isSaving READ isSaving WRITE setSaving NOTIFY isSavingChanged)
+    Q_PROPERTY(bool isSaveHeld READ isSaveHeld WRITE setSaveHeld NOTIFY isSaveHeldChanged)
     Q_PROPERTY(bool isPreparingSave READ isPreparingSave WRITE setPreparingSave NOTIFY isPreparingSaveChanged)
     Q_PROPERTY(bool hasManualSize READ hasManualSize WRITE setHasManualSize NOTIFY hasManualSizeChanged)
 
@@ -33,6 +34,10 @@ public:
     // True exactly while a background save runs (set by the window controller).
     bool isSaving() const { return m_isSaving; }
     void setSaving(bool saving);
+    // True while a save has gone unanswered for a while (a folder that stopped answering): the
+    // panel says so and may be put away, the save going on without it (set by the window controller).
+    bool isSaveHeld() const { return m_isSaveHeld; }
+    void setSaveHeld(bool held);
     // True exactly while the panel waits for the assistant's description before submitting.
     bool isPreparingSave() const { return m_isPreparingSave; }
     void setPreparingSave(bool preparing);
@@ -60,6 +65,7 @@ public:
 
 signals:
     void isSavingChanged(bool isSaving);
+    void isSaveHeldChanged(bool isSaveHeld);
     void isPreparingSaveChanged(bool isPreparingSave);
     void hasManualSizeChanged(bool hasManualSize);
     void contextChanged(const quillane::MatterContext &context);
@@ -67,7 +73,8 @@ signals:
     // --- The panel's requests to its window ---------------------------------------------------
     // The user pressed Save with a complete note.
     void saveRequested(const quillane::NotePanelSubmission &submission);
-    // The user cancelled; the panel asks only while no save runs or is being prepared.
+    // The user cancelled; the panel asks only while no save runs or is being prepared, or while a
+    // held save runs, which goes on without the panel.
     void cancelRequested();
     // The height the content wants (already bounded by the content); the top edge stays put.
     void heightChangeRequested(int height);
@@ -78,6 +85,7 @@ signals:
 
 private:
     bool m_isSaving = false;
+    bool m_isSaveHeld = false;
     bool m_isPreparingSave = false;
     bool m_hasManualSize = false;
     MatterContext m_context;

@@ -725,7 +725,7 @@ TEST_F(NoteCreationPanelTest, ARefusedSaveMovesTheKeyboardToTheFieldAtFault)
     }
 }
 
-TEST_F(NoteCreationPanelTest, CancelAsksFirstAndDoesNothingWhileSaving)
+TEST_F(NoteCreationPanelTest, CancelAsksFirstAndWhileSavingClosesOnlyOnAHeldSave)
 {
     auto panel = open();
     panel->appear();
@@ -738,6 +738,19 @@ TEST_F(NoteCreationPanelTest, CancelAsksFirstAndDoesNothingWhileSaving)
     EXPECT_FALSE(panel->isDiscardConfirmShown());
     EXPECT_EQ(cancels, 0);
     EXPECT_TRUE(storedDraft());
+    EXPECT_FALSE(panel->heldSaveNotice());
+
+    // Held by a folder that isn't answering, the save goes on without the panel: it closes at once,
+    // its draft kept for the save to settle.
+    session->setSaveHeld(true);
+    ASSERT_TRUE(panel->heldSaveNotice());
+    EXPECT_TRUE(panel->heldSaveNotice()->contains(u"isn't answering"_s));
+    panel->cancel();
+    EXPECT_FALSE(panel->isDiscardConfirmShown());
+    EXPECT_EQ(cancels, 1);
+    EXPECT_TRUE(storedDraft());
+    cancels = 0;
+    session->setSaveHeld(false);
 
     session->setSaving(false);
     panel->cancel();

@@ -243,6 +243,39 @@ TEST_F(NoteCreationPanelViewTest, FormattingGuideOpensAndClosesWithItsButton)
     EXPECT_FALSE(heading->isVisible());
 }
 
+// A save held by a folder that isn't answering: after a while the panel says so, and Escape or
+// its Cancel, now Close, puts the panel away.
+TEST_F(NoteCreationPanelViewTest, AHeldSaveIsToldAndEscapeOrTheCloseButtonPutsThePanelAway)
+{
+    open(NoteType::fileNote());
+    QTest::keyClicks(view->bodyTextView(), u"Rang the agent"_s);
+    session->setSaving(true);
+    QTest::keyClick(view->bodyTextView(), Qt::Key_Escape);
+    EXPECT_EQ(cancels, 0);
+    EXPECT_FALSE(view->heldSaveNotice()->isVisible());
+    EXPECT_EQ(view->cancelButton()->text(), u"Cancel"_s);
+
+    for (const bool byButton : {false, true}) {
+        SCOPED_TRACE(byButton ? "the button" : "Escape");
+        cancels = 0;
+        session->setSaveHeld(true);
+        EXPECT_TRUE(view->heldSaveNotice()->isVisible());
+        EXPECT_TRUE(view->heldSaveNotice()->accessibleName().contains(u"isn't answering"_s));
+        EXPECT_EQ(view->cancelButton()->text(), u"Close"_s);
+        EXPECT_TRUE(view->cancelButton()->isEnabled());
+        if (byButton)
+            view->cancelButton()->click();
+        else
+            QTest::keyClick(view->bodyTextView(), Qt::Key_Escape);
+        EXPECT_EQ(cancels, 1);
+        EXPECT_FALSE(view->openConfirmation());
+        // The save answered after all: the panel is as before.
+        session->setSaveHeld(false);
+        EXPECT_FALSE(view->heldSaveNotice()->isVisible());
+        EXPECT_EQ(view->cancelButton()->text(), u"Cancel"_s);
+    }
+}
+
 TEST_F(NoteCreationPanelViewTest, EscapeAndCtrlWAskBeforeDiscardingUnsavedText)
 {
     open(NoteType::fileNote());

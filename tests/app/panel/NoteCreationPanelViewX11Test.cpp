@@ -15,7 +15,10 @@
 #include "tests/support/fakes/FakePreferenceStore.h"
 #include "tests/support/fakes/FakeTimerFactory.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QLineEdit>
@@ -250,6 +253,34 @@ TEST_F(NoteCreationPanelViewX11Test, theFileNamePreviewKeepsTheEndOfALongDescrip
         QDir().mkpath(folder);
         shot.save(QDir(folder).filePath(u"file-name-preview.png"_s));
     }
+}
+
+QList<std::pair<QAccessible::Event, QString>> g_heldSaveEvents;
+void recordHeldSaveEvent(QAccessibleEvent *event)
+{
+    QAccessibleInterface *iface = event->accessibleInterface();
+    g_heldSaveEvents.append({event->type(), iface ? iface->text(QAccessible::Name) : QString()});
+}
+
+// A save held by a folder that isn't answering: the panel's message is read out as an alert, since
+// nothing the user did brought it.
+TEST_F(NoteCreationPanelViewX11Test, aHeldSaveIsAnAccessibleAlert)
+{
+    // Qt's bridge turns on once the accessibility bus runs, as a desktop session starts it at login.
+    QDBusMessage start = QDBusMessage::createMethodCall(u"org.a11y.Bus"_s, u"/org/a11y/bus"_s, u"org.a11y.Bus"_s,
+                                                        u"GetAddress"_s);
+    ASSERT_EQ(QDBusConnection::sessionBus().call(start, QDBus::Block, 10000).type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(testsupport::waitUntil([] { return QAccessible::isActive(); }, 10000));
+    session->setSaving(true);
+    g_heldSaveEvents.clear();
+    QAccessible::installUpdateHandler(recordHeldSaveEvent);
+    session->setSaveHeld(true);
+    QAccessible::installUpdateHandler(nullptr);
+    const auto alert = std::find_if(g_heldSaveEvents.begin(), g_heldSaveEvents.end(),
+                                    [](const auto &e) { return e.first == QAccessible::Alert; });
+    ASSERT_NE(alert, g_heldSaveEvents.end());
+    EXPECT_TRUE(alert->second.startsWith(u"The folder isn't answering."_s)) << alert->second.toStdString();
+    EXPECT_TRUE(view->heldSaveNotice()->isVisible());
 }
 
 } // namespace

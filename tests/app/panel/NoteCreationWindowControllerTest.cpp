@@ -807,6 +807,58 @@ TEST_F(NoteCreationWindowControllerTest, aNoteChangedOnDiskIsSavedAsTheUserChoos
     EXPECT_TRUE(c.window()->isVisible());
 }
 
+// A save the folder holds: the panel stays until the folder has been silent a while, then says so
+// and may be put away. The save goes on: when it answers, the opener hears how it ended, and the
+// draft written at Save goes with a written note and stays with one that wasn't.
+TEST_F(NoteCreationWindowControllerTest, aHeldSaveMayBePutAwayAndStillEndsOnce)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<SaveResult> result;
+        bool draftKept;
+    };
+    const Case cases[] = {
+        {"written when the folder answers", std::nullopt, false},
+        {"refused when the folder answers", SaveResult(SaveError::folderBusy()), true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        completions.clear();
+        auto &c = shown();
+        ASSERT_TRUE(drafts.saveDraftNow(NoteDraft{.contextSavePath = savePath,
+                                                  .bodyText = QString::fromUtf8(k.name),
+                                                  .updatedAt = QDateTime::currentDateTime()}));
+        if (k.result)
+            saver.queue(*k.result);
+        const qsizetype before = saver.requests().size();
+        saver.hold();
+        callbacks.save(submission());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return saver.running() == 1; }));
+
+        timers.advanceMs(NoteCreationWindowController::saveHeldNoticeMs - 1);
+        EXPECT_FALSE(c.session()->isSaveHeld());
+        callbacks.cancel();
+        EXPECT_TRUE(c.window()->isVisible()) << "put away before the folder was given its time";
+        timers.advanceMs(1);
+        EXPECT_TRUE(c.session()->isSaveHeld());
+        callbacks.cancel();
+        EXPECT_FALSE(c.window()->isVisible());
+        EXPECT_TRUE(drafts.findDraft(savePath, std::nullopt).has_value());
+
+        saver.release();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !completions.isEmpty(); }));
+        EXPECT_EQ(completions.size(), 1);
+        EXPECT_EQ(completions.first().first.ok(), !k.result.has_value());
+        EXPECT_EQ(completions.first().second.context->saveURL, context.saveURL);
+        EXPECT_EQ(saver.requests().size(), before + 1);
+        drafts.waitForQueuedWork();
+        EXPECT_EQ(drafts.findDraft(savePath, std::nullopt).has_value(), k.draftKept);
+        drafts.clearDraftNow(savePath, std::nullopt);
+        controller.reset();
+    }
+}
+
 TEST_F(NoteCreationWindowControllerTest, quittingWaitsForARunningSave)
 {
     shown();
