@@ -4,7 +4,8 @@
 # matter's folder while the share answers its looks, then the share holds the dialog's listing, or
 # everything, and the dialog is cancelled. The application must go on answering at once (its main
 # thread, the tray's menu, the global shortcut) and end within a few seconds of a SIGTERM, with the
-# share still silent; once more with the dialog left open at the SIGTERM. Run it through ctest,
+# share still silent; once more with the dialog left open at the SIGTERM, and with every folder of
+# the matter silent as "Other…" is chosen, after the dialog last showed one. Run it through ctest,
 # which gives it its own session bus and display.
 #   SilentShareFolderDialogRoadTest.sh QUILLANE_BINARY
 set -u
@@ -139,6 +140,19 @@ xdotool key Return
 check "share answering: the panel moves to the folder chosen" \
     within 10 visible_window '^New File Note — 013999 JONES Mary$'
 check "share answering: SIGTERM ends the application within 5 s" ends_within 5
+share_answers
+
+# Every folder of the matter silent, and the dialog last showed one on the share: once the wait for
+# the folders is over, the dialog shows all the same, somewhere that answers.
+check "all silent: the application starts" start_app
+"$app" "$(new_note_link "$smith")" >>"$work/app.log" 2>&1
+check "all silent: the link opens the matter's panel" within 10 visible_window "$panel"
+sleep 0.5
+touch "$quiet"
+choose_other
+check "all silent: Other… shows the folder dialog after the wait" within 8 visible_window "$dialog"
+check "all silent: the application answers" within 2 answers
+cancel_and_leave "all silent"
 share_answers
 
 finish
