@@ -2,6 +2,7 @@
 
 #include "platform/core/RunInBackground.h"
 
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -94,24 +95,40 @@ void QtPanelDialogs::retire(QFileDialog *dialog, const QStringList &folders)
 {
     dialog->hide();
     dialog->setParent(nullptr);
-    // What the dialog's own thread does with a folder: list it and read what each entry is. Once
-    // that answers for every folder it showed, its thread has nothing left to wait for.
-    const auto answers = [folders] {
-        for (const QString &folder : folders) {
+    QSet<QString> waitingFor(folders.begin(), folders.end());
+    waitingFor.remove(QString());
+    if (waitingFor.isEmpty()) {
+        dialog->deleteLater();
+        return;
+    }
+    m_retired->waiting.append({dialog, waitingFor});
+    for (const QString &folder : std::as_const(waitingFor)) {
+        // What the dialog's own thread does with a folder: list it and read what each entry is. Once
+        // that answers, its thread has nothing left to wait for there.
+        const auto answers = [folder] {
             QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
             while (entries.hasNext())
                 (void)entries.nextFileInfo().lastModified();
-        }
-        return true;
-    };
-    // Without a purpose the look stands for no other one, so its answer always comes.
-    runOnOwnThread(
-        {QString(), folders.value(0)}, answers, dialog,
-        [dialog](bool answered) {
-            if (answered)
-                dialog->deleteLater();
-        },
-        false);
+            return true;
+        };
+        runOnOwnThread(
+            {QStringLiteral("put-away folder dialog"), folder}, answers, qApp,
+            [retired = m_retired, folder](bool answered) {
+                if (!answered)
+                    return;
+                for (auto it = retired->waiting.begin(); it != retired->waiting.end();) {
+                    it->second.remove(folder);
+                    if (it->first && !it->second.isEmpty()) {
+                        ++it;
+                        continue;
+                    }
+                    if (it->first)
+                        it->first->deleteLater();
+                    it = retired->waiting.erase(it);
+                }
+            },
+            false);
+    }
 }
 
 } // namespace quillane

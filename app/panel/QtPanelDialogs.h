@@ -3,6 +3,9 @@
 #include "app/panel/PanelDialogs.h"
 
 #include <QPointer>
+#include <QSet>
+
+#include <memory>
 
 class QFileDialog;
 
@@ -15,8 +18,8 @@ namespace quillane {
 // thread: over a share that stopped answering, for as long as the share is silent, with the
 // application's main thread (its tray, its shortcut, its way out) held meanwhile. So a dialog that
 // has closed, or whose window goes, is never deleted with it: it is kept hidden and deleted only
-// once every folder it showed answers a listing, looked at on a thread of its own. One that never
-// answers is left to the process's end.
+// once every folder it showed answers a listing, looked at on a thread of its own (one per folder,
+// however many dialogs showed it). One that never answers is left to the process's end.
 class QtPanelDialogs final : public PanelDialogs
 {
 public:
@@ -29,10 +32,18 @@ public:
     void letGo(QWidget *window) override;
 
 private:
+    // The dialogs put away, each with the folders it showed that have yet to answer.
+    struct Retired
+    {
+        QList<std::pair<QPointer<QFileDialog>, QSet<QString>>> waiting;
+    };
+
     // Takes the dialog away from its window and deletes it once `folders` answer.
-    static void retire(QFileDialog *dialog, const QStringList &folders);
+    void retire(QFileDialog *dialog, const QStringList &folders);
 
     QList<QPointer<QFileDialog>> m_open;
+    // Shared with the looks, which may answer after this object has gone.
+    std::shared_ptr<Retired> m_retired = std::make_shared<Retired>();
 };
 
 } // namespace quillane

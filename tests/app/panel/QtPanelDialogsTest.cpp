@@ -1,4 +1,5 @@
 #include "app/panel/QtPanelDialogs.h"
+#include "platform/core/OwnThreadRunner.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UnansweringShare.h"
 
@@ -9,6 +10,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace quillane;
 
@@ -72,6 +75,40 @@ TEST(QtPanelDialogsTest, aFolderDialogOverAHeldListingGoesAwayAtOnceAndIsDeleted
             return dialog.isNull();
         })) << "the dialog stays after the share answered";
     }
+}
+
+// The dialog asked for and cancelled again and again over the same held folder: the looks that wait
+// for the folder on the dialogs' behalf keep one thread between them, whatever the count, and every
+// dialog goes once the share answers.
+TEST(QtPanelDialogsTest, dialogsPutAwayOverOneHeldFolderWaitOnOneThread)
+{
+    testsupport::UnansweringShare share;
+    if (!share.skipReason().isEmpty())
+        GTEST_SKIP() << qPrintable(share.skipReason());
+    QDir(share.server()).mkpath(QStringLiteral("Matters/SMITH John"));
+    const QString smith = share.mountPoint() + QStringLiteral("/Matters/SMITH John");
+    QWidget window;
+    window.show();
+    QtPanelDialogs dialogs;
+    const int busy = OwnThreadRunner::shared().busyThreads();
+    share.holdOnly(QStringLiteral("readdir"));
+    QList<QPointer<QFileDialog>> putAway;
+    for (int i = 0; i < 5; ++i) {
+        dialogs.chooseFolder(&window, {QStringLiteral("Choose"), QString(), QStringLiteral("Save Here"), smith},
+                             [](const std::optional<QUrl> &) {});
+        QPointer<QFileDialog> dialog = window.findChild<QFileDialog *>();
+        ASSERT_TRUE(dialog);
+        putAway.append(dialog);
+        dialog->reject();
+    }
+    testsupport::waitUntil([] { return false; }, 300);
+    EXPECT_LE(OwnThreadRunner::shared().busyThreads(), busy + 1);
+
+    share.answerAgain();
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return std::all_of(putAway.begin(), putAway.end(), [](const auto &d) { return d.isNull(); });
+    })) << "a dialog stays after the share answered";
 }
 
 } // namespace
