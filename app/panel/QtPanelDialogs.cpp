@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <utility>
+
 namespace quillane {
 
 QtPanelDialogs &QtPanelDialogs::shared()
@@ -47,7 +49,7 @@ void QtPanelDialogs::showAlert(QWidget *window, const SaveFailureAlert &alert,
 void QtPanelDialogs::chooseFolder(QWidget *window, const FolderRequest &request,
                                   std::function<void(std::optional<QUrl>)> completion)
 {
-    m_open.removeAll(nullptr);
+    m_open.removeIf([](const OpenDialog &open) { return open.dialog.isNull(); });
     auto *dialog = new QFileDialog(window, request.title, request.startFolder);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
@@ -65,7 +67,7 @@ void QtPanelDialogs::chooseFolder(QWidget *window, const FolderRequest &request,
     QObject::connect(dialog, &QFileDialog::finished, dialog,
                      [this, dialog, shown, completion = std::move(completion)](int result) {
                          const QList<QUrl> urls = dialog->selectedUrls();
-                         m_open.removeAll(dialog);
+                         m_open.removeIf([dialog](const OpenDialog &open) { return open.dialog == dialog; });
                          dialog->disconnect();
                          retire(dialog, *shown);
                          if (result != QDialog::Accepted || urls.isEmpty() || !urls.first().isLocalFile())
@@ -73,21 +75,23 @@ void QtPanelDialogs::chooseFolder(QWidget *window, const FolderRequest &request,
                          else
                              completion(urls.first());
                      });
-    m_open.append(dialog);
+    m_open.append({dialog, shown});
     dialog->open();
 }
 
 void QtPanelDialogs::letGo(QWidget *window)
 {
-    const QList<QPointer<QFileDialog>> open = m_open;
-    for (const QPointer<QFileDialog> &dialog : open) {
-        if (!dialog || dialog->parentWidget() != window)
+    const QList<OpenDialog> open = std::exchange(m_open, {});
+    for (const OpenDialog &each : open) {
+        if (!each.dialog)
             continue;
-        m_open.removeAll(dialog);
+        if (each.dialog->parentWidget() != window) {
+            m_open.append(each);
+            continue;
+        }
         // Unanswered: whoever asked goes with the window.
-        dialog->disconnect();
-        dialog->hide();
-        retire(dialog, {dialog->directory().absolutePath()});
+        each.dialog->disconnect();
+        retire(each.dialog, *each.shown);
     }
 }
 

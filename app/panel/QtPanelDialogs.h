@@ -41,7 +41,12 @@ private:
     // Takes the dialog away from its window and deletes it once `folders` answer.
     void retire(QFileDialog *dialog, const QStringList &folders);
 
-    QList<QPointer<QFileDialog>> m_open;
+    struct OpenDialog
+    {
+        QPointer<QFileDialog> dialog;
+        std::shared_ptr<QStringList> shown; // the folders it showed
+    };
+    QList<OpenDialog> m_open;
     // Shared with the looks, which may answer after this object has gone.
     std::shared_ptr<Retired> m_retired = std::make_shared<Retired>();
 };
