@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 
 #include <utility>
 
@@ -50,6 +51,17 @@ void QtPanelDialogs::chooseFolder(QWidget *window, const FolderRequest &request,
                                   std::function<void(std::optional<QUrl>)> completion)
 {
     m_open.removeIf([](const OpenDialog &open) { return open.dialog.isNull(); });
+    // A new folder dialog first goes back, on the main thread, to the folder a dialog showed last:
+    // in this run the one any dialog was last set to, else the one Qt's settings keep for every
+    // program. Over a share gone silent since, the application would freeze before the dialog even
+    // shows. The start folder, which has answered, stands in for the kept one (dialogs of this
+    // run go back to the root as they are put away).
+    if (!request.startFolder.isEmpty()) {
+        QSettings kept(QSettings::UserScope, QStringLiteral("QtProject"));
+        if (kept.childGroups().contains(QStringLiteral("FileDialog")))
+            kept.setValue(QStringLiteral("FileDialog/lastVisited"),
+                          QUrl::fromLocalFile(request.startFolder).toString());
+    }
     auto *dialog = new QFileDialog(window, request.title, request.startFolder);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
@@ -99,6 +111,8 @@ void QtPanelDialogs::retire(QFileDialog *dialog, const QStringList &folders)
 {
     dialog->hide();
     dialog->setParent(nullptr);
+    // The next dialog goes back to where this one was last set: the root always answers.
+    dialog->setDirectory(QDir::rootPath());
     QSet<QString> waitingFor(folders.begin(), folders.end());
     waitingFor.remove(QString());
     if (waitingFor.isEmpty()) {

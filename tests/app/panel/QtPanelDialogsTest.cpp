@@ -111,4 +111,43 @@ TEST(QtPanelDialogsTest, dialogsPutAwayOverOneHeldFolderWaitOnOneThread)
     })) << "a dialog stays after the share answered";
 }
 
+// A folder dialog goes back first to where the last one was, on the main thread: after one that
+// showed a folder of a share gone silent since, the next one, on a folder of this computer, must
+// still open at once.
+TEST(QtPanelDialogsTest, aDialogAfterOneOnANowSilentShareOpensAtOnce)
+{
+    testsupport::UnansweringShare share;
+    if (!share.skipReason().isEmpty())
+        GTEST_SKIP() << qPrintable(share.skipReason());
+    QDir(share.server()).mkpath(QStringLiteral("Matters/SMITH John"));
+    const QString smith = share.mountPoint() + QStringLiteral("/Matters/SMITH John");
+    testsupport::TempDir local;
+    QWidget window;
+    window.show();
+    QtPanelDialogs dialogs;
+    const QtPanelDialogs::FolderRequest onTheShare{QStringLiteral("Choose"), QString(), QStringLiteral("Save Here"),
+                                                   smith};
+    dialogs.chooseFolder(&window, onTheShare, [](const std::optional<QUrl> &) {});
+    QPointer<QFileDialog> first = window.findChild<QFileDialog *>();
+    ASSERT_TRUE(first);
+    first->reject();
+    // Put away and deleted, it leaves where it was in Qt's settings, as a dialog of an earlier run
+    // would.
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return first.isNull();
+    }));
+
+    share.stopAnswering();
+    QtPanelDialogs::FolderRequest here = onTheShare;
+    here.startFolder = local.path();
+    const qint64 held = share.msHeldBy(
+        [&] { dialogs.chooseFolder(&window, here, [](const std::optional<QUrl> &) {}); });
+    EXPECT_LT(held, 1000) << "the dialog went back to the silent share first";
+    QFileDialog *second = window.findChild<QFileDialog *>();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->directory().absolutePath(), QDir(local.path()).absolutePath());
+    second->reject();
+}
+
 } // namespace

@@ -142,8 +142,16 @@ check "share answering: the panel moves to the folder chosen" \
 check "share answering: SIGTERM ends the application within 5 s" ends_within 5
 share_answers
 
-# Every folder of the matter silent, and the dialog last showed one on the share: once the wait for
-# the folders is over, the dialog shows all the same, somewhere that answers.
+# Every folder of the matter silent, and the dialog last showed one on the share, as it remembers
+# between runs: once the wait for the folders is over, the dialog shows all the same, somewhere that
+# answers.
+cat >"$XDG_CONFIG_HOME/QtProject.conf" <<CONF
+[FileDialog]
+history=file://$smith/Correspondence, file://$smith
+lastVisited=file://$smith/Correspondence
+shortcuts=file:, file://$HOME
+viewMode=Detail
+CONF
 check "all silent: the application starts" start_app
 "$app" "$(new_note_link "$smith")" >>"$work/app.log" 2>&1
 check "all silent: the link opens the matter's panel" within 10 visible_window "$panel"
