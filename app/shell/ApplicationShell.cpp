@@ -26,6 +26,7 @@
 #include "app/storage/RecentNotesManager.h"
 #include "app/storage/SpotlightIndexer.h"
 #include "app/toast/NotificationWindowController.h"
+#include "app/widgets/ReturnPressesFocusedButton.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/Logging.h"
@@ -121,6 +122,9 @@ ApplicationShell::~ApplicationShell() = default;
 
 void ApplicationShell::launch()
 {
+    // In every window of the application, from the tray menu's to the welcome guide's.
+    new ReturnPressesFocusedButton(this);
+
     // 1. The tray and its menu.
     m_menu = std::make_unique<StatusMenu>();
     m_menu->setSettingsAvailable(
