@@ -14,6 +14,7 @@
 #include "app/settings/Snippet.h"
 #include "app/widgets/AccessibleButton.h"
 #include "app/widgets/FieldChrome.h"
+#include "app/widgets/KeyboardToolbar.h"
 #include "app/widgets/ShortcutText.h"
 #include "app/widgets/StatusLabel.h"
 #include "app/widgets/ToolbarButtonChrome.h"
@@ -225,10 +226,6 @@ QToolButton *NoteCreationPanelView::toolbarButton(const QString &symbol, const Q
     button->setAccessibleName(accessibleName);
     button->setAccessibleDescription(hint);
     button->setFixedSize(28, 24);
-    // As on any toolbar, neither a stop of Tab nor focused by a click: Tab from the last field goes
-    // on to the body, and the body keeps the keyboard while a button acts on it. The keys of bold,
-    // italic and the time, and each button's accessible action for a screen reader, stay.
-    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
@@ -581,8 +578,12 @@ QWidget *NoteCreationPanelView::buildEditorSection()
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addLayout(buildEditorHeader(section));
+    QHBoxLayout *header = buildEditorHeader(section);
+    column->addLayout(header);
     column->addWidget(buildBodyEditor(section), 1);
+    // Made after the body, so that the toolbar's stop of Tab follows the body's instead of standing
+    // between the last field and the body.
+    header->addWidget(buildEditorToolbar(section));
     // Under the body: the assistant says here what went wrong, without taking the keyboard.
     m_assistantStatusSlot = new QHBoxLayout;
     m_assistantStatusSlot->setContentsMargins(0, 0, 0, 0);
@@ -607,19 +608,19 @@ QHBoxLayout *NoteCreationPanelView::buildEditorHeader(QWidget *section)
     m_wordCount->setFont(scaledFont(font(), 11));
     setSecondary(m_wordCount);
     header->addWidget(m_wordCount);
+    return header;
+}
 
+KeyboardToolbar *NoteCreationPanelView::buildEditorToolbar(QWidget *section)
+{
+    m_toolbar = new KeyboardToolbar(section);
+    m_toolbar->setAccessibleName(tr("Note toolbar"));
+    m_toolbar->setAccessibleDescription(tr("F6 goes to the toolbar and back to the note"));
+    m_toolbar->refused = [this] { refuse(); };
     // Dictation and the assistant arrive with the writing assistance; their places stay, hidden.
     m_dictation = toolbarButton(QStringLiteral("\U0001F3A4"), tr("Dictate"), tr("Dictate"),
                                 tr("Dictate into the note at the cursor"));
     m_dictation->hide();
-    header->addWidget(m_dictation);
-    header->addLayout(buildEditorToolbar());
-    return header;
-}
-
-QHBoxLayout *NoteCreationPanelView::buildEditorToolbar()
-{
-    auto *toolbar = row(6);
     m_bold = toolbarButton(QStringLiteral("B"),
                            tr("Bold (%1)").arg(ShortcutText::displayString(QStringLiteral("b"), Qt::ControlModifier)),
                            tr("Bold"), tr("Make the selected text bold"));
@@ -648,15 +649,17 @@ QHBoxLayout *NoteCreationPanelView::buildEditorToolbar()
     m_assistant->hide();
     m_guideButton = toolbarButton(QStringLiteral("?"), tr("Formatting guide"), tr("Formatting guide"),
                                   tr("Shows the text styles available in saved notes"));
+    // A dictation starts only from Return on its button: a Space meant for the note must not start one.
+    m_toolbar->addButton(m_dictation, KeyboardToolbar::Press::returnOnly);
     for (QToolButton *button : {m_bold, m_italic, m_list, m_insert, m_assistant, m_guideButton})
-        toolbar->addWidget(button);
+        m_toolbar->addButton(button);
 
     connect(m_bold, &QToolButton::clicked, this, [this] { m_bodyEditor->toggleBold(); });
     connect(m_italic, &QToolButton::clicked, this, [this] { m_bodyEditor->toggleItalic(); });
     connect(m_list, &QToolButton::clicked, this, [this] { m_bodyEditor->toggleList(); });
     connect(m_guideButton, &QToolButton::clicked, this,
             [this] { setFormattingPopoverShown(!m_isFormattingPopoverShown); });
-    return toolbar;
+    return m_toolbar;
 }
 
 QWidget *NoteCreationPanelView::buildBodyEditor(QWidget *section)
@@ -784,6 +787,14 @@ void NoteCreationPanelView::installShortcuts()
     });
     add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), [this] {
         if (!m_panel.focusParticipants())
+            refuse();
+    });
+    // F6, the desktop's key from one pane of a window to the next: to the toolbar, and from it back
+    // to the note it acts on.
+    add(QKeySequence(Qt::Key_F6), [this] {
+        if (m_toolbar->hasFocusedButton())
+            m_bodyEditor->textView()->setFocus(Qt::ShortcutFocusReason);
+        else if (!m_toolbar->takeFocus())
             refuse();
     });
     add(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), [this] {

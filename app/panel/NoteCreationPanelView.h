@@ -28,6 +28,7 @@ namespace quillane {
 
 class AccessibilitySettings;
 class FieldChrome;
+class KeyboardToolbar;
 class StatusLabel;
 class Transition;
 
@@ -116,6 +117,8 @@ public:
     QMessageBox *openConfirmation() const { return m_confirmation; }
     QToolButton *dictationButton() const { return m_dictation; }
     QToolButton *assistantButton() const { return m_assistant; }
+    // The body's toolbar: one stop of Tab after the body, reached from anywhere by F6.
+    KeyboardToolbar *toolbar() const { return m_toolbar; }
     // None when the panel was made without the assistant.
     PanelAssistantControls *assistantControls() const { return m_assistantControls; }
 
@@ -141,7 +144,7 @@ private:
     // The body: its header row with the toolbar, the editor, the formatting guide.
     QWidget *buildEditorSection();
     QHBoxLayout *buildEditorHeader(QWidget *section);
-    QHBoxLayout *buildEditorToolbar();
+    KeyboardToolbar *buildEditorToolbar(QWidget *section);
     QWidget *buildBodyEditor(QWidget *section);
     QFrame *buildFormattingGuide();
     QWidget *buildFooter();
@@ -231,6 +234,7 @@ private:
     QLabel *m_durationError = nullptr;
     // Editor
     QLabel *m_wordCount = nullptr;
+    KeyboardToolbar *m_toolbar = nullptr;
     QToolButton *m_dictation = nullptr;
     QToolButton *m_bold = nullptr;
     QToolButton *m_italic = nullptr;

@@ -75,6 +75,7 @@ const QList<ShortcutsSettingsPane::PanelKey> &ShortcutsSettingsPane::panelKeys()
         panelKey(QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_S),
                  tr("Suggest a description and type (the assistant)")),
         panelKey(QKeyCombination(Qt::ShiftModifier, Qt::Key_Tab), tr("From the note back to Description")),
+        panelKey(Qt::Key_F6, tr("To the note's toolbar (dictation, list, formatting guide) and back")),
         panelKey(QKeyCombination(Qt::ControlModifier, Qt::Key_B), tr("Bold")),
         panelKey(QKeyCombination(Qt::ControlModifier, Qt::Key_I), tr("Italic")),
         panelKey(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_T), tr("Insert the current time")),

@@ -8,6 +8,7 @@
 #include "app/storage/DraftStore.h"
 #include "app/storage/NoteDraft.h"
 #include "app/widgets/FieldChrome.h"
+#include "app/widgets/KeyboardToolbar.h"
 #include "app/widgets/StatusLabel.h"
 #include "app/widgets/ToolbarButtonChrome.h"
 #include "app/widgets/Transition.h"
@@ -37,6 +38,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -614,6 +617,7 @@ TEST_F(NoteCreationPanelViewTest, EveryControlIsNamedAndReachableByTabOrItsActio
             QTest::keyClick(focused(), Qt::Key_Tab);
     }
     int toolbarButtons = 0;
+    int toolbarStops = 0;
     for (QWidget *control : controls) {
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
         ASSERT_TRUE(accessible);
@@ -622,9 +626,10 @@ TEST_F(NoteCreationPanelViewTest, EveryControlIsNamedAndReachableByTabOrItsActio
                                    << " " << control->parentWidget()->metaObject()->className() << " "
                                    << control->toolTip().toStdString();
         if (qobject_cast<ToolbarButtonChrome *>(control)) {
-            // The toolbar's buttons are no stops, as on any toolbar: a screen reader presses them.
+            // The toolbar is one stop, as on any toolbar: the arrows walk its buttons, and a screen
+            // reader presses each.
             ++toolbarButtons;
-            EXPECT_FALSE(reached.contains(control)) << "a stop of Tab: " << name;
+            toolbarStops += reached.contains(control) ? 1 : 0;
             QAccessibleActionInterface *actions = accessible->actionInterface();
             ASSERT_TRUE(actions) << name;
             EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction())) << name;
@@ -635,6 +640,97 @@ TEST_F(NoteCreationPanelViewTest, EveryControlIsNamedAndReachableByTabOrItsActio
         EXPECT_TRUE(viaFocusProxyChild) << "not reached by Tab: " << control->metaObject()->className() << " " << name;
     }
     EXPECT_EQ(toolbarButtons, 5); // B, I, list, insert, guide: dictation and the assistant come with the assistant
+    EXPECT_EQ(toolbarStops, 1);
+}
+
+// The body's toolbar by keyboard alone: F6 from the body, or Shift+Tab from the format picker that
+// follows it, reaches it as one stop; the arrows walk it, Return and Space press, and a Space
+// never starts a dictation. A screen reader hears a toolbar and the name of each button reached.
+TEST_F(NoteCreationPanelViewTest, TheToolbarIsOneStopThatTheKeysWalkAndPress)
+{
+    open(NoteType::fileNote());
+    // Dictation's place, shown as the assistant shows it; its click is what starts a dictation.
+    QToolButton *dictation = view->dictationButton();
+    dictation->show();
+    QSignalSpy dictations(dictation, &QAbstractButton::clicked);
+    KeyboardToolbar *toolbar = view->toolbar();
+    QList<QAbstractButton *> buttons = toolbar->buttons();
+    auto named = [&](const QString &name) -> QWidget * {
+        for (QAbstractButton *b : buttons)
+            if (b->accessibleName() == name)
+                return b;
+        return nullptr;
+    };
+    ASSERT_EQ(focused(), view->bodyTextView());
+    QTest::keyClicks(focused(), u"Rang Amy"_s);
+    QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
+
+    // What a screen reader reads as the toolbar's focused child after each key that lands in it.
+    QStringList spoken;
+    QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(toolbar);
+    ASSERT_TRUE(bar);
+    const QMetaObject::Connection listening = QObject::connect(
+        qApp, &QApplication::focusChanged, [&](QWidget *, QWidget *now) {
+            if (QAccessibleInterface *child = bar->focusChild(); child && buttons.contains(now))
+                spoken << (child->state().focused ? child->text(QAccessible::Name) : u"(not focused)"_s);
+        });
+    const auto stopListening = qScopeGuard([&] { QObject::disconnect(listening); });
+    // The button reached draws its focus: the window takes F6 for a keyboard user's move.
+    view->setAttribute(Qt::WA_KeyboardFocusChange, false);
+    QTest::keyClick(focused(), Qt::Key_F6);
+    EXPECT_EQ(focused(), dictation);
+    EXPECT_TRUE(view->testAttribute(Qt::WA_KeyboardFocusChange));
+    // Space, typed as if into the note: refused, and no dictation.
+    QTest::keyClick(focused(), Qt::Key_Space);
+    EXPECT_EQ(dictations.size(), 0);
+    EXPECT_EQ(beeps, 1);
+    QTest::keyClick(focused(), Qt::Key_Return);
+    EXPECT_EQ(dictations.size(), 1);
+    QTest::keyClick(focused(), Qt::Key_Right);
+    EXPECT_EQ(focused(), named(u"Bold"_s));
+    // A button that changes the text gives the keyboard back to it; F6 returns to that button.
+    QTest::keyClick(focused(), Qt::Key_Return);
+    EXPECT_EQ(panel->bodyText().toStdString(), "**Rang Amy**");
+    EXPECT_EQ(focused(), view->bodyTextView());
+    QTest::keyClick(focused(), Qt::Key_F6);
+    EXPECT_EQ(focused(), named(u"Bold"_s));
+    QTest::keyClick(focused(), Qt::Key_Right);
+    QTest::keyClick(focused(), Qt::Key_Right);
+    EXPECT_EQ(focused(), named(u"Bulleted list"_s));
+    QTest::keyClick(focused(), Qt::Key_Space);
+    EXPECT_EQ(panel->bodyText().toStdString(), "- **Rang Amy**");
+    QTest::keyClick(focused(), Qt::Key_F6);
+    QTest::keyClick(focused(), Qt::Key_End);
+    EXPECT_EQ(focused(), named(u"Formatting guide"_s));
+    QTest::keyClick(focused(), Qt::Key_Right); // the last stays the last
+    EXPECT_EQ(focused(), named(u"Formatting guide"_s));
+    QTest::keyClick(focused(), Qt::Key_Return);
+    EXPECT_TRUE(view->isFormattingPopoverShown());
+    view->setFormattingPopoverShown(false);
+    EXPECT_EQ(spoken.join(u'|').toStdString(), "Dictate|Bold|Bold|Italic|Bulleted list|Bulleted list|Formatting guide");
+
+    // Tab leaves for the format picker, Shift+Tab comes back to the button last reached, and on to
+    // the body; F6 goes back to the body too.
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), view->formatPicker());
+    QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), named(u"Formatting guide"_s));
+    QTest::keyClick(focused(), Qt::Key_Home);
+    EXPECT_EQ(focused(), dictation);
+    QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), view->bodyTextView());
+    QTest::keyClick(focused(), Qt::Key_F6);
+    EXPECT_EQ(focused(), dictation);
+    QTest::keyClick(focused(), Qt::Key_F6);
+    EXPECT_EQ(focused(), view->bodyTextView());
+    EXPECT_EQ(dictations.size(), 1);
+
+    // A screen reader sees the buttons inside a toolbar.
+    EXPECT_EQ(bar->role(), QAccessible::ToolBar);
+    EXPECT_FALSE(bar->text(QAccessible::Name).isEmpty());
+    QAccessibleInterface *bold = QAccessible::queryAccessibleInterface(named(u"Bold"_s));
+    ASSERT_TRUE(bold && bold->parent());
+    EXPECT_EQ(bold->parent()->role(), QAccessible::ToolBar);
 }
 
 // "Discard Draft…" had the keyboard and goes with the banner: what is typed after the discard, by

@@ -216,7 +216,7 @@ TEST(ShortcutsPaneTest, PanelKeysReadAsOneElementEach)
     SettingsHarness harness;
     ShortcutsSettingsPane pane(harness.services());
     const QList<QWidget *> rows = pane.panelKeyRows();
-    ASSERT_EQ(rows.size(), 13);
+    ASSERT_EQ(rows.size(), 14);
     EXPECT_EQ(rows.first()->accessibleName(), "Ctrl+Return: Save note");
     EXPECT_EQ(rows.at(6)->accessibleName(), "Ctrl+Alt+F: Switch output format (PDF, Markdown, Both)");
 
@@ -224,12 +224,13 @@ TEST(ShortcutsPaneTest, PanelKeysReadAsOneElementEach)
     // panel's tooltips use.
     const QList<std::pair<int, QStringList>> caps = {
         {0, {"Ctrl", "Return"}},   {1, {"Esc"}},          {3, {"Ctrl", "1–9"}}, {5, {"Ctrl", "Shift", "A"}},
-        {6, {"Ctrl", "Alt", "F"}}, {8, {"Shift", "Tab"}},
+        {6, {"Ctrl", "Alt", "F"}}, {8, {"Shift", "Tab"}}, {9, {"F6"}},
     };
     for (const auto &[index, texts] : caps)
         EXPECT_EQ(capTexts(*rows.at(index)), texts) << capTexts(*rows.at(index)).join(u'|').toStdString();
     EXPECT_EQ(rows.at(1)->accessibleName(), "Esc: Cancel and close");
     EXPECT_EQ(rows.at(3)->accessibleName(), "Ctrl+1–9: Choose the first to ninth note type");
+    EXPECT_EQ(rows.at(9)->accessibleName(), "F6: To the note's toolbar (dictation, list, formatting guide) and back");
 }
 
 TEST(ShortcutsPaneTest, KeyCapsAndTheirSpokenNameWriteAShortcutAsTheDesktopDoes)
