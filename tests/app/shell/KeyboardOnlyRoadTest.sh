@@ -42,7 +42,8 @@ stop_app() {
 # and Return skips the guide rather than turning its page.
 check "guide: the application starts" start_app
 check "guide: the guide shows" within 20 visible_window '^Welcome to Quillane$'
-sleep 1
+# Its first page slides in; the keys wait until it has settled where the keyboard starts.
+sleep 2
 check "guide: Tab to Skip, then Return" keys_in 'Welcome to Quillane' Tab Tab Return
 check "guide: Return on Skip ends the guide" within 10 bash -c \
     "! xdotool search --onlyvisible --name '^Welcome to Quillane$' >/dev/null 2>&1"
@@ -57,7 +58,7 @@ check "settings: the application starts" start_app
 check "settings: the panel opens" bash -c '"$1" "$2" >>"$3" 2>&1' _ "$app" "$link" "$work/app.log"
 check "settings: Ctrl+, opens the settings" keys_in "$panel" ctrl+comma
 check "settings: the window shows" within 10 visible_window '^General$'
-sleep 0.5
+sleep 1
 check "settings: the keys are sent" keys_in 'General' Tab Tab Tab Tab Return
 check "settings: Return on Change Shortcut… opens the Shortcuts section" within 5 visible_window '^Shortcuts$'
 stop_app
