@@ -1,8 +1,9 @@
 #include "platform/core/OwnThreadRunner.h"
 
 #include "platform/core/Logging.h"
-#include "platform/core/MountOfFolder.h"
+#include "platform/core/MountPoints.h"
 
+#include <QDir>
 #include <QHash>
 #include <QLoggingCategory>
 
@@ -41,7 +42,7 @@ QString OwnThreadRunner::mountRoomOf(const QString &folder)
 {
     if (!folder.startsWith(QLatin1Char('/')))
         return QString();
-    return MountOfFolder::of(folder);
+    return MountPoints::reachedBy(QDir::cleanPath(folder));
 }
 
 bool OwnThreadRunner::startDetachedThread(std::function<void()> task)

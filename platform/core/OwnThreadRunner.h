@@ -55,7 +55,7 @@ public:
     // Starts `task` on a detached std::thread; false, never an exception, when the system refuses.
     static bool startDetachedThread(std::function<void()> task);
     // The room the program's runner puts a folder in: the file system an absolute folder leads to
-    // (MountOfFolder: links followed on local disks only, nothing on a share looked at); a folder
+    // (MountPoints::reachedBy: links followed on local disks only, nothing on a share looked at); a folder
     // not named by an absolute path has a room of its own.
     static QString mountRoomOf(const QString &folder);
 

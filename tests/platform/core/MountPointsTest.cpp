@@ -76,6 +76,7 @@ TEST(MountPoints, APathLeadsToTheFileSystemItsLocalLinksReach)
     link(QStringLiteral("loop b"), QStringLiteral("loop a"));
     link(QStringLiteral("loop a"), QStringLiteral("loop b"));
     link(share, QStringLiteral("the whole share"));
+    link(QStringLiteral("/"), QStringLiteral("the root"));
     // A link on the share back to the local disk is the share's to answer: it is never read.
     ASSERT_TRUE(QFile::link(matters, share + QStringLiteral("/back home")));
 
@@ -94,6 +95,7 @@ TEST(MountPoints, APathLeadsToTheFileSystemItsLocalLinksReach)
         {matters + QStringLiteral("/beside current"), disk},
         {matters + QStringLiteral("/current/../Files"), disk},
         {matters + QStringLiteral("/the whole share"), share},
+        {matters + QStringLiteral("/the root") + share, share},
         {share + QStringLiteral("/back home/013456 - SMITH John"), share},
         {matters + QStringLiteral("/not there/Correspondence"), QStringLiteral("/")},
         {matters + QStringLiteral("/loop a"), QStringLiteral("/")},
