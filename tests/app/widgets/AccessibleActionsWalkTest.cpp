@@ -3,23 +3,11 @@
 // it does. Each action runs on a freshly built window, so what one control does (a page turned, a
 // window closed) never hides the next control from the walk.
 
-#include "app/onboarding/OnboardingCard.h"
-#include "app/onboarding/OnboardingView.h"
-#include "app/onboarding/OnboardingWindow.h"
-#include "app/onboarding/OnboardingWindowController.h"
-#include "app/panel/NoteCreationPanel.h"
-#include "app/panel/NoteCreationPanelView.h"
-#include "app/panel/NotePanelSession.h"
 #include "app/settings-window/SettingsSection.h"
 #include "app/settings-window/SettingsWindowController.h"
-#include "app/storage/DraftStore.h"
-#include "tests/app/onboarding/OnboardingFakes.h"
-#include "tests/app/panel/FakeNoteFolderLister.h"
 #include "tests/app/settings-window/SettingsWindowFakes.h"
+#include "tests/app/widgets/EveryWindow.h"
 #include "tests/support/TestSupport.h"
-#include "tests/support/fakes/FakeClock.h"
-#include "tests/support/fakes/FakePreferenceStore.h"
-#include "tests/support/fakes/FakeTimerFactory.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -28,7 +16,6 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QSignalSpy>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -37,13 +24,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A window built afresh for each action, and whatever keeps it alive.
-struct Built
-{
-    QWidget *root = nullptr;
-    std::shared_ptr<void> owner;
-};
-using Builder = std::function<Built()>;
+using testsupport::BuiltWindow;
+using testsupport::PopupWatch;
+using testsupport::WindowBuilder;
 
 // The controls of a window that offer an action beyond taking the focus, in a fixed order.
 QList<QWidget *> actionable(QWidget *root)
@@ -71,41 +54,12 @@ QString describe(QWidget *w, const QString &action)
                                    iface ? iface->text(QAccessible::Name) : QString(), action);
 }
 
-// Closes the popups and dialogs an action opens (some run their own event loop) and notes that one
-// came up.
-class PopupWatch
-{
-public:
-    PopupWatch()
-    {
-        m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { closeOpen(); });
-        m_timer.start();
-    }
-    bool seen() const { return m_seen; }
-    void closeOpen()
-    {
-        if (QWidget *popup = QApplication::activePopupWidget()) {
-            m_seen = true;
-            popup->close();
-        }
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            m_seen = true;
-            modal->close();
-        }
-    }
-
-private:
-    QTimer m_timer;
-    bool m_seen = false;
-};
-
 // Runs every action of every control of the window that `build` makes; returns what did nothing.
-QStringList walk(const QString &where, const Builder &build)
+QStringList walk(const QString &where, const WindowBuilder &build)
 {
     QStringList silent;
     for (int index = 0;; ++index) {
-        Built first = build();
+        BuiltWindow first = build();
         const QList<QWidget *> controls = actionable(first.root);
         if (index >= controls.size())
             break;
@@ -115,7 +69,7 @@ QStringList walk(const QString &where, const Builder &build)
         for (const QString &name : names) {
             if (name == QAccessibleActionInterface::setFocusAction())
                 continue;
-            Built built = build();
+            BuiltWindow built = build();
             QPointer<QWidget> control = actionable(built.root).value(index);
             if (!control) {
                 silent << where + u": control %1 went away"_s.arg(index);
@@ -154,78 +108,9 @@ TEST_F(AccessibleActionsWalk, EveryControlOfThePanelTheSettingsAndTheGuideAnswer
 {
     QStringList silent;
 
-    // The note panel, as a Telephone Attendance so that every row shows.
-    silent << walk(u"panel"_s, [this] {
-        struct Panel
-        {
-            FakeClock clock{QDateTime(QDate(2026, 1, 8), QTime(10, 42, 37))};
-            FakeTimerFactory timers{clock};
-            FakePreferenceStore defaults;
-            AppSettings settings{defaults, nullptr};
-            std::unique_ptr<DraftStore> store;
-            std::unique_ptr<NotePanelSession> session;
-            std::unique_ptr<NoteCreationPanel> panel;
-            std::unique_ptr<NoteCreationPanelView> view;
-        };
-        auto p = std::make_shared<Panel>();
-        p->store = std::make_unique<DraftStore>(dir.filePath(u"drafts.json"_s), &p->clock);
-        p->settings.setDefaultNoteType(NoteType::telephoneAttendance());
-        const QString root = u"/matters/013456 - SMITH John - Estate of"_s;
-        p->session = std::make_unique<NotePanelSession>(MatterContext(QUrl::fromLocalFile(root),
-                                                                      QUrl::fromLocalFile(root), u"013456"_s,
-                                                                      u"SMITH John"_s, u"Estate of"_s),
-                                                        std::nullopt, NotePanelPrefill{}, *p->store);
-        NoteCreationPanel::Services services;
-        services.settings = &p->settings;
-        services.clock = &p->clock;
-        services.timers = &p->timers;
-        services.lister = std::make_shared<FakeNoteFolderLister>();
-        services.listSubfolders = [](const QUrl &) { return QList<QUrl>{}; };
-        p->panel = std::make_unique<NoteCreationPanel>(std::nullopt, *p->session, services);
-        p->view = std::make_unique<NoteCreationPanelView>(*p->panel);
-        p->view->beep = [] {};
-        p->view->resize(560, 700);
-        p->view->show();
-        return Built{p->view.get(), p};
-    });
-
-    // The settings window, one section at a time.
-    for (const SettingsSection &section : SettingsSection::allCases()) {
-        silent << walk(u"settings "_s + section.title(), [section] {
-            struct Settings
-            {
-                quillane::testing::SettingsHarness harness;
-                std::unique_ptr<SettingsWindowController> controller;
-            };
-            auto s = std::make_shared<Settings>();
-            s->controller = std::make_unique<SettingsWindowController>(s->harness.services());
-            s->controller->showSection(section);
-            return Built{s->controller->window(), s};
-        });
-    }
-
-    // The welcome guide, one page at a time.
-    const int pages = [] {
-        onboardingtest::OnboardingHarness h;
-        OnboardingWindowController controller(h.services());
-        controller.show([] {});
-        return int(controller.view()->pages().size());
-    }();
-    for (int page = 0; page < pages; ++page) {
-        silent << walk(u"guide page %1"_s.arg(page + 1), [page] {
-            struct Guide
-            {
-                onboardingtest::OnboardingHarness harness;
-                std::unique_ptr<OnboardingWindowController> controller;
-            };
-            auto g = std::make_shared<Guide>();
-            g->harness.accessibility.setReduceMotion(true);
-            g->controller = std::make_unique<OnboardingWindowController>(g->harness.services());
-            g->controller->show([] {});
-            g->controller->view()->goToPage(page);
-            return Built{g->controller->window(), g};
-        });
-    }
+    // Each window built afresh for each action.
+    for (const auto &[where, build] : testsupport::everyWindow(dir))
+        silent << walk(where, build);
 
     EXPECT_TRUE(silent.isEmpty()) << silent.join(u'\n').toStdString();
 }

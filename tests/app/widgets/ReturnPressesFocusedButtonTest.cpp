@@ -4,23 +4,8 @@
 
 #include "app/widgets/ReturnPressesFocusedButton.h"
 
-#include "app/onboarding/OnboardingView.h"
-#include "app/onboarding/OnboardingWindow.h"
-#include "app/onboarding/OnboardingWindowController.h"
-#include "app/panel/NoteCreationPanel.h"
-#include "app/panel/NoteCreationPanelView.h"
-#include "app/panel/NotePanelSession.h"
-#include "app/settings-window/SettingsSection.h"
-#include "app/settings-window/SettingsWindowController.h"
-#include "app/storage/DraftStore.h"
-#include "app/storage/NoteDraft.h"
-#include "tests/app/onboarding/OnboardingFakes.h"
-#include "tests/app/panel/FakeNoteFolderLister.h"
-#include "tests/app/settings-window/SettingsWindowFakes.h"
+#include "tests/app/widgets/EveryWindow.h"
 #include "tests/support/TestSupport.h"
-#include "tests/support/fakes/FakeClock.h"
-#include "tests/support/fakes/FakePreferenceStore.h"
-#include "tests/support/fakes/FakeTimerFactory.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,7 +18,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
-#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -43,12 +27,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Built
-{
-    QWidget *root = nullptr;
-    std::shared_ptr<void> owner;
-};
-using Builder = std::function<Built()>;
+using testsupport::BuiltWindow;
+using testsupport::PopupWatch;
+using testsupport::WindowBuilder;
 
 // The buttons Tab reaches, other than radio buttons, in a fixed order.
 QList<QAbstractButton *> keyboardButtons(QWidget *root)
@@ -70,40 +51,12 @@ bool activate(QWidget *window)
     return QTest::qWaitForWindowActive(window);
 }
 
-// Closes what a press opens (a menu or a dialog runs its own event loop) and notes that one came up.
-class PopupWatch
-{
-public:
-    PopupWatch()
-    {
-        m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { closeOpen(); });
-        m_timer.start();
-    }
-    bool seen() const { return m_seen; }
-    void closeOpen()
-    {
-        if (QWidget *popup = QApplication::activePopupWidget()) {
-            m_seen = true;
-            popup->close();
-        }
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            m_seen = true;
-            modal->close();
-        }
-    }
-
-private:
-    QTimer m_timer;
-    bool m_seen = false;
-};
-
 // Presses Return on each button of a freshly built window; returns the buttons it did nothing for.
-QStringList returnOnEachButton(const QString &where, const Builder &build)
+QStringList returnOnEachButton(const QString &where, const WindowBuilder &build)
 {
     QStringList silent;
     for (int index = 0;; ++index) {
-        Built built = build();
+        BuiltWindow built = build();
         if (!activate(built.root))
             return {where + u": the window never became active"_s};
         QPointer<QAbstractButton> button = keyboardButtons(built.root).value(index);
@@ -139,83 +92,9 @@ TEST_F(ReturnPressesFocusedButtonTest, ReturnPressesEveryButtonOfThePanelTheSett
 {
     QStringList silent;
 
-    // A Telephone Attendance, so that every row shows, over a restored draft, so that its banner's
-    // "Discard Draft…" does.
-    silent << returnOnEachButton(u"panel"_s, [this] {
-        struct Panel
-        {
-            FakeClock clock{QDateTime(QDate(2026, 1, 8), QTime(10, 42, 37))};
-            FakeTimerFactory timers{clock};
-            FakePreferenceStore defaults;
-            AppSettings settings{defaults, nullptr};
-            std::unique_ptr<DraftStore> store;
-            std::unique_ptr<NotePanelSession> session;
-            std::unique_ptr<NoteCreationPanel> panel;
-            std::unique_ptr<NoteCreationPanelView> view;
-        };
-        auto p = std::make_shared<Panel>();
-        p->store = std::make_unique<DraftStore>(dir.filePath(u"drafts.json"_s), &p->clock);
-        p->settings.setDefaultNoteType(NoteType::telephoneAttendance());
-        const QString root = u"/matters/013456 - SMITH John - Estate of"_s;
-        NoteDraft draft;
-        draft.contextSavePath = root;
-        draft.noteTypeID = NoteType::telephoneAttendance().id();
-        draft.bodyText = u"Recovered."_s;
-        draft.customDate = p->clock.now();
-        draft.updatedAt = p->clock.now();
-        EXPECT_TRUE(p->store->saveDraftNow(draft));
-        p->session = std::make_unique<NotePanelSession>(MatterContext(QUrl::fromLocalFile(root),
-                                                                      QUrl::fromLocalFile(root), u"013456"_s,
-                                                                      u"SMITH John"_s, u"Estate of"_s),
-                                                        std::nullopt, NotePanelPrefill{}, *p->store);
-        NoteCreationPanel::Services services;
-        services.settings = &p->settings;
-        services.clock = &p->clock;
-        services.timers = &p->timers;
-        services.lister = std::make_shared<FakeNoteFolderLister>();
-        services.listSubfolders = [](const QUrl &) { return QList<QUrl>{}; };
-        p->panel = std::make_unique<NoteCreationPanel>(std::nullopt, *p->session, services);
-        p->view = std::make_unique<NoteCreationPanelView>(*p->panel);
-        p->view->beep = [] {};
-        p->view->resize(560, 700);
-        return Built{p->view.get(), p};
-    });
-
-    for (const SettingsSection &section : SettingsSection::allCases()) {
-        silent << returnOnEachButton(u"settings "_s + section.title(), [section] {
-            struct Settings
-            {
-                quillane::testing::SettingsHarness harness;
-                std::unique_ptr<SettingsWindowController> controller;
-            };
-            auto s = std::make_shared<Settings>();
-            s->controller = std::make_unique<SettingsWindowController>(s->harness.services());
-            s->controller->showSection(section);
-            return Built{s->controller->window(), s};
-        });
-    }
-
-    const int pages = [] {
-        onboardingtest::OnboardingHarness h;
-        OnboardingWindowController controller(h.services());
-        controller.show([] {});
-        return int(controller.view()->pages().size());
-    }();
-    for (int page = 0; page < pages; ++page) {
-        silent << returnOnEachButton(u"guide page %1"_s.arg(page + 1), [page] {
-            struct Guide
-            {
-                onboardingtest::OnboardingHarness harness;
-                std::unique_ptr<OnboardingWindowController> controller;
-            };
-            auto g = std::make_shared<Guide>();
-            g->harness.accessibility.setReduceMotion(true);
-            g->controller = std::make_unique<OnboardingWindowController>(g->harness.services());
-            g->controller->show([] {});
-            g->controller->view()->goToPage(page);
-            return Built{g->controller->window(), g};
-        });
-    }
+    // A Telephone Attendance over a restored draft, so that its banner's "Discard Draft…" shows.
+    for (const auto &[where, build] : testsupport::everyWindow(dir))
+        silent << returnOnEachButton(where, build);
 
     EXPECT_TRUE(silent.isEmpty()) << silent.join(u'\n').toStdString();
 }
