@@ -189,6 +189,22 @@ function(quillane_test NAME)
   endif()
 endfunction()
 
+# quillane_road(NAME SCRIPT [SKIPPABLE] TIMEOUT seconds [ARGS arguments...])
+# A road end to end: SCRIPT, in the calling folder, run with ARGS on a session bus of its own and a
+# private X display with openbox, as a user's desktop would run the application; roads take turns
+# at the display (see quillane_test). SKIPPABLE: the script exits 77 where this machine lacks what
+# the road needs (a FUSE mount), and ctest counts that as skipped.
+function(quillane_road NAME SCRIPT)
+  cmake_parse_arguments(R "SKIPPABLE" "TIMEOUT" "ARGS" ${ARGN})
+  add_test(NAME ${NAME}
+    COMMAND dbus-run-session -- xvfb-run -a -s "-screen 0 1440x900x24"
+      ${PROJECT_SOURCE_DIR}/tests/support/with-openbox.sh ${CMAKE_CURRENT_SOURCE_DIR}/${SCRIPT} ${R_ARGS})
+  set_tests_properties(${NAME} PROPERTIES TIMEOUT ${R_TIMEOUT} RESOURCE_LOCK xvfb-display)
+  if(R_SKIPPABLE)
+    set_tests_properties(${NAME} PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
+endfunction()
+
 # quillane_part(NAME LIBRARY target [WITH targets...] [LINKS libraries...] [BRINGS names...])
 # libquillane-NAME.so, linked from the objects of the part's own library (made with quillane_module
 # PIC in the part's folder, and linked by the tests that need the part's code) and of the WITH
