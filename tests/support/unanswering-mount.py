@@ -46,7 +46,9 @@ class StoppingShare(Operations):
         # The mount point itself still answers: whoever stands beside the share (the test's own
         # clean-up) never waits on it.
         if path != "/" and self._stopped(path):
-            print("held", self.call.op, path, file=sys.stderr, flush=True)
+            # One write a line: calls held at once on several threads must not run their lines
+            # together, or a road looking for one would miss it.
+            os.write(2, ("held %s %s\n" % (self.call.op, path)).encode(errors="surrogateescape"))
             while self._stopped(path):
                 time.sleep(0.02)
         return os.path.join(self.server, path.lstrip("/"))
