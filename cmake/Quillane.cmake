@@ -216,15 +216,14 @@ function(quillane_part NAME)
   cmake_parse_arguments(P "" "LIBRARY" "WITH;LINKS;BRINGS" ${ARGN})
   set_property(GLOBAL APPEND PROPERTY QUILLANE_PARTS quillane-${NAME})
   set_property(GLOBAL APPEND PROPERTY QUILLANE_PART_LIBRARIES ${P_BRINGS})
-  # What the part takes from the program: Quillane's libraries that its own library links, other
-  # than the ones it is linked from.
+  # What the part takes from the program: what its own library links, other than the libraries it
+  # is linked from. Which of those are Quillane's is told where they are taken
+  # (quillane_keep_part_takes), as some are declared only after the part.
   get_target_property(_deps ${P_LIBRARY} LINK_LIBRARIES)
   foreach(_dep IN LISTS _deps)
-    if(TARGET ${_dep} AND NOT _dep IN_LIST P_WITH)
-      get_target_property(_imported ${_dep} IMPORTED)
-      if(NOT _imported)
-        set_property(GLOBAL APPEND PROPERTY QUILLANE_PART_TAKES ${_dep})
-      endif()
+    if(NOT _dep IN_LIST P_WITH)
+      set_property(GLOBAL APPEND PROPERTY QUILLANE_PART_TAKES ${_dep})
+      set_property(GLOBAL APPEND PROPERTY QUILLANE_PART_TAKES_${NAME} ${_dep})
     endif()
   endforeach()
   set(_objects $<TARGET_OBJECTS:${P_LIBRARY}>)
@@ -237,4 +236,31 @@ function(quillane_part NAME)
   target_link_libraries(quillane-${NAME} PRIVATE ${P_LINKS})
   target_link_options(quillane-${NAME} PRIVATE -Wl,--as-needed)
   install(TARGETS quillane-${NAME} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/quillane)
+endfunction()
+
+# quillane_keep_part_takes(TARGET [PARTS names...]): TARGET, a program that loads parts (all of them,
+# or the ones named), holds every object of the Quillane libraries those parts take code from. A
+# static library lends a program only the objects the program itself calls, so a source that only a
+# part calls would be missing, and the part would fail to load (a unity batch hid that by bringing
+# its neighbours along).
+function(quillane_keep_part_takes TARGET)
+  cmake_parse_arguments(K "" "" "PARTS" ${ARGN})
+  if(K_PARTS)
+    set(_takes)
+    foreach(_part IN LISTS K_PARTS)
+      get_property(_part_takes GLOBAL PROPERTY QUILLANE_PART_TAKES_${_part})
+      list(APPEND _takes ${_part_takes})
+    endforeach()
+  else()
+    get_property(_takes GLOBAL PROPERTY QUILLANE_PART_TAKES)
+  endif()
+  list(REMOVE_DUPLICATES _takes)
+  foreach(_library IN LISTS _takes)
+    if(TARGET ${_library})
+      get_target_property(_imported ${_library} IMPORTED)
+      if(NOT _imported)
+        target_sources(${TARGET} PRIVATE $<TARGET_OBJECTS:${_library}>)
+      endif()
+    endif()
+  endforeach()
 endfunction()
