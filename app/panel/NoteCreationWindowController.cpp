@@ -166,6 +166,10 @@ void NoteCreationWindowController::show(const MatterContext &context, const std:
     }
 
     positionNearMouse();
+    // The draft of a save still held by its folder is not restored: saved here too, its words would
+    // land twice once the folder answers.
+    if (m_services.draftStore->isHeldBySave(context.savePath(), m_session->editingNoteID()))
+        m_services.toasts->show(heldDraftNotice(), std::nullopt, false, {}, windowFrame());
     if (takeKeyboard) {
         m_window->show();
         bringToFront();
@@ -176,6 +180,12 @@ void NoteCreationWindowController::show(const MatterContext &context, const std:
     m_window->show();
     m_window->raise();
     m_window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+}
+
+QString NoteCreationWindowController::heldDraftNotice()
+{
+    return tr("The folder isn't answering. A note for this matter is still being saved to it, so its draft "
+              "isn't shown here.");
 }
 
 void NoteCreationWindowController::bringToFront()
@@ -268,8 +278,10 @@ void NoteCreationWindowController::windowWillClose()
     m_startFolderWait.reset();
     m_saveHeldNotice.reset();
     // A held save goes on: the user still hears how it ended.
-    if (m_session && m_session->isSaving() && m_putAwaySaveOpener)
+    if (m_session && m_session->isSaving() && m_putAwaySaveOpener) {
         *m_putAwaySaveOpener = m_onComplete;
+        m_services.draftStore->putAwaySave(m_runningSaveID);
+    }
     m_editingNote.reset();
     m_onComplete = nullptr;
     // After the window went, so the owner may release the controller from its slot.
@@ -408,6 +420,9 @@ void NoteCreationWindowController::performSave(const MatterContext &context, con
     DraftStore *drafts = m_services.draftStore;
     const std::optional<NoteDraft> draft = drafts->findDraft(context.savePath(), m_session->editingNoteID());
     const QUuid saveID = QUuid::createUuid();
+    m_runningSaveID = saveID;
+    if (draft)
+        drafts->beginSave(saveID, *draft);
     if (draft)
         request.beforePlacing = [drafts, saveID, draft = *draft](const QStringList &finalPaths,
                                                                  const NoteFilesStamp &files) {

@@ -16,6 +16,7 @@
 #include <QRect>
 #include <QScreen>
 #include <QSize>
+#include <QUuid>
 
 #include <functional>
 #include <memory>
@@ -90,6 +91,8 @@ public:
     // `takeKeyboard` the panel comes up without taking the keyboard from the window that has it.
     void show(const MatterContext &context, const std::optional<RecentNote> &editingNote,
               const NotePanelPrefill &prefill, Completion completion, bool takeKeyboard = true);
+    // What a panel opened for a folder whose save is still held tells the user about its draft.
+    static QString heldDraftNotice();
     // Brings the open panel to the front and gives it the keyboard.
     void bringToFront();
 
@@ -184,6 +187,7 @@ private:
     // Who hears the running save's result once the panel has been put away: the opener, filled in
     // only when the panel closes on a held save.
     std::shared_ptr<Completion> m_putAwaySaveOpener;
+    QUuid m_runningSaveID; // the latest save's, by which the draft store knows it
 };
 
 } // namespace quillane

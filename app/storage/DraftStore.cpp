@@ -433,7 +433,9 @@ bool DraftStore::upsert(const NoteDraft &draft)
     const bool saved = std::any_of(m_saved.cbegin(), m_saved.cend(),
                                    [&](const NoteDraft &d) { return d.holdsTheSameAs(draft); });
     Loaded loaded = loadAll();
-    loaded.drafts.removeIf([&](const NoteDraft &d) { return d.hasKey(draft.contextSavePath, draft.editingNoteID); });
+    loaded.drafts.removeIf([&](const NoteDraft &d) {
+        return d.hasKey(draft.contextSavePath, draft.editingNoteID) && (!isHeld(d, true) || d.holdsTheSameAs(draft));
+    });
     if (!draft.isEmpty() && !saved)
         loaded.drafts.prepend(draft);
     return persist(loaded.drafts, loaded);
@@ -442,8 +444,16 @@ bool DraftStore::upsert(const NoteDraft &draft)
 bool DraftStore::clear(const QString &contextSavePath, const std::optional<QUuid> &editingNoteID)
 {
     Loaded loaded = loadAll();
-    loaded.drafts.removeIf([&](const NoteDraft &d) { return d.hasKey(contextSavePath, editingNoteID); });
+    loaded.drafts.removeIf(
+        [&](const NoteDraft &d) { return d.hasKey(contextSavePath, editingNoteID) && !isHeld(d, true); });
     return persist(loaded.drafts, loaded);
+}
+
+bool DraftStore::isHeld(const NoteDraft &draft, bool putAwayOnly) const
+{
+    return std::any_of(m_held.cbegin(), m_held.cend(), [&](const Held &held) {
+        return (held.putAway || !putAwayOnly) && held.draft.holdsTheSameAs(draft);
+    });
 }
 
 std::optional<NoteDraft> DraftStore::findDraft(const QString &contextSavePath,
@@ -451,7 +461,7 @@ std::optional<NoteDraft> DraftStore::findDraft(const QString &contextSavePath,
 {
     return runBlocking<std::optional<NoteDraft>>([&]() -> std::optional<NoteDraft> {
         for (const NoteDraft &d : loadAll().drafts)
-            if (d.hasKey(contextSavePath, editingNoteID))
+            if (d.hasKey(contextSavePath, editingNoteID) && !isHeld(d))
                 return d;
         return std::nullopt;
     });
@@ -461,6 +471,7 @@ QList<NoteDraft> DraftStore::allDrafts()
 {
     return runBlocking<QList<NoteDraft>>([&] {
         QList<NoteDraft> drafts = loadAll().drafts;
+        drafts.removeIf([&](const NoteDraft &d) { return isHeld(d); });
         std::stable_sort(drafts.begin(), drafts.end(),
                          [](const NoteDraft &a, const NoteDraft &b) { return a.updatedAt > b.updatedAt; });
         return drafts;
@@ -613,11 +624,57 @@ void DraftStore::recordPlacement(const QUuid &saveID, const NoteDraft &draft, co
     });
 }
 
+void DraftStore::beginSave(const QUuid &saveID, const NoteDraft &draft)
+{
+    enqueue([this, saveID, draft] { m_held.insert(saveID, Held{draft}); });
+}
+
+void DraftStore::putAwaySave(const QUuid &saveID)
+{
+    enqueue([this, saveID] {
+        // A save that has already ended has nothing left to hold.
+        if (const auto it = m_held.find(saveID); it != m_held.end())
+            it->putAway = true;
+    });
+}
+
+bool DraftStore::isHeldBySave(const QString &contextSavePath, const std::optional<QUuid> &editingNoteID)
+{
+    return runBlocking<bool>([&] {
+        return std::any_of(m_held.cbegin(), m_held.cend(),
+                           [&](const Held &held) { return held.draft.hasKey(contextSavePath, editingNoteID); });
+    });
+}
+
+void DraftStore::keepBesideOthers(const NoteDraft &draft)
+{
+    Loaded loaded = loadAll();
+    const auto others = std::count_if(loaded.drafts.cbegin(), loaded.drafts.cend(), [&](const NoteDraft &d) {
+        return d.hasKey(draft.contextSavePath, draft.editingNoteID) && !d.holdsTheSameAs(draft);
+    });
+    if (others == 0)
+        return;
+    bool moved = false;
+    for (NoteDraft &kept : loaded.drafts) {
+        if (!kept.holdsTheSameAs(draft))
+            continue;
+        kept.editingNoteID = QUuid::createUuid();
+        moved = true;
+    }
+    if (!moved)
+        return;
+    qCInfo(lcDrafts, "A draft whose save failed is kept under a key of its own beside a newer one");
+    persist(loaded.drafts, loaded);
+}
+
 void DraftStore::finishSave(const QUuid &saveID, const NoteDraft &draft, bool succeeded)
 {
     enqueue([this, saveID, draft, succeeded] {
+        const bool putAway = m_held.take(saveID).putAway;
         if (succeeded)
             settleSaved(draft);
+        else if (putAway)
+            keepBesideOthers(draft);
         forgetPlacement(saveID);
     });
 }

@@ -109,6 +109,15 @@ public:
     // disk before the first file moves, and stays there until finishSave.
     void recordPlacement(const QUuid &saveID, const NoteDraft &draft, const QStringList &finalPaths,
                          const NoteFilesStamp &files);
+    // Queued. A save of `draft` begins: until it ends, the draft is not offered to another panel
+    // (findDraft, allDrafts), which saving it again would make a second note of the same words.
+    void beginSave(const QUuid &saveID, const NoteDraft &draft);
+    // Queued. The panel of the save `saveID` has gone while the save runs: from now on the draft is
+    // the only copy of its words should the save fail, so another panel's draft under the same key
+    // is kept beside it and never replaces or clears it.
+    void putAwaySave(const QUuid &saveID);
+    // Blocking. Whether a save still under way holds the draft of this key.
+    bool isHeldBySave(const QString &contextSavePath, const std::optional<QUuid> &editingNoteID);
     // Queued. The save `saveID` of `draft` has ended. When it succeeded the draft goes if it still
     // holds what was saved (one with other text, written since, stays), and a draft holding just
     // that is never written again under its key: the note has it.
@@ -161,6 +170,11 @@ private:
     void forgetPlacement(const QUuid &saveID);
     // The draft was saved: it goes while it holds what was saved, and is never written again.
     void settleSaved(const NoteDraft &draft);
+    // Whether a save under way holds `draft`; with `putAwayOnly`, only one whose panel has gone.
+    bool isHeld(const NoteDraft &draft, bool putAwayOnly = false) const;
+    // A save whose panel has gone failed: should another draft have taken its key meanwhile, its
+    // draft takes a key of its own, so that both can be opened again.
+    void keepBesideOthers(const NoteDraft &draft);
 
     template <typename T, typename F>
     T runBlocking(F work);
@@ -175,6 +189,12 @@ private:
     mutable QHash<QString, NoteDraft> m_ownFiles;
     QList<Placement> m_memoryPlacements; // likewise
     QList<NoteDraft> m_saved;            // what saves of this run wrote, newest first; on the worker thread only
+    struct Held
+    {
+        NoteDraft draft;
+        bool putAway = false;
+    };
+    QHash<QUuid, Held> m_held; // the drafts of the saves under way, by save; on the worker thread only
     Clock &m_clock;
     QThreadPool m_ioQueue;
 };

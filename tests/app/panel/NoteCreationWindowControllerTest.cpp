@@ -124,6 +124,14 @@ protected:
             [&] { return int(saver.requests().size()) > before && !controller->session()->isSaving(); }));
     }
 
+    // The draft of the panel's folder as the next start finds it: the store of this run offers none
+    // while a save of it runs.
+    std::optional<NoteDraft> draftAtNextStart()
+    {
+        drafts.waitForQueuedWork();
+        return DraftStore(drafts.filePath()).findDraft(savePath, std::nullopt);
+    }
+
     QRect screenVisible() const { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
     testsupport::TempDir dir;
@@ -844,7 +852,7 @@ TEST_F(NoteCreationWindowControllerTest, aHeldSaveMayBePutAwayAndStillEndsOnce)
         EXPECT_TRUE(c.session()->isSaveHeld());
         callbacks.cancel();
         EXPECT_FALSE(c.window()->isVisible());
-        EXPECT_TRUE(drafts.findDraft(savePath, std::nullopt).has_value());
+        EXPECT_TRUE(draftAtNextStart().has_value());
 
         saver.release();
         ASSERT_TRUE(testsupport::waitUntil([&] { return !completions.isEmpty(); }));
@@ -854,6 +862,54 @@ TEST_F(NoteCreationWindowControllerTest, aHeldSaveMayBePutAwayAndStillEndsOnce)
         EXPECT_EQ(saver.requests().size(), before + 1);
         drafts.waitForQueuedWork();
         EXPECT_EQ(drafts.findDraft(savePath, std::nullopt).has_value(), k.draftKept);
+        drafts.clearDraftNow(savePath, std::nullopt);
+        controller.reset();
+    }
+}
+
+// A panel opened for the matter while a put-away save is still held gets none of its draft, which
+// saving again would make a second note of, and says why; the draft is offered again only if the
+// save fails.
+TEST_F(NoteCreationWindowControllerTest, aDraftHeldByAPutAwaySaveIsNotOfferedToANewPanel)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<SaveResult> result;
+        bool offeredAfter;
+    };
+    const Case cases[] = {
+        {"written when the folder answers", std::nullopt, false},
+        {"refused when the folder answers", SaveResult(SaveError::folderBusy()), true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        completions.clear();
+        toasts->dismiss();
+        auto &c = shown();
+        const QString words = QString::fromUtf8(k.name);
+        ASSERT_TRUE(drafts.saveDraftNow(
+            NoteDraft{.contextSavePath = savePath, .bodyText = words, .updatedAt = QDateTime::currentDateTime()}));
+        if (k.result)
+            saver.queue(*k.result);
+        saver.hold();
+        callbacks.save(submission());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return saver.running() == 1; }));
+        timers.advanceMs(NoteCreationWindowController::saveHeldNoticeMs);
+        callbacks.cancel();
+        ASSERT_FALSE(c.window()->isVisible());
+
+        shown();
+        EXPECT_FALSE(drafts.findDraft(savePath, std::nullopt).has_value()) << "what the new panel restores from";
+        EXPECT_TRUE(drafts.allDrafts().isEmpty()) << "what Unsaved Drafts lists";
+        ASSERT_NE(toasts->view(), nullptr);
+        EXPECT_EQ(toasts->view()->accessibleText(), NoteCreationWindowController::heldDraftNotice());
+
+        saver.release();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !completions.isEmpty(); }));
+        drafts.waitForQueuedWork();
+        EXPECT_EQ(drafts.findDraft(savePath, std::nullopt).value_or(NoteDraft{}).bodyText,
+                  k.offeredAfter ? words : QString());
         drafts.clearDraftNow(savePath, std::nullopt);
         controller.reset();
     }
@@ -909,7 +965,7 @@ TEST_F(NoteCreationWindowControllerTest, aSaveAnsweredAsTheApplicationQuitsTakes
         // Still writing at the deadline: the draft is on disk all the same.
         EXPECT_FALSE(panel.prepareToQuit(QDeadlineTimer(0)));
         EXPECT_EQ(flushes, 1);
-        EXPECT_EQ(drafts.findDraft(savePath, std::nullopt).value_or(NoteDraft{}).bodyText, flushed);
+        EXPECT_EQ(draftAtNextStart().value_or(NoteDraft{}).bodyText, flushed);
 
         if (c.panelGoneByTheAnswer)
             controller.reset();

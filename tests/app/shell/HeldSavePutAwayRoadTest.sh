@@ -3,8 +3,8 @@
 # the save waits: the real application on a private X display, the note typed into the matter's
 # panel and saved with Ctrl+Return while the share holds every call. Escape does nothing at first;
 # after a few seconds the panel says the folder isn't answering, and Escape (or its Close button)
-# puts it away with the words kept as a draft. When the share answers, exactly one note lands and
-# the draft goes; when the application is ended first, the draft stays and no note is written. The
+# puts it away with the words kept as a draft. A panel opened for the matter meanwhile is empty. When
+# the share answers, exactly one note lands and the draft goes; when the application is ended first, the draft stays and no note is written. The
 # share is a FUSE mount (unanswering-mount.py). Run it through ctest, which gives it its own session
 # bus and display.
 #   HeldSavePutAwayRoadTest.sh QUILLANE_BINARY [SCREENSHOT_DIR]
@@ -89,8 +89,25 @@ put_away() {
 }
 
 # Put away, then the share answers: the save goes on and writes the note once, and the draft goes.
+# Meanwhile a new panel for the matter comes up empty, the held draft not in it: Save does nothing
+# there (saved again, its words would land twice), and Escape puts it away at once.
 words="Put away and answered"
 put_away "$words" Escape
+# The share answers looks again, so that the matter's folder can be read for a panel, but still holds
+# every change: the save stays held.
+echo "mkdir create write truncate rename link unlink" >"$quiet"
+"$app" "$link" >>"$work/app.log" 2>&1
+check "$words: the link opens a new panel for the matter" within 10 panel_shown
+sleep 1
+if [ -n "$shots" ]; then
+    import -window root "$shots/held-save-new-panel.png" 2>/dev/null
+fi
+focus_panel
+xdotool key ctrl+Return
+sleep 0.5
+focus_panel
+xdotool key Escape
+check "$words: the new panel held nothing to save and goes at once" within 3 panel_closed
 rm -f "$quiet"
 check "$words: the note is written once the share answers" within 15 one_note_holds "$words"
 check "$words: the draft goes" within 5 no_draft_holds "$words"

@@ -603,6 +603,67 @@ TEST_F(DraftStoreTest, AFinishedSaveTakesItsDraftOnlyWhileItHoldsWhatWasSaved)
     EXPECT_TRUE(store.findDraft(QStringLiteral("/m/late"), noteA));
 }
 
+// A draft held by a save under way is not offered to another panel, which would save its words a
+// second time; it is offered again when the save fails, and goes when it lands. Once its panel has
+// gone, the draft another panel keeps under the same key never takes its place: should the save
+// fail, both are kept, each under a key of its own.
+TEST_F(DraftStoreTest, ADraftHeldByASaveIsOfferedOnlyOnceTheSaveFails)
+{
+    struct Case
+    {
+        const char *name;
+        bool putAway;
+        QString typedInAnotherPanel; // empty: none written
+        bool succeeded;
+        QStringList keptAfter; // the bodies offered once the save has ended, newest first
+    };
+    const Case cases[] = {
+        {"landed", false, QString(), true, {}},
+        {"failed", false, QString(), false, {QStringLiteral("held")}},
+        {"put away, landed", true, QString(), true, {}},
+        {"put away, failed", true, QString(), false, {QStringLiteral("held")}},
+        {"put away, another panel typed, landed", true, QStringLiteral("other"), true, {QStringLiteral("other")}},
+        {"put away, another panel typed, failed",
+         true,
+         QStringLiteral("other"),
+         false,
+         {QStringLiteral("other"), QStringLiteral("held")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const NoteDraft &d : store.allDrafts())
+            ASSERT_TRUE(store.clearDraftNow(d.contextSavePath, d.editingNoteID));
+        const QString folder = QStringLiteral("/m/") + QString::fromUtf8(c.name);
+        const NoteDraft held = draft(folder, std::nullopt, QStringLiteral("held"), 60);
+        ASSERT_TRUE(store.saveDraftNow(held));
+        const QUuid saveID = QUuid::createUuid();
+        store.beginSave(saveID, held);
+        if (c.putAway)
+            store.putAwaySave(saveID);
+
+        EXPECT_FALSE(store.findDraft(folder, std::nullopt).has_value());
+        EXPECT_TRUE(store.allDrafts().isEmpty());
+        EXPECT_TRUE(store.isHeldBySave(folder, std::nullopt));
+        if (!c.typedInAnotherPanel.isEmpty()) {
+            // The other panel opened empty, kept what was typed, then cleared it and typed again.
+            ASSERT_TRUE(store.saveDraftNow(draft(folder, std::nullopt, QStringLiteral("first try"))));
+            ASSERT_TRUE(store.clearDraftNow(folder, std::nullopt));
+            ASSERT_TRUE(store.saveDraftNow(draft(folder, std::nullopt, c.typedInAnotherPanel)));
+            EXPECT_EQ(store.findDraft(folder, std::nullopt).value_or(NoteDraft{}).bodyText, c.typedInAnotherPanel);
+        }
+
+        store.finishSave(saveID, held, c.succeeded);
+        EXPECT_FALSE(store.isHeldBySave(folder, std::nullopt));
+        QStringList offered;
+        for (const NoteDraft &d : store.allDrafts()) {
+            offered.append(d.bodyText);
+            EXPECT_EQ(store.findDraft(d.contextSavePath, d.editingNoteID).value_or(NoteDraft{}).bodyText, d.bodyText)
+                << "each one opens again";
+        }
+        EXPECT_EQ(offered, c.keptAfter);
+    }
+}
+
 // The application ended (or died) while a save moved its note's files in; the next start tells
 // by what stands in the folder whether the note was written, and so whether its draft is offered.
 TEST_F(DraftStoreTest, ASaveCutShortWhilePlacingIsSettledAtTheNextStart)
