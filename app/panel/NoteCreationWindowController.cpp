@@ -166,20 +166,24 @@ void NoteCreationWindowController::show(const MatterContext &context, const std:
     }
 
     positionNearMouse();
-    // The draft of a save still held by its folder is not restored: saved here too, its words would
-    // land twice once the folder answers.
-    if (m_services.draftStore->isHeldBySave(context.savePath(), m_session->editingNoteID()))
-        m_services.toasts->show(heldDraftNotice(), std::nullopt, false, {}, windowFrame());
     if (takeKeyboard) {
         m_window->show();
         bringToFront();
-        return;
+    } else {
+        // Tells the window manager too that the window is not to be given the keyboard as it maps.
+        m_window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        m_window->show();
+        m_window->raise();
+        m_window->setAttribute(Qt::WA_ShowWithoutActivating, false);
     }
-    // Tells the window manager too that the window is not to be given the keyboard as it maps.
-    m_window->setAttribute(Qt::WA_ShowWithoutActivating, true);
-    m_window->show();
-    m_window->raise();
-    m_window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    // The draft of a save still held by its folder is not restored: saved here too, its words would
+    // land twice once the folder answers. Told once the panel has grown to its content, so that the
+    // toast stands clear of where the panel ends up.
+    if (m_services.draftStore->isHeldBySave(context.savePath(), m_session->editingNoteID()))
+        m_heldDraftNotice = m_services.timers->singleShot(heldDraftNoticeDelayMs, [this] {
+            if (m_window->isVisible())
+                m_services.toasts->show(heldDraftNotice(), std::nullopt, false, {}, windowFrame());
+        });
 }
 
 QString NoteCreationWindowController::heldDraftNotice()
@@ -277,6 +281,7 @@ void NoteCreationWindowController::windowWillClose()
     ++m_saveFolderChoice;
     m_startFolderWait.reset();
     m_saveHeldNotice.reset();
+    m_heldDraftNotice.reset();
     // A held save goes on: the user still hears how it ended.
     if (m_session && m_session->isSaving() && m_putAwaySaveOpener) {
         *m_putAwaySaveOpener = m_onComplete;

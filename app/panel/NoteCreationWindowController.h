@@ -93,6 +93,8 @@ public:
               const NotePanelPrefill &prefill, Completion completion, bool takeKeyboard = true);
     // What a panel opened for a folder whose save is still held tells the user about its draft.
     static QString heldDraftNotice();
+    // How long after the panel appears it says so: past its first growing.
+    static constexpr int heldDraftNoticeDelayMs = 500;
     // Brings the open panel to the front and gives it the keyboard.
     void bringToFront();
 
@@ -184,6 +186,7 @@ private:
     quint64 m_saveFolderChoice = 0;
     std::unique_ptr<OneShotTimer> m_startFolderWait;
     std::unique_ptr<OneShotTimer> m_saveHeldNotice;
+    std::unique_ptr<OneShotTimer> m_heldDraftNotice;
     // Who hears the running save's result once the panel has been put away: the opener, filled in
     // only when the panel closes on a held save.
     std::shared_ptr<Completion> m_putAwaySaveOpener;

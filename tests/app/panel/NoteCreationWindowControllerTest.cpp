@@ -885,7 +885,6 @@ TEST_F(NoteCreationWindowControllerTest, aDraftHeldByAPutAwaySaveIsNotOfferedToA
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
         completions.clear();
-        toasts->dismiss();
         auto &c = shown();
         const QString words = QString::fromUtf8(k.name);
         ASSERT_TRUE(drafts.saveDraftNow(
@@ -899,9 +898,12 @@ TEST_F(NoteCreationWindowControllerTest, aDraftHeldByAPutAwaySaveIsNotOfferedToA
         callbacks.cancel();
         ASSERT_FALSE(c.window()->isVisible());
 
+        const int toastsBefore = toasts->generation();
         shown();
         EXPECT_FALSE(drafts.findDraft(savePath, std::nullopt).has_value()) << "what the new panel restores from";
         EXPECT_TRUE(drafts.allDrafts().isEmpty()) << "what Unsaved Drafts lists";
+        timers.advanceMs(NoteCreationWindowController::heldDraftNoticeDelayMs);
+        EXPECT_EQ(toasts->generation(), toastsBefore + 1);
         ASSERT_NE(toasts->view(), nullptr);
         EXPECT_EQ(toasts->view()->accessibleText(), NoteCreationWindowController::heldDraftNotice());
 
