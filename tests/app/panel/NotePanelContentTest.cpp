@@ -141,7 +141,10 @@ TEST_F(NotePanelContentTest, CancelWhileSavingDoesNothingAndTheDraftStays)
     QTest::keyClick(content().view().bodyTextView(), Qt::Key_Escape);
     EXPECT_FALSE(content().view().openConfirmation());
     EXPECT_TRUE(controller->window()->isVisible());
-    EXPECT_TRUE(drafts.findDraft(matterPath, std::nullopt));
+    // On disk, though offered to no other panel while its save runs.
+    drafts.waitForQueuedWork();
+    EXPECT_TRUE(DraftStore(drafts.filePath(), &clock).findDraft(matterPath, std::nullopt));
+    EXPECT_TRUE(drafts.isHeldBySave(matterPath, std::nullopt));
     saver.release();
 }
 
