@@ -433,6 +433,14 @@ bool DraftStore::upsert(const NoteDraft &draft)
     const bool saved = std::any_of(m_saved.cbegin(), m_saved.cend(),
                                    [&](const NoteDraft &d) { return d.holdsTheSameAs(draft); });
     Loaded loaded = loadAll();
+    // Another panel's text under the key of a draft whose save goes on without its panel: that draft
+    // is the only copy of its words should the save fail, so it steps aside under a key of its own
+    // rather than be replaced, and is still hidden while the save runs and settled when it lands.
+    if (!draft.isEmpty() && !saved)
+        for (NoteDraft &d : loaded.drafts)
+            if (d.hasKey(draft.contextSavePath, draft.editingNoteID) && !d.holdsTheSameAs(draft))
+                if (const auto saveID = heldBy(d, true))
+                    giveKeyOfItsOwn(*saveID, d);
     loaded.drafts.removeIf([&](const NoteDraft &d) {
         return d.hasKey(draft.contextSavePath, draft.editingNoteID) && (!isHeld(d, true) || d.holdsTheSameAs(draft));
     });
@@ -449,11 +457,34 @@ bool DraftStore::clear(const QString &contextSavePath, const std::optional<QUuid
     return persist(loaded.drafts, loaded);
 }
 
+std::optional<QUuid> DraftStore::heldBy(const NoteDraft &draft, bool putAwayOnly) const
+{
+    for (auto it = m_held.cbegin(); it != m_held.cend(); ++it)
+        if ((it->putAway || !putAwayOnly) && it->draft.holdsTheSameAs(draft))
+            return it.key();
+    return std::nullopt;
+}
+
 bool DraftStore::isHeld(const NoteDraft &draft, bool putAwayOnly) const
 {
-    return std::any_of(m_held.cbegin(), m_held.cend(), [&](const Held &held) {
-        return (held.putAway || !putAwayOnly) && held.draft.holdsTheSameAs(draft);
-    });
+    return heldBy(draft, putAwayOnly).has_value();
+}
+
+void DraftStore::giveKeyOfItsOwn(const QUuid &saveID, NoteDraft &draft)
+{
+    draft.editingNoteID = QUuid::createUuid();
+    m_held[saveID].draft = draft;
+    // A save cut short by the application's end is settled at the next start by the draft it names.
+    QList<Placement> placements = loadPlacements();
+    bool named = false;
+    for (Placement &placement : placements)
+        if (placement.saveID == saveID) {
+            placement.draft = draft;
+            named = true;
+        }
+    if (named)
+        persistPlacements(placements);
+    qCInfo(lcDrafts, "A draft held by a save is kept under a key of its own beside a newer one");
 }
 
 std::optional<NoteDraft> DraftStore::findDraft(const QString &contextSavePath,
@@ -618,7 +649,7 @@ void DraftStore::recordPlacement(const QUuid &saveID, const NoteDraft &draft, co
 {
     runBlocking<bool>([&] {
         QList<Placement> placements = loadPlacements();
-        placements.prepend({saveID, draft, finalPaths, files});
+        placements.prepend({saveID, m_held.contains(saveID) ? m_held.value(saveID).draft : draft, finalPaths, files});
         persistPlacements(placements);
         return true;
     });
@@ -646,35 +677,13 @@ bool DraftStore::isHeldBySave(const QString &contextSavePath, const std::optiona
     });
 }
 
-void DraftStore::keepBesideOthers(const NoteDraft &draft)
-{
-    Loaded loaded = loadAll();
-    const auto others = std::count_if(loaded.drafts.cbegin(), loaded.drafts.cend(), [&](const NoteDraft &d) {
-        return d.hasKey(draft.contextSavePath, draft.editingNoteID) && !d.holdsTheSameAs(draft);
-    });
-    if (others == 0)
-        return;
-    bool moved = false;
-    for (NoteDraft &kept : loaded.drafts) {
-        if (!kept.holdsTheSameAs(draft))
-            continue;
-        kept.editingNoteID = QUuid::createUuid();
-        moved = true;
-    }
-    if (!moved)
-        return;
-    qCInfo(lcDrafts, "A draft whose save failed is kept under a key of its own beside a newer one");
-    persist(loaded.drafts, loaded);
-}
-
 void DraftStore::finishSave(const QUuid &saveID, const NoteDraft &draft, bool succeeded)
 {
     enqueue([this, saveID, draft, succeeded] {
-        const bool putAway = m_held.take(saveID).putAway;
+        // The draft as the store keeps it now, which may have taken a key of its own meanwhile.
+        const NoteDraft held = m_held.contains(saveID) ? m_held.take(saveID).draft : draft;
         if (succeeded)
-            settleSaved(draft);
-        else if (putAway)
-            keepBesideOthers(draft);
+            settleSaved(held);
         forgetPlacement(saveID);
     });
 }

@@ -114,7 +114,7 @@ public:
     void beginSave(const QUuid &saveID, const NoteDraft &draft);
     // Queued. The panel of the save `saveID` has gone while the save runs: from now on the draft is
     // the only copy of its words should the save fail, so another panel's draft under the same key
-    // is kept beside it and never replaces or clears it.
+    // never replaces or clears it; the held one steps aside under a key of its own instead.
     void putAwaySave(const QUuid &saveID);
     // Blocking. Whether a save still under way holds the draft of this key.
     bool isHeldBySave(const QString &contextSavePath, const std::optional<QUuid> &editingNoteID);
@@ -170,11 +170,12 @@ private:
     void forgetPlacement(const QUuid &saveID);
     // The draft was saved: it goes while it holds what was saved, and is never written again.
     void settleSaved(const NoteDraft &draft);
-    // Whether a save under way holds `draft`; with `putAwayOnly`, only one whose panel has gone.
+    // The save under way that holds `draft`; with `putAwayOnly`, only one whose panel has gone.
+    std::optional<QUuid> heldBy(const NoteDraft &draft, bool putAwayOnly = false) const;
     bool isHeld(const NoteDraft &draft, bool putAwayOnly = false) const;
-    // A save whose panel has gone failed: should another draft have taken its key meanwhile, its
-    // draft takes a key of its own, so that both can be opened again.
-    void keepBesideOthers(const NoteDraft &draft);
+    // Moves the draft the save `saveID` holds to a fresh key, in the list given and wherever the
+    // store remembers it.
+    void giveKeyOfItsOwn(const QUuid &saveID, NoteDraft &draft);
 
     template <typename T, typename F>
     T runBlocking(F work);

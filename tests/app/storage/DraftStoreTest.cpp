@@ -605,8 +605,8 @@ TEST_F(DraftStoreTest, AFinishedSaveTakesItsDraftOnlyWhileItHoldsWhatWasSaved)
 
 // A draft held by a save under way is not offered to another panel, which would save its words a
 // second time; it is offered again when the save fails, and goes when it lands. Once its panel has
-// gone, the draft another panel keeps under the same key never takes its place: should the save
-// fail, both are kept, each under a key of its own.
+// gone, the draft another panel keeps under the same key never takes its place: the held one steps
+// aside under a key of its own, so that both can be opened, at the next start too.
 TEST_F(DraftStoreTest, ADraftHeldByASaveIsOfferedOnlyOnceTheSaveFails)
 {
     struct Case
@@ -650,6 +650,15 @@ TEST_F(DraftStoreTest, ADraftHeldByASaveIsOfferedOnlyOnceTheSaveFails)
             ASSERT_TRUE(store.clearDraftNow(folder, std::nullopt));
             ASSERT_TRUE(store.saveDraftNow(draft(folder, std::nullopt, c.typedInAnotherPanel)));
             EXPECT_EQ(store.findDraft(folder, std::nullopt).value_or(NoteDraft{}).bodyText, c.typedInAnotherPanel);
+            DraftStore nextStart(path, &clock);
+            QStringList atNextStart;
+            for (const NoteDraft &d : nextStart.allDrafts()) {
+                atNextStart.append(d.bodyText);
+                EXPECT_EQ(nextStart.findDraft(d.contextSavePath, d.editingNoteID).value_or(NoteDraft{}).bodyText,
+                          d.bodyText)
+                    << "each one opens at the next start";
+            }
+            EXPECT_EQ(atNextStart, (QStringList{c.typedInAnotherPanel, QStringLiteral("held")}));
         }
 
         store.finishSave(saveID, held, c.succeeded);
@@ -708,6 +717,34 @@ TEST_F(DraftStoreTest, ASaveCutShortWhilePlacingIsSettledAtTheNextStart)
         EXPECT_EQ(next.findDraft(folder, std::nullopt).has_value(), c.kept);
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("drafts-saving.json"))));
     }
+}
+
+// A held draft that stepped aside for another panel's is still the one its save names: the
+// application ended while the note moved in, and the next start finds the note written, so the held
+// draft goes and the other panel's stays.
+TEST_F(DraftStoreTest, AHeldDraftThatSteppedAsideIsSettledAtTheNextStartByItsNewKey)
+{
+    const QString folder = dir.mkdir(QStringLiteral("matter"));
+    const NoteDraft held = draft(folder, std::nullopt, QStringLiteral("held"), 60);
+    const QString staged = dir.writeFile(QStringLiteral("staging/note.md"), "made by the save");
+    const QString finalPath = folder + QStringLiteral("/note.md");
+    {
+        DraftStore running(path, &clock);
+        ASSERT_TRUE(running.saveDraftNow(held));
+        const QUuid saveID = QUuid::createUuid();
+        running.beginSave(saveID, held);
+        running.putAwaySave(saveID);
+        ASSERT_TRUE(running.saveDraftNow(draft(folder, std::nullopt, QStringLiteral("other"))));
+        running.recordPlacement(saveID, held, {finalPath}, NoteFilesStamp::read(QStringList{staged}));
+    }
+    ASSERT_TRUE(QFile::rename(staged, finalPath));
+
+    DraftStore next(path, &clock);
+    next.settleUnfinishedSaves();
+    QStringList offered;
+    for (const NoteDraft &d : next.allDrafts())
+        offered.append(d.bodyText);
+    EXPECT_EQ(offered, QStringList{QStringLiteral("other")});
 }
 
 // Root reads a file whatever its mode, so the permission case runs as an unprivileged user: this
