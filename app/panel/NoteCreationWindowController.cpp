@@ -426,13 +426,13 @@ void NoteCreationWindowController::performSave(const MatterContext &context, con
     const std::optional<NoteDraft> draft = drafts->findDraft(context.savePath(), m_session->editingNoteID());
     const QUuid saveID = QUuid::createUuid();
     m_runningSaveID = saveID;
-    if (draft)
+    if (draft) {
         drafts->beginSave(saveID, *draft);
-    if (draft)
         request.beforePlacing = [drafts, saveID, draft = *draft](const QStringList &finalPaths,
                                                                  const NoteFilesStamp &files) {
             drafts->recordPlacement(saveID, draft, finalPaths, files);
         };
+    }
 
     NoteSaving *saver = m_services.saver;
     QPointer<NoteCreationWindowController> self(this);
