@@ -1,13 +1,10 @@
 #include "app/panel/QtPanelDialogs.h"
 
-#include "platform/core/RunInBackground.h"
+#include "app/widgets/FolderDialogKeeper.h"
 
-#include <QCoreApplication>
-#include <QDirIterator>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
 
 #include <utility>
 
@@ -50,18 +47,13 @@ void QtPanelDialogs::showAlert(QWidget *window, const SaveFailureAlert &alert,
 void QtPanelDialogs::chooseFolder(QWidget *window, const FolderRequest &request,
                                   std::function<void(std::optional<QUrl>)> completion)
 {
-    m_open.removeIf([](const OpenDialog &open) { return open.dialog.isNull(); });
+    m_open.removeIf([](const QPointer<QFileDialog> &open) { return open.isNull(); });
     // A new folder dialog first goes back, on the main thread, to the folder a dialog showed last:
     // in this run the one any dialog was last set to, else the one Qt's settings keep for every
     // program. Over a share gone silent since, the application would freeze before the dialog even
     // shows. The start folder, which has answered, stands in for the kept one (dialogs of this
     // run go back to the root as they are put away).
-    if (!request.startFolder.isEmpty()) {
-        QSettings kept(QSettings::UserScope, QStringLiteral("QtProject"));
-        if (kept.childGroups().contains(QStringLiteral("FileDialog")))
-            kept.setValue(QStringLiteral("FileDialog/lastVisited"),
-                          QUrl::fromLocalFile(request.startFolder).toString());
-    }
+    FolderDialogKeeper::rememberStart(request.startFolder);
     auto *dialog = new QFileDialog(window, request.title, request.startFolder);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
@@ -71,81 +63,33 @@ void QtPanelDialogs::chooseFolder(QWidget *window, const FolderRequest &request,
     dialog->setAccessibleDescription(request.message);
     dialog->setToolTip(request.message);
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-    auto shown = std::make_shared<QStringList>(QStringList{dialog->directory().absolutePath()});
-    QObject::connect(dialog, &QFileDialog::directoryEntered, dialog, [shown](const QString &folder) {
-        if (!shown->contains(folder))
-            shown->append(folder);
-    });
+    FolderDialogKeeper::follow(dialog);
     QObject::connect(dialog, &QFileDialog::finished, dialog,
-                     [this, dialog, shown, completion = std::move(completion)](int result) {
+                     [this, dialog, completion = std::move(completion)](int result) {
                          const QList<QUrl> urls = dialog->selectedUrls();
-                         m_open.removeIf([dialog](const OpenDialog &open) { return open.dialog == dialog; });
-                         dialog->disconnect();
-                         retire(dialog, *shown);
+                         m_open.removeAll(dialog);
+                         FolderDialogKeeper::shared().putAway(dialog);
                          if (result != QDialog::Accepted || urls.isEmpty() || !urls.first().isLocalFile())
                              completion(std::nullopt);
                          else
                              completion(urls.first());
                      });
-    m_open.append({dialog, shown});
+    m_open.append(dialog);
     dialog->open();
 }
 
 void QtPanelDialogs::letGo(QWidget *window)
 {
-    const QList<OpenDialog> open = std::exchange(m_open, {});
-    for (const OpenDialog &each : open) {
-        if (!each.dialog)
+    const QList<QPointer<QFileDialog>> open = std::exchange(m_open, {});
+    for (const QPointer<QFileDialog> &dialog : open) {
+        if (!dialog)
             continue;
-        if (each.dialog->parentWidget() != window) {
-            m_open.append(each);
+        if (dialog->parentWidget() != window) {
+            m_open.append(dialog);
             continue;
         }
         // Unanswered: whoever asked goes with the window.
-        each.dialog->disconnect();
-        retire(each.dialog, *each.shown);
-    }
-}
-
-void QtPanelDialogs::retire(QFileDialog *dialog, const QStringList &folders)
-{
-    dialog->hide();
-    dialog->setParent(nullptr);
-    // The next dialog goes back to where this one was last set: the root always answers.
-    dialog->setDirectory(QDir::rootPath());
-    QSet<QString> waitingFor(folders.begin(), folders.end());
-    waitingFor.remove(QString());
-    if (waitingFor.isEmpty()) {
-        dialog->deleteLater();
-        return;
-    }
-    m_retired->waiting.append({dialog, waitingFor});
-    for (const QString &folder : std::as_const(waitingFor)) {
-        // What the dialog's own thread does with a folder: list it and read what each entry is. Once
-        // that answers, its thread has nothing left to wait for there.
-        const auto answers = [folder] {
-            QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-            while (entries.hasNext())
-                (void)entries.nextFileInfo().lastModified();
-            return true;
-        };
-        runOnOwnThread(
-            {QStringLiteral("put-away folder dialog"), folder}, answers, qApp,
-            [retired = m_retired, folder](bool answered) {
-                if (!answered)
-                    return;
-                for (auto it = retired->waiting.begin(); it != retired->waiting.end();) {
-                    it->second.remove(folder);
-                    if (it->first && !it->second.isEmpty()) {
-                        ++it;
-                        continue;
-                    }
-                    if (it->first)
-                        it->first->deleteLater();
-                    it = retired->waiting.erase(it);
-                }
-            },
-            false);
+        FolderDialogKeeper::shared().putAway(dialog);
     }
 }
 
