@@ -2,6 +2,7 @@
 
 #include "app/settings/AppSettings.h"
 #include "app/storage/BookmarkStore.h"
+#include "app/widgets/FolderDialogKeeper.h"
 #include "platform/core/TimerFactory.h"
 #include "platform/desktop/AccessibilitySettings.h"
 
@@ -35,16 +36,16 @@ OnboardingServices OnboardingServices::standard()
     services.timers = &TimerFactory::system();
     services.chooseFolder = [](QWidget *parent, const FolderRequest &request) -> std::optional<QString> {
         // Not the program's working folder, which means nothing to the user.
-        QFileDialog dialog(parent, request.title,
-                           request.startFolder.isEmpty() ? QDir::homePath() : request.startFolder);
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-        dialog.setLabelText(QFileDialog::Accept, request.prompt);
-        dialog.setAccessibleDescription(request.message);
-        dialog.setToolTip(request.message);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        const std::optional<QUrl> chosen = FolderDialogKeeper::shared().choose(
+            parent, {request.startFolder, QDir::homePath()}, [&request](QFileDialog &dialog) {
+                dialog.setWindowTitle(request.title);
+                dialog.setLabelText(QFileDialog::Accept, request.prompt);
+                dialog.setAccessibleDescription(request.message);
+                dialog.setToolTip(request.message);
+            });
+        if (!chosen)
             return std::nullopt;
-        return dialog.selectedFiles().constFirst();
+        return chosen->toLocalFile();
     };
     services.saveMattersRoot = [](const QUrl &folder) { return BookmarkStore::shared().saveMattersRoot(folder); };
     services.announce = [](QWidget *source, const QString &text) {

@@ -7,6 +7,7 @@
 #include "app/settings-window/FileManagerStatusSource.h"
 #include "app/settings/AppSettings.h"
 #include "app/storage/BookmarkStore.h"
+#include "app/widgets/FolderDialogKeeper.h"
 #include "platform/desktop/AccessibilitySettings.h"
 
 #include <QDir>
@@ -21,15 +22,15 @@ SettingsFileChooser SettingsFileChooser::dialogs()
     chooser.chooseFolder = [](QWidget *parent, const FolderRequest &request) -> std::optional<QString> {
         // Without a start folder Qt's dialog opens in the working folder, which for a program started
         // from a terminal or a launcher is no place of the user's.
-        QFileDialog dialog(parent, request.title,
-                           request.startFolder.isEmpty() ? QDir::homePath() : request.startFolder);
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-        dialog.setLabelText(QFileDialog::Accept, request.prompt);
-        // Qt's folder dialog has no message line: the title says what to choose.
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        const std::optional<QUrl> chosen = FolderDialogKeeper::shared().choose(
+            parent, {request.startFolder, QDir::homePath()}, [&request](QFileDialog &dialog) {
+                dialog.setWindowTitle(request.title);
+                dialog.setLabelText(QFileDialog::Accept, request.prompt);
+                // Qt's folder dialog has no message line: the title says what to choose.
+            });
+        if (!chosen)
             return std::nullopt;
-        return dialog.selectedFiles().constFirst();
+        return chosen->toLocalFile();
     };
     chooser.chooseFile = [](QWidget *parent, const FileRequest &request) -> std::optional<QString> {
         QFileDialog dialog(parent, request.title);

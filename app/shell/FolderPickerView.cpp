@@ -1,9 +1,11 @@
 #include "app/shell/FolderPickerView.h"
 
 #include "app/shell/FolderPickerModel.h"
+#include "app/widgets/FolderDialogKeeper.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -78,13 +80,11 @@ void clearLayout(QLayout *layout)
 FolderPickerView::FolderChooser FolderPickerView::standardFolderChooser()
 {
     return [](QWidget *parent, const QString &message, const QUrl &startFolder) -> std::optional<QUrl> {
-        QFileDialog dialog(parent, message, startFolder.toLocalFile());
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly, true);
-        dialog.setLabelText(QFileDialog::Accept, tr("Select"));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
-            return std::nullopt;
-        return dialog.selectedUrls().first();
+        return FolderDialogKeeper::shared().choose(parent, {startFolder.toLocalFile(), QDir::homePath()},
+                                                   [&message](QFileDialog &dialog) {
+                                                       dialog.setWindowTitle(message);
+                                                       dialog.setLabelText(QFileDialog::Accept, tr("Select"));
+                                                   });
     };
 }
 
