@@ -5,7 +5,8 @@
 # its looks, then the share holds the dialog's listing, or everything, and the dialog is cancelled.
 # The application must go on answering at once (its main thread, the tray's menu, the global
 # shortcut) and end within a few seconds of a SIGTERM, with the share still silent; once more with
-# the dialog left open at the SIGTERM. Run it through ctest, which gives it its own session bus and
+# the dialog left open at the SIGTERM, and with the whole share silent as the dialog is asked for,
+# after Qt's dialogs last showed a folder on it. Run it through ctest, which gives it its own session bus and
 # display.
 #   SilentShareFolderChoosersRoadTest.sh QUILLANE_BINARY
 set -u
@@ -59,7 +60,8 @@ ends_within() {  # ends_within SECONDS
 
 # The picker, by the shortcut, and its "Choose Folder…", the rightmost button of its foot.
 picker_dialog='^Select a matter folder$'
-open_picker_dialog() {  # open_picker_dialog LABEL
+# A file given is made just before the dialog is asked for (the share's silence).
+open_picker_dialog() {  # open_picker_dialog LABEL [FILE]
     check "$1: the application starts" start_app
     xdotool key --clearmodifiers ctrl+alt+super+n
     check "$1: the shortcut opens the folder picker" within 5 picker_shown
@@ -67,13 +69,14 @@ open_picker_dialog() {  # open_picker_dialog LABEL
     local window
     window="$(xdotool search --onlyvisible --name "$picker" | head -n 1)"
     eval "$(xdotool getwindowgeometry --shell "$window")"
+    [ -z "${2:-}" ] || touch "$2"
     xdotool mousemove --window "$window" $((WIDTH - 80)) $((HEIGHT - 30)) click 1
-    check "$1: Choose Folder… shows the folder dialog" within 6 visible_window "$picker_dialog"
+    check "$1: Choose Folder… shows the folder dialog" within 8 visible_window "$picker_dialog"
 }
 # The settings, from the tray's menu ("Settings…" is the sixth item from its foot), at Filing, the
 # second section; the matters folder's "Change…" is the eighth stop of Tab from the sidebar.
 settings_dialog='^Choose Matters Folder$'
-open_settings_dialog() {  # open_settings_dialog LABEL
+open_settings_dialog() {  # open_settings_dialog LABEL [FILE]
     check "$1: the application starts" start_app
     open_launcher_menu
     xdotool key Up Up Up Up Up Up Return
@@ -82,8 +85,10 @@ open_settings_dialog() {  # open_settings_dialog LABEL
     xdotool key Down
     check "$1: Filing shows" within 5 visible_window '^Filing$'
     sleep 0.5
-    xdotool key Tab Tab Tab Tab Tab Tab Tab Tab space
-    check "$1: Change… shows the folder dialog" within 6 visible_window "$settings_dialog"
+    xdotool key Tab Tab Tab Tab Tab Tab Tab Tab
+    [ -z "${2:-}" ] || touch "$2"
+    xdotool key space
+    check "$1: Change… shows the folder dialog" within 8 visible_window "$settings_dialog"
 }
 # Escape cancels the dialog; then the main thread, the tray's menu and the shortcut answer at once,
 # and a SIGTERM ends the application, the share still silent.
@@ -146,6 +151,22 @@ for chooser in picker settings; do
     check "$chooser, dialog open: the dialog's listing waits for the share" within 5 held readdir
     check "$chooser, dialog open: SIGTERM ends the application within 5 s" ends_within 5
     share_answers
+
+    # The whole share silent as the dialog is asked for, and Qt's dialogs last showed a folder on it,
+    # as Qt keeps it between runs for every program: once the wait for the start folder is over, the
+    # dialog shows all the same, somewhere that answers.
+    cat >"$XDG_CONFIG_HOME/QtProject.conf" <<CONF
+[FileDialog]
+history=file://$matters
+lastVisited=file://$matters/013401 - CLIENT 1 - Matter
+shortcuts=file:, file://$HOME
+viewMode=Detail
+CONF
+    "open_${chooser}_dialog" "$chooser, all silent" "$quiet"
+    check "$chooser, all silent: the application answers" within 2 answers
+    cancel_and_leave "$chooser, all silent" "$dialog" "$window"
+    share_answers
+    rm -f "$XDG_CONFIG_HOME/QtProject.conf"
 done
 
 finish
