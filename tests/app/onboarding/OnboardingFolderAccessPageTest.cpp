@@ -5,11 +5,16 @@
 #include "app/widgets/StatusLabel.h"
 #include "tests/app/onboarding/OnboardingFakes.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UnansweringShare.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +165,48 @@ TEST(OnboardingFolderChooser, StartsInTheHomeFolderUnlessToldWhere)
         EXPECT_EQ(QDir(shown).canonicalPath(), QDir(expected).canonicalPath());
     }
     QDir::setCurrent(before);
+}
+
+// The guide's chooser on a folder of a share that holds its listings, as the dialog's own thread
+// lists it, cancelled: the guide answers again at once, however long the share stays silent.
+TEST(OnboardingFolderChooser, CancelledOverAHeldListingGivesTheMainThreadBackAtOnce)
+{
+    testsupport::UnansweringShare share;
+    if (!share.skipReason().isEmpty())
+        GTEST_SKIP() << qPrintable(share.skipReason());
+    QDir(share.server()).mkpath(QStringLiteral("Matters/013456 - SMITH John"));
+    const QString matters = share.mountPoint() + QStringLiteral("/Matters");
+    QWidget guide;
+    guide.show();
+    share.holdOnly(QStringLiteral("readdir"));
+    QElapsedTimer shown;
+    QElapsedTimer sinceCancel;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        if (!shown.isValid())
+            shown.start();
+        // The dialog's thread starts on the listing the share holds.
+        if (shown.elapsed() < 300)
+            return;
+        poll.stop();
+        sinceCancel.start();
+        dialog->reject();
+    });
+    poll.start(20);
+    std::optional<QString> chosen = QString();
+    share.msHeldBy(
+        [&] {
+            chosen = OnboardingServices::standard().chooseFolder(
+                &guide, {QStringLiteral("Choose"), {}, QStringLiteral("Choose"), matters});
+        },
+        std::chrono::seconds(8));
+    EXPECT_EQ(chosen, std::nullopt);
+    ASSERT_TRUE(sinceCancel.isValid()) << "no dialog showed";
+    EXPECT_LT(sinceCancel.elapsed(), 1000) << "the main thread waited for the share";
+    share.answerAgain();
 }
 
 } // namespace
