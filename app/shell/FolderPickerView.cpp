@@ -443,7 +443,11 @@ void FolderPickerView::chooseFolderWithPanel()
         start = *suggested;
     else if (m_model.hasMattersFolder())
         start = QUrl::fromLocalFile(m_model.mattersFolderPath());
-    if (const std::optional<QUrl> folder = m_chooser(window(), m_model.openPanelMessage(), start))
+    // The chooser runs the events while it looks for its start folder: the picker may be made
+    // afresh meanwhile, this view with it.
+    QPointer<FolderPickerView> self(this);
+    const std::optional<QUrl> folder = m_chooser(window(), m_model.openPanelMessage(), start);
+    if (self && folder)
         m_model.select(*folder);
 }
 

@@ -147,7 +147,11 @@ QString FolderDialogKeeper::answeringFolder(const QStringList &candidates, std::
 std::optional<QUrl> FolderDialogKeeper::choose(QWidget *parent, const QStringList &candidates,
                                                const std::function<void(QFileDialog &)> &prepare)
 {
+    QPointer<QWidget> owner(parent);
     const QString start = answeringFolder(candidates, startFolderWait);
+    // Its window went while the start folder was looked for: there is nothing to ask over.
+    if (parent && !owner)
+        return std::nullopt;
     rememberStart(start);
     auto *dialog = new QFileDialog(parent, QString(), start);
     dialog->setFileMode(QFileDialog::Directory);

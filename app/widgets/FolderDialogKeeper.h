@@ -49,7 +49,8 @@ public:
 
     // A folder dialog over `parent`, modal, starting in the first of `candidates` that answers (see
     // answeringFolder), put away once it closes: the folder chosen, or nothing when cancelled.
-    // `prepare` sets the dialog's title, texts and options before it shows.
+    // `prepare` sets the dialog's title, texts and options before it shows. The events run on
+    // meanwhile, as for any modal dialog, from the start: what the caller holds may go.
     std::optional<QUrl> choose(QWidget *parent, const QStringList &candidates,
                                const std::function<void(QFileDialog &)> &prepare);
 
