@@ -72,12 +72,44 @@ open_launcher_menu() {
     xdotool mousemove --window "$launcher" $((WIDTH - 30)) $((HEIGHT / 2)) click 1
     sleep 0.5
 }
+# The time in milliseconds.
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# The application's main thread answers a call on its own object within a second.
+answers() {
+    timeout 2 gdbus call --session --dest com.quillane.Quillane --object-path /com/quillane/Quillane \
+        --method org.freedesktop.DBus.Introspectable.Introspect --timeout 1 >/dev/null 2>&1
+}
+# The tray's menu is open: where no tray host runs, its window is the program's own, named after it.
+menu_open() {
+    local window
+    for window in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+        [ "$(xdotool getwindowname "$window" 2>/dev/null)" = quillane ] && return 0
+    done
+    return 1
+}
+# The tray's menu, behind the launcher window's "Menu" button, opens (and is closed again).
+menu_opens() {
+    open_launcher_menu
+    within 3 menu_open
+    local shown=$?
+    xdotool key Escape
+    return "$shown"
+}
 # Ended: no such process, or only its exited main thread, which the script has yet to collect (a
 # thread of it may still be held in the kernel by a share that stopped answering).
 gone() {
     local state
     state="$(ps -o stat= -p "$1" 2>/dev/null)"
     [ -z "$state" ] || [[ "$state" == Z* ]]
+}
+# Sends the signal a logout sends; the application ends within SECONDS of it, and says how long it
+# took.
+ends_within() {  # ends_within SECONDS
+    local signalled
+    signalled="$(now_ms)"
+    kill -TERM "$app_pid"
+    within "$1" gone "$app_pid" || return 1
+    echo "ended $(($(now_ms) - signalled)) ms after SIGTERM"
 }
 # The link that opens a new note for a folder.
 new_note_link() {

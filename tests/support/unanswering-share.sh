@@ -22,6 +22,8 @@ share="$work/share"
 quiet="$work/share-stopped"
 mkdir -p "$server" "$share"
 
+# The share holds a call of the kinds named ("" for any): its log says so.
+held() { grep -q "^held ${1:-}" "$work/mount.log"; }
 share_mounted() { grep -q " $share fuse" /proc/mounts; }
 mount_share() {
     /usr/bin/python3 "$share_mount" "$@" "$server" "$share" "$quiet" >>"$work/mount.log" 2>&1 &

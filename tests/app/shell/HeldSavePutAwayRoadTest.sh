@@ -26,20 +26,14 @@ drafts="$XDG_DATA_HOME/quillane/drafts.json"
 panel='^New File Note — 013456 SMITH John$'
 link="$(new_note_link "$share/$matter")"
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 draft_holds() { grep -q "$1" "$drafts" 2>/dev/null; }
 no_draft_holds() { ! draft_holds "$1"; }
 # The notes in the matter's folder on the server (the save's hidden staging folder aside) that hold
 # the words.
 notes_holding() { grep -l "$1" "$notes"/*.md 2>/dev/null | wc -l; }
 one_note_holds() { [ "$(notes_holding "$1")" -eq 1 ]; }
-held() { grep -q "^held " "$work/mount.log"; }
 panel_shown() { visible_window "$panel"; }
 panel_closed() { ! panel_shown; }
-answers() {
-    timeout 2 gdbus call --session --dest com.quillane.Quillane --object-path /com/quillane/Quillane \
-        --method org.freedesktop.DBus.Introspectable.Introspect --timeout 1 >/dev/null 2>&1
-}
 focus_panel() {
     xdotool windowactivate --sync "$(xdotool search --onlyvisible --name "$panel" | head -n 1)" 2>/dev/null
 }

@@ -35,14 +35,6 @@ keys_in() {  # keys_in TITLE KEYS...
     for keys in "$@"; do steps+=(press:"$keys"); done
     "$typist" "${steps[@]}" >>"$work/typist.log" 2>&1
 }
-# The menu window is the program's own, named after it.
-menu_open() {
-    local window
-    for window in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
-        [ "$(xdotool getwindowname "$window" 2>/dev/null)" = quillane ] && return 0
-    done
-    return 1
-}
 menu_closed() { ! menu_open; }
 
 # In the open menu, Ctrl+, opens the settings window and closes the menu; there, Ctrl+Q quits.

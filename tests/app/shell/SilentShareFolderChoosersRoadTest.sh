@@ -24,39 +24,8 @@ mount_share
 settle_in "$matters" markdown
 
 picker='^Select Matter Folder$'
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-# The main thread answers a call on its own object within a second.
-answers() {
-    timeout 2 gdbus call --session --dest com.quillane.Quillane --object-path /com/quillane/Quillane \
-        --method org.freedesktop.DBus.Introspectable.Introspect --timeout 1 >/dev/null 2>&1
-}
-# The tray's menu, behind the launcher window's "Menu" button (no tray host runs here), opens: its
-# window is the program's own, named after it.
-menu_open() {
-    local window
-    for window in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
-        [ "$(xdotool getwindowname "$window" 2>/dev/null)" = quillane ] && return 0
-    done
-    return 1
-}
-menu_opens() {
-    open_launcher_menu
-    within 3 menu_open
-    local shown=$?
-    xdotool key Escape
-    return "$shown"
-}
-held() { grep -q "^held $1 " "$work/mount.log"; }
 picker_shown() { visible_window "$picker"; }
 picker_closed() { ! visible_window "$picker"; }
-# The application ends within SECONDS of the SIGTERM, and how long it took.
-ends_within() {  # ends_within SECONDS
-    local signalled
-    signalled="$(now_ms)"
-    kill -TERM "$app_pid"
-    within "$1" gone "$app_pid" || return 1
-    echo "ended $(($(now_ms) - signalled)) ms after SIGTERM"
-}
 
 # The picker, by the shortcut, and its "Choose Folder…", the rightmost button of its foot.
 picker_dialog='^Select a matter folder$'

@@ -28,29 +28,6 @@ settle_in "$matters" markdown
 
 panel='^New File Note — 013456 SMITH John$'
 dialog='^Choose Where to Save$'
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-# The main thread answers a call on its own object within a second.
-answers() {
-    timeout 2 gdbus call --session --dest com.quillane.Quillane --object-path /com/quillane/Quillane \
-        --method org.freedesktop.DBus.Introspectable.Introspect --timeout 1 >/dev/null 2>&1
-}
-# The tray's menu, behind the launcher window's "Menu" button (no tray host runs here), opens: its
-# window is the program's own, named after it.
-menu_open() {
-    local window
-    for window in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
-        [ "$(xdotool getwindowname "$window" 2>/dev/null)" = quillane ] && return 0
-    done
-    return 1
-}
-menu_opens() {
-    open_launcher_menu
-    within 3 menu_open
-    local shown=$?
-    xdotool key Escape
-    return "$shown"
-}
-held() { grep -q "^held $1 " "$work/mount.log"; }
 # "Other…", the last entry of the menu of the panel's "Change" button, at the right of its header.
 choose_other() {
     local window
@@ -64,14 +41,6 @@ choose_other() {
 dialog_closed() { ! visible_window "$dialog"; }
 panel_closed() { ! visible_window "$panel"; }
 picker_shown() { visible_window '^Select Matter Folder$'; }
-# The application ends within SECONDS of the SIGTERM, and how long it took.
-ends_within() {  # ends_within SECONDS
-    local signalled
-    signalled="$(now_ms)"
-    kill -TERM "$app_pid"
-    within "$1" gone "$app_pid" || return 1
-    echo "ended $(($(now_ms) - signalled)) ms after SIGTERM"
-}
 # The panel for the matter, and its "Other…" dialog on the matter's folder, the folder's looks
 # answered.
 open_dialog() {  # open_dialog LABEL

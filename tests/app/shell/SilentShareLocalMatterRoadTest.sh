@@ -99,8 +99,6 @@ search_finds() {
     gdbus call --session --dest com.quillane.Quillane --object-path /com/quillane/Quillane/Search \
         --method org.gnome.Shell.SearchProvider2.GetInitialResultSet "['agent']" | grep -qF "${1##*/}"
 }
-# Milliseconds since the epoch, to time a road.
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # Waits up to 5 s for a window, and records in $took how many ms after $started it showed.
 shows() {  # shows PATTERN
     local end=$(($(now_ms) + 5000))

@@ -42,10 +42,8 @@ one_whole_note_holds() {
     ! ls -d "$notes"/.quillane-staging-* >/dev/null 2>&1
 }
 placed_pdfs() { ls "$notes"/*.pdf 2>/dev/null | wc -l; }
-held() { grep -q "^held $1" "$work/mount.log"; }
 answered_since_start() { grep -q "A save cut short had $1 its note" "$work/app.log"; }
 panel_closed() { ! xdotool search --onlyvisible --name 'New File Note' >/dev/null 2>&1; }
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 ended_within() {  # ended_within SECONDS
     within "$1" gone "$app_pid" && echo "ended $(($(now_ms) - signalled)) ms after SIGTERM"
 }

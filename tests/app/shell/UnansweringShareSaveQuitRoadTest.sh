@@ -35,7 +35,6 @@ no_draft_holds() { ! draft_holds "$1"; }
 # the words.
 notes_holding() { grep -l "$1" "$notes"/*.md 2>/dev/null | wc -l; }
 one_note_holds() { [ "$(notes_holding "$1")" -eq 1 ]; }
-held() { grep -q "^held $1" "$work/mount.log"; }
 answered_since_start() { grep -q "A save cut short had $1 its note" "$work/app.log"; }
 panel_closed() { ! xdotool search --onlyvisible --name 'New File Note' >/dev/null 2>&1; }
 
@@ -55,8 +54,6 @@ save_held() {
     check "$1: the save waits for the share" within 10 held "$2"
 }
 # A logout while the share holds the save: the application ends all the same, with the draft kept.
-# The time in milliseconds.
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # Ended within that many seconds of the SIGTERM sent at $signalled, and how long it took.
 ended_within() {  # ended_within SECONDS
     within "$1" gone "$app_pid" && echo "ended $(($(now_ms) - signalled)) ms after SIGTERM"
