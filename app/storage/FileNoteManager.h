@@ -106,7 +106,7 @@ private:
         QString finalPath;
         bool isPrimary = false;
         QByteArray bytes;
-        QString stagedPath; // once the staging folder is made
+        QString stagedPath{}; // once the staging folder is made
     };
     // The note being amended, by the standardised path of its primary file.
     struct AmendedNote

@@ -46,9 +46,10 @@ struct PlacementJournal
         bool operator==(const Replaced &) const = default;
     };
 
-    QList<Placement> placements;
-    QList<Replaced> replaced;
-    QByteArray digest; // hex; empty when there is none
+    // Each may be left out where a journal is written in place.
+    QList<Placement> placements{};
+    QList<Replaced> replaced{};
+    QByteArray digest{}; // hex; empty when there is none
 
     QByteArray toJson() const;
     // Nothing for anything but what toJson wrote, a journal cut short by a crash among them. Every
