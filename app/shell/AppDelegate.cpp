@@ -273,18 +273,9 @@ void AppDelegate::matterContextResolved(const std::optional<MatterContext> &cont
                                         const std::optional<RecentNote> &note, const NotePanelPrefill &prefill)
 {
     if (!context) {
-        if (pickerKeysAreForThis() && m_folderPicker->pickedFolder()) {
-            // Unresolved, the folder picked is its own save folder, as the resolver makes it of a
-            // folder it can't look into.
-            const QString picked = m_folderPicker->pickedFolder()->toLocalFile();
-            QPointer<AppDelegate> self(this);
-            keepPickerKeysAsDraft(folderNotFoundText(), picked, picked, [self](const std::optional<QString> &kept) {
-                if (self)
-                    self->reportFolderNotFound(kept);
-            });
-            return;
-        }
-        reportFolderNotFound();
+        if (!keepPickedFolderKeys(folderNotFoundText(),
+                                  [this](const std::optional<QString> &kept) { reportFolderNotFound(kept); }))
+            reportFolderNotFound();
         return;
     }
     MatterContext resolved = *context;
@@ -308,18 +299,20 @@ QString AppDelegate::folderNotFoundText()
 
 void AppDelegate::folderNotAnswered()
 {
-    if (pickerKeysAreForThis() && m_folderPicker->pickedFolder()) {
-        // No panel will come for the folder picked: what was typed for it is kept as its draft.
-        const QString picked = m_folderPicker->pickedFolder()->toLocalFile();
-        QPointer<AppDelegate> self(this);
-        keepPickerKeysAsDraft(FolderNotAnswering::message(), picked, picked,
-                              [self](const std::optional<QString> &kept) {
-                                  if (self)
-                                      self->reportFolderNotAnswering(kept);
-                              });
-        return;
-    }
-    reportFolderNotAnswering();
+    if (!keepPickedFolderKeys(FolderNotAnswering::message(),
+                              [this](const std::optional<QString> &kept) { reportFolderNotAnswering(kept); }))
+        reportFolderNotAnswering();
+}
+
+bool AppDelegate::keepPickedFolderKeys(const QString &why, std::function<void(const std::optional<QString> &)> told)
+{
+    if (!pickerKeysAreForThis() || !m_folderPicker->pickedFolder())
+        return false;
+    // No panel will come for the folder picked: unresolved, it is its own save folder, as the
+    // resolver makes it of a folder it can't look into.
+    const QString picked = m_folderPicker->pickedFolder()->toLocalFile();
+    keepPickerKeysAsDraft(why, picked, picked, std::move(told));
+    return true;
 }
 
 void AppDelegate::reportFolderNotAnswering(const std::optional<QString> &kept)

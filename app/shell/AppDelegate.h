@@ -128,6 +128,9 @@ public:
     void reportFolderNotAnswering(const std::optional<QString> &kept = std::nullopt);
     // A folder could not be looked into; keys the picker holds for it are kept as its draft.
     void folderNotAnswered();
+    // Keeps the keys the picker holds for the folder picked as that folder's draft once the typing
+    // pauses, and tells `told` where they went; false when it holds none for this pick.
+    bool keepPickedFolderKeys(const QString &why, std::function<void(const std::optional<QString> &)> told);
     // A launch, a link or the file manager named a folder whose name holds a line break or another
     // control character.
     void reportFolderNameRefused() override;
