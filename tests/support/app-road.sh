@@ -111,15 +111,29 @@ ends_within() {  # ends_within SECONDS
     within "$1" gone "$app_pid" || return 1
     echo "ended $(($(now_ms) - signalled)) ms after SIGTERM"
 }
-# The link that opens a new note for a folder.
-new_note_link() {
-    printf 'quillane://new-note?path=%s' \
-        "$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))' "$1")"
+# A path with every byte but letters, digits, "_.~-" and "/" written as %XX, in the shell itself: a
+# road that builds links in a burst, or just before its clock starts, waits for no interpreter.
+url_quote() {  # url_quote TEXT
+    local LC_ALL=C text="$1" quoted="" c i
+    for ((i = 0; i < ${#text}; i++)); do
+        c="${text:i:1}"
+        case "$c" in
+            [A-Za-z0-9_.~/-]) quoted+="$c" ;;
+            *) printf -v c '%%%02X' "'$c"; quoted+="$c" ;;
+        esac
+    done
+    printf '%s' "$quoted"
 }
+# The link that opens a new note for a folder.
+new_note_link() { printf 'quillane://new-note?path=%s' "$(url_quote "$1")"; }
 owns_bus_name() {
     gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
         --method org.freedesktop.DBus.NameHasOwner com.quillane.Quillane 2>/dev/null | grep -q true
 }
+
+# Debian's interpreter, which the packages bring, whatever the PATH puts first: a version manager's
+# shim takes a second or more to start, and a road's waits are for the application alone.
+python3() { /usr/bin/python3 "$@"; }
 
 # A home of its own, so nothing of the user's (or another test's) settings is read or written.
 export HOME="$work/home"

@@ -172,8 +172,9 @@ for ((i = 1; i <= held; i++)); do
     ask_for_items "$(on_share "$i")"
 done
 sleep 1
+local_link="$(new_note_link "$local_matter")"
 started="$(now_ms)"
-hand_over "$(new_note_link "$local_matter")"
+hand_over "$local_link"
 shows_within_a_second "a link for the local matter opens its panel" "$local_panel"
 check "its panel closes" close_with_escape "$local_panel"
 started="$(now_ms)"
