@@ -25,8 +25,11 @@ RecentNotesManager &RecentNotesManager::shared()
     return manager;
 }
 
-RecentNotesManager::RecentNotesManager(PreferenceStore &defaults, QString key)
-    : m_defaults(defaults), m_key(std::move(key)), m_session(QUuid::createUuid().toString(QUuid::WithoutBraces))
+RecentNotesManager::RecentNotesManager(PreferenceStore &defaults, QString key, FileSystem &fileSystem)
+    : m_defaults(defaults)
+    , m_key(std::move(key))
+    , m_session(QUuid::createUuid().toString(QUuid::WithoutBraces))
+    , m_fs(fileSystem)
 {
 }
 
@@ -86,16 +89,18 @@ void RecentNotesManager::save(const QList<RecentNote> &notes)
 
 void RecentNotesManager::record(const RecentNote &note)
 {
+    const std::optional<NoteFilesStamp> files = presentFiles(note);
     QMutexLocker locker(&m_lock);
     // The note of an amendment under a new name takes the place of the amended note's entry in the
     // same write: the amended file is gone by now, and a process that dies right after this must
     // not leave the list naming it.
     const QString path = note.fileURL.toLocalFile();
     const QString amended = pendingEntries().value(path).toObject().value(QStringLiteral("amended")).toString();
-    recordLocked(note, amended != path ? amended : QString());
+    recordLocked(note, amended != path ? amended : QString(), files);
 }
 
-void RecentNotesManager::recordLocked(const RecentNote &note, const QString &replacedPath)
+void RecentNotesManager::recordLocked(const RecentNote &note, const QString &replacedPath,
+                                      const std::optional<NoteFilesStamp> &files)
 {
     QList<RecentNote> notes = load();
     notes.removeIf([&](const RecentNote &n) {
@@ -105,7 +110,7 @@ void RecentNotesManager::recordLocked(const RecentNote &note, const QString &rep
     if (notes.size() > maxNotes)
         notes.resize(maxNotes);
     save(notes);
-    saveFileStamps(notes, note.fileURL);
+    saveFileStamps(notes, note.fileURL, files);
     forgetPending({note.fileURL.toLocalFile()});
 }
 
@@ -154,17 +159,19 @@ QList<PendingSave> RecentNotesManager::pendingSaves() const
     return saves;
 }
 
-void RecentNotesManager::recordSettled(const PendingSave &settled)
+RecentNotesManager::Settled RecentNotesManager::settled(const PendingSave &save) const
 {
     // An amendment under a new name takes the place of the amended note's entry, as the panel's save
     // has it dropped.
-    const QString amended = settled.amendedURL ? settled.amendedURL->toLocalFile() : QString();
-    recordLocked(settled.recordedNote(), amended != settled.note.fileURL.toLocalFile() ? amended : QString());
+    const QString amended = save.amendedURL ? save.amendedURL->toLocalFile() : QString();
+    const RecentNote note = save.recordedNote();
+    return {note, amended != save.note.fileURL.toLocalFile() ? amended : QString(), presentFiles(note)};
 }
 
 void RecentNotesManager::settlePending(const QUrl &fileURL)
 {
-    QMutexLocker locker(&m_lock);
+    // Judged with no lock held, and recorded only if the entry is still the one judged: another
+    // save of the note may have recorded it, or begun again, while its files were read.
     const QJsonObject pending = pendingEntries();
     const QString path = fileURL.toLocalFile();
     QString key;
@@ -176,71 +183,102 @@ void RecentNotesManager::settlePending(const QUrl &fileURL)
     }
     if (key.isEmpty())
         return;
-    forgetPending({key});
+    const QJsonValue judged = pending.value(key);
+    const std::optional<PendingSave> save = PendingSave::fromJson(judged);
+    const std::optional<QUrl> amendedURL = save ? save->amendedURL : std::nullopt;
+    const std::optional<NoteFilesStamp> amendedFiles = amendedURL ? recordedFiles(*amendedURL) : std::nullopt;
+    const std::optional<Settled> recorded = [&]() -> std::optional<Settled> {
+        if (!save)
+            return std::nullopt;
+        const QStringList paths = notePaths(save->note);
+        if (paths.size() != save->files.files().size())
+            return std::nullopt;
 
-    const std::optional<PendingSave> save = PendingSave::fromJson(pending.value(key));
-    if (!save)
-        return;
-    const QStringList paths = notePaths(save->note);
-    if (paths.size() != save->files.files().size())
-        return;
-
-    // The amended note's own files, as recorded: where the amendment did not get to them yet.
-    const QString amended = save->amendedURL ? save->amendedURL->toLocalFile() : QString();
-    std::optional<NoteFilesStamp> before;
-    for (const RecentNote &n : load()) {
-        if (!amended.isEmpty() && n.fileURL.toLocalFile() == amended && notePaths(n) == paths)
-            before = recordedFiles(n.fileURL);
-    }
-    bool anyPlaced = false;
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        if (save->files.fileStandsAt(i, paths.at(i))) {
-            anyPlaced = true;
-            continue;
+        // The amended note's own files, as recorded: where the amendment did not get to them yet.
+        const QString amended = amendedURL ? amendedURL->toLocalFile() : QString();
+        std::optional<NoteFilesStamp> before;
+        for (const RecentNote &n : load()) {
+            if (!amended.isEmpty() && n.fileURL.toLocalFile() == amended && notePaths(n) == paths)
+                before = amendedFiles;
         }
-        if (before && before->fileStandsAt(i, paths.at(i)))
-            continue;
-        qCInfo(lcRecent, "An unfinished save's note was changed since; leaving its record as it was");
+        bool anyPlaced = false;
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            if (save->files.fileStandsAt(i, paths.at(i), m_fs)) {
+                anyPlaced = true;
+                continue;
+            }
+            if (before && before->fileStandsAt(i, paths.at(i), m_fs))
+                continue;
+            qCInfo(lcRecent, "An unfinished save's note was changed since; leaving its record as it was");
+            return std::nullopt;
+        }
+        if (!anyPlaced)
+            return std::nullopt; // it never got as far as the folder
+        return settled(*save);
+    }();
+
+    QMutexLocker locker(&m_lock);
+    if (pendingEntries().value(key) != judged || (amendedURL && recordedFiles(*amendedURL) != amendedFiles))
         return;
-    }
-    if (!anyPlaced)
-        return; // it never got as far as the folder
+    forgetPending({key});
+    if (!recorded)
+        return;
     qCWarning(lcRecent, "Recording the note of a save that was cut short");
-    recordSettled(*save);
+    recordLocked(recorded->note, recorded->replacedPath, recorded->files);
 }
 
 QList<PendingSave> RecentNotesManager::settleEarlierSaves(const QString &folderPath)
 {
-    QMutexLocker locker(&m_lock);
+    // Each save is judged with no lock held, and settled only if its entry is still the one judged:
+    // a save of this run may have recorded the same note, or begun it again, while its files were
+    // read.
+    struct Judged
+    {
+        QString key;
+        QJsonValue entry;
+        std::optional<PendingSave> save{};
+        std::optional<Settled> recorded{};
+    };
+    QList<Judged> judged;
     const QJsonObject pending = pendingEntries();
-    QStringList dropped;
-    QList<PendingSave> standing;
     for (auto it = pending.constBegin(); it != pending.constEnd(); ++it) {
         if (it.value().toObject().value(QStringLiteral("session")).toString() == m_session)
             continue; // under way in this run
         std::optional<PendingSave> save = PendingSave::fromJson(it.value());
         if (!save) {
-            dropped.append(it.key());
+            judged.append({it.key(), it.value()});
             continue;
         }
         if (QFileInfo(save->note.fileURL.toLocalFile()).path() != QDir::cleanPath(folderPath))
             continue;
-        if (save->files.standsAt(notePaths(save->note))) {
-            standing.append(std::move(*save));
+        if (save->files.standsAt(notePaths(save->note), m_fs)) {
+            const Settled recorded = settled(*save);
+            judged.append({it.key(), it.value(), std::move(save), recorded});
             continue;
         }
         // Its staging folder still there: the rescue has yet to finish the save (the folder was busy,
         // or a step failed), and the next one may.
         const QString staging = save->stagingPath;
-        if (!staging.isEmpty() && QFileInfo(staging).isDir() && !QFileInfo(staging).isSymLink())
+        if (!staging.isEmpty() && m_fs.stat(staging, false).isDirectory)
             continue;
         qCInfo(lcRecent, "Forgetting a save that was cut short and undone");
-        dropped.append(it.key());
+        judged.append({it.key(), it.value()});
     }
+
+    QMutexLocker locker(&m_lock);
+    const QJsonObject now = pendingEntries();
+    judged.removeIf([&](const Judged &j) { return now.value(j.key) != j.entry; });
+    QStringList dropped;
+    for (const Judged &j : std::as_const(judged))
+        dropped.append(j.key);
     forgetPending(dropped);
-    for (const PendingSave &save : std::as_const(standing)) {
+    QList<PendingSave> standing;
+    for (const Judged &j : std::as_const(judged)) {
+        if (!j.recorded)
+            continue;
         qCWarning(lcRecent, "Recording the note of a save that was cut short and finished since");
-        recordSettled(save);
+        recordLocked(j.recorded->note, j.recorded->replacedPath, j.recorded->files);
+        standing.append(*j.save);
     }
     return standing;
 }
@@ -264,19 +302,19 @@ void RecentNotesManager::saveFileStamps(const QList<RecentNote> &notes, const st
     for (const RecentNote &n : notes) {
         const QString path = n.fileURL.toLocalFile();
         if (stamped && n.fileURL == *stamped) {
-            if (stamp) {
+            if (stamp)
                 kept.insert(path, stamp->toJson());
-            } else {
-                const OutputFormat format = OutputFormat::fromStoredValue(n.outputFormat).value_or(OutputFormat::pdf);
-                const NoteFilesStamp files = NoteFilesStamp::read(path, format);
-                if (files.files().first().exists)
-                    kept.insert(path, files.toJson());
-            }
         } else if (stamps.contains(path)) {
             kept.insert(path, stamps.value(path));
         }
     }
     m_defaults.setData(key, json::encode(kept));
+}
+
+std::optional<NoteFilesStamp> RecentNotesManager::presentFiles(const RecentNote &note) const
+{
+    const NoteFilesStamp files = NoteFilesStamp::read(notePaths(note), m_fs);
+    return files.files().first().exists ? std::optional<NoteFilesStamp>(files) : std::nullopt;
 }
 
 std::optional<NoteFilesStamp> RecentNotesManager::recordedFiles(const QUrl &fileURL) const
@@ -293,6 +331,15 @@ std::optional<NoteFilesStamp> RecentNotesManager::recordedFiles(const QUrl &file
 void RecentNotesManager::updateNote(const QUuid &id, const QUrl &fileURL, const std::optional<QByteArray> &bookmarkData,
                                     const std::optional<QString> &noteDescription)
 {
+    // For a note whose stamp is unknown: its files where they are now, read before the lock.
+    std::optional<NoteFilesStamp> present;
+    for (RecentNote n : load()) {
+        if (n.id == id && !recordedFiles(n.fileURL)) {
+            n.fileURL = fileURL;
+            present = presentFiles(n);
+        }
+    }
+
     QMutexLocker locker(&m_lock);
     QList<RecentNote> notes = load();
     const auto it = std::find_if(notes.begin(), notes.end(), [&](const RecentNote &n) { return n.id == id; });
@@ -305,7 +352,7 @@ void RecentNotesManager::updateNote(const QUuid &id, const QUrl &fileURL, const 
     it->bookmarkData = bookmarkData;
     it->noteDescription = noteDescription;
     save(notes);
-    saveFileStamps(notes, fileURL, stamp);
+    saveFileStamps(notes, fileURL, stamp ? stamp : present);
 }
 
 void RecentNotesManager::removeNote(const QUuid &id)

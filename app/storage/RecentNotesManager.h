@@ -4,6 +4,7 @@
 #include "app/storage/NoteSaveRoles.h"
 #include "app/storage/PendingSave.h"
 #include "app/storage/RecentNote.h"
+#include "platform/core/FileSystem.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -21,7 +22,9 @@ class PreferenceStore;
 // ("recentNotesFileTimes") and the saves under way ("recentNotesPending", by the path of the note's
 // file, each naming the run of the application that makes it). There is no copy in memory: each
 // operation reads the stored list afresh, reads it entry by entry so one damaged entry does not lose
-// the others, and each change holds the manager's lock from its read to its write.
+// the others, and each change holds the manager's lock from its read to its write. The lock is held
+// around the stored values only: every save takes it, so a note's files (which may lie on a share
+// that answers late or not at all) are looked at before it is taken.
 class RecentNotesManager final : public RecentNotesRecording
 {
 public:
@@ -33,7 +36,8 @@ public:
     // application makes on the main thread at start-up.
     static RecentNotesManager &shared();
 
-    explicit RecentNotesManager(PreferenceStore &defaults, QString key = QStringLiteral("recentNotes"));
+    explicit RecentNotesManager(PreferenceStore &defaults, QString key = QStringLiteral("recentNotes"),
+                                FileSystem &fileSystem = FileSystem::real());
 
     // Newest first; never fails, takes no lock, writes nothing.
     QList<RecentNote> load() const;
@@ -77,21 +81,32 @@ public:
     static bool isInTrash(const QString &path);
 
 private:
+    // What recording a save that was cut short writes, read before the lock is taken.
+    struct Settled
+    {
+        RecentNote note;
+        QString replacedPath;
+        std::optional<NoteFilesStamp> files;
+    };
+
     // Writes the whole list; callers hold m_lock.
     void save(const QList<RecentNote> &notes);
-    // Puts the note first, and drops the entry of `replacedPath` (an amended note's file under
-    // another name) when given; callers hold m_lock.
-    void recordLocked(const RecentNote &note, const QString &replacedPath = QString());
-    // Stores for `stamped` (when given) `stamp`, or else its files' present stamp, and forgets the
-    // stamps of files no longer listed; callers hold m_lock.
+    // Puts the note first with `files` as its stamp, and drops the entry of `replacedPath` (an
+    // amended note's file under another name) when given; callers hold m_lock.
+    void recordLocked(const RecentNote &note, const QString &replacedPath, const std::optional<NoteFilesStamp> &files);
+    // Stores for `stamped` (when given) `stamp`, and forgets the stamps of files no longer listed;
+    // callers hold m_lock.
     void saveFileStamps(const QList<RecentNote> &notes, const std::optional<QUrl> &stamped,
-                        const std::optional<NoteFilesStamp> &stamp = std::nullopt);
+                        const std::optional<NoteFilesStamp> &stamp);
+    // The note's files as they are now; nothing when its primary file is missing. Reads the folder:
+    // never with m_lock held.
+    std::optional<NoteFilesStamp> presentFiles(const RecentNote &note) const;
     QJsonObject pendingEntries() const;
     QString pendingKey() const;
     // Drops these saves under way; callers hold m_lock.
     void forgetPending(const QStringList &keys);
-    // Records a save that was cut short; callers hold m_lock.
-    void recordSettled(const PendingSave &settled);
+    // How a save that was cut short is recorded. Reads the folder: never with m_lock held.
+    Settled settled(const PendingSave &save) const;
     // The files of the note, primary first.
     static QStringList notePaths(const RecentNote &note);
 
@@ -99,6 +114,7 @@ private:
     QString m_key;
     // This run's, set on the saves it makes: another run's save left under way was cut short.
     QString m_session;
+    FileSystem &m_fs;
     QMutex m_lock;
 };
 

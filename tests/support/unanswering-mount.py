@@ -11,7 +11,8 @@ unless --own-inode-numbers is given: the share then numbers its files itself, af
 kernel looks them up again (FUSE without use_ino, CIFS with noserverino), so a file's number need
 not last from one look to the next. With --held-paths REGEX, a STOP_FILE that names operations
 holds them only on a path REGEX finds something in (so that a save's own bookkeeping, its journal,
-goes through while its note is held).
+goes through while its note is held). A STOP_FILE that holds the word "late=SECONDS" makes a share
+that answers slowly rather than not at all: each call it holds is answered SECONDS late.
 Read-only unless --writable is given.
     unanswering-mount.py [--writable] [--own-inode-numbers] [--held-paths REGEX] SERVER_FOLDER MOUNT_POINT STOP_FILE
 """
@@ -32,12 +33,18 @@ class StoppingShare(Operations):
         self.held_paths = re.compile(held_paths) if held_paths else None
         self.call = threading.local()
 
-    def _stopped(self, path):
+    def _stop_words(self):
         try:
             with open(self.stop_file) as f:
-                held = f.read().split()
+                return f.read().split()
         except FileNotFoundError:
+            return None
+
+    def _stopped(self, path):
+        words = self._stop_words()
+        if words is None:
             return False
+        held = [word for word in words if not word.startswith("late=")]
         if not held:
             return True
         return self.call.op in held and (self.held_paths is None or self.held_paths.search(path) is not None)
@@ -49,7 +56,9 @@ class StoppingShare(Operations):
             # One write a line: calls held at once on several threads must not run their lines
             # together, or a road looking for one would miss it.
             os.write(2, ("held %s %s\n" % (self.call.op, path)).encode(errors="surrogateescape"))
-            while self._stopped(path):
+            late = [float(word[5:]) for word in self._stop_words() or [] if word.startswith("late=")]
+            answer_at = time.monotonic() + late[0] if late else None
+            while self._stopped(path) and (answer_at is None or time.monotonic() < answer_at):
                 time.sleep(0.02)
         return os.path.join(self.server, path.lstrip("/"))
 

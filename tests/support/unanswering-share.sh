@@ -2,7 +2,8 @@
 # server stops answering (unanswering-mount.py): skips the script where no such share can be
 # mounted, and gives
 #   $server, $share            the server's folder, to fill, and the empty folder it is mounted on
-#   $quiet                     while this file exists, the share answers nothing
+#   $quiet                     while this file exists, the share answers nothing (or late: see
+#                              unanswering-mount.py)
 #   mount_share [--writable]   mounts $server on $share ($mount_pid); skips the script when this
 #                              machine doesn't let it mount
 #   release_share              ends the share; the EXIT trap runs it before app-road's cleanup (a

@@ -7,6 +7,7 @@
 #include "platform/core/PreferenceFileStore.h"
 #include "tests/app/storage/RecentNoteFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/fakes/FakeFileSystem.h"
 #include "tests/support/fakes/FakePreferenceStore.h"
 
 #include <QDir>
@@ -18,6 +19,8 @@
 
 #include <QTimeZone>
 
+#include <atomic>
+#include <future>
 #include <thread>
 #include <unistd.h>
 
@@ -433,6 +436,123 @@ TEST_F(RecentNotesTest, SettlesTheSavesAnEarlierRunLeftUnrecorded)
             EXPECT_EQ(paths(listed), c.amend ? paths({old}) : QStringList());
         }
         EXPECT_EQ(manager.pendingSaves().size(), c.pendingKept ? 1 : 0);
+    }
+}
+
+// A note's files on a share that stops answering while they are read: every save takes the
+// manager's lock, so a local save goes ahead meanwhile, and what was read of the share is recorded
+// only if no save of the same note recorded it, or began it again, in the meantime.
+TEST(RecentNotesOnASilentShare, ALocalSaveGoesAheadWhileTheShareIsRead)
+{
+    enum class Reading { settlingAtStart, settlingOnAppend, recording, moving };
+    enum class Meanwhile { nothing, recordedAgain, begunAgain };
+    struct Case
+    {
+        const char *name;
+        Reading reading;
+        FileOp held;
+        Meanwhile meanwhile = Meanwhile::nothing;
+    };
+    const Case cases[] = {
+        {"settling at start", Reading::settlingAtStart, FileOp::ContentDigest},
+        {"settling at start, the note saved again meanwhile", Reading::settlingAtStart, FileOp::ContentDigest,
+         Meanwhile::recordedAgain},
+        {"settling at start, a save of the note begun again meanwhile", Reading::settlingAtStart, FileOp::ContentDigest,
+         Meanwhile::begunAgain},
+        {"settling on append", Reading::settlingOnAppend, FileOp::ContentDigest},
+        {"settling on append, the note saved again meanwhile", Reading::settlingOnAppend, FileOp::ContentDigest,
+         Meanwhile::recordedAgain},
+        {"settling on append, a save of the note begun again meanwhile", Reading::settlingOnAppend,
+         FileOp::ContentDigest, Meanwhile::begunAgain},
+        {"recording a save into the share", Reading::recording, FileOp::Stat},
+        {"recording a move on the share", Reading::moving, FileOp::Stat},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const QString share = dir.mkdir(QStringLiteral("Share/Matter"));
+        const QByteArray bytes = "placed pdf";
+        const QString placed = dir.writeFile(QStringLiteral("Share/Matter/2026-01-08 01 Call.pdf"), bytes);
+        const QString local = dir.writeFile(QStringLiteral("Local/Matter/2026-01-08 01 Call.pdf"), "local pdf");
+        FakePreferenceStore store;
+        FakeFileSystem fs;
+        RecentNotesManager manager(store, QStringLiteral("recentNotes"), fs);
+
+        RecentNote shared = note(placed);
+        shared.bodyText = QStringLiteral("Cut short");
+        const PendingSave cutShort{.note = shared, .files = NoteFilesStamp({NoteFilesStamp::File::ofBytes(bytes)})};
+        // A note moved to where the placed file is, recorded with no stamp (its file was missing).
+        RecentNote beforeMove = shared;
+        beforeMove.fileURL = QUrl::fromLocalFile(share + QStringLiteral("/2026-01-08 01 Call earlier.pdf"));
+        if (c.reading == Reading::settlingAtStart || c.reading == Reading::settlingOnAppend)
+            RecentNotesManager(store).recordPending(cutShort);
+        else if (c.reading == Reading::moving)
+            manager.record(beforeMove);
+
+        // The share's first answer to the held call waits until released.
+        std::promise<void> entered;
+        std::promise<void> release;
+        const std::shared_future<void> released = release.get_future().share();
+        std::atomic<bool> holding = true;
+        fs.setBeforeCall([&](const FakeFileSystem::Call &call) {
+            if (call.op == c.held && call.path.startsWith(share) && holding.exchange(false)) {
+                entered.set_value();
+                released.wait();
+            }
+        });
+        std::thread reader([&] {
+            switch (c.reading) {
+            case Reading::settlingAtStart:
+                manager.settleEarlierSaves(share);
+                break;
+            case Reading::settlingOnAppend:
+                manager.settlePending(shared.fileURL);
+                break;
+            case Reading::recording:
+                manager.record(shared);
+                break;
+            case Reading::moving:
+                manager.updateNote(beforeMove.id, shared.fileURL, std::nullopt, shared.noteDescription);
+                break;
+            }
+        });
+        const bool reading = entered.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        EXPECT_TRUE(reading) << "the share was never read";
+
+        const RecentNote localNote = note(local);
+        auto localSave = std::async(std::launch::async, [&] {
+            manager.recordPending({.note = localNote, .files = NoteFilesStamp::read({local})});
+            manager.record(localNote);
+        });
+        const bool landed = localSave.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        EXPECT_TRUE(landed) << "the local save waited on the share";
+        RecentNote again = shared;
+        again.bodyText = QStringLiteral("Saved again");
+        if (landed && c.meanwhile == Meanwhile::recordedAgain)
+            manager.record(again);
+        if (landed && c.meanwhile == Meanwhile::begunAgain)
+            manager.recordPending({.note = again, .files = cutShort.files});
+        release.set_value();
+        reader.join();
+        localSave.wait();
+        if (!landed)
+            continue;
+
+        const QList<RecentNote> listed = manager.load();
+        EXPECT_TRUE(paths(listed).contains(local));
+        const auto sharedEntry = std::find_if(listed.begin(), listed.end(),
+                                              [&](const RecentNote &n) { return n.fileURL == shared.fileURL; });
+        if (c.meanwhile == Meanwhile::begunAgain) {
+            EXPECT_EQ(sharedEntry, listed.end()) << "the save begun again is not recorded before it ends";
+            ASSERT_EQ(manager.pendingSaves().size(), 1);
+            EXPECT_EQ(manager.pendingSaves().first().note.bodyText, again.bodyText);
+        } else {
+            ASSERT_NE(sharedEntry, listed.end());
+            EXPECT_EQ(sharedEntry->bodyText,
+                      c.meanwhile == Meanwhile::recordedAgain ? again.bodyText : shared.bodyText);
+            EXPECT_EQ(manager.recordedFiles(shared.fileURL), NoteFilesStamp::read({placed}));
+            EXPECT_TRUE(manager.pendingSaves().isEmpty());
+        }
     }
 }
 
