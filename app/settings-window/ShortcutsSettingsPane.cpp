@@ -98,8 +98,11 @@ QWidget *ShortcutsSettingsPane::panelKeyRow(const PanelKey &entry, QWidget *pare
         capsLayout->addWidget(new KeyCap(key, caps));
     capsLayout->addStretch(1);
     keysLayout->addWidget(caps);
-    keysLayout->addWidget(new QLabel(entry.description, row));
-    keysLayout->addStretch(1);
+    // Wrapped: a description wider than the window would widen the whole form past it, and the
+    // shortcut's recorder at the form's right end would go out of sight, moving as its text changes.
+    auto *description = new QLabel(entry.description, row);
+    description->setWordWrap(true);
+    keysLayout->addWidget(description, 1);
     row->setAccessibleName(entry.shortcut + QStringLiteral(": ") + entry.description);
     row->setFocusPolicy(Qt::NoFocus);
     return row;

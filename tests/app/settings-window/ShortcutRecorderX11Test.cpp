@@ -147,4 +147,59 @@ TEST_F(RecorderOnX11, EveryPaneDraws)
     filing->profileAlert()->reject();
 }
 
+// Each click on the recorder in the settings window starts a recording, however many came before:
+// a refused key and a combination recorded, then a second recording, each combination then pressed
+// as the global shortcut. The recorder is clicked where it shows, and must show whole: a form wider
+// than the window put it partly out of sight, and its shorter text after the first recording moved
+// it away from where it had been clicked.
+TEST_F(RecorderOnX11, EveryClickInTheSettingsWindowStartsARecording)
+{
+    SettingsWindowController controller(services);
+    controller.show();
+    controller.navigation().setSelectedSection(SettingsSection::shortcuts);
+    auto *pane = qobject_cast<ShortcutsSettingsPane *>(controller.currentPane());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == controller.window(); }, 10000));
+    const auto inSight = [](QWidget *widget) { return widget->visibleRegion().boundingRect(); };
+    struct Round
+    {
+        QStringList refused;
+        QString combination;
+        QString key;
+        int modifiers;
+    };
+    const Round rounds[] = {
+        {{"n"}, "super+q", "q", 8},
+        {{}, "ctrl+alt+super+j", "j", 11},
+    };
+    int pressed = 0;
+    for (const Round &round : rounds) {
+        SCOPED_TRACE(round.combination.toStdString());
+        QPushButton *button = pane->shortcutButton();
+        ASSERT_TRUE(waitUntil([&] { return button->isVisible(); }, 10000));
+        EXPECT_EQ(inSight(button), button->rect())
+            << "the recorder shows " << inSight(button).width() << " of its " << button->width() << " px";
+        const QPoint spot = button->mapToGlobal(inSight(button).center());
+        ASSERT_TRUE(xdotool({"mousemove", QString::number(spot.x()), QString::number(spot.y()), "click", "1"}));
+        ASSERT_TRUE(waitUntil([&] { return pane->recorder().isRecording(); }, 5000))
+            << "the click started no recording";
+        QPushButton *cancel = pane->cancelButton();
+        EXPECT_EQ(inSight(cancel), cancel->rect())
+            << "Cancel shows " << inSight(cancel).width() << " of its " << cancel->width() << " px";
+        for (const QString &key : round.refused) {
+            ASSERT_TRUE(xdotool({"key", key}));
+            ASSERT_TRUE(waitUntil([&] { return pane->recorder().hint().has_value(); }, 10000));
+        }
+        ASSERT_TRUE(xdotool({"key", round.combination}));
+        ASSERT_TRUE(waitUntil([&] { return !pane->recorder().isRecording(); }, 10000));
+        EXPECT_EQ(settings.keyboardShortcutKey(), round.key);
+        EXPECT_EQ(settings.keyboardShortcutModifiers(), round.modifiers);
+        EXPECT_EQ(manager.status(), KeyboardShortcutManager::Status::active);
+
+        ASSERT_TRUE(xdotool({"key", round.combination}));
+        ++pressed;
+        EXPECT_TRUE(waitUntil([&] { return fired == pressed; }, 10000)) << "the recorded shortcut started no note";
+    }
+}
+
 } // namespace
