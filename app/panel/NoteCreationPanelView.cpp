@@ -649,9 +649,7 @@ KeyboardToolbar *NoteCreationPanelView::buildEditorToolbar(QWidget *section)
     m_assistant->hide();
     m_guideButton = toolbarButton(QStringLiteral("?"), tr("Formatting guide"), tr("Formatting guide"),
                                   tr("Shows the text styles available in saved notes"));
-    // A dictation starts only from Return on its button: a Space meant for the note must not start one.
-    m_toolbar->addButton(m_dictation, KeyboardToolbar::Press::returnOnly);
-    for (QToolButton *button : {m_bold, m_italic, m_list, m_insert, m_assistant, m_guideButton})
+    for (QToolButton *button : {m_dictation, m_bold, m_italic, m_list, m_insert, m_assistant, m_guideButton})
         m_toolbar->addButton(button);
 
     connect(m_bold, &QToolButton::clicked, this, [this] { m_bodyEditor->toggleBold(); });

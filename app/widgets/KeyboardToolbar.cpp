@@ -37,15 +37,13 @@ KeyboardToolbar::KeyboardToolbar(QWidget *parent) : QWidget(parent), m_row(new Q
     refused = [] { QApplication::beep(); };
 }
 
-void KeyboardToolbar::addButton(QAbstractButton *button, Press press)
+void KeyboardToolbar::addButton(QAbstractButton *button)
 {
     button->setParent(this);
     // Tab only, never a click: the field being typed in keeps the keyboard while a button acts on it.
     button->setFocusPolicy(Qt::NoFocus);
     button->installEventFilter(this);
     m_buttons.append(button);
-    if (press == Press::returnOnly)
-        m_returnOnly.append(button);
     m_row->addWidget(button);
     keepStopReachable();
 }
@@ -108,8 +106,28 @@ void KeyboardToolbar::moveFocus(QAbstractButton *to, Qt::FocusReason reason)
     to->setFocus(reason);
 }
 
+void KeyboardToolbar::press(QAbstractButton *button)
+{
+    const QPointer<QAbstractButton> pressed(button);
+    button->click();
+    // The formatting buttons hand the keyboard to the note they act on. Taken back, the F6 that
+    // means "back to the note" goes there, and a Space meant for the note never meets the button.
+    // A window the action opened keeps it.
+    const QWidget *focus = QApplication::focusWidget();
+    if (pressed && reachable(pressed) && focus && focus != pressed && focus->window() == pressed->window())
+        moveFocus(pressed, Qt::ShortcutFocusReason);
+}
+
 bool KeyboardToolbar::handleKey(QAbstractButton *button, QKeyEvent &key)
 {
+    // With any modifier: Shift+Space presses a button as Space does.
+    if (key.key() == Qt::Key_Space) {
+        // A Space meant for the note would press the button (start a dictation, undo a bold)
+        // without the user knowing.
+        if (!key.isAutoRepeat() && refused)
+            refused();
+        return true;
+    }
     if (!plain(key))
         return false;
     QList<QAbstractButton *> shown;
@@ -138,15 +156,7 @@ bool KeyboardToolbar::handleKey(QAbstractButton *button, QKeyEvent &key)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (!key.isAutoRepeat())
-            button->click();
-        return true;
-    case Qt::Key_Space:
-        if (!m_returnOnly.contains(button))
-            return false;
-        // A Space meant for the note, typed while the keyboard was here, would start the button's
-        // action (a dictation) without the user knowing.
-        if (!key.isAutoRepeat() && refused)
-            refused();
+            press(button);
         return true;
     default:
         return false;

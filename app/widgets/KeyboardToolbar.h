@@ -13,20 +13,20 @@ namespace quillane {
 
 // A row of toolbar buttons that is one stop of Tab, as toolbars are on Linux desktops: Tab gives
 // the keyboard to the button that had it last (the first at the start), Left and Right walk the
-// buttons shown, Home and End go to the ends, Return presses and so does Space, except on a button
-// whose action must never start from a stray Space. A click takes no keyboard from the field being
-// typed in. Screen readers see the row as a toolbar.
+// buttons shown, Home and End go to the ends, Return presses. The button pressed keeps the keyboard,
+// whatever its action did with it, so the key that leaves the toolbar is the way back. A key that
+// types presses nothing: a Space meant for the note, typed while a button has the keyboard, is
+// refused rather than pressing it. A click takes no keyboard from the field being typed in. Screen
+// readers see the row as a toolbar.
 class KeyboardToolbar : public QWidget
 {
     Q_OBJECT
 
 public:
-    enum class Press { returnOrSpace, returnOnly };
-
     explicit KeyboardToolbar(QWidget *parent = nullptr);
 
     // Adds a button at the row's end; the toolbar becomes its parent.
-    void addButton(QAbstractButton *button, Press press = Press::returnOrSpace);
+    void addButton(QAbstractButton *button);
     QList<QAbstractButton *> buttons() const;
     // The toolbar's stop of Tab: the button that takes the keyboard when the toolbar is reached;
     // none while no button is shown.
@@ -34,7 +34,7 @@ public:
     // Gives the keyboard to the stop button; false when no button is shown.
     bool takeFocus();
     bool hasFocusedButton() const;
-    // Space on a button that only Return presses (the system beep by default).
+    // Space on a button (the system beep by default).
     std::function<void()> refused;
 
 protected:
@@ -47,11 +47,11 @@ private:
     // Keeps the stop on a reachable button when the one it was on is hidden or disabled.
     void keepStopReachable();
     void moveFocus(QAbstractButton *to, Qt::FocusReason reason);
+    void press(QAbstractButton *button);
     bool handleKey(QAbstractButton *button, QKeyEvent &key);
 
     QHBoxLayout *m_row;
     QList<QAbstractButton *> m_buttons;
-    QList<QAbstractButton *> m_returnOnly;
     QPointer<QAbstractButton> m_stop;
     bool m_stopChosen = false;
 };

@@ -644,8 +644,9 @@ TEST_F(NoteCreationPanelViewTest, EveryControlIsNamedAndReachableByTabOrItsActio
 }
 
 // The body's toolbar by keyboard alone: F6 from the body, or Shift+Tab from the format picker that
-// follows it, reaches it as one stop; the arrows walk it, Return and Space press, and a Space
-// never starts a dictation. A screen reader hears a toolbar and the name of each button reached.
+// follows it, reaches it as one stop; the arrows walk it, Return presses, and a Space presses
+// nothing, so it never starts a dictation. A screen reader hears a toolbar and the name of each
+// button reached.
 TEST_F(NoteCreationPanelViewTest, TheToolbarIsOneStopThatTheKeysWalkAndPress)
 {
     open(NoteType::fileNote());
@@ -688,18 +689,25 @@ TEST_F(NoteCreationPanelViewTest, TheToolbarIsOneStopThatTheKeysWalkAndPress)
     EXPECT_EQ(dictations.size(), 1);
     QTest::keyClick(focused(), Qt::Key_Right);
     EXPECT_EQ(focused(), named(u"Bold"_s));
-    // A button that changes the text gives the keyboard back to it; F6 returns to that button.
+    // A button that changes the text keeps the keyboard: F6 goes back to the note, and from it
+    // to that button again.
     QTest::keyClick(focused(), Qt::Key_Return);
     EXPECT_EQ(panel->bodyText().toStdString(), "**Rang Amy**");
+    EXPECT_EQ(focused(), named(u"Bold"_s));
+    QTest::keyClick(focused(), Qt::Key_F6);
     EXPECT_EQ(focused(), view->bodyTextView());
     QTest::keyClick(focused(), Qt::Key_F6);
     EXPECT_EQ(focused(), named(u"Bold"_s));
     QTest::keyClick(focused(), Qt::Key_Right);
     QTest::keyClick(focused(), Qt::Key_Right);
     EXPECT_EQ(focused(), named(u"Bulleted list"_s));
+    // Space presses no button, whatever it acts on.
     QTest::keyClick(focused(), Qt::Key_Space);
+    EXPECT_EQ(panel->bodyText().toStdString(), "**Rang Amy**");
+    EXPECT_EQ(beeps, 2);
+    QTest::keyClick(focused(), Qt::Key_Return);
     EXPECT_EQ(panel->bodyText().toStdString(), "- **Rang Amy**");
-    QTest::keyClick(focused(), Qt::Key_F6);
+    EXPECT_EQ(focused(), named(u"Bulleted list"_s));
     QTest::keyClick(focused(), Qt::Key_End);
     EXPECT_EQ(focused(), named(u"Formatting guide"_s));
     QTest::keyClick(focused(), Qt::Key_Right); // the last stays the last
@@ -707,7 +715,8 @@ TEST_F(NoteCreationPanelViewTest, TheToolbarIsOneStopThatTheKeysWalkAndPress)
     QTest::keyClick(focused(), Qt::Key_Return);
     EXPECT_TRUE(view->isFormattingPopoverShown());
     view->setFormattingPopoverShown(false);
-    EXPECT_EQ(spoken.join(u'|').toStdString(), "Dictate|Bold|Bold|Italic|Bulleted list|Bulleted list|Formatting guide");
+    EXPECT_EQ(spoken.join(u'|').toStdString(),
+              "Dictate|Bold|Bold|Bold|Italic|Bulleted list|Bulleted list|Formatting guide");
 
     // Tab leaves for the format picker, Shift+Tab comes back to the button last reached, and on to
     // the body; F6 goes back to the body too.

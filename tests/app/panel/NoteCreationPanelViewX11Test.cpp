@@ -174,6 +174,36 @@ TEST_F(NoteCreationPanelViewX11Test, aRefusedCtrlReturnMovesTheKeyboardToTheDura
     EXPECT_TRUE(testsupport::waitUntil([&] { return submissions.size() == 1; }, 5000));
 }
 
+// A toolbar button pressed by Return keeps the keyboard, so the F6 a user presses to go back to the
+// note lands in the note; a key that types, typed while a button has the keyboard, presses nothing
+// and types nowhere.
+TEST_F(NoteCreationPanelViewX11Test, f6AfterReturnOnAToolbarButtonGoesBackToTheNote)
+{
+    int beeps = 0;
+    view->beep = [&] { ++beeps; };
+    ASSERT_TRUE(type(u"Rang Amy"_s));
+    ASSERT_EQ(bodyAfter(u"Amy"_s), u"Rang Amy"_s);
+    // Bold is the first button shown, the toolbar's stop at the start.
+    ASSERT_TRUE(keys({u"ctrl+a"_s, u"F6"_s, u"Return"_s}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return panel->bodyText() == u"**Rang Amy**"_s; }, 5000))
+        << qPrintable(panel->bodyText());
+    ASSERT_TRUE(keys({u"F6"_s, u"End"_s}));
+    ASSERT_TRUE(type(u" today"_s));
+    EXPECT_EQ(bodyAfter(u"today"_s).toStdString(), "**Rang Amy** today");
+
+    // On the first button and on the last (the formatting guide).
+    for (const QString &end : {u"Home"_s, u"End"_s}) {
+        ASSERT_TRUE(keys({u"F6"_s, end, u"space"_s, u"shift+space"_s, u"k"_s, u"F6"_s, u"ctrl+End"_s}))
+            << qPrintable(end);
+        ASSERT_TRUE(type(u"."_s)) << qPrintable(end);
+        EXPECT_EQ(bodyAfter(u"."_s).toStdString(), "**Rang Amy** today.") << qPrintable(end);
+        EXPECT_FALSE(view->isFormattingPopoverShown()) << qPrintable(end);
+        ASSERT_TRUE(keys({u"BackSpace"_s})) << qPrintable(end);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return panel->bodyText() == u"**Rang Amy** today"_s; }, 5000));
+    }
+    EXPECT_EQ(beeps, 4); // each Space refused
+}
+
 // The date field shows the clock of the setting "Time format", in the region's date order.
 TEST_F(NoteCreationPanelViewX11Test, theDateFieldShowsTheTimeStyleOfTheSettings)
 {
