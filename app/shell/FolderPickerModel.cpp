@@ -5,6 +5,7 @@
 #include "app/storage/MatterFolderSearch.h"
 #include "app/storage/RecentMatterFolders.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/RunInBackground.h"
 #include "platform/desktop/X11ActiveWindowSource.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,14 @@ FolderPickerModel::Environment::standard(std::function<QString()> mattersFolderP
         return MatterFolderSearch::search(root, pattern);
     };
     environment.isReachable = [](const QUrl &root) { return QFileInfo(root.toLocalFile()).isDir(); };
+    // A look a share holds keeps its thread; the next picker's look for that folder waits for it
+    // rather than taking another, and one that gets no thread leaves the row out.
+    environment.lookForFolder = [](const QUrl &folder, QObject *context, std::function<void(bool)> answer) {
+        const QString path = folder.toLocalFile();
+        runOnOwnThread(
+            OwnThreadRunner::Key{QStringLiteral("recent matter folder"), path},
+            [path] { return QFileInfo(path).isDir(); }, context, std::move(answer), false);
+    };
     // The matters folder may be on a share that stops answering, and its look-up then never ends:
     // on a thread of its own, which the quit doesn't wait for as it waits for the shared pool's.
     environment.runInBackground = [](std::function<void()> task) { std::thread(std::move(task)).detach(); };
@@ -280,32 +289,37 @@ void FolderPickerModel::checkMattersFolder()
 
 void FolderPickerModel::loadRecentFolders()
 {
-    if (!m_environment.defaults)
+    if (!m_environment.defaults || !m_environment.lookForFolder)
         return;
-    const QList<QUrl> remembered = RecentMatterFolders::load(*m_environment.defaults);
     const quint64 load = ++m_recentFolderLoads;
+    m_rememberedFolders = RecentMatterFolders::load(*m_environment.defaults);
+    // A row on show stays until its folder answers otherwise; the others come as theirs answer, so
+    // a folder on a share that doesn't answer holds back no other.
+    m_rememberedThere.clear();
+    for (const QUrl &folder : std::as_const(m_rememberedFolders))
+        m_rememberedThere.append(m_recentFolders.contains(folder) ? std::optional<bool>(true) : std::nullopt);
     QPointer<FolderPickerModel> guard(this);
-    // The recent folders may be on a share that doesn't answer: they are looked for off the main
-    // thread, and the list shows what was there before until the answer comes.
-    m_environment.runInBackground([=] {
-        QList<QUrl> folders;
-        for (const QUrl &folder : remembered) {
-            if (QFileInfo(folder.toLocalFile()).isDir())
-                folders.append(folder);
-            if (folders.size() == maxRecentFolders)
-                break;
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, load, folders] {
-                // The same list again leaves the picker as it is, rows and default action alike.
-                if (!guard || load != guard->m_recentFolderLoads || guard->m_recentFolders == folders)
-                    return;
-                guard->m_recentFolders = folders;
-                emit guard->recentFoldersChanged();
-            },
-            Qt::QueuedConnection);
-    });
+    for (qsizetype index = 0; index < m_rememberedFolders.size(); ++index) {
+        m_environment.lookForFolder(m_rememberedFolders.at(index), this, [guard, load, index](bool there) {
+            if (guard && load == guard->m_recentFolderLoads)
+                guard->recentFolderAnswered(index, there);
+        });
+    }
+}
+
+void FolderPickerModel::recentFolderAnswered(qsizetype index, bool there)
+{
+    m_rememberedThere[index] = there;
+    QList<QUrl> folders;
+    for (qsizetype i = 0; i < m_rememberedFolders.size() && folders.size() < maxRecentFolders; ++i) {
+        if (m_rememberedThere.at(i).value_or(false))
+            folders.append(m_rememberedFolders.at(i));
+    }
+    // The same list again leaves the picker as it is, rows and default action alike.
+    if (folders == m_recentFolders)
+        return;
+    m_recentFolders = folders;
+    emit recentFoldersChanged();
 }
 
 void FolderPickerModel::cancelSearch()

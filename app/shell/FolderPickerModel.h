@@ -43,6 +43,10 @@ public:
         // Whether the matters folder is there to be listed (slow: runs off the main thread); absent:
         // it always is.
         std::function<bool(const QUrl &)> isReachable;
+        // Tells `answer` on the main thread, unless `context` is gone by then, whether a remembered
+        // folder is there. One on a share that doesn't answer tells late, or never. Absent: no
+        // recent folder is offered.
+        std::function<void(const QUrl &folder, QObject *context, std::function<void(bool)> answer)> lookForFolder;
         // Runs a task on a worker thread.
         std::function<void(std::function<void()>)> runInBackground;
         // Runs a task on the main thread after a delay, unless `context` is gone by then.
@@ -96,8 +100,9 @@ public:
     QString query() const { return m_query; }
     void setQuery(const QString &query);
 
-    // Runs each time the picker is shown: looks for the remembered folders that still exist on the
-    // worker (they may be on a share that doesn't answer); `recentFoldersChanged` tells the answer.
+    // Runs each time the picker is shown: looks for the remembered folders that still exist, each
+    // on its own (they may be on a share that doesn't answer); `recentFoldersChanged` tells each
+    // answer that changes the rows.
     void loadRecentFolders();
     // Runs each time the picker is shown: finds out, off the main thread, whether the matters folder
     // can be reached, so that an offline one is said before the user types.
@@ -134,10 +139,15 @@ private:
     // Takes the answer of a reachability check unless a later check has answered; true when the
     // answer changed.
     bool noteReachability(quint64 check, bool reachable);
+    // Takes the answer of the look for the remembered folder at `index`.
+    void recentFolderAnswered(qsizetype index, bool there);
 
     std::optional<QUrl> m_suggestedFolder;
     Environment m_environment;
     QList<QUrl> m_recentFolders;
+    // The remembered folders of the latest load, newest first, and what each look has told so far.
+    QList<QUrl> m_rememberedFolders;
+    QList<std::optional<bool>> m_rememberedThere;
     QString m_query;
     QList<MatterSearchResult> m_results;
     std::optional<MatterCandidates> m_candidates;

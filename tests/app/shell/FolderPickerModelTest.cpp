@@ -6,11 +6,13 @@
 #include "tests/support/fakes/FakePreferenceStore.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 
@@ -37,6 +39,10 @@ struct Harness
     // Holds the worker's tasks until `runWork`, as a slow listing would.
     bool holdWork = false;
     QList<std::function<void()>> work;
+    // Remembered folders on a share that doesn't answer: the looks for them wait in `heldLooks`
+    // until the test answers them.
+    QStringList silentFolders;
+    QList<std::function<void(bool)>> heldLooks;
 
     FolderPickerModel::Environment environment()
     {
@@ -54,6 +60,17 @@ struct Harness
                 work.append(std::move(task));
             else
                 task();
+        };
+        environment.lookForFolder = [this](const QUrl &folder, QObject *, std::function<void(bool)> answer) {
+            if (silentFolders.contains(folder.toLocalFile())) {
+                heldLooks.append(std::move(answer));
+                return;
+            }
+            auto look = [folder, answer = std::move(answer)] { answer(QFileInfo(folder.toLocalFile()).isDir()); };
+            if (holdWork)
+                work.append(std::move(look));
+            else
+                look();
         };
         environment.schedule = [this](int delayMs, QObject *, std::function<void()> task) {
             delays.append(delayMs);
@@ -302,6 +319,45 @@ TEST(FolderPickerModel, RecentFoldersThatExistNewestFirstWithoutTheSuggestedOne)
     for (const QUrl &folder : model.visibleRecentFolders())
         shown.append(QFileInfo(folder.toLocalFile()).fileName());
     EXPECT_EQ(shown, (QStringList{"matter1", "matter4", "matter5", "matter7"}));
+}
+
+// A remembered matter on a share that doesn't answer holds back none of those on this computer:
+// each shows as its own look answers, in its place, and the silent one once its share answers. The
+// picker shown again meanwhile keeps its rows as they are.
+TEST(FolderPickerModel, RecentFoldersShowAsTheirOwnLooksAnswer)
+{
+    testsupport::TempDir dir;
+    Harness h;
+    const QString onShare = dir.mkdir(QStringLiteral("015555 - BLUE Bob - Lease"));
+    const QString amy = dir.mkdir(QStringLiteral("014333 - BROWN Amy - Lease"));
+    const QString ann = dir.mkdir(QStringLiteral("014334 - GREEN Ann - Sale"));
+    // Newest first: the matter on the share, Amy, Ann.
+    for (const QString &path : {ann, amy, onShare})
+        RecentMatterFolders::remember(QUrl::fromLocalFile(path), h.defaults);
+    h.silentFolders = {onShare};
+    FolderPickerModel model(std::nullopt, h.environment());
+    QSignalSpy changes(&model, &FolderPickerModel::recentFoldersChanged);
+    auto shown = [&] {
+        QStringList names;
+        for (const QUrl &folder : model.visibleRecentFolders())
+            names.append(QFileInfo(folder.toLocalFile()).fileName());
+        return names.join(u'|').toStdString();
+    };
+
+    model.loadRecentFolders();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(), "014333 - BROWN Amy - Lease|014334 - GREEN Ann - Sale");
+    const qsizetype changesWhileSilent = changes.size();
+    model.loadRecentFolders();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(), "014333 - BROWN Amy - Lease|014334 - GREEN Ann - Sale");
+    EXPECT_EQ(changes.size(), changesWhileSilent);
+
+    // The share answers.
+    ASSERT_EQ(h.heldLooks.size(), 2);
+    for (const auto &answer : std::as_const(h.heldLooks))
+        answer(true);
+    EXPECT_EQ(shown(), "015555 - BLUE Bob - Lease|014333 - BROWN Amy - Lease|014334 - GREEN Ann - Sale");
 }
 
 TEST(FolderPickerModel, SelectingRemembersTheFolderAndReportsIt)
