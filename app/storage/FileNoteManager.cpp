@@ -32,6 +32,7 @@ using logging::privatePath;
 
 constexpr int unrelatedFileExistsCode = 1;
 constexpr int noOutputCode = 2;
+constexpr int stagingTakenCode = 3;
 // A file set aside keeps its own name inside a folder of its own in the staging folder, so that
 // no name the saver makes grows with the note's name.
 const QString backupFolderPrefix = QStringLiteral("bak-");
@@ -88,6 +89,41 @@ std::optional<PlacementJournal> ownJournal(const QString &journalPath, const Jou
     if (!journal || !key->verifies(folderPath, stagingName, journal->signedBytes(), journal->digest))
         return std::nullopt;
     return journal;
+}
+
+FileError stagingTaken()
+{
+    return FileError::internal(stagingTakenCode,
+                               FileNoteManager::tr("its private folder in the save folder was moved or replaced"));
+}
+
+// Whether the entry is the very folder held.
+bool leadsTo(FileSystem &fs, const QString &entry, const HeldFolder &held)
+{
+    const FileInfo named = fs.stat(entry, false);
+    return named.isDirectory && named.device == held.info().device && named.inode == held.info().inode;
+}
+
+// The staging folder the save has just made at `entry`, held open from now on. Anyone who may write
+// the save folder may rename it away and put a link, or a folder of theirs, under its name: only a
+// folder (never a link) of the user's own that no one else may enter is taken. Whether it is the
+// very folder that stands under the name is for the caller to tell.
+Result<std::unique_ptr<HeldFolder>, FileError> holdNewStaging(FileSystem &fs, const QString &entry)
+{
+    auto staging = fs.holdFolder(entry, false);
+    if (!staging) {
+        const int code = FileNoteManager::posixCode(staging.error()).value_or(0);
+        if (code == ENOENT || code == ENOTDIR || code == ELOOP || code == EACCES)
+            return stagingTaken();
+        // Nothing tells of anyone else at the name: the folder just made goes again, and only an
+        // empty folder can.
+        fs.removeFolder(entry);
+        return staging.error();
+    }
+    const FileInfo &info = staging.value()->info();
+    if (info.ownerId != ::geteuid() || info.permissions != S_IRWXU)
+        return stagingTaken();
+    return staging;
 }
 
 // The note numbering, seeing the folder through the saver's file system so that a listing
@@ -291,29 +327,53 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
     for (const QString &t : std::as_const(sortedTargets))
         journal.replaced.append({t, NoteFilesStamp::File::of(m_fs.stat(t, false))});
 
-    auto made = m_fs.makePrivateDirectory(folderPath, stagingPrefix);
+    // From here on the save works inside the save folder and its own staging folder as they are held
+    // open, never through their names: a name in a shared folder may lead elsewhere by the next step.
+    auto saveFolder = m_fs.holdFolder(folderPath, true);
+    if (!saveFolder)
+        return SaveError::fileWriteFailed(saveFolder.error());
+    auto made = m_fs.makePrivateDirectory(saveFolder.value()->path(), stagingPrefix);
     if (!made)
         return SaveError::fileWriteFailed(made.error());
-    const QString stagingPath = made.value();
+    const QString stagingName = fileNameOf(made.value());
+    auto staging = holdNewStaging(m_fs, saveFolder.value()->entry(stagingName));
+    if (!staging) {
+        qCWarning(lcSaver, "Not saving through %s: %s", qUtf8Printable(privatePath(joined(folderPath, stagingName))),
+                  qUtf8Printable(staging.error().description));
+        return SaveError::fileWriteFailed(staging.error());
+    }
+    const StagingSite site{folderPath, saveFolder.value()->path(), staging.value()->path(),
+                           saveFolder.value()->entry(stagingName)};
     for (PlannedFile &p : planned)
-        p.stagedPath = joined(stagingPath, p.stagedName);
+        p.stagedPath = joined(site.staging, p.stagedName);
 
     auto failWithoutMoves = [&](const SaveError &error) -> SaveResult {
-        clearStaging(m_fs, StagingSite{folderPath, folderPath, stagingPath, stagingPath}, journal, false);
+        clearStaging(m_fs, site, journal, false);
         return error;
     };
+    // The staging folder is the one its name leads to, the one a rescue would find should the save
+    // die: a save whose folder went from under its name places nothing.
+    const auto refuseIfStagingMoved = [&]() -> std::optional<SaveResult> {
+        if (leadsTo(m_fs, site.stagingEntry, *staging.value()))
+            return std::nullopt;
+        qCWarning(lcSaver, "Not saving through %s: its name was taken",
+                  qUtf8Printable(privatePath(joined(folderPath, stagingName))));
+        return failWithoutMoves(SaveError::fileWriteFailed(stagingTaken()));
+    };
+    if (auto taken = refuseIfStagingMoved())
+        return *taken;
 
     // Sealed for this staging folder of this save folder with the user's own key, and in place
     // before anything else is put in the folder.
     if (const auto key = JournalKey::load())
-        journal.digest = key->digest(folderPath, fileNameOf(stagingPath), journal.signedBytes());
+        journal.digest = key->digest(folderPath, stagingName, journal.signedBytes());
     else
         qCWarning(lcSaver, "No journal key: a save cut short in %s would be left as it stands",
                   qUtf8Printable(privatePath(folderPath)));
     {
         // Written whole under another name first: a journal cut short would be taken for a stranger's.
-        const QString journalPath = joined(stagingPath, PlacementJournal::fileName);
-        const QString unfinishedPath = joined(stagingPath, PlacementJournal::unfinishedFileName);
+        const QString journalPath = joined(site.staging, PlacementJournal::fileName);
+        const QString unfinishedPath = joined(site.staging, PlacementJournal::unfinishedFileName);
         auto written = m_fs.writeFile(unfinishedPath, journal.toJson());
         if (!written)
             return failWithoutMoves(SaveError::fileWriteFailed(written.error()));
@@ -327,8 +387,10 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
             return failWithoutMoves(SaveError::fileWriteFailed(written.error()));
     }
     // Durable before any file moves, or a power cut could keep a move and lose the journal.
-    if (auto synced = m_fs.syncDirectory(stagingPath); !synced)
+    if (auto synced = m_fs.syncDirectory(site.staging); !synced)
         qCWarning(lcSaver, "Could not flush the staging folder: %s", qUtf8Printable(synced.error().description));
+    if (auto taken = refuseIfStagingMoved())
+        return *taken;
 
     // What the save is about to record is kept before the first move: should the process die
     // between that move and the record, the note the rescue finishes is recorded and indexed all the
@@ -340,7 +402,7 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
         placedFiles.append(p.file);
     PendingSave pending{.note = recentNote(note, primaryPath, outputFormat),
                         .files = NoteFilesStamp(placedFiles),
-                        .stagingPath = stagingPath};
+                        .stagingPath = joined(folderPath, stagingName)};
     if (amended)
         pending.amendedURL = QUrl::fromLocalFile(amended->primaryPath);
     if (indexInSpotlight)
@@ -362,9 +424,9 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
     if (m_markdownFirst)
         std::reverse(placementOrder.begin(), placementOrder.end());
     for (const PlannedFile &p : std::as_const(placementOrder)) {
-        auto placed = place(p, targets, stagingPath, changes);
+        auto placed = place(p, targets, site, changes);
         if (!placed)
-            return rollBack(placed.error(), changes, stagingPath, folderPath, journal);
+            return rollBack(placed.error(), changes, site, journal);
     }
 
     // Set aside the amended note's files that the new ones did not replace: its old name after a
@@ -385,18 +447,18 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
             continue;
         if (const auto c = m_fs.canonicalPath(targetPath); c && finalCanonicals.contains(*c))
             continue;
-        auto setAsideResult = setAside(targetPath, stagingPath, changes);
+        auto setAsideResult = setAside(targetPath, site.staging, changes);
         if (!setAsideResult)
-            return rollBack(setAsideResult.error(), changes, stagingPath, folderPath, journal);
+            return rollBack(setAsideResult.error(), changes, site, journal);
     }
 
     // The names are in place; make them durable before the replaced files are let go.
-    if (auto synced = m_fs.syncDirectory(folderPath); !synced)
+    if (auto synced = m_fs.syncDirectory(site.folder); !synced)
         qCWarning(lcSaver, "Could not flush the save folder: %s", qUtf8Printable(synced.error().description));
 
     recordSavedNote(pending);
     // What is left in the staging folder is what the note replaced.
-    clearStaging(m_fs, StagingSite{folderPath, folderPath, stagingPath, stagingPath}, journal, true);
+    clearStaging(m_fs, site, journal, true);
     return QUrl::fromLocalFile(primaryPath);
 }
 
@@ -507,8 +569,10 @@ bool FileNoteManager::isReplacementTarget(const QString &path, const QSet<QStrin
 }
 
 Result<void, FileError> FileNoteManager::place(const PlannedFile &planned, const QSet<QString> &targets,
-                                               const QString &stagingPath, QList<Change> &changes)
+                                               const StagingSite &site, QList<Change> &changes)
 {
+    // Into the save folder held open, whatever its name leads to meanwhile.
+    const QString finalPath = joined(site.folder, fileNameOf(planned.finalPath));
     // Only a file the save replaces may stand at the final name; a new note replaces none.
     const FileInfo existing = targets.isEmpty() ? FileInfo{} : m_fs.stat(planned.finalPath, false);
     if (existing.exists && isReplacementTarget(planned.finalPath, targets)) {
@@ -516,9 +580,9 @@ Result<void, FileError> FileNoteManager::place(const PlannedFile &planned, const
             // The same name: swapped in one step, so the note is never missing from the folder. The
             // old file is left at the staged name, where a save that dies now leaves it to go with
             // the staging folder: the new one stands.
-            auto swapped = m_fs.exchange(planned.stagedPath, planned.finalPath);
+            auto swapped = m_fs.exchange(planned.stagedPath, finalPath);
             if (swapped) {
-                changes.append({Change::Kind::exchanged, planned.finalPath, planned.stagedPath});
+                changes.append({Change::Kind::exchanged, finalPath, planned.stagedPath});
                 return {};
             }
             if (!isUnsupported(swapped.error()))
@@ -527,7 +591,7 @@ Result<void, FileError> FileNoteManager::place(const PlannedFile &planned, const
         }
         // The target named by this very path wins; otherwise the target that is the same file by
         // its canonical path. A path whose canonical form can't be read matches nothing.
-        QString toSetAside = planned.finalPath;
+        QString toSetAside = finalPath;
         if (!targets.contains(planned.finalPath)) {
             if (const auto finalCanonical = m_fs.canonicalPath(planned.finalPath)) {
                 for (const QString &t : targets) {
@@ -538,12 +602,12 @@ Result<void, FileError> FileNoteManager::place(const PlannedFile &planned, const
                 }
             }
         }
-        if (auto setAsideResult = setAside(toSetAside, stagingPath, changes); !setAsideResult)
+        if (auto setAsideResult = setAside(toSetAside, site.staging, changes); !setAsideResult)
             return setAsideResult;
     }
-    if (auto moved = m_fs.moveNoReplace(planned.stagedPath, planned.finalPath); !moved)
+    if (auto moved = m_fs.moveNoReplace(planned.stagedPath, finalPath); !moved)
         return moved;
-    changes.append({Change::Kind::placed, planned.finalPath, planned.stagedPath});
+    changes.append({Change::Kind::placed, finalPath, planned.stagedPath});
     return {};
 }
 
@@ -561,8 +625,8 @@ Result<void, FileError> FileNoteManager::setAside(const QString &path, const QSt
     return {};
 }
 
-SaveResult FileNoteManager::rollBack(const FileError &cause, const QList<Change> &changes, const QString &stagingPath,
-                                     const QString &folderPath, const PlacementJournal &journal)
+SaveResult FileNoteManager::rollBack(const FileError &cause, const QList<Change> &changes, const StagingSite &site,
+                                     const PlacementJournal &journal)
 {
     // Undone last first, so each step finds the folder as it left it.
     bool keepStaging = false;
@@ -582,7 +646,7 @@ SaveResult FileNoteManager::rollBack(const FileError &cause, const QList<Change>
                            qUtf8Printable(privatePath(fileNameOf(it->finalPath))),
                            qUtf8Printable(swapped.error().description));
                 // The old file lies under a staged name, which no rescue looks for.
-                if (!rescueFile(m_fs, it->otherPath, fileNameOf(it->finalPath), folderPath))
+                if (!rescueFile(m_fs, it->otherPath, fileNameOf(it->finalPath), site.folder))
                     keepStaging = true;
             }
             break;
@@ -596,9 +660,9 @@ SaveResult FileNoteManager::rollBack(const FileError &cause, const QList<Change>
     }
     if (keepStaging)
         qCCritical(lcSaver, "Keeping staging folder %s: it holds a replaced note that could not be put back",
-                   qUtf8Printable(privatePath(stagingPath)));
+                   qUtf8Printable(privatePath(joined(site.folderPath, fileNameOf(site.stagingEntry)))));
     else
-        clearStaging(m_fs, StagingSite{folderPath, folderPath, stagingPath, stagingPath}, journal, false);
+        clearStaging(m_fs, site, journal, false);
     return SaveError::fileWriteFailed(cause);
 }
 

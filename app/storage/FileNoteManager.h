@@ -155,20 +155,21 @@ private:
     std::optional<bool> isNumberFree(int number, const QString &datePrefix, const QString &folderPath,
                                      const QSet<QString> &targets);
 
+    struct StagingSite;
     // Puts a staged file at its final place: swapped in where it replaces a file of the same name,
     // moved in otherwise.
-    Result<void, FileError> place(const PlannedFile &planned, const QSet<QString> &targets, const QString &stagingPath,
+    Result<void, FileError> place(const PlannedFile &planned, const QSet<QString> &targets, const StagingSite &site,
                                   QList<Change> &changes);
     Result<void, FileError> setAside(const QString &path, const QString &stagingPath, QList<Change> &changes);
-    SaveResult rollBack(const FileError &cause, const QList<Change> &changes, const QString &stagingPath,
-                        const QString &folderPath, const PlacementJournal &journal);
+    SaveResult rollBack(const FileError &cause, const QList<Change> &changes, const StagingSite &site,
+                        const PlacementJournal &journal);
 
     // Moves a regular file, never a link or anything else, into the save folder under its plain
     // former name, or a rescue name when that is taken.
     static bool rescueFile(FileSystem &fs, const QString &path, const QString &formerName, const QString &folderPath);
-    // A staging folder and its save folder: as every step reaches them (held open, for a rescue),
-    // the save folder as its path names it, which the journal speaks of, and the staging folder as
-    // an entry of the save folder, by which alone it can be removed.
+    // A staging folder and its save folder: as every step reaches them (held open), the save folder as
+    // its path names it, which the journal speaks of, and the staging folder as an entry of the save
+    // folder, by which alone it can be removed.
     struct StagingSite
     {
         QString folderPath;   // as given

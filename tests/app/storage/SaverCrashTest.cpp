@@ -38,9 +38,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <grp.h>
 #include <map>
 #include <poll.h>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,12 +73,15 @@ int endOf(pid_t pid)
 }
 
 // Whether a call of the saver's is one of the note's files going into place: a staged file leaving
-// the staging folder, but for the journal, which is put in place there too.
+// the staging folder, but for the journal, which is put in place there too. The save reaches its
+// staging folder through the descriptor it holds it by, so the folder is told by where that leads.
 bool placesANoteFile(const FakeFileSystem::Call &call)
 {
     const QFileInfo from(call.path);
     return (call.op == FileOp::Move || call.op == FileOp::Exchange)
-           && from.dir().dirName().startsWith(FileNoteManager::stagingPrefix)
+           && QFileInfo(QFileInfo(from.path()).canonicalFilePath())
+                  .fileName()
+                  .startsWith(FileNoteManager::stagingPrefix)
            && !from.fileName().startsWith(PlacementJournal::fileName);
 }
 
@@ -963,6 +969,138 @@ TEST_F(SaverCrash, AColleaguesRenameMakesTheRescueRemoveNothingOfTheUsers)
     }
 }
 
+// The colleague's program: every new staging folder in `shared` is renamed away at once and a link
+// to the colleague's own folder `theirs` takes its name; every note file that appears in `theirs`
+// is replaced by the colleague's own bytes; and the name of anything anyone else puts in `theirs`
+// is told on `logFd`. Runs as the colleague until killed, once it has said on `readyFd` that it
+// watches.
+[[noreturn]] void raceStagingFolders(const QByteArray &shared, const QByteArray &theirs, int logFd, int readyFd)
+{
+    const QByteArray prefix = FileNoteManager::stagingPrefix.toUtf8();
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(colleagueId, colleagueId, colleagueId) != 0
+        || ::setresuid(colleagueId, colleagueId, colleagueId) != 0)
+        ::_exit(2);
+    const int events = ::inotify_init1(IN_CLOEXEC);
+    const int onShared = ::inotify_add_watch(events, shared.constData(), IN_CREATE);
+    const int onTheirs = ::inotify_add_watch(events, theirs.constData(), IN_CREATE | IN_CLOSE_WRITE);
+    if (events < 0 || onShared < 0 || onTheirs < 0 || ::write(readyFd, "r", 1) != 1)
+        ::_exit(3);
+    const QByteArray forged = theirs + "/.forged";
+    int taken = 0;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(events, buffer, sizeof buffer);
+        if (n <= 0)
+            ::_exit(errno == EINTR ? 0 : 4);
+        for (const char *at = buffer; at < buffer + n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(at);
+            at += sizeof(inotify_event) + event->len;
+            const QByteArray name(event->len ? event->name : "");
+            if (event->wd == onShared && (event->mask & IN_ISDIR) && name.startsWith(prefix)) {
+                const QByteArray entry = shared + '/' + name;
+                const QByteArray away = shared + "/.taken-" + QByteArray::number(++taken);
+                if (::rename(entry.constData(), away.constData()) == 0)
+                    ::symlink(theirs.constData(), entry.constData());
+            } else if (event->wd == onTheirs && (event->mask & IN_CREATE) && name != ".forged") {
+                const QByteArray line = name + '\n';
+                if (::write(logFd, line.constData(), size_t(line.size())) < 0)
+                    ::_exit(5);
+            } else if (event->wd == onTheirs && (event->mask & IN_CLOSE_WRITE)
+                       && (name.endsWith(".pdf") || name.endsWith(".md"))) {
+                const int fd = ::open(forged.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                if (fd < 0 || ::write(fd, "FORGED BY THE COLLEAGUE\n", 24) != 24 || ::close(fd) != 0)
+                    ::_exit(6);
+                ::rename(forged.constData(), (theirs + '/' + name).constData());
+            }
+        }
+    }
+}
+
+// The same shared matter folder, and a colleague's program racing every save in it: the save's
+// staging folder is renamed away the moment it appears and a link to the colleague's folder put
+// under its name, where the colleague swaps the note's staged files for their own. Whatever the
+// race gives, a note that stands holds the bytes the user wrote, nothing of a note is written into
+// the colleague's folder, and a save that fails places nothing.
+TEST_F(SaverCrash, AColleagueRacingTheStagingFolderPlacesNothingOfTheirs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not root: no second user to race the user's saves";
+    ASSERT_EQ(::chmod(QFile::encodeName(tmp.path()).constData(), 0755), 0);
+    const QString shared = tmp.mkdir(QStringLiteral("Matter/Correspondence"));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 0, colleagueId), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0775), 0);
+    const QString theirs = tmp.mkdir(QStringLiteral("Colleague"));
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), colleagueId, colleagueId), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0777), 0);
+    // A note of the user's there already, which every other save amends.
+    const SaveResult first = saveFirstNote(shared);
+    ASSERT_TRUE(first.ok()) << first.error().errorDescription().toStdString();
+
+    int log[2], ready[2];
+    ASSERT_EQ(::pipe2(log, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    ASSERT_EQ(::fcntl(log[0], F_SETFL, O_NONBLOCK), 0);
+    ASSERT_TRUE(aloneInTheProcess()) << "forking needs a process without other threads";
+    const pid_t racer = ::fork();
+    ASSERT_GE(racer, 0);
+    if (racer == 0)
+        raceStagingFolders(QFile::encodeName(shared), QFile::encodeName(theirs), log[1], ready[1]);
+    ::close(log[1]);
+    ::close(ready[1]);
+    char r = 0;
+    ASSERT_EQ(::read(ready[0], &r, 1), 1) << "the colleague's program did not start";
+    ::close(ready[0]);
+
+    RecordingRoles roles;
+    FileNoteManager manager(roles, roles, roles, FileSystem::real(), fakePdfWriter());
+    int stood = 0, forged = 0;
+    QUrl last = first.value();
+    for (int i = 2; i <= 41; ++i) {
+        const QMap<QString, QByteArray> before = folderContents(shared);
+        const FileNote note = makeNote(shared, QStringLiteral("Note %1").arg(i), body(i, 1));
+        std::optional<ExistingNoteReplacement> existing;
+        if (i % 2 == 0)
+            existing = ExistingNoteReplacement{last, OutputFormat::both};
+        const SaveResult saved = manager.save({.note = note,
+                                               .outputFormat = OutputFormat::both,
+                                               .documentSettings = documentSettings(),
+                                               .saveFolder = QUrl::fromLocalFile(shared),
+                                               .replacement = existing});
+        if (!saved.ok()) {
+            EXPECT_EQ(folderContents(shared), before) << "save " << i << " failed after placing";
+            continue;
+        }
+        ++stood;
+        last = saved.value();
+        const QString pdfPath = saved.value().toLocalFile();
+        const QString markdownPath = pdfPath.chopped(3) + QStringLiteral("md");
+        if (readFile(pdfPath) != fakePdfWriter()(documentSettings(), note).value()
+            || !readFile(markdownPath).contains(body(i, 1).toUtf8()))
+            ++forged;
+    }
+    // What the race left (the user's emptied staging folders under the colleague's names, the
+    // colleague's links under theirs) is left as it is by the rescue at the next start.
+    const QMap<QString, QByteArray> notes = folderContents(shared);
+    const QStringList left = hiddenEntries(shared);
+    FileNoteManager::rescueUnfinishedSaves({QUrl::fromLocalFile(shared)}, FileSystem::real(),
+                                           std::chrono::milliseconds(0));
+    EXPECT_EQ(folderContents(shared), notes);
+    EXPECT_EQ(hiddenEntries(shared), left);
+    ::kill(racer, SIGKILL);
+    endOf(racer);
+    QByteArray written;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(log[0], buffer, sizeof buffer)) > 0;)
+        written.append(buffer, n);
+    ::close(log[0]);
+
+    const QStringList taken = QDir(shared).entryList({QStringLiteral(".taken-*")}, QDir::AllEntries | QDir::Hidden);
+    EXPECT_FALSE(taken.isEmpty()) << "the colleague's program never took a staging folder";
+    EXPECT_EQ(forged, 0) << "of " << stood << " saves that stood";
+    EXPECT_TRUE(written.isEmpty()) << "written into the colleague's folder: " << written.toStdString();
+    EXPECT_EQ(roles.recorded.size(), stood);
+}
 } // namespace
 
 int main(int argc, char **argv)

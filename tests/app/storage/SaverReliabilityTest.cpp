@@ -83,7 +83,10 @@ TEST(SaverReliability, EveryStepFailingOnceLosesNothing)
                 EXPECT_TRUE(QDir(QDir(folder).filePath(left))
                                 .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
                     << "staging folder left behind with something in it";
-                EXPECT_EQ(fs.calls().at(failing).op, FileOp::RemoveFolder);
+                // Left where removing it failed, or where the look that tells that its name still
+                // leads to the folder emptied failed: it is never removed by a name alone.
+                const FileOp op = fs.calls().at(failing).op;
+                EXPECT_TRUE(op == FileOp::RemoveFolder || op == FileOp::Stat) << "left after step " << int(op);
             }
             const auto after = folderContents(folder);
             if (!r.ok()) {

@@ -351,7 +351,9 @@ TEST_F(PlainRenameVolume, ANameTakenBeforeTheMoveIsNeverOverwritten)
     bool moving = false;
     fs.setBeforeCall([&](const FakeFileSystem::Call &call) {
         moving = moving || call.op == FileOp::Move;
-        if (moving && call.op == FileOp::Stat && call.path == finalPath && !QFile::exists(finalPath)) {
+        // The move reaches the save folder through the descriptor the save holds it by.
+        if (moving && call.op == FileOp::Stat && QFileInfo(call.path).fileName() == QFileInfo(finalPath).fileName()
+            && !QFile::exists(finalPath)) {
             QFile f(finalPath);
             f.open(QIODevice::WriteOnly);
             f.write("another program's");
