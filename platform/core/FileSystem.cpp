@@ -121,7 +121,10 @@ Result<void, FileError> FileSystem::moveWithinVolume(const QString &from, const 
         }
         return {};
     }
-    if (!isUnsupported(linked.error()) && !isPosix(linked.error(), EPERM))
+    // Only a taken name says anything of the move. Whatever else a volume answers for a link it
+    // won't make (EPERM, EROFS from shares that don't implement it, EACCES, EMLINK), the rename
+    // may still work, and when it fails its own answer is the one that counts.
+    if (isPosix(linked.error(), EEXIST))
         return linked;
     // Neither: look, then rename. Nothing of ours writes the name in between, as every save
     // holds the folder's lock; the look is what keeps anyone else's file from being replaced.

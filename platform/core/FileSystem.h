@@ -125,10 +125,10 @@ public:
     virtual Result<void, FileError> writeFile(const QString &path, const QByteArray &data) = 0;
     // Moves a file or folder to a name that must not exist yet; fails with EEXIST otherwise.
     // On its own volume: renameNoReplace; where the volume lacks it, a hard link claims the name;
-    // where it lacks hard links too (network and FUSE mounts), the name is checked and then
-    // renamed, which only the folder's lock (lockDirectory, held by every save) keeps from
-    // overwriting. Across volumes the file is copied (flushed, put in place the same way) and the
-    // original removed.
+    // where no link is made either for any reason but a taken name (network and FUSE mounts), the
+    // name is checked and then renamed, which only the folder's lock (lockDirectory, held by every
+    // save) keeps from overwriting. Across volumes the file is copied (flushed, put in place the
+    // same way) and the original removed.
     virtual Result<void, FileError> moveNoReplace(const QString &from, const QString &to);
     // Swaps two existing entries of one volume in one step, so that neither name is ever
     // missing. Fails with EINVAL (or ENOSYS, EOPNOTSUPP) where the volume can't.
@@ -159,7 +159,7 @@ public:
                                                                             std::chrono::milliseconds timeout) = 0;
 
     // The single kernel steps a move is made of. A volume that lacks one fails it with EINVAL,
-    // ENOSYS, ENOTSUP or EOPNOTSUPP (EPERM too for hard links).
+    // ENOSYS, ENOTSUP or EOPNOTSUPP (hard links with almost anything: EPERM, EROFS, EACCES, EMLINK).
     // rename(2) with RENAME_NOREPLACE.
     virtual Result<void, FileError> renameNoReplace(const QString &from, const QString &to) = 0;
     // link(2): a second name for a file, failing with EEXIST when the name is taken.

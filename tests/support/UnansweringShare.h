@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <chrono>
@@ -21,11 +22,12 @@ namespace testsupport {
 // at `mountPoint()` (support/unanswering-mount.py) that answers until `stopAnswering()`, after
 // which every look-up below it waits for ever. On its way out the server is killed first, which
 // fails the look-ups still waiting, and the mount is taken down. `skipReason()` says why it could
-// not be mounted (no /dev/fuse, no python3-fusepy, no right to mount), empty once it is.
+// not be mounted (no /dev/fuse, no python3-fusepy, no right to mount), empty once it is. `options`
+// go to the script as they are ("--writable", "--link-errno 30").
 class UnansweringShare
 {
 public:
-    UnansweringShare()
+    explicit UnansweringShare(const QStringList &options = {})
     {
         QDir(m_dir.path()).mkpath(QStringLiteral("server"));
         QDir(m_dir.path()).mkpath(QStringLiteral("share"));
@@ -35,8 +37,8 @@ public:
         }
         m_server.setProcessChannelMode(QProcess::ForwardedChannels);
         m_server.start(QStringLiteral("/usr/bin/python3"),
-                       {sourcePath(QStringLiteral("support/unanswering-mount.py")), server(), mountPoint(),
-                        m_dir.filePath(QStringLiteral("stopped"))});
+                       QStringList{sourcePath(QStringLiteral("support/unanswering-mount.py"))} + options
+                           + QStringList{server(), mountPoint(), m_dir.filePath(QStringLiteral("stopped"))});
         if (!waitUntil([this] { return mounted() || m_server.state() == QProcess::NotRunning; }, 10000) || !mounted())
             m_skipReason = QStringLiteral("the share could not be mounted (is python3-fusepy installed?)");
     }

@@ -12,9 +12,12 @@ kernel looks them up again (FUSE without use_ino, CIFS with noserverino), so a f
 not last from one look to the next. With --held-paths REGEX, a STOP_FILE that names operations
 holds them only on a path REGEX finds something in (so that a save's own bookkeeping, its journal,
 goes through while its note is held). A STOP_FILE that holds the word "late=SECONDS" makes a share
-that answers slowly rather than not at all: each call it holds is answered SECONDS late.
+that answers slowly rather than not at all: each call it holds is answered SECONDS late. With
+--link-errno N, every hard link fails with errno N, as on shares that make none and answer for it as
+they please (EPERM, EROFS, EACCES, EMLINK).
 Read-only unless --writable is given.
-    unanswering-mount.py [--writable] [--own-inode-numbers] [--held-paths REGEX] SERVER_FOLDER MOUNT_POINT STOP_FILE
+    unanswering-mount.py [--writable] [--own-inode-numbers] [--held-paths REGEX] [--link-errno N]
+                         SERVER_FOLDER MOUNT_POINT STOP_FILE
 """
 import errno
 import os
@@ -27,8 +30,9 @@ from fusepy import FUSE, FuseOSError, Operations
 
 
 class StoppingShare(Operations):
-    def __init__(self, server, stop_file, held_paths=None):
+    def __init__(self, server, stop_file, held_paths=None, link_errno=None):
         self.server = server
+        self.link_errno = link_errno
         self.stop_file = stop_file
         self.held_paths = re.compile(held_paths) if held_paths else None
         self.call = threading.local()
@@ -138,6 +142,9 @@ class StoppingShare(Operations):
         os.unlink(self._answer(path))
 
     def link(self, target, source):
+        if self.link_errno is not None:
+            self._answer(target)
+            raise FuseOSError(self.link_errno)
         os.link(self._answer(source), self._answer(target))
 
     def rename(self, old, new):
@@ -164,6 +171,11 @@ if __name__ == "__main__":
         at = arguments.index("--held-paths")
         held_paths = arguments[at + 1]
         del arguments[at:at + 2]
+    link_errno = None
+    if "--link-errno" in arguments:
+        at = arguments.index("--link-errno")
+        link_errno = int(arguments[at + 1])
+        del arguments[at:at + 2]
     server, mount_point, stop_file = arguments[:3]
-    FUSE(StoppingShare(server, stop_file, held_paths), mount_point, foreground=True, nothreads=False,
+    FUSE(StoppingShare(server, stop_file, held_paths, link_errno), mount_point, foreground=True, nothreads=False,
          ro=not writable, entry_timeout=0, attr_timeout=0, negative_timeout=0, use_ino=not own_inode_numbers)

@@ -3,6 +3,7 @@
 
 #include "platform/core/FileSystem.h"
 #include "platform/core/HeldFolder.h"
+#include "tests/support/UnansweringShare.h"
 #include "tests/support/fakes/FakeFileSystem.h"
 
 #include <QCryptographicHash>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -365,6 +367,67 @@ TEST_F(PlainRenameVolume, ANameTakenBeforeTheMoveIsNeverOverwritten)
     EXPECT_EQ(readFile(finalPath), "another program's");
     EXPECT_EQ(folderContents(folder).size(), 1);
     EXPECT_TRUE(hiddenEntries(folder).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// Shares that make no hard link, whatever they answer for one, where a plain rename works: notes are
+// saved and amended, under their name and under a new one, as on any other volume.
+TEST(LinklessShare, NotesAreSavedAndAmendedWhateverALinkIsAnswered)
+{
+    const auto saveAndAmendOn = [](const testsupport::UnansweringShare &share) {
+        ASSERT_TRUE(QDir(share.server()).mkdir(QStringLiteral("Matter")));
+        const QString folder = QDir(share.mountPoint()).filePath(QStringLiteral("Matter"));
+        RecordingRoles roles;
+        FileNoteManager manager = makeManager(roles);
+        const auto save = [&](const QString &description, const std::optional<QUrl> &amended) {
+            std::optional<ExistingNoteReplacement> existing;
+            if (amended)
+                existing = ExistingNoteReplacement{*amended, OutputFormat::both};
+            return manager.save({.note = makeNote(folder, description, QStringLiteral("Body of ") + description),
+                                 .outputFormat = OutputFormat::both,
+                                 .documentSettings = documentSettings(),
+                                 .saveFolder = QUrl::fromLocalFile(folder),
+                                 .replacement = existing});
+        };
+        const SaveResult saved = save(QStringLiteral("Call"), std::nullopt);
+        ASSERT_TRUE(saved.ok()) << saved.error().errorDescription().toStdString();
+        const SaveResult same = save(QStringLiteral("Call"), saved.value());
+        ASSERT_TRUE(same.ok()) << same.error().errorDescription().toStdString();
+        const SaveResult renamed = save(QStringLiteral("Call again"), same.value());
+        ASSERT_TRUE(renamed.ok()) << renamed.error().errorDescription().toStdString();
+
+        EXPECT_EQ(folderContents(folder).keys(),
+                  (QStringList{QStringLiteral("2026-01-08 01 Telephone Attendance - Call again.md"),
+                               QStringLiteral("2026-01-08 01 Telephone Attendance - Call again.pdf")}));
+        EXPECT_TRUE(readFile(renamed.value().toLocalFile()).contains("Body of Call again"));
+        EXPECT_TRUE(hiddenEntries(folder).isEmpty());
+    };
+    for (const int code : {EROFS, EACCES, EMLINK}) {
+        SCOPED_TRACE(::strerror(code));
+        const testsupport::UnansweringShare share(
+            {QStringLiteral("--writable"), QStringLiteral("--link-errno"), QString::number(code)});
+        if (!share.skipReason().isEmpty())
+            GTEST_SKIP() << share.skipReason().toStdString();
+        saveAndAmendOn(share);
+    }
+}
+
+// Where neither a link nor the rename after it can be made, the rename's own answer is the move's.
+TEST(LinklessShare, AMoveThatCantRenameSaysWhy)
+{
+    testsupport::TempDir tmp;
+    const QString from = tmp.writeFile(QStringLiteral("a"), "first");
+    FakeFileSystem fake;
+    fake.failAlways(FileOp::RenameNoReplace, FileError::posix(EINVAL));
+    fake.failAlways(FileOp::HardLink, FileError::posix(EROFS));
+    fake.failAlways(FileOp::Rename, FileError::posix(EACCES));
+    const auto moved = fake.moveNoReplace(from, tmp.filePath(QStringLiteral("b")));
+    ASSERT_FALSE(moved.ok());
+    EXPECT_EQ(moved.error().code, EACCES);
+    EXPECT_EQ(readFile(from), "first");
 }
 
 } // namespace
