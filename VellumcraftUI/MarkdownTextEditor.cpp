@@ -11,11 +11,13 @@
 #include <QPalette>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace quillane {
 
@@ -130,6 +132,9 @@ MarkdownTextEditor::MarkdownTextEditor(Controller *controller, QWidget *parent)
             self->addSpellingActions(menu, position);
     };
 
+    // The text is kept up to date by the stretch each change touched: reading the whole body back
+    // at every key would take longer the longer the note, and stall typing in a long one.
+    connect(m_textView->document(), &QTextDocument::contentsChange, this, &MarkdownTextEditor::documentChanged);
     connect(m_textView, &QTextEdit::textChanged, this, &MarkdownTextEditor::textDidChange);
     // Spelling marks found off screen are drawn as their lines come into view.
     const auto showMarks = [highlighter = QPointer<MarkdownHighlighter>(m_highlighter)] {
@@ -219,8 +224,11 @@ void MarkdownTextEditor::showOnly(const QString &text)
     showNotice(tr("A line of this note is over %L1 characters long, too long to edit here. It is shown cut short "
                   "and will be saved as it is.")
                    .arg(NoteFieldRules::maxBodyLineLength));
+    m_unsentChange.reset();
     if (text != m_text) {
+        const Change change{0, m_text.size(), text.size()};
         m_text = text;
+        emit textEdited(m_text, change);
         emit textChanged(m_text);
     }
     updateCaretStyle();
@@ -254,16 +262,68 @@ void MarkdownTextEditor::focusChanged(bool focused)
     emit isFocusedChanged(focused);
 }
 
+void MarkdownTextEditor::documentChanged(int position, int removed, int added)
+{
+    // What is only shown is not the text.
+    if (m_isShownOnly)
+        return;
+    QTextDocument *document = m_textView->document();
+    const qsizetype length = document->characterCount() - 1;
+    // The document counts the end of its last paragraph as a character, which the text doesn't hold.
+    const qsizetype from = position;
+    const qsizetype oldEnd = std::min(from + removed, m_text.size());
+    const qsizetype newEnd = std::min(from + added, length);
+    if (from < 0 || from > oldEnd || from > newEnd || m_text.size() - (oldEnd - from) + (newEnd - from) != length) {
+        takeWholeText();
+        return;
+    }
+    QTextCursor stretch(document);
+    stretch.setPosition(int(from));
+    stretch.setPosition(int(newEnd), QTextCursor::KeepAnchor);
+    QString inserted = stretch.selectedText();
+    inserted.replace(QChar::ParagraphSeparator, u'\n');
+    // A restyled stretch is told of as a change too.
+    if (QStringView(m_text).sliced(from, oldEnd - from) == inserted)
+        return;
+    m_text.replace(from, oldEnd - from, inserted);
+    const Change change{from, oldEnd - from, newEnd - from};
+    if (!m_unsentChange) {
+        m_unsentChange = change;
+        return;
+    }
+    // One stretch holding both: before it the texts agree, and after it too.
+    Change &unsent = *m_unsentChange;
+    const qsizetype unsentEnd = unsent.position + unsent.added;
+    const qsizetype end = std::max(unsentEnd, change.position + change.removed);
+    const qsizetype start = std::min(unsent.position, change.position);
+    unsent.removed = unsent.position + unsent.removed + (end - unsentEnd) - start;
+    unsent.added = end + change.added - change.removed - start;
+    unsent.position = start;
+}
+
+void MarkdownTextEditor::takeWholeText()
+{
+    const qsizetype sentLength = m_unsentChange ? m_text.size() - m_unsentChange->added + m_unsentChange->removed
+                                                : m_text.size();
+    QString current = m_textView->string();
+    if (!m_unsentChange && current == m_text)
+        return;
+    m_text = std::move(current);
+    m_unsentChange = Change{0, sentLength, m_text.size()};
+}
+
 void MarkdownTextEditor::textDidChange()
 {
     // What is only shown is not the text.
     if (m_isShownOnly)
         return;
-    QString current = m_textView->string();
-    if (current != m_text) {
+    // Every change is told stretch by stretch; a text that doesn't add up is read whole.
+    if (m_text.size() != m_textView->document()->characterCount() - 1)
+        takeWholeText();
+    if (const std::optional<Change> change = std::exchange(m_unsentChange, std::nullopt)) {
         // A refused insertion's notice goes with the next change of the text.
         m_notice->hide();
-        m_text = std::move(current);
+        emit textEdited(m_text, *change);
         emit textChanged(m_text);
     }
     updateCaretStyle();
@@ -342,8 +402,8 @@ bool MarkdownTextEditor::insertNewline()
 {
     if (m_textView->hasMarkedText())
         return false;
-    const std::optional<MarkdownEditing::Edit> edit = MarkdownEditing::listContinuation(m_textView->string(),
-                                                                                        m_textView->selectedRange());
+    const std::optional<MarkdownEditing::Edit> edit = MarkdownEditing::listContinuation(
+        m_isShownOnly ? m_textView->string() : m_text, m_textView->selectedRange());
     if (!edit)
         return false;
     applyEdit(m_textView, edit->text, edit->selection);

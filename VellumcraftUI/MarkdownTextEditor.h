@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QMenu;
@@ -74,8 +75,21 @@ public:
     // selects the new selection. Nothing happens during a composition.
     static void applyEdit(FormattingTextView *textView, const QString &newText, MarkdownEditing::Range newSelection);
 
+    // What one change did to the text: the `removed` UTF-16 units at `position` of the text before
+    // are the `added` units at `position` of the text now.
+    struct Change
+    {
+        qsizetype position = 0;
+        qsizetype removed = 0;
+        qsizetype added = 0;
+        friend bool operator==(const Change &, const Change &) = default;
+    };
+
 signals:
     void textChanged(const QString &text);
+    // Sent with textChanged, for a listener that keeps a copy of the text up to date by the
+    // stretch that changed instead of taking the whole text at every key.
+    void textEdited(const QString &text, quillane::MarkdownTextEditor::Change change);
     // Something about spelling the user should read where the body is (a word that could not be
     // added to the word list), in a sentence.
     void spellingNotice(const QString &message);
@@ -87,6 +101,8 @@ protected:
 private:
     void updateMarkerColors();
     void textDidChange();
+    void documentChanged(int position, int removed, int added);
+    void takeWholeText();
     void updateCaretStyle();
     void focusChanged(bool focused);
     bool insertNewline();
@@ -100,6 +116,8 @@ private:
     FindBar *m_findBar = nullptr;
     QLabel *m_notice = nullptr;
     QString m_text;
+    // The stretch changed since textChanged was last sent, in the text then and the text now.
+    std::optional<Change> m_unsentChange;
     bool m_isFocused = false;
     bool m_isShownOnly = false;
 };

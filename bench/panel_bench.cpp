@@ -1,10 +1,12 @@
 // The note panel's costs as a user feels them: a keystroke in the description until the file-name
-// preview shows it, and a request until the panel window is on screen with the body focused
-// (this includes the panel's own 0.1 s wait before it focuses the body).
+// preview shows it, a keystroke in a long body until the panel has taken it, and a request until
+// the panel window is on screen with the body focused (this includes the panel's own 0.1 s wait
+// before it focuses the body).
 //
 // Run offscreen: QT_QPA_PLATFORM=offscreen bench/panel_bench
 
 #include "app/panel/BodyTextMeasurer.h"
+#include "app/panel/MarkdownBodyEditor.h"
 #include "app/panel/NoteCreationPanel.h"
 #include "app/panel/NoteCreationPanelView.h"
 #include "app/panel/NoteCreationWindowController.h"
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 
 #include <benchmark/benchmark.h>
 
@@ -84,6 +87,51 @@ void BM_DescriptionKeystrokeToPreview(benchmark::State &state)
     panel.disappear();
 }
 BENCHMARK(BM_DescriptionKeystrokeToPreview)->Unit(benchmark::kMicrosecond);
+
+// Lines of a bank statement, about `bytes` long: the long bodies users paste.
+QString statement(qsizetype bytes)
+{
+    QString text;
+    text.reserve(bytes + 100);
+    for (int n = 1; text.size() < bytes; ++n)
+        text += QStringLiteral("%1 2026-01-%2 Transfer to the estate account, reference SMITH/%1\n")
+                    .arg(n, 6, 10, QLatin1Char('0'))
+                    .arg(n % 28 + 1, 2, 10, QLatin1Char('0'));
+    return text;
+}
+
+// A key typed at the end of a body of range(0) MB and taken back in turn, each until the panel has
+// taken it and the event loop has run what the key queued (without the waits after a pause).
+void BM_KeystrokeInLongBody(benchmark::State &state)
+{
+    Fixture f;
+    NotePanelSession session(f.context(), std::nullopt, {}, f.store);
+    NoteCreationPanel panel(std::nullopt, session, f.services());
+    panel.setBodyText(statement(state.range(0) * 1000 * 1000));
+    NoteCreationPanelView::Controls controls = NoteCreationPanelView::defaultControls();
+    controls.bodyEditor = MarkdownBodyEditor::factory(MarkdownBodyEditor::Spelling::unchecked);
+    NoteCreationPanelView view(panel, controls);
+    view.resize(560, 700);
+    view.show();
+    view.activateWindow();
+    (void)QTest::qWaitForWindowActive(&view);
+    auto *body = qobject_cast<QTextEdit *>(view.bodyTextView());
+    body->setFocus();
+    body->moveCursor(QTextCursor::End);
+    QCoreApplication::processEvents();
+    bool add = true;
+    for (auto _ : state) {
+        if (add)
+            QTest::keyClick(body, Qt::Key_S);
+        else
+            QTest::keyClick(body, Qt::Key_Backspace);
+        add = !add;
+        QCoreApplication::processEvents();
+    }
+    state.counters["chars"] = double(panel.bodyText().size());
+    panel.disappear();
+}
+BENCHMARK(BM_KeystrokeInLongBody)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 
 void BM_RequestToVisibleFocusedPanel(benchmark::State &state)
 {

@@ -81,11 +81,12 @@ MarkdownBodyEditor::MarkdownBodyEditor(QWidget *parent, Spelling spelling)
     m_container->setFocusProxy(m_editor->textView());
     new FocusRelay(m_editor->textView(), m_container);
 
-    QObject::connect(m_editor, &MarkdownTextEditor::textChanged, m_container, [this](const QString &text) {
-        m_placeholder->setVisible(text.isEmpty());
-        if (onTextChanged)
-            onTextChanged(text);
-    });
+    QObject::connect(m_editor, &MarkdownTextEditor::textEdited, m_container,
+                     [this](const QString &text, MarkdownTextEditor::Change change) {
+                         m_placeholder->setVisible(text.isEmpty());
+                         if (onTextChanged)
+                             onTextChanged(text, {change.position, change.removed, change.added});
+                     });
     m_controller->onCaretStyleChange = [this](bool bold, bool italic) {
         if (onCaretStyleChange)
             onCaretStyleChange(bold, italic);

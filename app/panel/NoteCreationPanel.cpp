@@ -43,6 +43,17 @@ std::optional<QString> nonEmpty(const std::optional<QString> &s)
     return s && !s->isEmpty() ? s : std::nullopt;
 }
 
+// How many words of the text start at a position from `from` up to, not including, `to`.
+int wordStarts(QStringView text, qsizetype from, qsizetype to)
+{
+    int starts = 0;
+    for (qsizetype i = from; i < std::min(to, text.size()); ++i) {
+        if (!text[i].isSpace() && (i == 0 || text[i - 1].isSpace()))
+            ++starts;
+    }
+    return starts;
+}
+
 QString durationTextOf(const std::optional<int> &minutes)
 {
     return minutes ? QString::number(*minutes) : QString();
@@ -335,6 +346,26 @@ void NoteCreationPanel::setBodyText(const QString &text)
     m_bodyText = text;
     emit bodyTextChanged();
     setWordCount(countWords(m_bodyText));
+    scheduleHeightRecalculation();
+    scheduleDraftSave();
+}
+
+void NoteCreationPanel::editBody(const QString &text, qsizetype position, qsizetype removed, qsizetype added)
+{
+    if (position < 0 || removed < 0 || added < 0 || position + removed > m_bodyText.size()
+        || position + added > text.size() || m_bodyText.size() - removed + added != text.size()) {
+        setBodyText(text);
+        return;
+    }
+    if (removed == 0 && added == 0)
+        return;
+    // Only the words that start in the stretch, or just after it, can have come or gone.
+    const int before = wordStarts(m_bodyText, position, position + removed + 1);
+    // The panel's own copy, changed where it stands: sharing the editor's would copy one of the
+    // two whole at the next key.
+    m_bodyText.replace(position, removed, text.constData() + position, added);
+    setWordCount(m_wordCount + wordStarts(m_bodyText, position, position + added + 1) - before);
+    emit bodyTextChanged();
     scheduleHeightRecalculation();
     scheduleDraftSave();
 }

@@ -126,6 +126,10 @@ public:
     void setCallDirection(const std::optional<CallDirection> &direction);
     QString bodyText() const { return m_bodyText; }
     void setBodyText(const QString &text);
+    // The body editor's change: `text` is the body now, in which the `added` units at `position`
+    // replaced the `removed` units of the body before. Takes in only that stretch, so that a key
+    // costs the same in a long body as in a short one.
+    void editBody(const QString &text, qsizetype position, qsizetype removed, qsizetype added);
     QDateTime customDate() const { return m_customDate; }
     void setCustomDate(const QDateTime &date);
     OutputFormat noteOutputFormat() const { return m_noteOutputFormat; }

@@ -665,9 +665,12 @@ QWidget *NoteCreationPanelView::buildBodyEditor(QWidget *section)
     m_bodyEditor = m_controls.bodyEditor(section);
     m_bodyEditor->setText(m_panel.bodyText());
     m_bodyEditor->setTimeFormat(m_panel.settings().timeFormat());
-    m_bodyEditor->onTextChanged = [this](const QString &text) {
-        if (!m_syncing)
-            m_panel.setBodyText(text);
+    m_bodyEditor->onTextChanged = [this](const QString &text, PanelBodyEditor::Change change) {
+        if (m_syncing)
+            return;
+        m_takingBodyEdit = true;
+        m_panel.editBody(text, change.position, change.removed, change.added);
+        m_takingBodyEdit = false;
     };
     m_bodyEditor->onCaretStyleChange = [this](bool bold, bool italic) { updateFormattingState(bold, italic); };
     m_bodyEditor->textView()->installEventFilter(this);
@@ -843,7 +846,9 @@ void NoteCreationPanelView::connectModel()
         refreshSave();
     });
     connect(p, &NoteCreationPanel::bodyTextChanged, this, [this] {
-        if (m_bodyEditor->text() != m_panel.bodyText()) {
+        // What the editor has just handed over is what it holds: comparing the two would read a
+        // long body whole at every key.
+        if (!m_takingBodyEdit && m_bodyEditor->text() != m_panel.bodyText()) {
             m_syncing = true;
             m_bodyEditor->setText(m_panel.bodyText());
             m_syncing = false;

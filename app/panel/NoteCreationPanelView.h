@@ -193,6 +193,8 @@ private:
     std::unique_ptr<PanelDateField> m_dateField;
     bool m_appeared = false;
     bool m_syncing = false;
+    // The body editor's change is being handed to the model.
+    bool m_takingBodyEdit = false;
     bool m_isDraftDiscardConfirmShown = false;
     bool m_isBoldAtCaret = false;
     bool m_isItalicAtCaret = false;

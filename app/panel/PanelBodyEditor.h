@@ -40,8 +40,17 @@ public:
     virtual bool insertAtCursor(const QString &text) = 0;
     virtual void setTimeFormat(LayoutConstants::TimeFormat format) = 0;
 
-    // Every change of the text by the user or a command.
-    std::function<void(const QString &)> onTextChanged;
+    // What one change did to the text: the `removed` UTF-16 units at `position` of the text before
+    // are the `added` units at `position` of the text now.
+    struct Change
+    {
+        qsizetype position = 0;
+        qsizetype removed = 0;
+        qsizetype added = 0;
+    };
+    // Every change of the text by the user or a command: the text now, and the stretch that
+    // changed, so that a copy of a long text can follow a key without being taken whole.
+    std::function<void(const QString &, Change)> onTextChanged;
     // Bold and italic at the caret, after a selection change.
     std::function<void(bool, bool)> onCaretStyleChange;
 };

@@ -113,6 +113,63 @@ TEST_F(EditorFixture, TypingReachesTheBoundTextAndIsStyledAsItGoes)
     EXPECT_FALSE(formatAt(0).hasProperty(QTextFormat::ForegroundBrush));
 }
 
+// Every change is told with the stretch it replaced: put in place of that stretch of the text
+// before, it gives the text after. A key's stretch is the key alone, so a copy of a long body can
+// follow the typing without taking the whole text at every key.
+TEST_F(EditorFixture, EachChangeIsToldAsTheStretchItReplaced)
+{
+    using Change = MarkdownTextEditor::Change;
+    QString followed;
+    QList<Change> told;
+    QObject::connect(editor, &MarkdownTextEditor::textEdited, editor, [&](const QString &text, Change change) {
+        ASSERT_LE(change.position + change.removed, followed.size());
+        ASSERT_LE(change.position + change.added, text.size());
+        followed.replace(change.position, change.removed, text.constData() + change.position, change.added);
+        told.append(change);
+    });
+    struct Case
+    {
+        const char *name;
+        std::function<void()> act;
+        std::optional<Change> stretch; // when the change is known to the letter
+    };
+    const QString longLine(NoteFieldRules::maxBodyLineLength + 1, u'w');
+    const Case cases[] = {
+        {"a text from outside", [&] { editor->setText(u"- one\r\ntwo three\nfour"_s); }, Change{0, 0, 20}},
+        {"a key at the end", [&] { select(20), type(u"s"_s); }, Change{20, 0, 1}},
+        {"a key taken back in the middle", [&] { select(9), key(Qt::Key_Backspace); }, Change{8, 1, 0}},
+        {"a selection over a line break typed over", [&] { select(3, 6), type(u"X"_s); }, Change{3, 6, 1}},
+        {"lines pasted over a selection",
+         [&] {
+             QApplication::clipboard()->setText(u"a\r\n- b"_s);
+             select(0, 2), view()->paste();
+         },
+         Change{0, 2, 5}},
+        {"Return continuing a list", [&] { select(5), key(Qt::Key_Return); }, Change{5, 0, 3}},
+        {"undone", [&] { view()->undo(); }, Change{5, 3, 0}},
+        {"redone", [&] { view()->redo(); }, Change{5, 0, 3}},
+        {"a word made bold", [&] { select(0, 1), controller.toggleBold(); }, std::nullopt},
+        {"a line too long, only shown", [&] { editor->setText(longLine); }, std::nullopt},
+        {"a text that fits again", [&] { editor->setText(u"short"_s); }, std::nullopt},
+        {"a key after it", [&] { select(5), type(u"r"_s); }, Change{5, 0, 1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        c.act();
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(followed == editor->text());
+        EXPECT_TRUE(editor->isShownOnly() || editor->text() == view()->string());
+        if (c.stretch) {
+            EXPECT_EQ(told.last(), *c.stretch);
+        }
+    }
+    // Restyling changes no letter and is told of as no change.
+    told.clear();
+    editor->highlighter()->rehighlight();
+    EXPECT_TRUE(told.isEmpty());
+}
+
 struct StyleCase
 {
     const char16_t *text;

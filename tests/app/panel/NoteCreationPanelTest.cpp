@@ -1048,4 +1048,49 @@ TEST_F(NoteCreationPanelTest, WordCountSplitsAtEveryKindOfWhiteSpace)
     EXPECT_EQ(Panel::countWords(u"مرحبا بالعالم 👋"_s), 3);
 }
 
+// The editor hands over each change as the stretch it replaced: the body and its word count come
+// out as if the whole text had been set, wherever the stretch cuts or joins words.
+TEST_F(NoteCreationPanelTest, AnEditedStretchGivesTheBodyAndWordsOfTheWholeText)
+{
+    struct Case
+    {
+        const char *name;
+        QString before;
+        qsizetype position;
+        qsizetype removed;
+        QString inserted;
+    };
+    const Case cases[] = {
+        {"a letter at the end of a word", u"call with agent"_s, 15, 0, u"s"_s},
+        {"a space splitting a word", u"callwith agent"_s, 4, 0, u" "_s},
+        {"the space between two words taken out", u"call with agent"_s, 4, 1, QString()},
+        {"a word typed at the start, before a word", u"agent"_s, 0, 0, u"an"_s},
+        {"a line break typed before a word", u"anagent"_s, 2, 0, u"\n"_s},
+        {"a stretch of words pasted over a space", u"one two"_s, 3, 1, u" three\nfour "_s},
+        {"the last word taken back", u"one two"_s, 4, 3, QString()},
+        {"everything taken out", u"  one two  "_s, 0, 11, QString()},
+        {"a blank typed into blanks", u"one  two"_s, 4, 0, u"\t"_s},
+        {"a letter replaced by a blank", u"one-two"_s, 3, 1, u" "_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto panel = open();
+        panel->setBodyText(c.before);
+        const QString after = QString(c.before).replace(c.position, c.removed, c.inserted);
+        QSignalSpy bodyChanges(panel.get(), &Panel::bodyTextChanged);
+        panel->editBody(after, c.position, c.removed, c.inserted.size());
+        EXPECT_EQ(panel->bodyText(), after);
+        EXPECT_EQ(panel->wordCount(), Panel::countWords(after));
+        EXPECT_EQ(bodyChanges.count(), 1);
+        EXPECT_TRUE(panel->isDraftSavePending());
+    }
+
+    // A stretch that doesn't fit the body the panel holds: the text is taken whole.
+    auto panel = open();
+    panel->setBodyText(u"one two"_s);
+    panel->editBody(u"three four five"_s, 2, 1, 1);
+    EXPECT_EQ(panel->bodyText(), u"three four five"_s);
+    EXPECT_EQ(panel->wordCount(), 3);
+}
+
 } // namespace
