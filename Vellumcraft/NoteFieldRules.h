@@ -56,6 +56,10 @@ bool hasContent(const QString &body, const QString &description);
 // inserted text with a longer line is refused or only shown, never taken in; typing may still
 // lengthen a line past it.
 inline constexpr qsizetype maxBodyLineLength = 6000;
+// The longest body a paste, a drop or a command may make, in UTF-16 units. Taking in a text of
+// tens of megabytes holds the main thread for minutes and most of a gigabyte, so that the
+// application answers nothing, nor the end of the session; ten megabytes go in within seconds.
+inline constexpr qsizetype maxBodyLength = 16'000'000;
 // Whether the character ends a line of the body as the editor splits it into paragraphs: a line
 // feed, a carriage return, U+2029 and the frame marks U+FDD0/U+FDD1 (U+2028 does not).
 bool isBodyLineBreak(QChar c);

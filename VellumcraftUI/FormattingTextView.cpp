@@ -129,14 +129,19 @@ bool FormattingTextView::insertText(const QString &text, Range replacementRange)
 {
     if (isReadOnly())
         return false;
+    const qsizetype length = document()->characterCount() - 1;
+    const qsizetype location = std::clamp<qsizetype>(replacementRange.location, 0, length);
+    const qsizetype end = std::clamp<qsizetype>(replacementRange.end(), location, length);
+    if (length - (end - location) + text.size() > NoteFieldRules::maxBodyLength) {
+        if (onInsertionTooLong)
+            onInsertionTooLong();
+        return false;
+    }
     if (NoteFieldRules::longestBodyLine(text) > NoteFieldRules::maxBodyLineLength) {
         if (onInsertionRefused)
             onInsertionRefused();
         return false;
     }
-    const qsizetype length = document()->characterCount() - 1;
-    const qsizetype location = std::clamp<qsizetype>(replacementRange.location, 0, length);
-    const qsizetype end = std::clamp<qsizetype>(replacementRange.end(), location, length);
     breakUndoCoalescing();
     QTextCursor cursor(document());
     cursor.setPosition(int(location));

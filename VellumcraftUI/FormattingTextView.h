@@ -47,8 +47,9 @@ public:
     void breakUndoCoalescing();
     // Puts the text in place of the range as one undo step of its own, caret after the text;
     // the change notifications follow as for typing. Nothing is inserted into a read-only view,
-    // nor a text with a line longer than the body editor takes in at once (onInsertionRefused is
-    // told); false then.
+    // nor a text that would make the body longer than NoteFieldRules::maxBodyLength
+    // (onInsertionTooLong is told), nor a text with a line longer than the body editor takes in
+    // at once (onInsertionRefused is told); false then.
     bool insertText(const QString &text, MarkdownEditing::Range replacementRange);
 
     // Whether this view is the focus widget of its window.
@@ -67,6 +68,8 @@ public:
     // An insertion (a paste, a drop, a command's) refused for a line over the longest the body
     // editor takes in.
     std::function<void()> onInsertionRefused;
+    // An insertion refused for a body it would make longer than NoteFieldRules::maxBodyLength.
+    std::function<void()> onInsertionTooLong;
     // Adds to the context menu before it opens; told the body position the menu is for.
     std::function<void(QMenu *, qsizetype)> onContextMenu;
 

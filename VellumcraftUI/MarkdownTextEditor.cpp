@@ -127,6 +127,10 @@ MarkdownTextEditor::MarkdownTextEditor(Controller *controller, QWidget *parent)
                                 "shorter lines first.")
                                  .arg(NoteFieldRules::maxBodyLineLength));
     };
+    m_textView->onInsertionTooLong = [self] {
+        if (self)
+            emit self->insertionTooLong();
+    };
     m_textView->onContextMenu = [self](QMenu *menu, qsizetype position) {
         if (self)
             self->addSpellingActions(menu, position);

@@ -90,6 +90,9 @@ signals:
     // Sent with textChanged, for a listener that keeps a copy of the text up to date by the
     // stretch that changed instead of taking the whole text at every key.
     void textEdited(const QString &text, quillane::MarkdownTextEditor::Change change);
+    // An insertion (a paste, a drop, a command's) refused for the body it would make, longer than
+    // NoteFieldRules::maxBodyLength; the text is left as it was, and what to say is the host's.
+    void insertionTooLong();
     // Something about spelling the user should read where the body is (a word that could not be
     // added to the word list), in a sentence.
     void spellingNotice(const QString &message);

@@ -1,10 +1,12 @@
 #include "app/panel/MarkdownBodyEditor.h"
 
+#include "Vellumcraft/NoteFieldRules.h"
 #include "VellumcraftUI/MarkdownTextEditor.h"
 #include "VellumcraftUI/MarkdownTextEditorController.h"
 #include "app/widgets/StatusLabel.h"
 #include "platform/spelling/SpellCheckerLoader.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -56,6 +58,10 @@ MarkdownBodyEditor::MarkdownBodyEditor(QWidget *parent, Spelling spelling)
     , m_editor(new MarkdownTextEditor(m_controller, m_container))
     , m_placeholder(new QLabel(tr("Enter your note\u2026"), m_editor->textView()->viewport()))
     , m_spellingNotice(new StatusLabel(QString(), StatusLabel::Kind::warning, m_container))
+    , m_lengthNotice(new StatusLabel(tr("Nothing was added: the note would be over %L1 characters long, more than it "
+                                        "can hold. Add a shorter text.")
+                                         .arg(NoteFieldRules::maxBodyLength),
+                                     StatusLabel::Kind::warning, m_container))
 {
     auto *layout = new QGridLayout(m_container);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -68,6 +74,11 @@ MarkdownBodyEditor::MarkdownBodyEditor(QWidget *parent, Spelling spelling)
     m_spellingNotice->setObjectName(QStringLiteral("spellingNotice"));
     m_spellingNotice->hide();
     layout->addWidget(m_spellingNotice, 1, 0);
+    m_lengthNotice->setFont(small);
+    m_lengthNotice->setContentsMargins(4, 2, 4, 0);
+    m_lengthNotice->setObjectName(QStringLiteral("lengthNotice"));
+    m_lengthNotice->hide();
+    layout->addWidget(m_lengthNotice, 2, 0);
     // The placeholder lies where the first line of text starts and lets every click through.
     const int inset = int(m_editor->textView()->document()->documentMargin());
     m_placeholder->setFont(m_editor->textView()->font());
@@ -84,9 +95,18 @@ MarkdownBodyEditor::MarkdownBodyEditor(QWidget *parent, Spelling spelling)
     QObject::connect(m_editor, &MarkdownTextEditor::textEdited, m_container,
                      [this](const QString &text, MarkdownTextEditor::Change change) {
                          m_placeholder->setVisible(text.isEmpty());
+                         // A refused paste's line goes with the next change of the text.
+                         m_lengthNotice->hide();
                          if (onTextChanged)
                              onTextChanged(text, {change.position, change.removed, change.added});
                      });
+    QObject::connect(m_editor, &MarkdownTextEditor::insertionTooLong, m_lengthNotice, [notice = m_lengthNotice] {
+        notice->show();
+        // The refusal changed nothing on screen but this line: a screen reader is
+        // told at once, without the keyboard leaving the text.
+        QAccessibleEvent alert(notice, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    });
     m_controller->onCaretStyleChange = [this](bool bold, bool italic) {
         if (onCaretStyleChange)
             onCaretStyleChange(bold, italic);

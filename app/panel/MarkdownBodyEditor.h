@@ -13,8 +13,8 @@ class StatusLabel;
 class MarkdownTextEditorController;
 
 // The panel's body editor: the styled Markdown editor of the editor library, with the placeholder
-// "Enter your note…" over it while the body is empty, and a line under it when spelling can't be
-// checked.
+// "Enter your note…" over it while the body is empty, a line under it when spelling can't be
+// checked, and one when a paste was refused for the length of the note it would make.
 class MarkdownBodyEditor final : public PanelBodyEditor
 {
     Q_DECLARE_TR_FUNCTIONS(MarkdownBodyEditor)
@@ -45,6 +45,7 @@ private:
     MarkdownTextEditor *m_editor;
     QLabel *m_placeholder;
     StatusLabel *m_spellingNotice;
+    StatusLabel *m_lengthNotice;
 };
 
 } // namespace quillane

@@ -753,6 +753,44 @@ TEST_F(EditorFixture, AnInsertionWithALineTooLongIsRefusedAndSaysWhy)
     EXPECT_EQ(editor->text().size(), 4 + limit + 1);
 }
 
+// A paste, a drop or a command's insertion that would make the body longer than it may be is
+// refused before any of it goes in, whatever the selection it would replace; the host is told.
+TEST_F(EditorFixture, AnInsertionMakingTheBodyTooLongIsRefusedAndTold)
+{
+    const qsizetype most = NoteFieldRules::maxBodyLength;
+    editor->setText(QStringLiteral("one\ntwo"));
+    QSignalSpy tooLong(editor, &MarkdownTextEditor::insertionTooLong);
+    QSignalSpy changes(editor, &MarkdownTextEditor::textChanged);
+    struct Case
+    {
+        const char *name;
+        Range replaced;
+        qsizetype length;
+    };
+    const Case cases[] = {
+        {"after the text", {7, 0}, most - 7 + 1},
+        {"over a selection", {0, 3}, most - 4 + 1},
+        {"over the whole text", {0, 7}, most + 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        tooLong.clear();
+        const QString pasted = longBody("lines", c.length);
+        QApplication::clipboard()->setText(pasted);
+        select(c.replaced.location, c.replaced.length);
+        view()->paste();
+        EXPECT_EQ(tooLong.count(), 1);
+        EXPECT_FALSE(view()->insertText(pasted, c.replaced));
+        EXPECT_EQ(tooLong.count(), 2);
+        EXPECT_EQ(editor->text(), QStringLiteral("one\ntwo"));
+        EXPECT_TRUE(QApplication::clipboard()->text() == pasted);
+    }
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_FALSE(view()->document()->isUndoAvailable());
+    // Not the refusal of a long line: the editor's own notice stays away.
+    EXPECT_FALSE(editor->notice()->isVisible());
+}
+
 // The editor with a checker that knows a few words, its slices run by hand.
 class SpellingFixture : public EditorFixture
 {

@@ -1,6 +1,7 @@
 // The note panel on a real X display with openbox: keys and clicks as the window system delivers
 // them (xdotool), and how the fields look (screenshots go to QUILLANE_SCREENSHOT_DIR when set).
 
+#include "Vellumcraft/NoteFieldRules.h"
 #include "app/panel/NoteCreationPanel.h"
 #include "app/panel/NoteCreationPanelView.h"
 #include "app/panel/NotePanelSession.h"
@@ -17,6 +18,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDateTimeEdit>
@@ -311,6 +313,53 @@ TEST_F(NoteCreationPanelViewX11Test, aHeldSaveIsAnAccessibleAlert)
     ASSERT_NE(alert, g_heldSaveEvents.end());
     EXPECT_TRUE(alert->second.startsWith(u"The folder isn't answering."_s)) << alert->second.toStdString();
     EXPECT_TRUE(view->heldSaveNotice()->isVisible());
+}
+
+QList<std::pair<QAccessible::Event, QString>> g_refusalEvents;
+void recordRefusalEvent(QAccessibleEvent *event)
+{
+    QAccessibleInterface *iface = event->accessibleInterface();
+    g_refusalEvents.append({event->type(), iface ? iface->text(QAccessible::Name) : QString()});
+}
+
+// A paste that would make the note longer than it can hold is refused under the body, in words and
+// to a screen reader, with the keyboard left in the text; the body and the clipboard are as they were.
+TEST_F(NoteCreationPanelViewX11Test, aPasteTooLongForTheNoteIsRefusedAndSaid)
+{
+    QDBusMessage start = QDBusMessage::createMethodCall(u"org.a11y.Bus"_s, u"/org/a11y/bus"_s, u"org.a11y.Bus"_s,
+                                                        u"GetAddress"_s);
+    ASSERT_EQ(QDBusConnection::sessionBus().call(start, QDBus::Block, 10000).type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(testsupport::waitUntil([] { return QAccessible::isActive(); }, 10000));
+    ASSERT_TRUE(type(u"Rang the bank"_s));
+    ASSERT_EQ(bodyAfter(u"bank"_s), u"Rang the bank"_s);
+    QString tooLong;
+    tooLong.reserve(NoteFieldRules::maxBodyLength);
+    while (tooLong.size() < NoteFieldRules::maxBodyLength - 12)
+        tooLong += u"000001 2026-01-02 Transfer to the estate account, reference SMITH/1\n"_s;
+    QApplication::clipboard()->setText(tooLong);
+    const QWidget *notice = view->findChild<QWidget *>(u"lengthNotice"_s);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->isVisible());
+
+    g_refusalEvents.clear();
+    QAccessible::installUpdateHandler(recordRefusalEvent);
+    ASSERT_TRUE(keys({u"ctrl+v"_s}));
+    const bool shown = testsupport::waitUntil([&] { return notice->isVisible(); }, 5000);
+    QAccessible::installUpdateHandler(nullptr);
+    ASSERT_TRUE(shown);
+    const auto alert = std::find_if(g_refusalEvents.begin(), g_refusalEvents.end(),
+                                    [](const auto &e) { return e.first == QAccessible::Alert; });
+    ASSERT_NE(alert, g_refusalEvents.end());
+    EXPECT_EQ(alert->second, u"Nothing was added: the note would be over 16,000,000 characters long, more than it "
+                             u"can hold. Add a shorter text."_s);
+    EXPECT_EQ(panel->bodyText(), u"Rang the bank"_s);
+    EXPECT_TRUE(QApplication::clipboard()->text() == tooLong);
+    EXPECT_EQ(QApplication::focusWidget(), view->bodyTextView());
+
+    // The next change of the text takes the line away.
+    ASSERT_TRUE(type(u"s"_s));
+    EXPECT_EQ(bodyAfter(u"banks"_s), u"Rang the banks"_s);
+    EXPECT_FALSE(notice->isVisible());
 }
 
 } // namespace
