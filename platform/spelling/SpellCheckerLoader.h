@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -20,6 +21,12 @@ public:
     using Ready = std::function<void(std::shared_ptr<SpellChecker>)>;
 
     explicit SpellCheckerLoader(Make make);
+
+    // How long the application object's end waits for a checker still being made. Until the
+    // making is over the exit must not start: it finalizes and unloads the libraries the making
+    // runs in. Past it the making is taken to wait for a file system that does not answer, which
+    // must not keep the application from ending.
+    static constexpr std::chrono::milliseconds endWait{1000};
 
     // Calls `ready` with the checker on a later turn of the main thread's event loop, once it is
     // made; never when `context` is gone by then. The first call starts the making.

@@ -82,11 +82,17 @@ TEST_F(PersonalSpellCheckerTest, AWordListThatIsNotAFileIsNeverOpened)
         LogCapture log;
         auto made = std::make_shared<std::promise<bool>>();
         std::future<bool> checked = made->get_future();
-        std::thread([made, folder = config.path()] {
+        std::thread checking([made, folder = config.path()] {
             PersonalSpellChecker checker(std::make_unique<EnchantSpellChecker>("en_AU"), folder);
             made->set_value(checker.language() == "en_AU" && !checker.isCorrect("recieve"));
-        }).detach();
-        ASSERT_EQ(checked.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "stuck opening " << file;
+        });
+        if (checked.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            checking.detach();
+            FAIL() << "stuck opening " << file;
+        }
+        // The thread frees the checker, and enchant's providers with it: over before the test
+        // ends, since the program's exit would otherwise finalize those providers alongside it.
+        checking.join();
         EXPECT_TRUE(checked.get());
         EXPECT_EQ(log.messages().filter("is not a file").size(), 1) << log.messages().join('\n').toStdString();
     }
