@@ -19,6 +19,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/RunInBackground.h"
 #include "platform/core/TimerFactory.h"
+#include "platform/core/VisibleText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -597,7 +598,8 @@ QString NoteCreationPanel::destinationAccessibleText() const
 QString NoteCreationPanel::matterFolderMenuTitle() const
 {
     return tr("%1 (%2 folder)")
-        .arg(QFileInfo(standardizedPath(m_session.context().matterRootURL)).fileName(), folderTerm().toLower());
+        .arg(VisibleText::of(QFileInfo(standardizedPath(m_session.context().matterRootURL)).fileName()),
+             folderTerm().toLower());
 }
 
 bool NoteCreationPanel::isCurrentSaveFolder(const QUrl &folder) const

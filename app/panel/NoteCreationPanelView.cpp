@@ -19,6 +19,7 @@
 #include "app/widgets/StatusLabel.h"
 #include "app/widgets/ToolbarButtonChrome.h"
 #include "app/widgets/Transition.h"
+#include "platform/core/VisibleText.h"
 #include "platform/desktop/AccessibilitySettings.h"
 
 #include <QAccessible>
@@ -1152,7 +1153,7 @@ void NoteCreationPanelView::rebuildDestinationMenu()
     if (!subfolders.isEmpty()) {
         m_destinationMenu->addSeparator();
         for (const QUrl &folder : subfolders)
-            addFolder(QFileInfo(folder.toLocalFile()).fileName(), folder);
+            addFolder(VisibleText::of(QFileInfo(folder.toLocalFile()).fileName()), folder);
     }
     m_destinationMenu->addSeparator();
     connect(m_destinationMenu->addAction(tr("Other…")), &QAction::triggered, this,

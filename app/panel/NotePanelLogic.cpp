@@ -1,6 +1,7 @@
 #include "app/panel/NotePanelLogic.h"
 
 #include "platform/core/FileSystem.h"
+#include "platform/core/VisibleText.h"
 
 #include "Vellumcraft/NoteFieldRules.h"
 #include "Vellumcraft/TextUtils.h"
@@ -85,7 +86,7 @@ QString panelTitle(bool isEditing, const MatterContext &context)
             parts << trimmed;
     }
     const QString matter = parts.isEmpty() ? context.matterFolderName() : parts.join(u' ');
-    return head + QStringLiteral(" \u2014 ") + matter;
+    return head + QStringLiteral(" \u2014 ") + VisibleText::of(matter);
 }
 
 bool isSameNote(const std::optional<QUrl> &openSaveFolder, const std::optional<QUuid> &openNoteID,

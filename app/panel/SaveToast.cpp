@@ -2,6 +2,7 @@
 
 #include "Vellumcraft/MatterContext.h"
 #include "app/toast/NotificationWindowController.h"
+#include "platform/core/VisibleText.h"
 #include "platform/desktop/Workspace.h"
 
 #include <QCoreApplication>
@@ -28,9 +29,9 @@ QString SaveToast::shortenedFileName(const QString &fileName)
 QString SaveToast::successMessage(const QUrl &savedURL, const std::optional<MatterContext> &context)
 {
     if (context)
-        return tr("Saved to %1").arg(context->saveLocationText());
+        return tr("Saved to %1").arg(VisibleText::of(context->saveLocationText()));
     const QString name = QFileInfo(savedURL.toLocalFile()).fileName();
-    return tr("Saved %1").arg(shortenedFileName(name));
+    return tr("Saved %1").arg(VisibleText::of(shortenedFileName(name)));
 }
 
 QString SaveToast::failureMessage(const SaveError &error)

@@ -2,6 +2,8 @@
 // and prints what it says. Exit status: 0 done, 1 refused or failed, 2 bad usage or a value that
 // could not be asked for.
 
+#include "platform/core/VisibleText.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -20,6 +22,8 @@
 #include <cstdio>
 #include <optional>
 #include <unistd.h>
+
+using quillane::VisibleText;
 
 namespace {
 
@@ -62,58 +66,12 @@ const char *kUsage = QT_TRANSLATE_NOOP(
                    "NOTE is a note file's path; FOLDER a matter folder's path.\n"
                    "--json also prints the result as JSON.\n");
 
-// A character that would move the cursor, drive the terminal, turn the text around or break the line
-// where it is written: the controls (C0, DEL, C1, U+0085 among them), the bidirectional controls and
-// the line and paragraph separators.
-bool actsOnTheTerminal(QChar c)
-{
-    switch (c.unicode()) {
-    case 0x061C: // the Arabic letter mark
-    case 0x200E: // left-to-right and right-to-left marks
-    case 0x200F:
-    case 0x2028: // the line and paragraph separators
-    case 0x2029:
-        return true;
-    default:
-        return c.category() == QChar::Other_Control || (c.unicode() >= 0x202A && c.unicode() <= 0x202E)
-               || (c.unicode() >= 0x2066 && c.unicode() <= 0x2069);
-    }
-}
-
 // A text from outside, as it is written to the terminal: in a line of a list, as one of its fields,
-// and in every message. A folder may be named with anything but "/" and NUL, and the application's
-// messages and the user's own arguments carry such names: a line break in one would start another
-// record, a tab another field, an escape character would drive the terminal, and a bidirectional
-// control would show the line reversed. Each is written as a C escape, and so is the backslash, so
-// that `printf '%b'` gives the text back.
+// and in every message. The application's messages and the user's own arguments carry folder names,
+// and a line break in one would start another record, a tab another field (VisibleText).
 QString field(const QString &text)
 {
-    QString written;
-    written.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'\\':
-            written += QLatin1String("\\\\");
-            break;
-        case u'\t':
-            written += QLatin1String("\\t");
-            break;
-        case u'\n':
-            written += QLatin1String("\\n");
-            break;
-        case u'\r':
-            written += QLatin1String("\\r");
-            break;
-        default:
-            if (!actsOnTheTerminal(c))
-                written += c;
-            else if (c.unicode() < 0x80)
-                written += QStringLiteral("\\x%1").arg(uint(c.unicode()), 2, 16, QLatin1Char('0'));
-            else
-                written += QStringLiteral("\\u%1").arg(uint(c.unicode()), 4, 16, QLatin1Char('0'));
-        }
-    }
-    return written;
+    return VisibleText::of(text);
 }
 
 // JSON as it is printed: the JSON writer escapes only the controls below U+0020, and the rest of
@@ -124,7 +82,7 @@ QString jsonField(const QString &json)
     QString written;
     written.reserve(json.size());
     for (const QChar c : json) {
-        if (c != u'\n' && actsOnTheTerminal(c))
+        if (c != u'\n' && VisibleText::actsOnText(c))
             written += QStringLiteral("\\u%1").arg(uint(c.unicode()), 4, 16, QLatin1Char('0'));
         else
             written += c;

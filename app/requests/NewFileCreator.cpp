@@ -1,6 +1,7 @@
 #include "app/requests/NewFileCreator.h"
 
 #include "app/requests/FolderURL.h"
+#include "platform/core/VisibleText.h"
 
 #include <cerrno>
 
@@ -22,10 +23,10 @@ QString NewFileCreator::CreationError::description() const
     switch (kind) {
     case Kind::folderMissing:
         return tr("Couldn't create the file: %1 no longer exists.", "New file error; %1 is the folder's name")
-            .arg(folderName);
+            .arg(VisibleText::of(folderName));
     case Kind::writeFailed:
         return tr("Couldn't create a file in %1. %2", "New file error; the folder's name, then the system's reason")
-            .arg(folderName, reason);
+            .arg(VisibleText::of(folderName), reason);
     }
     return {};
 }

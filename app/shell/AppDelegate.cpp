@@ -18,6 +18,7 @@
 #include "platform/core/Logging.h"
 #include "platform/core/RunInBackground.h"
 #include "platform/core/TimerFactory.h"
+#include "platform/core/VisibleText.h"
 #include "platform/desktop/Workspace.h"
 
 #include <QCoreApplication>
@@ -448,7 +449,7 @@ std::optional<QString> AppDelegate::keepTypedAsDraft(const QString &typed, const
     draft.updatedAt = m_environment.clock->now();
     if (!draft.contextMatterPath)
         draft.contextMatterPath = matterPath;
-    const QString folder = QFileInfo(matterPath).fileName();
+    const QString folder = VisibleText::of(QFileInfo(matterPath).fileName());
     if (drafts.saveDraftNow(draft)) {
         qCInfo(lcFunnel, "What was typed for the folder picked is kept as its draft");
         return tr("What you typed is kept as a draft for %1: open it from Unsaved Drafts in Quillane's menu.",

@@ -6,6 +6,7 @@
 #include "app/storage/RecentMatterFolders.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/RunInBackground.h"
+#include "platform/core/VisibleText.h"
 #include "platform/desktop/X11ActiveWindowSource.h"
 
 #include <QCoreApplication>
@@ -129,12 +130,12 @@ QString FolderPickerModel::keepingText(const QString &why, const QUrl &folder) c
 
 QString FolderPickerModel::resultAccessibleName(const MatterSearchResult &result) const
 {
-    return FolderTerm::singular(patternType()) + QStringLiteral(": ") + result.displayName();
+    return FolderTerm::singular(patternType()) + QStringLiteral(": ") + VisibleText::of(result.displayName());
 }
 
 QString FolderPickerModel::folderTitle(const QUrl &folder) const
 {
-    return MatterFolderSearch::folderDisplayName(folder, patternType());
+    return VisibleText::of(MatterFolderSearch::folderDisplayName(folder, patternType()));
 }
 
 QList<QUrl> FolderPickerModel::visibleRecentFolders() const

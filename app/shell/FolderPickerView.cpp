@@ -2,6 +2,7 @@
 
 #include "app/shell/FolderPickerModel.h"
 #include "app/widgets/FolderDialogKeeper.h"
+#include "platform/core/VisibleText.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -414,8 +415,8 @@ void FolderPickerView::rebuildMiddle()
         listLayout->setContentsMargins(0, 0, 0, 0);
         listLayout->setSpacing(2);
         for (const MatterSearchResult &result : m_model.results()) {
-            listLayout->addWidget(makeRow(QStringLiteral("folder"), result.displayName(), QStringLiteral("↩"),
-                                          m_model.resultAccessibleName(result), result.url));
+            listLayout->addWidget(makeRow(QStringLiteral("folder"), VisibleText::of(result.displayName()),
+                                          QStringLiteral("↩"), m_model.resultAccessibleName(result), result.url));
         }
         listLayout->addStretch(1);
         scroll->setWidget(list);

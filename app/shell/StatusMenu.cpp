@@ -4,6 +4,7 @@
 #include "app/desktop/UpdateManager.h"
 #include "app/shell/TrayMenuStyle.h"
 #include "app/storage/MatterFolderSearch.h"
+#include "platform/core/VisibleText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,12 +28,15 @@ QString fileManagerHint()
     return StatusMenu::tr(" — click to open, or choose Edit or Reveal in File Manager", "Recent note tooltip");
 }
 
-// Sets the text of an item of `menu`, cut when it is too wide; the tooltip then leads with the
-// whole text. The first `leadLength` characters name the matter.
-void setMenuText(const QMenu *menu, QAction *action, const QString &text, const QString &toolTip = {},
+// Sets the text of an item of `menu`, with the names in it made visible (VisibleText) and cut when
+// it is too wide; the tooltip then leads with the whole text. The first `leadLength` characters of
+// `names` name the matter.
+void setMenuText(const QMenu *menu, QAction *action, const QString &names, const QString &toolTip = {},
                  qsizetype leadLength = 0)
 {
-    const QString shown = StatusMenu::menuText(text, menu->fontMetrics(), StatusMenu::menuTextWidth(), leadLength);
+    const QString text = VisibleText::of(names);
+    const QString shown = StatusMenu::menuText(text, menu->fontMetrics(), StatusMenu::menuTextWidth(),
+                                               VisibleText::of(names.left(leadLength)).size());
     action->setText(shown);
     if (shown == text)
         action->setToolTip(toolTip.isEmpty() ? text : toolTip);
@@ -218,12 +222,14 @@ void StatusMenu::rebuildRecentNotes(const Contents &contents)
     // Linux menus have no alternate items shown while a key is held: each note opens a submenu with
     // the three things one can do with it, opening first.
     for (const RecentNote &note : notes) {
-        const QString title = note.menuTitle(contents.timeFormat);
-        const qsizetype matter = note.matterLabel().size();
+        const QString names = note.menuTitle(contents.timeFormat);
+        const QString title = VisibleText::of(names);
+        const qsizetype matter = VisibleText::of(note.matterLabel()).size();
         auto *noteMenu = new QMenu(m_recentNotes);
         noteMenu->setToolTipsVisible(true);
         QAction *item = m_recentNotes->addMenu(noteMenu);
-        setMenuText(m_recentNotes, item, title, note.dateText(contents.timeFormat) + fileManagerHint(), matter);
+        setMenuText(m_recentNotes, item, names, note.dateText(contents.timeFormat) + fileManagerHint(),
+                    note.matterLabel().size());
         noteMenu->setTitle(item->text());
 
         QAction *open = noteMenu->addAction(tr("Open", "Recent note action"));
@@ -343,7 +349,8 @@ QString StatusMenu::draftTitle(const NoteDraft &draft, ParsingPattern::PatternTy
 QString StatusMenu::draftToolTip(const NoteDraft &draft)
 {
     const QString kind = draft.editingNoteID ? tr("Edit", "Draft tooltip") : tr("New note", "Draft tooltip");
-    return tr("%1 in %2. Unsaved drafts are kept for 30 days.", "Draft tooltip").arg(kind, draft.contextSavePath);
+    return tr("%1 in %2. Unsaved drafts are kept for 30 days.", "Draft tooltip")
+        .arg(kind, VisibleText::of(draft.contextSavePath));
 }
 
 } // namespace quillane

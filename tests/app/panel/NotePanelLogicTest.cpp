@@ -192,6 +192,10 @@ TEST(PanelTitle, NamesTheMatterOrItsFolder)
     EXPECT_EQ(panelTitle(true, context(root, root)), u"Edit File Note \u2014 013456 - SMITH John - Estate of"_s);
     EXPECT_EQ(panelTitle(false, context(root, root, u" \t"_s, u" SMITH John "_s)),
               u"New File Note \u2014 SMITH John"_s);
+    // A folder named to turn the title around, or to break it, shows those characters written out.
+    const QString hostile = u"/m/013456 \u202Etxt.exe\x1B\u2029"_s;
+    EXPECT_EQ(panelTitle(false, context(hostile, hostile)),
+              u"New File Note \u2014 013456 \\u202etxt.exe\\x1b\\u2029"_s);
 }
 
 TEST(UnparsedMatter, OnlyWhenNothingWasReadAndReadingIsExpected)

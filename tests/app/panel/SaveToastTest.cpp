@@ -75,6 +75,12 @@ TEST(SaveToast, messages)
     EXPECT_EQ(SaveToast::successMessage(saved, context),
               QStringLiteral("Saved to SMITH John \u2013 Estate of \u203A Correspondence"));
     EXPECT_EQ(SaveToast::failureMessage(SaveError::folderMissing()), SaveError::folderMissing().errorDescription());
+
+    // A folder's name with a line separator and a turn of direction in it is shown with both written out.
+    const MatterContext hostile(QUrl::fromLocalFile(QStringLiteral("/m/SMITH\u2028John")),
+                                QUrl::fromLocalFile(QStringLiteral("/m/SMITH\u2028John/\u202Etxt.exe")));
+    EXPECT_EQ(SaveToast::successMessage(saved, hostile),
+              QStringLiteral("Saved to SMITH\\u2028John \u203A \\u202etxt.exe"));
 }
 
 TEST(SaveToast, successOffersOpenAndShowFailureStays)

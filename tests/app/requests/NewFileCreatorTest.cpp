@@ -73,6 +73,9 @@ TEST(NewFileCreator, MissingFolderNamesIt)
     ASSERT_FALSE(created.ok());
     EXPECT_EQ(created.error(), NewFileCreator::CreationError::folderMissing("Clients"));
     EXPECT_EQ(created.error().description(), "Couldn't create the file: Clients no longer exists.");
+    // The toast shows a name that would break its line or turn it around with those characters written out.
+    EXPECT_EQ(NewFileCreator::CreationError::folderMissing(QStringLiteral("Cli\u2028ents\u202E")).description(),
+              "Couldn't create the file: Cli\\u2028ents\\u202e no longer exists.");
     // A file is not a folder either.
     const QString notFolder = dir.writeFile("Clients.txt", "");
     EXPECT_EQ(NewFileCreator::create(NewFileType::textFile, QUrl::fromLocalFile(notFolder)).error().kind,

@@ -3,10 +3,14 @@
 // QUILLANE_SCREENSHOT_DIR when it is set.
 
 #include "app/shell/StatusMenu.h"
+#include "platform/core/VisibleText.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/X11Fixture.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -15,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace quillane;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -148,6 +155,90 @@ TEST_F(StatusMenuX11Test, RecentNoteTitlesAreWholeUnlessWiderThanHalfTheScreen)
 
     saveScreenshot(menu.menu()->geometry().united(recent->geometry()).adjusted(-10, -10, 10, 10),
                    QStringLiteral("tray-menu-recent-note-titles.png"));
+    recent->hide();
+    menu.menu()->hide();
+}
+
+// Qt's accessibility turns on once the accessibility bus runs, as a desktop session starts it at
+// login.
+bool startAccessibility()
+{
+    QDBusMessage start = QDBusMessage::createMethodCall(u"org.a11y.Bus"_s, u"/org/a11y/bus"_s, u"org.a11y.Bus"_s,
+                                                        u"GetAddress"_s);
+    return QDBusConnection::sessionBus().call(start, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage
+           && testsupport::waitUntil([] { return QAccessible::isActive(); }, 10000);
+}
+
+// The names of a menu's items as a screen reader is told them.
+QStringList spokenItems(QMenu *menu)
+{
+    QStringList names;
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(menu);
+    for (int i = 0; list && i < list->childCount(); ++i)
+        names << list->child(i)->text(QAccessible::Name);
+    return names;
+}
+
+// Folder names a file system takes, which shown as they are would turn a row around ("… exe.txt"),
+// split it over the next one, or show as boxes: every menu that names the folder shows them with
+// those characters written out, to the eye and to a screen reader alike.
+TEST_F(StatusMenuX11Test, HostileFolderNamesAreShownWithTheirControlsWrittenOut)
+{
+    ASSERT_TRUE(startAccessibility());
+    struct Case
+    {
+        QString client;
+        QString shown;
+    };
+    const Case cases[] = {
+        {u"SMITH \u202Etxt.exe"_s, u"SMITH \\u202etxt.exe"_s},
+        {u"JONES\u2028Second Line"_s, u"JONES\\u2028Second Line"_s},
+        {u"BROWN \x1B[31mRED"_s, u"BROWN \\x1b[31mRED"_s},
+        {u"GREEN \aBELL"_s, u"GREEN \\x07BELL"_s},
+    };
+    StatusMenu menu;
+    StatusMenu::Contents contents;
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        contents.recentNotes.append(recentNote(QStringLiteral("01345%1").arg(i), cases[i].client,
+                                               QStringLiteral("Telephone Attendance"), QStringLiteral("Call"), 30 + i));
+    menu.rebuild(contents);
+    menu.setNewNoteFolder(cases[0].client);
+    ASSERT_TRUE(openRecentNotes(menu));
+    QMenu *recent = menu.recentNotesMenu();
+    QMenu *newNoteIn = nullptr;
+    for (QAction *item : recent->actions()) {
+        if (item->menu() && item->text() == u"New Note In"_s)
+            newNoteIn = item->menu();
+    }
+    ASSERT_NE(newNoteIn, nullptr);
+
+    const auto visible = [](const QString &name) {
+        return std::none_of(name.begin(), name.end(), VisibleText::actsOnText);
+    };
+    const QStringList tray = spokenItems(menu.menu());
+    ASSERT_FALSE(tray.isEmpty());
+    EXPECT_TRUE(visible(tray.first()) && tray.first().contains(cases[0].shown)) << tray.first().toStdString();
+    const QStringList recentNotes = spokenItems(recent);
+    const QStringList editNote = spokenItems(menu.editNoteMenu());
+    const QStringList matters = spokenItems(newNoteIn);
+    ASSERT_GE(recentNotes.size(), qsizetype(std::size(cases)));
+    ASSERT_GE(editNote.size(), qsizetype(std::size(cases)));
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].shown.toStdString());
+        for (const QString &name : {recentNotes.at(i), editNote.at(i)})
+            EXPECT_TRUE(visible(name) && name.startsWith(QStringLiteral("01345%1 %2 — ").arg(i).arg(cases[i].shown)))
+                << name.toStdString();
+        // Its own submenu: Open, Edit, Reveal.
+        const QStringList actions = spokenItems(recent->actions().at(i)->menu());
+        for (const QString &name : actions)
+            EXPECT_TRUE(visible(name)) << name.toStdString();
+        EXPECT_TRUE(std::any_of(matters.begin(), matters.end(), [&](const QString &name) {
+            return name == QStringLiteral("01345%1 %2").arg(i).arg(cases[i].shown);
+        })) << matters.join(u'|').toStdString();
+    }
+
+    saveScreenshot(menu.menu()->geometry().united(recent->geometry()).adjusted(-10, -10, 10, 10),
+                   QStringLiteral("tray-menu-hostile-names.png"));
     recent->hide();
     menu.menu()->hide();
 }
