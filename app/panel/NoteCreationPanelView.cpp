@@ -1143,7 +1143,7 @@ void NoteCreationPanelView::rebuildDestinationMenu()
     const MatterContext &context = m_panel.session().context();
     auto addFolder = [this](const QString &title, const QUrl &url) {
         const bool current = m_panel.isCurrentSaveFolder(url);
-        QAction *action = m_destinationMenu->addAction(title);
+        QAction *action = m_destinationMenu->addAction(VisibleText::inMenu(title));
         action->setCheckable(true);
         action->setChecked(current);
         connect(action, &QAction::triggered, this, [this, url, current] { m_panel.selectSaveFolder(url, current); });

@@ -37,7 +37,7 @@ void setMenuText(const QMenu *menu, QAction *action, const QString &names, const
     const QString text = VisibleText::of(names);
     const QString shown = StatusMenu::menuText(text, menu->fontMetrics(), StatusMenu::menuTextWidth(),
                                                VisibleText::of(names.left(leadLength)).size());
-    action->setText(shown);
+    action->setText(VisibleText::inMenu(shown));
     if (shown == text)
         action->setToolTip(toolTip.isEmpty() ? text : toolTip);
     else
@@ -238,7 +238,7 @@ void StatusMenu::rebuildRecentNotes(const Contents &contents)
         const auto setActionText = [&](QAction *action, const QString &words) {
             const QFontMetrics metrics = noteMenu->fontMetrics();
             const int width = menuTextWidth() - metrics.horizontalAdvance(words.arg(QString()));
-            action->setText(words.arg(menuText(title, metrics, width, matter)));
+            action->setText(words.arg(VisibleText::inMenu(menuText(title, metrics, width, matter))));
             action->setToolTip(words.arg(title));
         };
         QAction *edit = noteMenu->addAction(QString());

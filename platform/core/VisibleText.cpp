@@ -47,4 +47,9 @@ QString VisibleText::of(const QString &text)
     return written;
 }
 
+QString VisibleText::inMenu(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
 } // namespace quillane

@@ -21,6 +21,10 @@ public:
     // backslash too ("\\"), so that the name can be told from one that spells such an escape and
     // `printf '%b'` gives it back.
     static QString of(const QString &text);
+
+    // `text`, already visible, for a menu item, where a lone "&" would mark the next character as the
+    // item's key and vanish: firms are often named "Smith & Jones".
+    static QString inMenu(QString text);
 };
 
 } // namespace quillane

@@ -195,6 +195,8 @@ TEST_F(StatusMenuX11Test, HostileFolderNamesAreShownWithTheirControlsWrittenOut)
         {u"JONES\u2028Second Line"_s, u"JONES\\u2028Second Line"_s},
         {u"BROWN \x1B[31mRED"_s, u"BROWN \\x1b[31mRED"_s},
         {u"GREEN \aBELL"_s, u"GREEN \\x07BELL"_s},
+        // Not a control, but a menu would take it for the mark of the item's key and drop it.
+        {u"SMITH & JONES"_s, u"SMITH & JONES"_s},
     };
     StatusMenu menu;
     StatusMenu::Contents contents;
