@@ -126,6 +126,23 @@ Result<std::unique_ptr<HeldFolder>, FileError> holdNewStaging(FileSystem &fs, co
     return staging;
 }
 
+// Whether two names lead, links not followed, to one regular file now, or to regular files of the
+// same bytes.
+bool isSameFile(FileSystem &fs, const QString &a, const QString &b)
+{
+    const FileInfo first = fs.stat(a, false);
+    const FileInfo second = fs.stat(b, false);
+    if (!first.isRegularFile || !second.isRegularFile)
+        return false;
+    if (first.device == second.device && first.inode == second.inode)
+        return true;
+    if (first.size != second.size)
+        return false;
+    const auto firstDigest = fs.contentDigest(a);
+    const auto secondDigest = fs.contentDigest(b);
+    return firstDigest && secondDigest && firstDigest.value() == secondDigest.value();
+}
+
 // The note numbering, seeing the folder through the saver's file system so that a listing
 // failure is one of the save's steps like any other.
 class SaverFolderLister final : public NoteFolderLister
@@ -838,6 +855,19 @@ bool FileNoteManager::rescueFile(FileSystem &fs, const QString &path, const QStr
         qCCritical(lcSaver, "Failed to rescue backup %s: %s", qUtf8Printable(privatePath(formerName)),
                    qUtf8Printable(home.error().description));
         return false;
+    }
+    // Where a volume moves by a link and then an unlink, a move cut short between the two leaves the
+    // file under both names: the one at its former name is this very file, or holds its bytes, and a
+    // copy of it beside the note would be a note file without its twin.
+    if (isSameFile(fs, path, joined(folderPath, formerName))) {
+        if (auto dropped = fs.removeFile(path); !dropped) {
+            qCCritical(lcSaver, "Failed to drop the second name of %s: %s", qUtf8Printable(privatePath(formerName)),
+                       qUtf8Printable(dropped.error().description));
+            return false;
+        }
+        qCWarning(lcSaver, "Dropped the second name of %s, left by a move cut short",
+                  qUtf8Printable(privatePath(formerName)));
+        return true;
     }
 
     const qsizetype dot = formerName.lastIndexOf(QLatin1Char('.'));

@@ -165,7 +165,8 @@ private:
                         const PlacementJournal &journal);
 
     // Moves a regular file, never a link or anything else, into the save folder under its plain
-    // former name, or a rescue name when that is taken.
+    // former name, or a rescue name when that is taken by another file; when what stands there is the
+    // same file (a move cut short between its link and its unlink) or holds its bytes, drops it.
     static bool rescueFile(FileSystem &fs, const QString &path, const QString &formerName, const QString &folderPath);
     // A staging folder and its save folder: as every step reaches them (held open), the save folder as
     // its path names it, which the journal speaks of, and the staging folder as an entry of the save

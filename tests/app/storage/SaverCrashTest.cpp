@@ -355,7 +355,9 @@ TEST_F(SaverCrash, KilledAtRandomMomentsLosesNoNote)
 
 // The random kills rarely land between two neighbouring steps, so an amendment is also killed at
 // each of its steps in turn: the folder shows the note after every kill, and start-up puts back what
-// the dead save had set aside under the note's own name.
+// the dead save had set aside under the note's own name. On a volume that moves by a link and then
+// an unlink (no renaming without replacing, no swapping), a kill between the two leaves a file under
+// both names, and start-up keeps no second copy of it.
 TEST_F(SaverCrash, KilledAtEachStepOfAnAmendmentTheFolderShowsTheNote)
 {
     pdf = fakePdfWriter()(documentSettings(), makeNote(folder)).value();
@@ -363,10 +365,13 @@ TEST_F(SaverCrash, KilledAtEachStepOfAnAmendmentTheFolderShowsTheNote)
     {
         const char *name;
         QString newDescription;
+        bool movesByLinking = false;
     };
     const QList<Scenario> scenarios = {
         {"same name", QStringLiteral("Note 1")},
         {"new name", QStringLiteral("Note 1 renamed")},
+        {"same name, moved by linking", QStringLiteral("Note 1"), true},
+        {"new name, moved by linking", QStringLiteral("Note 1 renamed"), true},
     };
     for (const Scenario &sc : scenarios) {
         SCOPED_TRACE(sc.name);
@@ -384,6 +389,10 @@ TEST_F(SaverCrash, KilledAtEachStepOfAnAmendmentTheFolderShowsTheNote)
             ASSERT_GE(pid, 0);
             if (pid == 0) {
                 FakeFileSystem fs;
+                if (sc.movesByLinking) {
+                    fs.failAlways(FileOp::RenameNoReplace, FileError::posix(EINVAL));
+                    fs.failAlways(FileOp::Exchange, FileError::posix(EINVAL));
+                }
                 int calls = 0;
                 fs.setBeforeCall([&calls, step](const FakeFileSystem::Call &) {
                     if (calls++ == step)
@@ -410,11 +419,15 @@ TEST_F(SaverCrash, KilledAtEachStepOfAnAmendmentTheFolderShowsTheNote)
                 ++steps;
             }
 
-            checkFolder(true);
-            // Both of the note's files, each in one form or the other.
-            const QStringList visible = folderContents(folder).keys();
-            EXPECT_FALSE(visible.filter(QRegularExpression(QStringLiteral("\\.pdf$"))).isEmpty());
-            EXPECT_FALSE(visible.filter(QRegularExpression(QStringLiteral("\\.md$"))).isEmpty());
+            // A volume that can't swap files sets each old file aside before its new one goes in, so
+            // there the folder need show the note only once start-up has run.
+            if (!sc.movesByLinking) {
+                checkFolder(true);
+                // Both of the note's files, each in one form or the other.
+                const QStringList visible = folderContents(folder).keys();
+                EXPECT_FALSE(visible.filter(QRegularExpression(QStringLiteral("\\.pdf$"))).isEmpty());
+                EXPECT_FALSE(visible.filter(QRegularExpression(QStringLiteral("\\.md$"))).isEmpty());
+            }
             FileNoteManager::rescueUnfinishedSaves({QUrl::fromLocalFile(folder)});
             checkFolder(false);
             for (const QString &name : folderContents(folder).keys())
