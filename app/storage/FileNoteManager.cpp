@@ -341,8 +341,14 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
         journal.placements.append({p.stagedName, fileNameOf(p.finalPath), NoteFilesStamp::File::ofBytes(p.bytes)});
     QStringList sortedTargets(targets.cbegin(), targets.cend());
     sortedTargets.sort();
-    for (const QString &t : std::as_const(sortedTargets))
-        journal.replaced.append({t, NoteFilesStamp::File::of(m_fs.stat(t, false))});
+    // The files it replaces are named by their bytes too: a share mounted again may number them
+    // afresh, or under another device, and they are still the files the save found.
+    for (const QString &t : std::as_const(sortedTargets)) {
+        auto file = NoteFilesStamp::File::ofContent(t, m_fs);
+        if (!file)
+            return SaveError::fileWriteFailed(file.error());
+        journal.replaced.append({t, file.value()});
+    }
 
     // From here on the save works inside the save folder and its own staging folder as they are held
     // open, never through their names: a name in a shared folder may lead elsewhere by the next step.
@@ -990,28 +996,40 @@ FileNoteManager::Finish FileNoteManager::finishPlacement(FileSystem &fs, const P
             qCWarning(lcSaver, "Leaving %s where it is: not in the folder of the unfinished save",
                       qUtf8Printable(privatePath(r.path)));
     }
-    const auto isReplaced = [&replaced, &fs](const QString &path) {
+    // The file of this name the save replaces, when the entry at the name is still that file as the
+    // save found it. Only that name's: a new file may hold the bytes an old file of another name held.
+    const auto replacedAt = [&replaced, &fs, &site](const QString &name) -> const Replaced * {
+        const QString path = joined(site.folder, name);
         const FileInfo info = fs.stat(path, false);
-        return std::any_of(replaced.cbegin(), replaced.cend(),
-                           [&](const Replaced &r) { return r.file.isAt(path, info, fs); });
+        const auto found = std::find_if(replaced.cbegin(), replaced.cend(), [&](const Replaced &r) {
+            return r.name == name && r.file.isAt(path, info, fs);
+        });
+        return found == replaced.cend() ? nullptr : &*found;
     };
 
     // Each new file stands at its name or is still staged. Its bytes tell which; a journal of an
     // earlier version has only the identity the file had when staged, which a move keeps. The
-    // amended note's own file, still there, is not the new one even where its bytes are the same.
+    // amended note's own file, still there, is not the new one even where its bytes are the same, so
+    // it tells nothing of whether the save had begun; but where the journal names it by its bytes, it
+    // already holds what the new one would, and nothing is lost if the new one is not found.
     QList<bool> standing;
+    QList<bool> heldByTheOld;
     bool allStaged = true;
     bool allByBytes = true;
     bool lost = false;
     for (const PlacementJournal::Placement &p : journal.placements) {
         const QString finalPath = joined(site.folder, p.finalName);
         const QString stagedPath = joined(site.staging, p.stagedName);
-        const bool inPlace = p.file.isAt(finalPath, fs.stat(finalPath, false), fs) && !isReplaced(finalPath);
+        const Replaced *old = replacedAt(p.finalName);
+        const bool holdsItsBytes = p.file.isAt(finalPath, fs.stat(finalPath, false), fs);
+        const bool inPlace = holdsItsBytes && !old;
         const bool isStaged = !inPlace && p.file.isAt(stagedPath, fs.stat(stagedPath, false), fs);
+        const bool oldHoldsItsBytes = holdsItsBytes && old && !old->file.contentDigest.isEmpty();
         standing.append(inPlace);
+        heldByTheOld.append(oldHoldsItsBytes && !isStaged);
         allStaged = allStaged && isStaged;
         allByBytes = allByBytes && !p.file.contentDigest.isEmpty();
-        if (!inPlace && !isStaged) {
+        if (!inPlace && !isStaged && !oldHoldsItsBytes) {
             qCWarning(lcSaver, "A file of the unfinished save is neither staged nor in place: %s",
                       qUtf8Printable(privatePath(p.finalName)));
             lost = true;
@@ -1029,12 +1047,12 @@ FileNoteManager::Finish FileNoteManager::finishPlacement(FileSystem &fs, const P
         return Finish::kept; // part of the note stands and the rest can't be found: nothing to finish it with
 
     for (qsizetype i = 0; i < journal.placements.size(); ++i) {
-        if (standing.at(i))
+        if (standing.at(i) || heldByTheOld.at(i))
             continue;
         const PlacementJournal::Placement &p = journal.placements.at(i);
         const QString stagedPath = joined(site.staging, p.stagedName);
         const QString finalPath = joined(site.folder, p.finalName);
-        if (isReplaced(finalPath)) {
+        if (replacedAt(p.finalName)) {
             // The amended note's file of the same name makes way as the save would have made it:
             // left in the staging folder, which goes once the save is finished.
             auto swapped = fs.exchange(stagedPath, finalPath);

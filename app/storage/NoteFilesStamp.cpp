@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <cerrno>
+
 namespace quillane {
 
 namespace {
@@ -33,6 +35,21 @@ NoteFilesStamp::File NoteFilesStamp::File::ofBytes(const QByteArray &bytes)
     file.exists = true;
     file.size = bytes.size();
     file.contentDigest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    return file;
+}
+
+Result<NoteFilesStamp::File, FileError> NoteFilesStamp::File::ofContent(const QString &path, FileSystem &fs)
+{
+    const FileInfo info = fs.stat(path, false);
+    if (!info.isRegularFile)
+        return FileError::posix(info.exists ? EINVAL : ENOENT);
+    auto digest = fs.contentDigest(path);
+    if (!digest)
+        return digest.error();
+    File file;
+    file.exists = true;
+    file.size = info.size;
+    file.contentDigest = digest.value();
     return file;
 }
 

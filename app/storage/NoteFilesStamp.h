@@ -44,6 +44,9 @@ public:
         }
         // A file that will hold these bytes, wherever and on whatever volume it comes to lie.
         static File ofBytes(const QByteArray &bytes);
+        // The regular file at `path` (links not followed) by the bytes it holds now, as ofBytes
+        // names them.
+        static Result<File, FileError> ofContent(const QString &path, FileSystem &fs);
 
         // Whether the entry at `path`, which `info` describes (links not followed), is this file: a
         // regular file with these bytes, or for a stamp of identity, this very file unchanged.

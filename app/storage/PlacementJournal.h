@@ -14,7 +14,8 @@ namespace quillane {
 // else is: each output with the name it is staged under, the name it goes to and its bytes (by
 // their digest and size, which neither a move nor a share that numbers its files afresh changes;
 // journals of earlier versions stamped the staged file's identity instead), and the amended note's
-// files it replaces as the save found them. A save that dies
+// files it replaces as the save found them, by their bytes likewise (by their identity in journals
+// of earlier versions). A save that dies
 // between two of its moves leaves this behind, and from it the rescue tells which new file already
 // stands and which is still staged, and which old file is still the one the save meant to replace,
 // so it can finish the save rather than leave one file of a note without the other. It carries a

@@ -14,9 +14,11 @@ holds them only on a path REGEX finds something in (so that a save's own bookkee
 goes through while its note is held). A STOP_FILE that holds the word "late=SECONDS" makes a share
 that answers slowly rather than not at all: each call it holds is answered SECONDS late. With
 --link-errno N, every hard link fails with errno N, as on shares that make none and answer for it as
-they please (EPERM, EROFS, EACCES, EMLINK).
+they please (EPERM, EROFS, EACCES, EMLINK). With --on-top, it mounts over a share already mounted at
+MOUNT_POINT, which it hides: the same server's files under another device number, as a share mounted
+again in another order shows them.
 Read-only unless --writable is given.
-    unanswering-mount.py [--writable] [--own-inode-numbers] [--held-paths REGEX] [--link-errno N]
+    unanswering-mount.py [--writable] [--own-inode-numbers] [--held-paths REGEX] [--link-errno N] [--on-top]
                          SERVER_FOLDER MOUNT_POINT STOP_FILE
 """
 import errno
@@ -166,6 +168,9 @@ if __name__ == "__main__":
     own_inode_numbers = "--own-inode-numbers" in arguments
     if own_inode_numbers:
         arguments.remove("--own-inode-numbers")
+    on_top = "--on-top" in arguments
+    if on_top:
+        arguments.remove("--on-top")
     held_paths = None
     if "--held-paths" in arguments:
         at = arguments.index("--held-paths")
@@ -178,4 +183,5 @@ if __name__ == "__main__":
         del arguments[at:at + 2]
     server, mount_point, stop_file = arguments[:3]
     FUSE(StoppingShare(server, stop_file, held_paths, link_errno), mount_point, foreground=True, nothreads=False,
-         ro=not writable, entry_timeout=0, attr_timeout=0, negative_timeout=0, use_ino=not own_inode_numbers)
+         ro=not writable, entry_timeout=0, attr_timeout=0, negative_timeout=0, use_ino=not own_inode_numbers,
+         **({"nonempty": True} if on_top else {}))

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
@@ -38,6 +39,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <grp.h>
 #include <map>
@@ -353,25 +355,52 @@ TEST_F(SaverCrash, KilledAtRandomMomentsLosesNoNote)
                 qlonglong(folderContents(folder).size()));
 }
 
+// Gives every file under `folder` another inode number, its bytes kept: what a share that numbers
+// its files itself (FUSE without use_ino, CIFS with noserverino) shows once it is mounted again.
+void renumberFiles(const QString &folder)
+{
+    QStringList paths;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths.append(it.next());
+    for (const QString &path : std::as_const(paths)) {
+        const QString copy = path + QStringLiteral(".renumbered");
+        ASSERT_TRUE(QFile::copy(path, copy)) << path.toStdString();
+        ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()), 0);
+    }
+}
+
 // The random kills rarely land between two neighbouring steps, so an amendment is also killed at
 // each of its steps in turn: the folder shows the note after every kill, and start-up puts back what
 // the dead save had set aside under the note's own name. On a volume that moves by a link and then
 // an unlink (no renaming without replacing, no swapping), a kill between the two leaves a file under
-// both names, and start-up keeps no second copy of it.
+// both names, and start-up keeps no second copy of it. A share that comes back numbering its files
+// afresh, or under another device number, still shows start-up which files the save replaced; and
+// an old file that already holds its new bytes is neither taken for a save begun nor lost.
 TEST_F(SaverCrash, KilledAtEachStepOfAnAmendmentTheFolderShowsTheNote)
 {
     pdf = fakePdfWriter()(documentSettings(), makeNote(folder)).value();
+    enum class Remount { none, freshInodeNumbers, anotherDevice };
     struct Scenario
     {
         const char *name;
         QString newDescription;
         bool movesByLinking = false;
+        Remount remount = Remount::none; // between the kill and the start-up
+        bool pdfUnchanged = false;       // the amendment's PDF holds the very bytes of the note's
     };
     const QList<Scenario> scenarios = {
         {"same name", QStringLiteral("Note 1")},
         {"new name", QStringLiteral("Note 1 renamed")},
         {"same name, moved by linking", QStringLiteral("Note 1"), true},
         {"new name, moved by linking", QStringLiteral("Note 1 renamed"), true},
+        {"same name, mounted again with fresh inode numbers", QStringLiteral("Note 1"), true,
+         Remount::freshInodeNumbers},
+        {"new name, mounted again with fresh inode numbers", QStringLiteral("Note 1 renamed"), true,
+         Remount::freshInodeNumbers},
+        {"same name, mounted again as another device", QStringLiteral("Note 1"), true, Remount::anotherDevice},
+        {"new name, mounted again as another device", QStringLiteral("Note 1 renamed"), true, Remount::anotherDevice},
+        {"same name, the PDF unchanged", QStringLiteral("Note 1"), false, Remount::none, true},
     };
     for (const Scenario &sc : scenarios) {
         SCOPED_TRACE(sc.name);
@@ -399,7 +428,12 @@ TEST_F(SaverCrash, KilledAtEachStepOfAnAmendmentTheFolderShowsTheNote)
                         ::kill(::getpid(), SIGKILL);
                 });
                 RecordingRoles childRoles;
-                FileNoteManager manager(childRoles, childRoles, childRoles, fs, fakePdfWriter());
+                const QByteArray firstPdf = readFile(original.value().toLocalFile());
+                SavePdfWriter writer = fakePdfWriter();
+                if (sc.pdfUnchanged)
+                    writer = [firstPdf](const DocumentSettingsSnapshot &,
+                                        const FileNote &) -> Result<QByteArray, SaveError> { return firstPdf; };
+                FileNoteManager manager(childRoles, childRoles, childRoles, fs, writer);
                 const bool ok = manager
                                     .save(
                                         {.note = makeNote(folder, sc.newDescription, body(1, 2)),
@@ -428,7 +462,12 @@ TEST_F(SaverCrash, KilledAtEachStepOfAnAmendmentTheFolderShowsTheNote)
                 EXPECT_FALSE(visible.filter(QRegularExpression(QStringLiteral("\\.pdf$"))).isEmpty());
                 EXPECT_FALSE(visible.filter(QRegularExpression(QStringLiteral("\\.md$"))).isEmpty());
             }
-            FileNoteManager::rescueUnfinishedSaves({QUrl::fromLocalFile(folder)});
+            FakeFileSystem remounted;
+            if (sc.remount == Remount::freshInodeNumbers)
+                renumberFiles(folder);
+            else if (sc.remount == Remount::anotherDevice)
+                remounted.setDeviceShift(1);
+            FileNoteManager::rescueUnfinishedSaves({QUrl::fromLocalFile(folder)}, remounted);
             checkFolder(false);
             for (const QString &name : folderContents(folder).keys())
                 EXPECT_FALSE(name.contains(QStringLiteral("(recovered)"))) << name.toStdString();

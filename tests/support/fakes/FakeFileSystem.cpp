@@ -36,6 +36,12 @@ void FakeFileSystem::setBeforeCall(std::function<void(const Call &)> hook)
     m_beforeCall = std::move(hook);
 }
 
+void FakeFileSystem::setDeviceShift(quint64 shift)
+{
+    std::lock_guard lock(m_mutex);
+    m_deviceShift = shift;
+}
+
 QList<FakeFileSystem::Call> FakeFileSystem::calls() const
 {
     std::lock_guard lock(m_mutex);
@@ -96,7 +102,12 @@ FileInfo FakeFileSystem::stat(const QString &path, bool followLinks)
 {
     if (enter(FileOp::Stat, path))
         return {};
-    return m_base.stat(path, followLinks);
+    FileInfo info = m_base.stat(path, followLinks);
+    if (info.exists) {
+        std::lock_guard lock(m_mutex);
+        info.device += m_deviceShift;
+    }
+    return info;
 }
 
 Result<QStringList, FileError> FakeFileSystem::listVisible(const QString &folder)

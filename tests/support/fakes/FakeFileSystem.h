@@ -43,6 +43,9 @@ public:
     // Runs before each call reaches the wrapped file system (after fault checks), so a test can
     // change the folder between two steps of an operation.
     void setBeforeCall(std::function<void(const Call &)> hook);
+    // Adds this to the device number every Stat reports, as a share mounted again under another
+    // device number shows its files.
+    void setDeviceShift(quint64 shift);
 
     QList<Call> calls() const;
     int callCount() const;
@@ -88,6 +91,7 @@ private:
     QList<Fault> m_faults;
     QList<Call> m_calls;
     std::function<void(const Call &)> m_beforeCall;
+    quint64 m_deviceShift = 0;
 };
 
 } // namespace quillane
