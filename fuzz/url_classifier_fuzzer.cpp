@@ -60,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     case URLHandler::Outcome::Kind::rejected:
     case URLHandler::Outcome::Kind::unknownMatter:
     case URLHandler::Outcome::Kind::folderNameRefused:
+    case URLHandler::Outcome::Kind::folderNotAnswering:
         break;
     }
     if (const auto url = URLHandler::parse(text)) {
