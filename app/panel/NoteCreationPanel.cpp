@@ -261,6 +261,8 @@ void NoteCreationPanel::setSelectedNoteType(const NoteType &type)
 {
     if (m_selectedNoteType == type && m_selectedNoteType.name() == type.name())
         return;
+    if (!isEditable())
+        return;
     const bool sameID = m_selectedNoteType == type;
     m_selectedNoteType = type;
     emit selectedNoteTypeChanged();
@@ -287,6 +289,8 @@ void NoteCreationPanel::setNoteDescription(const QString &text)
 {
     if (m_noteDescription == text)
         return;
+    if (!isEditable())
+        return;
     m_noteDescription = text;
     emit noteDescriptionChanged();
     scheduleDraftSave();
@@ -296,6 +300,8 @@ void NoteCreationPanel::setTelephoneNumber(const QString &text)
 {
     if (m_telephoneNumber == text)
         return;
+    if (!isEditable())
+        return;
     m_telephoneNumber = text;
     emit telephoneNumberChanged();
     scheduleDraftSave();
@@ -304,6 +310,8 @@ void NoteCreationPanel::setTelephoneNumber(const QString &text)
 void NoteCreationPanel::setDurationText(const QString &text)
 {
     if (m_durationText == text)
+        return;
+    if (!isEditable())
         return;
     const bool wasInvalid = isDurationInvalid();
     m_durationText = text;
@@ -317,6 +325,8 @@ void NoteCreationPanel::setAttendeesText(const QString &text)
 {
     if (m_attendeesText == text)
         return;
+    if (!isEditable())
+        return;
     m_attendeesText = text;
     emit attendeesTextChanged();
     scheduleDraftSave();
@@ -325,6 +335,8 @@ void NoteCreationPanel::setAttendeesText(const QString &text)
 void NoteCreationPanel::setCounterparty(const QString &text)
 {
     if (m_counterparty == text)
+        return;
+    if (!isEditable())
         return;
     m_counterparty = text;
     emit counterpartyChanged();
@@ -335,6 +347,8 @@ void NoteCreationPanel::setCallDirection(const std::optional<CallDirection> &dir
 {
     if (m_callDirection == direction)
         return;
+    if (!isEditable())
+        return;
     m_callDirection = direction;
     emit callDirectionChanged();
     scheduleDraftSave();
@@ -343,6 +357,8 @@ void NoteCreationPanel::setCallDirection(const std::optional<CallDirection> &dir
 void NoteCreationPanel::setBodyText(const QString &text)
 {
     if (m_bodyText == text)
+        return;
+    if (!isEditable())
         return;
     m_bodyText = text;
     emit bodyTextChanged();
@@ -375,6 +391,8 @@ void NoteCreationPanel::setCustomDate(const QDateTime &date)
 {
     if (m_customDate == date || !date.isValid())
         return;
+    if (!isEditable())
+        return;
     m_customDate = date;
     emit customDateChanged();
     refreshNextNumberPreview();
@@ -384,6 +402,8 @@ void NoteCreationPanel::setCustomDate(const QDateTime &date)
 void NoteCreationPanel::setNoteOutputFormat(OutputFormat format)
 {
     if (m_noteOutputFormat == format)
+        return;
+    if (!isEditable())
         return;
     m_noteOutputFormat = format;
     emit noteOutputFormatChanged();
@@ -488,6 +508,11 @@ bool NoteCreationPanel::hasUnsavedChanges() const
         || m_customDate != note.createdAt)
         return true;
     return m_originalNoteTypeID && *m_originalNoteTypeID != m_selectedNoteType.id();
+}
+
+bool NoteCreationPanel::isEditable() const
+{
+    return !m_session.isSaving();
 }
 
 std::optional<QString> NoteCreationPanel::heldSaveNotice() const
@@ -755,6 +780,9 @@ void NoteCreationPanel::flushDraft()
 
 void NoteCreationPanel::discardRestoredDraft()
 {
+    // The draft is what the running save writes, and settles.
+    if (!isEditable())
+        return;
     m_drafts.cancel();
     m_drafts.discard();
     resetToNoteValues();
@@ -894,6 +922,8 @@ void NoteCreationPanel::submit()
 
 bool NoteCreationPanel::selectNoteType(int position)
 {
+    if (!isEditable())
+        return false;
     const QList<NoteType> types = visibleNoteTypes();
     if (position < 1 || position > std::min<qsizetype>(9, types.size()))
         return false;

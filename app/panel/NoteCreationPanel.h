@@ -157,6 +157,10 @@ public:
     bool hasUnsavedChanges() const;
     // "Saving…", "Write a note or a description first", "Fix the duration first", or none.
     std::optional<QString> saveDisabledReason() const;
+    // False while a save runs: the note stays as the save took it, and every change is refused. Words
+    // added meanwhile would land in neither the note nor anywhere but a draft that repeats it once
+    // the note lands. A failed save gives the fields back as they were.
+    bool isEditable() const;
     // What the panel says while its save is held by a folder that isn't answering, or none.
     std::optional<QString> heldSaveNotice() const;
     bool isDurationInvalid() const;
@@ -231,7 +235,7 @@ public:
     void saveAction();
     void submit();
     NotePanelSubmission makeSubmission() const;
-    // Ctrl+1-9; false (the caller beeps) beyond the visible types.
+    // Ctrl+1-9; false (the caller beeps) beyond the visible types, or while a save runs.
     bool selectNoteType(int position);
     void cycleOutputFormat();
     // Ctrl+Shift+A; false (the caller beeps) for a type without participants.

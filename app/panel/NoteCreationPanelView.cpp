@@ -888,6 +888,7 @@ void NoteCreationPanelView::connectModel()
     });
     NotePanelSession &session = m_panel.session();
     connect(&session, &NotePanelSession::isSavingChanged, this, [this] {
+        refreshEditable();
         refreshSave();
         refreshHeader();
         refreshHeldSave();
@@ -918,6 +919,7 @@ void NoteCreationPanelView::refreshAll()
     refreshPreview();
     refreshWordCount();
     refreshSave();
+    refreshEditable();
     refreshFormattingButtons();
 }
 
@@ -1103,6 +1105,34 @@ void NoteCreationPanelView::refreshSave()
     }
     m_save->setAccessibleDescription(reason ? tr("unavailable: %1").arg(*reason)
                                             : tr("Save this note as %1").arg(format));
+}
+
+void NoteCreationPanelView::refreshEditable()
+{
+    // While a save runs the fields still show the note and take the keyboard, read-only, so that a
+    // screen reader goes on reading them; what would change a choice is off, as Change is.
+    const bool editable = m_panel.isEditable();
+    for (QLineEdit *edit : {m_description, m_telephone, m_callWith, m_attendees, m_duration})
+        edit->setReadOnly(!editable);
+    for (QWidget *choice : std::initializer_list<QWidget *>{m_banner, m_typePicker, m_formatPicker,
+                                                            m_dateField->widget(), m_calendarButton, m_resetDate})
+        choice->setEnabled(editable);
+    for (QToolButton *button : m_directionButtons)
+        button->setEnabled(editable);
+    // A body the editor only shows (a line too long to edit) is read-only already, and stays so
+    // after the save.
+    auto *body = qobject_cast<QTextEdit *>(m_bodyEditor->textView());
+    if (!body)
+        return;
+    if (!editable && !body->isReadOnly()) {
+        body->setReadOnly(true);
+        // The caret still walks the text, line by line for a screen reader.
+        body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        m_bodyReadOnlyForSave = true;
+    } else if (editable && m_bodyReadOnlyForSave) {
+        body->setReadOnly(false);
+        m_bodyReadOnlyForSave = false;
+    }
 }
 
 void NoteCreationPanelView::refreshHeldSave()

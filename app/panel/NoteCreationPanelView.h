@@ -170,6 +170,8 @@ private:
     void refreshWordCount();
     void refreshSave();
     void refreshHeldSave();
+    // Read-only while a save runs.
+    void refreshEditable();
     void refreshFormattingButtons();
     void rebuildDestinationMenu();
     void rebuildInsertMenu();
@@ -200,6 +202,8 @@ private:
     bool m_isItalicAtCaret = false;
     bool m_isCalendarPopoverShown = false;
     bool m_isFormattingPopoverShown = false;
+    // The body was made read-only for the save that runs, and is given back when it ends.
+    bool m_bodyReadOnlyForSave = false;
 
     // Header
     QLabel *m_title = nullptr;

@@ -761,6 +761,54 @@ TEST_F(NoteCreationPanelTest, CancelAsksFirstAndWhileSavingClosesOnlyOnAHeldSave
     EXPECT_FALSE(storedDraft());
 }
 
+TEST_F(NoteCreationPanelTest, WhileASaveRunsNoRoadChangesTheNoteAndAFailedSaveGivesItBack)
+{
+    settings->setDefaultNoteType(NoteType::telephoneAttendance());
+    auto panel = open();
+    panel->appear();
+    panel->setBodyText(u"First sentence."_s);
+    panel->saveAction();
+    ASSERT_EQ(submissions.size(), 1);
+    session->setSaving(true);
+    const NoteDraft saved = panel->makeDraft();
+    // Every road by which the panel's values change: the fields, the shortcuts, snippets, the assistant,
+    // the restored draft's Discard.
+    const QList<std::pair<const char *, std::function<void()>>> roads{
+        {"discard", [&] { panel->discardRestoredDraft(); }},
+        {"body", [&] { panel->setBodyText(u"First sentence. Typed after Save."_s); }},
+        {"snippet", [&] { panel->appendToBody(u"A snippet"_s); }},
+        {"description", [&] { panel->setNoteDescription(u"Call with agent"_s); }},
+        {"telephone", [&] { panel->setTelephoneNumber(u"0400 000 000"_s); }},
+        {"counterparty", [&] { panel->setCounterparty(u"Agent"_s); }},
+        {"direction", [&] { panel->setCallDirection(CallDirection::incoming); }},
+        {"duration", [&] { panel->setDurationText(u"12"_s); }},
+        {"date", [&] { panel->setCustomDate(openedAt.addDays(-1)); }},
+        {"format", [&] { panel->cycleOutputFormat(); }},
+        {"type", [&] { panel->setSelectedNoteType(NoteType::fileNote()); }},
+        {"Ctrl+digit", [&] { panel->selectNoteType(1); }},
+    };
+    EXPECT_FALSE(panel->isEditable());
+    EXPECT_FALSE(panel->selectNoteType(1)); // the caller beeps
+    for (const auto &[road, change] : roads) {
+        change();
+        EXPECT_TRUE(panel->makeDraft().holdsTheSameAs(saved)) << road;
+    }
+    // The draft the save settles is still what it writes: nothing is left to repeat the note.
+    timers.advanceMs(NoteDraftKeeper::maxSaveDelayMs);
+    ASSERT_TRUE(storedDraft());
+    EXPECT_TRUE(storedDraft()->holdsTheSameAs(saved));
+
+    // The save failed: the words are kept, and editable again.
+    session->setSaving(false);
+    EXPECT_TRUE(panel->isEditable());
+    EXPECT_EQ(panel->bodyText(), u"First sentence."_s);
+    for (const auto &[road, change] : roads)
+        change();
+    EXPECT_TRUE(panel->bodyText().startsWith(u"First sentence. Typed after Save."_s));
+    EXPECT_EQ(panel->noteDescription(), u"Call with agent"_s);
+    EXPECT_EQ(panel->customDate(), openedAt.addDays(-1));
+}
+
 TEST_F(NoteCreationPanelTest, CancelOfAnUntouchedTemplateClosesAndRemovesTheDraft)
 {
     settings->setTemplate(u"Template"_s, settings->defaultNoteType().id());

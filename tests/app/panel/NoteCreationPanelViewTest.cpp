@@ -279,6 +279,47 @@ TEST_F(NoteCreationPanelViewTest, AHeldSaveIsToldAndEscapeOrTheCloseButtonPutsTh
     }
 }
 
+TEST_F(NoteCreationPanelViewTest, WhileASaveRunsTheFieldsAreReadOnlyButStillReadAndAFailedSaveGivesThemBack)
+{
+    open(NoteType::telephoneAttendance());
+    QTest::keyClicks(view->bodyTextView(), u"First sentence."_s);
+    QTest::keyClick(view->bodyTextView(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(submissions.size(), 1);
+    session->setSaving(true);
+    auto *body = qobject_cast<QTextEdit *>(view->bodyTextView());
+    ASSERT_TRUE(body);
+    const QList<QLineEdit *> fields{view->descriptionField(), view->telephoneField(), view->callWithField(),
+                                    view->durationField()};
+    // Typed after Ctrl+Return, into the body and into each field, with the keyboard still there.
+    QTest::keyClicks(body, u" Typed after Save."_s);
+    EXPECT_TRUE(body->hasFocus());
+    for (QLineEdit *field : fields) {
+        field->setFocus();
+        EXPECT_TRUE(field->hasFocus()) << field->accessibleName().toStdString();
+        QTest::keyClicks(field, u"12"_s);
+        EXPECT_TRUE(field->text().isEmpty()) << field->accessibleName().toStdString();
+    }
+    EXPECT_EQ(panel->bodyText(), u"First sentence."_s);
+    EXPECT_EQ(body->toPlainText(), u"First sentence."_s);
+    EXPECT_TRUE(body->isReadOnly());
+    QAccessibleInterface *readBody = QAccessible::queryAccessibleInterface(body);
+    ASSERT_TRUE(readBody);
+    EXPECT_TRUE(readBody->state().readOnly);
+    EXPECT_EQ(readBody->textInterface()->text(0, readBody->textInterface()->characterCount()), u"First sentence."_s);
+    EXPECT_FALSE(view->typePicker()->isEnabled());
+    EXPECT_FALSE(view->formatPicker()->isEnabled());
+
+    // The save failed: the fields take the keys again, and the words are still there.
+    session->setSaving(false);
+    body->setFocus();
+    body->moveCursor(QTextCursor::End);
+    QTest::keyClicks(body, u" Typed after."_s);
+    EXPECT_EQ(panel->bodyText(), u"First sentence. Typed after."_s);
+    QTest::keyClicks(view->descriptionField(), u"Agent"_s);
+    EXPECT_EQ(panel->noteDescription(), u"Agent"_s);
+    EXPECT_TRUE(view->typePicker()->isEnabled());
+}
+
 TEST_F(NoteCreationPanelViewTest, EscapeAndCtrlWAskBeforeDiscardingUnsavedText)
 {
     open(NoteType::fileNote());

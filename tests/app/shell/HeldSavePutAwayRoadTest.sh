@@ -3,10 +3,11 @@
 # the save waits: the real application on a private X display, the note typed into the matter's
 # panel and saved with Ctrl+Return while the share holds every call. Escape does nothing at first;
 # after a few seconds the panel says the folder isn't answering, and Escape (or its Close button)
-# puts it away with the words kept as a draft. A panel opened for the matter meanwhile is empty. When
-# the share answers, exactly one note lands and the draft goes; when the application is ended first, the draft stays and no note is written. The
-# share is a FUSE mount (unanswering-mount.py). Run it through ctest, which gives it its own session
-# bus and display.
+# puts it away with the words kept as a draft; what is typed into the panel after Ctrl+Return goes
+# nowhere. A panel opened for the matter meanwhile is empty. When the share answers, exactly one note
+# lands and the draft goes; when the application is ended first, the draft stays and no note is
+# written. The share is a FUSE mount (unanswering-mount.py). Run it through ctest, which gives it its
+# own session bus and display.
 #   HeldSavePutAwayRoadTest.sh QUILLANE_BINARY [SCREENSHOT_DIR]
 set -u
 app="$1"
@@ -26,6 +27,8 @@ drafts="$XDG_DATA_HOME/quillane/drafts.json"
 panel='^New File Note — 013456 SMITH John$'
 link="$(new_note_link "$share/$matter")"
 
+# Typed into the panel after Ctrl+Return, while the save waits.
+after="Typed while the save waits"
 draft_holds() { grep -q "$1" "$drafts" 2>/dev/null; }
 no_draft_holds() { ! draft_holds "$1"; }
 # The notes in the matter's folder on the server (the save's hidden staging folder aside) that hold
@@ -55,6 +58,10 @@ put_away() {
     local saved
     saved="$(now_ms)"
     check "$1: the save waits for the share" within 10 held
+    # Typed on into the panel that still shows the note: the note stays as it was saved, and what
+    # was typed is kept nowhere, so that nothing repeats the note.
+    focus_panel
+    xdotool type --delay 20 " $after"
     sleep 1
     focus_panel
     xdotool key Escape
@@ -79,6 +86,7 @@ put_away() {
     fi
     check "$1: the panel goes once it says the folder isn't answering" within 3 panel_closed
     check "$1: the draft holds the words" draft_holds "$1"
+    check "$1: nothing typed after Save is kept" no_draft_holds "$after"
     check "$1: the application answers" within 2 answers
 }
 
@@ -107,6 +115,8 @@ check "$words: the note is written once the share answers" within 15 one_note_ho
 check "$words: the draft goes" within 5 no_draft_holds "$words"
 sleep 2
 check "$words: no second note" one_note_holds "$words"
+check "$words: nothing typed after Save is in a note" [ "$(notes_holding "$after")" -eq 0 ]
+check "$words: no draft is left" [ ! -s "$drafts" ]
 check "$words: no panel comes back" panel_closed
 kill -TERM "$app_pid"
 check "$words: SIGTERM ends the application within 5 s" within 5 gone "$app_pid"
