@@ -179,10 +179,18 @@ void NoteCreationWindowController::show(const MatterContext &context, const std:
     // The draft of a save still held by its folder is not restored: saved here too, its words would
     // land twice once the folder answers. Told once the panel has grown to its content, so that the
     // toast stands clear of where the panel ends up.
-    if (m_services.draftStore->isHeldBySave(context.savePath(), m_session->editingNoteID()))
-        m_heldDraftNotice = m_services.timers->singleShot(heldDraftNoticeDelayMs, [this] {
-            if (m_window->isVisible())
-                m_services.toasts->show(heldDraftNotice(), std::nullopt, false, {}, windowFrame());
+    // The save may end meanwhile, as its share answers: its draft is then settled, or offered again,
+    // and the notice would no longer be true.
+    const auto stillHeld = [this] {
+        return m_session
+               && m_services.draftStore->isHeldBySave(m_session->context().savePath(), m_session->editingNoteID());
+    };
+    if (stillHeld())
+        m_heldDraftNotice = m_services.timers->singleShot(heldDraftNoticeDelayMs, [this, stillHeld] {
+            if (!m_window->isVisible() || !stillHeld())
+                return;
+            qCInfo(lcPanelWindow) << "A panel opened while its folder's save is held: its draft is not shown";
+            m_services.toasts->show(heldDraftNotice(), std::nullopt, false, {}, windowFrame());
         });
 }
 

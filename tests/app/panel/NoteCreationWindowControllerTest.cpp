@@ -868,8 +868,8 @@ TEST_F(NoteCreationWindowControllerTest, aHeldSaveMayBePutAwayAndStillEndsOnce)
 }
 
 // A panel opened for the matter while a put-away save is still held gets none of its draft, which
-// saving again would make a second note of, and says why; the draft is offered again only if the
-// save fails.
+// saving again would make a second note of, and says why, unless the save has ended by then; the
+// draft is offered again only if the save fails.
 TEST_F(NoteCreationWindowControllerTest, aDraftHeldByAPutAwaySaveIsNotOfferedToANewPanel)
 {
     struct Case
@@ -877,10 +877,13 @@ TEST_F(NoteCreationWindowControllerTest, aDraftHeldByAPutAwaySaveIsNotOfferedToA
         const char *name;
         std::optional<SaveResult> result;
         bool offeredAfter;
+        // The folder answers as the new panel comes up, before it says why its draft isn't there.
+        bool answersFirst = false;
     };
     const Case cases[] = {
         {"written when the folder answers", std::nullopt, false},
         {"refused when the folder answers", SaveResult(SaveError::folderBusy()), true},
+        {"written as the new panel comes up", std::nullopt, false, true},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -902,10 +905,19 @@ TEST_F(NoteCreationWindowControllerTest, aDraftHeldByAPutAwaySaveIsNotOfferedToA
         shown();
         EXPECT_FALSE(drafts.findDraft(savePath, std::nullopt).has_value()) << "what the new panel restores from";
         EXPECT_TRUE(drafts.allDrafts().isEmpty()) << "what Unsaved Drafts lists";
-        timers.advanceMs(NoteCreationWindowController::heldDraftNoticeDelayMs);
-        EXPECT_EQ(toasts->generation(), toastsBefore + 1);
-        ASSERT_NE(toasts->view(), nullptr);
-        EXPECT_EQ(toasts->view()->accessibleText(), NoteCreationWindowController::heldDraftNotice());
+        if (k.answersFirst) {
+            saver.release();
+            ASSERT_TRUE(testsupport::waitUntil([&] { return !completions.isEmpty(); }));
+            drafts.waitForQueuedWork();
+            timers.advanceMs(NoteCreationWindowController::heldDraftNoticeDelayMs);
+            // The opener hears how the save ended; the panel says nothing of a draft held any more.
+            EXPECT_EQ(toasts->generation(), toastsBefore);
+        } else {
+            timers.advanceMs(NoteCreationWindowController::heldDraftNoticeDelayMs);
+            EXPECT_EQ(toasts->generation(), toastsBefore + 1);
+            ASSERT_NE(toasts->view(), nullptr);
+            EXPECT_EQ(toasts->view()->accessibleText(), NoteCreationWindowController::heldDraftNotice());
+        }
 
         saver.release();
         ASSERT_TRUE(testsupport::waitUntil([&] { return !completions.isEmpty(); }));

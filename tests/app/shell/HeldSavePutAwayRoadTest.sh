@@ -5,8 +5,8 @@
 # after a few seconds the panel says the folder isn't answering, and Escape (or its Close button)
 # puts it away with the words kept as a draft; what is typed into the panel after Ctrl+Return goes
 # nowhere. A panel opened for the matter meanwhile is empty. When the share answers, exactly one note
-# lands and the draft goes; when the application is ended first, the draft stays and no note is
-# written. The share is a FUSE mount (unanswering-mount.py). Run it through ctest, which gives it its
+# lands and the draft goes, and a file-manager request for the matter made meanwhile opens its panel;
+# when the application is ended first, the draft stays and no note is written. The share is a FUSE mount (unanswering-mount.py). Run it through ctest, which gives it its
 # own session bus and display.
 #   HeldSavePutAwayRoadTest.sh QUILLANE_BINARY [SCREENSHOT_DIR]
 set -u
@@ -135,5 +135,24 @@ wait "$app_pid" 2>/dev/null
 sleep 1
 check "$words: no note was written" [ "$(notes_holding "$words")" -eq 0 ]
 check "$words: the draft still holds the words" draft_holds "$words"
+
+# Put away, and the file manager asks for the matter again while the share answers nothing: when the
+# share answers, the note lands and the request opens the matter's panel, with no toast left saying
+# that a save still holds its draft (the save's own toast goes by itself).
+rm -f "$drafts"
+words="Put away and asked for again"
+put_away "$words" Escape
+dbus-send --session --type=method_call --dest=com.quillane.Quillane /com/quillane/Quillane \
+    com.quillane.Quillane.NewNoteForItems array:string:"$share/$matter"
+sleep 1
+rm -f "$quiet"
+check "$words: the note is written once the share answers" within 15 one_note_holds "$words"
+check "$words: the request opens the matter's panel" within 10 panel_shown
+no_toast() { ! visible_window '^Notification$'; }
+check "$words: no toast is left on screen" within 8 no_toast
+check "$words: the draft goes" within 5 no_draft_holds "$words"
+kill -TERM "$app_pid"
+check "$words: SIGTERM ends the application within 5 s" within 5 gone "$app_pid"
+wait "$app_pid" 2>/dev/null
 
 finish
