@@ -3,6 +3,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 namespace quillane {
 
 // What the request handling needs of the application around it: the one road to the note panel,
@@ -15,6 +17,11 @@ public:
     // Brings the application forward and opens (or fronts) a note for the folder; a folder that is
     // gone by the time it is resolved ends in the funnel's own toast.
     virtual void openNotePanelForFolder(const QUrl &folder) = 0;
+    // A request whose folder is looked at before it reaches the funnel, for as long as a share that
+    // stopped answering takes, takes its turn as it comes. Once the folder is known, the answer says
+    // whether it is still the latest request for a panel, on any road (the picker, the tray, the
+    // intents, another request): one overtaken meanwhile opens and says nothing.
+    virtual std::function<bool()> takeTurn() = 0;
     // Shows the file selected in a file-manager window.
     virtual void revealInFileManager(const QUrl &file) = 0;
     // A failure toast that stays until closed, without buttons or anchor.

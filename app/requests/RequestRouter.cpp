@@ -36,7 +36,6 @@ void RequestRouter::handleNewNoteURLRequest(const QUrl &folder, const std::optio
            qUtf8Printable(logging::privatePath(folder.toLocalFile())));
     if (requestID && !m_deduplicator.shouldProcess(*requestID, m_clock.monotonicMs()))
         return;
-    ++m_latestRequest;
     m_funnel.openNotePanelForFolder(folder);
 }
 
@@ -52,7 +51,9 @@ void RequestRouter::handleExtensionRequest(const NoteRequest &request)
     // freeze; on the shared pool, the quit would wait for it.
     FileSystem *fs = &m_fs;
     const QString path = request.folderPath;
-    const quint64 asked = ++m_latestRequest;
+    // The folders a silent share held are acted on only while no later request has come, so that
+    // they don't all open, or ask, at once when it answers.
+    std::function<bool()> isLatest = m_funnel.takeTurn();
     struct FolderLook
     {
         std::optional<QString> folderPath;
@@ -61,9 +62,11 @@ void RequestRouter::handleExtensionRequest(const NoteRequest &request)
     runOnOwnThread(
         {QStringLiteral("file-manager request"), path},
         [fs, path] { return FolderLook{FolderURL::canonicalExistingFolder(path, *fs)}; }, this,
-        [this, asked, kind = request.newFileKind](const FolderLook &look) {
-            if (!isLatest(asked))
+        [this, isLatest = std::move(isLatest), kind = request.newFileKind](const FolderLook &look) {
+            if (!isLatest()) {
+                qCDebug(lcRequests, "A later request came while this one's folder was looked at: dropped");
                 return;
+            }
             if (!look.answered) {
                 handleFolderNotAnswering();
                 return;
@@ -128,7 +131,7 @@ std::optional<QString> RequestRouter::createFileNoteFromService(const QList<QUrl
     // thread the quit doesn't wait for.
     FileSystem *fs = &m_fs;
     const QUrl item = *first;
-    const quint64 asked = ++m_latestRequest;
+    std::function<bool()> isLatest = m_funnel.takeTurn();
     runOnOwnThread(
         {QStringLiteral("service request"), item.toLocalFile()},
         [fs, item] {
@@ -139,9 +142,11 @@ std::optional<QString> RequestRouter::createFileNoteFromService(const QList<QUrl
             return std::optional<QUrl>(canonical ? QUrl::fromLocalFile(*canonical) : resolved);
         },
         this,
-        [this, asked](const std::optional<QUrl> &looked) {
-            if (!isLatest(asked))
+        [this, isLatest = std::move(isLatest)](const std::optional<QUrl> &looked) {
+            if (!isLatest()) {
+                qCDebug(lcRequests, "A later request came while this one's folder was looked at: dropped");
                 return;
+            }
             if (!looked) {
                 handleFolderNotAnswering();
                 return;
@@ -152,14 +157,6 @@ std::optional<QString> RequestRouter::createFileNoteFromService(const QList<QUrl
         },
         std::optional<QUrl>());
     return std::nullopt;
-}
-
-bool RequestRouter::isLatest(quint64 request) const
-{
-    if (request == m_latestRequest)
-        return true;
-    qCDebug(lcRequests, "A later request came while this one's folder was looked at: dropped");
-    return false;
 }
 
 } // namespace quillane

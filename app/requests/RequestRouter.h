@@ -53,16 +53,11 @@ public:
     std::optional<QString> createFileNoteFromService(const QList<QUrl> &items);
 
 private:
-    // Whether no request has come since `request`: a folder a silent share held is acted on only
-    // then, so that the requests it held don't all open, or ask, at once when it answers.
-    bool isLatest(quint64 request) const;
-
     NotePanelFunnel &m_funnel;
     RequestDeduplicator &m_deduplicator;
     FileKindEnabled m_fileKindEnabled;
     const Clock &m_clock;
     FileSystem &m_fs;
-    quint64 m_latestRequest = 0;
 };
 
 } // namespace quillane

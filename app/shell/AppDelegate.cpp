@@ -192,6 +192,12 @@ void AppDelegate::openNotePanelForFolder(const QUrl &folder)
     resolveThenPresent(folder, std::nullopt, std::nullopt, {});
 }
 
+std::function<bool()> AppDelegate::takeTurn()
+{
+    const quint64 turn = ++m_latestResolution;
+    return [self = QPointer<AppDelegate>(this), turn] { return self && self->m_latestResolution == turn; };
+}
+
 void AppDelegate::openNotePanel(const std::optional<QUrl> &folder, const std::optional<QUrl> &suggestedFolder,
                                 const NotePanelPrefill &prefill)
 {

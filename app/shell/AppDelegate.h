@@ -105,6 +105,7 @@ public:
     void newNoteFromFinder();
     void handleFinderTarget(const std::optional<FinderTarget> &target);
     void openNotePanelForFolder(const QUrl &folder) override;
+    std::function<bool()> takeTurn() override;
     // The intents' road: a folder, or the picker offering `suggestedFolder`.
     void openNotePanel(const std::optional<QUrl> &folder, const std::optional<QUrl> &suggestedFolder,
                        const NotePanelPrefill &prefill) override;
@@ -223,8 +224,9 @@ private:
     // Counts the questions put to the file manager: an answer is followed only while its question
     // is the latest and the wait for it has not given up.
     quint64 m_latestFileManagerQuestion = 0;
-    // Counts the folders sent to be resolved for a panel: only the latest is presented, so that a
-    // folder a silent share held opens nothing, and refuses nothing, once the user has moved on.
+    // Counts the folders sent to be resolved for a panel, and the requests that look at theirs first
+    // (takeTurn): only the latest is presented, so that a folder a silent share held opens nothing,
+    // and refuses nothing, once the user has moved on.
     quint64 m_latestResolution = 0;
     std::unique_ptr<OneShotTimer> m_fileManagerWait;
 };

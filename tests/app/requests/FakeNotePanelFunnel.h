@@ -10,7 +10,7 @@
 namespace quillane {
 
 // Remembers every panel opened, file revealed, toast shown and unknown matter reported, in order,
-// and counts the folder names refused.
+// and counts the folder names refused and the requests for a panel.
 class FakeNotePanelFunnel final : public NotePanelFunnel
 {
 public:
@@ -20,7 +20,18 @@ public:
     QList<QString> unknownMatters;
     int folderNamesRefused = 0;
 
-    void openNotePanelForFolder(const QUrl &folder) override { opened.append(folder); }
+    // Every request for a panel takes a turn, as the application's funnel counts them.
+    quint64 turns = 0;
+    std::function<bool()> takeTurn() override
+    {
+        const quint64 turn = ++turns;
+        return [this, turn] { return turns == turn; };
+    }
+    void openNotePanelForFolder(const QUrl &folder) override
+    {
+        ++turns;
+        opened.append(folder);
+    }
     void revealInFileManager(const QUrl &file) override { revealed.append(file); }
     void showFailureToast(const QString &message, const QString &detail) override { toasts.append({message, detail}); }
     void reportUnknownMatter(const QString &matterNumber) override { unknownMatters.append(matterNumber); }

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <future>
 
 using namespace quillane;
 
@@ -157,6 +158,40 @@ TEST_F(RequestRouterTest, ServiceEntryWithoutAFileSaysSo)
         EXPECT_EQ(router.createFileNoteFromService(items), std::optional<QString>("No folder selected"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(funnel.opened.isEmpty());
+}
+
+// File-manager requests and service entries whose folder is slow to answer, twenty of each: once it
+// answers, the latest of them opens its panel, unless a later request came meanwhile on a road that
+// reaches the funnel straight (the picker, the tray, the intents); one so overtaken opens nothing.
+TEST_F(RequestRouterTest, AHeldRequestOvertakenOnAnyRoadOpensNothing)
+{
+    const QString held = QFileInfo(dir.mkdir("Held")).canonicalFilePath();
+    for (const bool overtaken : {true, false}) {
+        SCOPED_TRACE(overtaken ? "a later request came" : "still the latest");
+        std::promise<void> answer;
+        const std::shared_future<void> answered = answer.get_future().share();
+        fs.setBeforeCall([&](const FakeFileSystem::Call &call) {
+            if (call.path.startsWith(held))
+                answered.wait();
+        });
+        for (int i = 0; i < 20; ++i) {
+            router.handleExtensionRequest(request(std::nullopt, held));
+            EXPECT_FALSE(router.createFileNoteFromService({QUrl::fromLocalFile(held)}));
+        }
+        if (overtaken)
+            funnel.openNotePanelForFolder(folder);
+        funnel.opened.clear();
+        answer.set_value();
+        if (overtaken)
+            EXPECT_FALSE(testsupport::waitUntil([&] { return !funnel.opened.isEmpty(); }, 500));
+        else
+            EXPECT_TRUE(testsupport::waitUntil([&] { return !funnel.opened.isEmpty(); }));
+        ASSERT_TRUE(testsupport::waitUntil([] { return OwnThreadRunner::shared().busyThreads() == 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(funnel.opened, overtaken ? QList<QUrl>{} : QList<QUrl>{QUrl::fromLocalFile(held)});
+        EXPECT_TRUE(funnel.toasts.isEmpty());
+        fs.setBeforeCall({});
+    }
 }
 
 // A file-manager request for a folder on a share that stops answering, and a service entry for an

@@ -285,6 +285,30 @@ TEST_F(AppDelegateTest, OnlyTheLatestFolderAskedForIsPresented)
     EXPECT_EQ(take(), (QStringList{"activate", "panel " + held.toLocalFile() + "/Correspondence"}));
 }
 
+// A request of another program takes its turn as it comes, before its folder is looked at: any later
+// request for a panel, on whatever road, overtakes it, and it overtakes a folder still held for an
+// earlier one.
+TEST_F(AppDelegateTest, ARequestsTurnCountsAmongTheFoldersAskedFor)
+{
+    const QUrl held = QUrl::fromLocalFile("/share/held/020001 - JONES Ann - Lease");
+    const QUrl local = QUrl::fromLocalFile("/m/014333 - BROWN Amy - Lease");
+    const std::function<bool()> first = delegate->takeTurn();
+    EXPECT_TRUE(first());
+    delegate->openNotePanelForFolder(local);
+    EXPECT_EQ(take(), (QStringList{"activate", "panel " + local.toLocalFile() + "/Correspondence"}));
+    EXPECT_FALSE(first());
+    lastPanel->visible = false;
+
+    RecentNote note;
+    note.fileURL = QUrl::fromLocalFile(held.toLocalFile() + "/Correspondence/01 File Note.pdf");
+    delegate->newNoteInRecentMatter(note);
+    const std::function<bool()> later = delegate->takeTurn();
+    heldResolutions.back()();
+    heldResolutions.clear();
+    EXPECT_EQ(take(), QStringList{});
+    EXPECT_TRUE(later());
+}
+
 TEST_F(AppDelegateTest, AFolderThatDoesNotResolveEndsInAToastThatSaysWhy)
 {
     const struct
