@@ -53,7 +53,7 @@ void RequestRouter::handleExtensionRequest(const NoteRequest &request)
     const QString path = request.folderPath;
     // The folders a silent share held are acted on only while no later request has come, so that
     // they don't all open, or ask, at once when it answers.
-    std::function<bool()> isLatest = m_funnel.takeTurn();
+    std::function<bool()> isLatest = takeTurn();
     struct FolderLook
     {
         std::optional<QString> folderPath;
@@ -83,6 +83,11 @@ void RequestRouter::handleExtensionRequest(const NoteRequest &request)
                 m_funnel.openNotePanelForFolder(folder);
         },
         FolderLook{std::nullopt, false});
+}
+
+std::function<bool()> RequestRouter::takeTurn()
+{
+    return m_funnel.takeTurn();
 }
 
 void RequestRouter::handleUnknownMatter(const QString &matterNumber)
@@ -131,7 +136,7 @@ std::optional<QString> RequestRouter::createFileNoteFromService(const QList<QUrl
     // thread the quit doesn't wait for.
     FileSystem *fs = &m_fs;
     const QUrl item = *first;
-    std::function<bool()> isLatest = m_funnel.takeTurn();
+    std::function<bool()> isLatest = takeTurn();
     runOnOwnThread(
         {QStringLiteral("service request"), item.toLocalFile()},
         [fs, item] {

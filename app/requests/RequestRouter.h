@@ -46,6 +46,9 @@ public:
     // could have had: the user is told so, not that the folder is gone.
     void handleFolderNotAnswering();
     void createNewFile(NewFileType kind, const QUrl &folder);
+    // A request that looks at its folder before it comes here takes its turn from the funnel as it
+    // comes (NotePanelFunnel::takeTurn): false once a later request came on any road.
+    std::function<bool()> takeTurn();
 
     // The service entry ("New File Note" from the file manager or "Open With"): the first local file
     // or folder among `items` starts a note for its folder on the next turn of the event loop. Gives

@@ -84,6 +84,11 @@ void URLHandler::configure(NewNoteAction onNewNoteRequest, ExtensionRequestActio
 void URLHandler::configure(RequestRouter &router)
 {
     const QPointer<RequestRouter> to(&router);
+    m_takeTurn = [to]() -> std::function<bool()> {
+        if (!to)
+            return [] { return false; };
+        return to->takeTurn();
+    };
     configure(
         [to](const QUrl &folder, const std::optional<QUuid> &requestID) {
             if (to)
@@ -134,20 +139,25 @@ std::optional<QUrl> URLHandler::parse(const QString &urlText)
 
 void URLHandler::handle(const QString &urlText)
 {
-    // A link looked into off the main thread is followed only while no later link has come: the
-    // links a silent share held must not all open, or ask, at once when it answers.
+    // A link looked into off the main thread is followed only while no later link, nor with the
+    // router a later request on any road, has come: the links a silent share held must not all
+    // open, or ask, at once when it answers, nor once the user has moved on.
     const quint64 asked = ++m_latestLink;
     const std::optional<QUrl> url = parse(urlText);
     if (!url) {
         dispatch(Outcome::rejected(), QUrl());
         return;
     }
-    const auto dispatchIfLatest = [this, asked, url = *url](const Outcome &outcome) {
-        if (asked != m_latestLink) {
-            qCDebug(lcURL, "A later link came while this one was looked into: dropped");
-            return;
-        }
-        dispatch(outcome, url);
+    // Made as a look starts: only a link looked into takes a turn among the requests for a panel.
+    const auto dispatchIfLatest = [this, asked, url = *url] {
+        std::function<bool()> isLatest = m_takeTurn ? m_takeTurn() : std::function<bool()>();
+        return [this, asked, url, isLatest = std::move(isLatest)](const Outcome &outcome) {
+            if (asked != m_latestLink || (isLatest && !isLatest())) {
+                qCDebug(lcURL, "A later request came while this link was looked into: dropped");
+                return;
+            }
+            dispatch(outcome, url);
+        };
     };
     if (url->scheme() == kScheme && url->host() == kHostMatter) {
         const QString mattersPath = mattersFolderPath();
@@ -160,7 +170,7 @@ void URLHandler::handle(const QString &urlText)
         runOnOwnThread(
             {QStringLiteral("matter link"), mattersPath},
             [fs, link, mattersPath, pattern] { return resolveMatterLink(link, mattersPath, pattern, *fs); }, this,
-            dispatchIfLatest, Outcome::folderNotAnswering());
+            dispatchIfLatest(), Outcome::folderNotAnswering());
         return;
     }
     if (url->scheme() == kScheme && (url->host() == kHostNote || url->host() == kHostFile)) {
@@ -175,7 +185,7 @@ void URLHandler::handle(const QString &urlText)
         runOnOwnThread(
             {QStringLiteral("folder link"), folder},
             [fs, link, pending, mattersPath] { return resolveFolderLink(link, pending, mattersPath, *fs); }, this,
-            dispatchIfLatest, Outcome::folderNotAnswering());
+            dispatchIfLatest(), Outcome::folderNotAnswering());
         return;
     }
     dispatch(classify(*url), *url);

@@ -74,13 +74,14 @@ public:
     void configure(NewNoteAction onNewNoteRequest, ExtensionRequestAction onExtensionRequest,
                    UnknownMatterAction onUnknownMatter = {}, FolderNameRefusedAction onFolderNameRefused = {},
                    FolderNotAnsweringAction onFolderNotAnswering = {});
-    // The application's: every link the handler accepts goes to the router, while it lives.
+    // The application's: every link the handler accepts goes to the router, while it lives, and a link
+    // looked into off the main thread takes its turn among the requests for a panel on every road.
     void configure(RequestRouter &router);
 
     // A link as another program handed it over (a second launch, the desktop's scheme handler).
     // A matter link, and a folder link, is looked into off the main thread and dispatched when that
-    // is done, unless another link has come since; everything else is dispatched before this
-    // returns.
+    // is done, unless another link, or with the router another request on any road, has come since;
+    // everything else is dispatched before this returns.
     void handle(const QString &urlText);
 
     // The link as a URL when it is well formed: strictly valid (no stray "%"), and with its scheme
@@ -121,6 +122,8 @@ private:
     ExtensionRequestAction m_onExtensionRequest;
     UnknownMatterAction m_onUnknownMatter;
     quint64 m_latestLink = 0;
+    // The router's turns (RequestRouter::takeTurn), once configured with it.
+    std::function<std::function<bool()>()> m_takeTurn;
     FolderNameRefusedAction m_onFolderNameRefused;
     FolderNotAnsweringAction m_onFolderNotAnswering;
 };

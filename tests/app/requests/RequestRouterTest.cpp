@@ -160,37 +160,55 @@ TEST_F(RequestRouterTest, ServiceEntryWithoutAFileSaysSo)
     EXPECT_TRUE(funnel.opened.isEmpty());
 }
 
-// File-manager requests and service entries whose folder is slow to answer, twenty of each: once it
-// answers, the latest of them opens its panel, unless a later request came meanwhile on a road that
-// reaches the funnel straight (the picker, the tray, the intents); one so overtaken opens nothing.
+// Links, file-manager requests and service entries whose folder is slow to answer, twenty of each
+// kind: once it answers, the latest of them opens its panel, unless a later request came meanwhile on
+// a road that reaches the funnel straight (the picker, the tray, the intents); one so overtaken opens
+// nothing.
 TEST_F(RequestRouterTest, AHeldRequestOvertakenOnAnyRoadOpensNothing)
 {
     const QString held = QFileInfo(dir.mkdir("Held")).canonicalFilePath();
-    for (const bool overtaken : {true, false}) {
-        SCOPED_TRACE(overtaken ? "a later request came" : "still the latest");
-        std::promise<void> answer;
-        const std::shared_future<void> answered = answer.get_future().share();
-        fs.setBeforeCall([&](const FakeFileSystem::Call &call) {
-            if (call.path.startsWith(held))
-                answered.wait();
-        });
-        for (int i = 0; i < 20; ++i) {
-            router.handleExtensionRequest(request(std::nullopt, held));
-            EXPECT_FALSE(router.createFileNoteFromService({QUrl::fromLocalFile(held)}));
+    URLHandler links(
+        nullptr, [&] { return dir.path(); }, [] { return ParsingPattern::PatternType::legal; }, clock, fs);
+    links.configure(router);
+    struct Road
+    {
+        const char *name;
+        std::function<void()> ask;
+    };
+    const Road roads[] = {
+        {"a link",
+         [&] {
+             links.handle(QStringLiteral("quillane://new-note?path=")
+                          + QString::fromUtf8(QUrl::toPercentEncoding(held, "/")));
+         }},
+        {"a file-manager request", [&] { router.handleExtensionRequest(request(std::nullopt, held)); }},
+        {"the service entry", [&] { EXPECT_FALSE(router.createFileNoteFromService({QUrl::fromLocalFile(held)})); }},
+    };
+    for (const Road &road : roads) {
+        for (const bool overtaken : {true, false}) {
+            SCOPED_TRACE(std::string(road.name) + (overtaken ? ", a later request came" : ", still the latest"));
+            std::promise<void> answer;
+            const std::shared_future<void> answered = answer.get_future().share();
+            fs.setBeforeCall([&](const FakeFileSystem::Call &call) {
+                if (call.path.startsWith(held))
+                    answered.wait();
+            });
+            for (int i = 0; i < 20; ++i)
+                road.ask();
+            if (overtaken)
+                funnel.openNotePanelForFolder(folder);
+            funnel.opened.clear();
+            answer.set_value();
+            if (overtaken)
+                EXPECT_FALSE(testsupport::waitUntil([&] { return !funnel.opened.isEmpty(); }, 500));
+            else
+                EXPECT_TRUE(testsupport::waitUntil([&] { return !funnel.opened.isEmpty(); }));
+            ASSERT_TRUE(testsupport::waitUntil([] { return OwnThreadRunner::shared().busyThreads() == 0; }));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(funnel.opened, overtaken ? QList<QUrl>{} : QList<QUrl>{QUrl::fromLocalFile(held)});
+            EXPECT_TRUE(funnel.toasts.isEmpty());
+            fs.setBeforeCall({});
         }
-        if (overtaken)
-            funnel.openNotePanelForFolder(folder);
-        funnel.opened.clear();
-        answer.set_value();
-        if (overtaken)
-            EXPECT_FALSE(testsupport::waitUntil([&] { return !funnel.opened.isEmpty(); }, 500));
-        else
-            EXPECT_TRUE(testsupport::waitUntil([&] { return !funnel.opened.isEmpty(); }));
-        ASSERT_TRUE(testsupport::waitUntil([] { return OwnThreadRunner::shared().busyThreads() == 0; }));
-        QCoreApplication::processEvents();
-        EXPECT_EQ(funnel.opened, overtaken ? QList<QUrl>{} : QList<QUrl>{QUrl::fromLocalFile(held)});
-        EXPECT_TRUE(funnel.toasts.isEmpty());
-        fs.setBeforeCall({});
     }
 }
 

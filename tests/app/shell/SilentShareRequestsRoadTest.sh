@@ -10,8 +10,8 @@
 # the panel closed: when the share answers, the latest of each kind is
 # followed, nothing opens twice, no dialog opens for the closed panel and a new note opens. With
 # the share silent, "Other…" shows the dialog within a few seconds, so that the note is saved
-# elsewhere. Twenty file-manager requests held, then overtaken by a panel asked for on another road,
-# open nothing when the share answers. Run it through ctest, which gives it its own session bus and display.
+# elsewhere. Twenty file-manager requests and links held, then overtaken by a panel asked for on
+# another road, open nothing when the share answers. Run it through ctest, which gives it its own session bus and display.
 #   SilentShareRequestsRoadTest.sh QUILLANE_BINARY BUS_ROUND_TRIPS
 set -u
 app="$1"
@@ -278,14 +278,15 @@ saved_here() { [ "$(compgen -G "$local_matter/*.md" | wc -l)" -eq 3 ]; }
 check "the note is saved there" within 15 saved_here
 check "the application is still up" alive
 
-# Twenty file-manager requests for the matter held by the silent share, then a later request on
-# another road, served at once: the note just saved on this computer, opened from the tray's Recent
-# Notes. When the share answers, the requests it held have been overtaken, and no panel comes for
-# them.
+# Twenty file-manager requests and links for the matter held by the silent share, then a later
+# request on another road, served at once: the note just saved on this computer, opened from the
+# tray's Recent Notes. When the share answers, the requests it held have been overtaken, and no panel
+# comes for them.
 touch "$quiet"
 sleep 0.5
 for ((i = 0; i < 20; i++)); do
     send /com/quillane/Quillane com.quillane.Quillane.NewNoteForItems array:string:"$smith"
+    hand_over "$(new_note_link "$smith")"
 done
 sleep 1
 open_launcher_menu
