@@ -1,6 +1,7 @@
 #include "app/shell/AppDelegate.h"
 
 #include "Vellumcraft/FileNote.h"
+#include "Vellumcraft/NoteFieldRules.h"
 #include "Vellumcraft/TextUtils.h"
 #include "app/panel/NoteCreationPanel.h"
 #include "app/panel/NotePanelLogic.h"
@@ -221,7 +222,7 @@ void AppDelegate::showFolderPicker(const std::optional<QUrl> &suggestedFolder, c
     keepWaitingPickerKeys();
     delete m_folderPicker.data();
     m_folderPicker = new FolderPickerWindowController(m_environment.pickerEnvironment, m_environment.folderChooser,
-                                                      this);
+                                                      this, m_environment.clock);
     QPointer<AppDelegate> self(this);
     QPointer<FolderPickerWindowController> picker = m_folderPicker;
     m_folderPicker->show(suggestedFolder, [self, picker, prefill](std::optional<QUrl> folder) {
@@ -238,7 +239,7 @@ void AppDelegate::showFolderPicker(const std::optional<QUrl> &suggestedFolder, c
                                               if (resolution != self->m_latestResolution) {
                                                   qCDebug(lcFunnel, "A later folder was asked for meanwhile: dropped");
                                                   if (picker && picker == self->m_folderPicker)
-                                                      self->keepWaitingPickerKeys();
+                                                      self->keepWaitingPickerKeys(resolved.context);
                                                   return;
                                               }
                                               const auto presenting = std::exchange(self->m_pickPresented, picker);
@@ -315,10 +316,9 @@ bool AppDelegate::keepPickedFolderKeys(const QString &why, std::function<void(co
 {
     if (!pickerKeysAreForThis() || !m_folderPicker->pickedFolder())
         return false;
-    // No panel will come for the folder picked: unresolved, it is its own save folder, as the
-    // resolver makes it of a folder it can't look into.
-    const QString picked = m_folderPicker->pickedFolder()->toLocalFile();
-    keepPickerKeysAsDraft(why, picked, picked, std::move(told));
+    // No panel will come for the folder picked: unresolved, its save folder is not known, and the
+    // draft waits on the folder itself for the matter's next panel.
+    keepPickerKeysAsDraft(why, KeptFor::unresolved(m_folderPicker->pickedFolder()->toLocalFile()), std::move(told));
     return true;
 }
 
@@ -379,7 +379,7 @@ void AppDelegate::presentNotePanel(const MatterContext &context, const std::opti
         // The open panel holds another note: what was typed for this one is not put into it, and
         // the open panel comes forward once the picker has kept it.
         QPointer<AppDelegate> self(this);
-        keepPickerKeysAsDraft(finishFirstText(), context.savePath(), context.matterRootPath(),
+        keepPickerKeysAsDraft(finishFirstText(), KeptFor::resolved(context),
                               [self, takeKeyboard](const std::optional<QString> &kept) {
                                   if (!self || !self->isNotePanelVisible())
                                       return;
@@ -389,6 +389,8 @@ void AppDelegate::presentNotePanel(const MatterContext &context, const std::opti
                               });
         return;
     }
+    if (!note)
+        adoptKeptDraft(context);
     QPointer<AppDelegate> self(this);
     m_notePanel = m_environment.makeNotePanel(
         context, note, prefill,
@@ -408,8 +410,8 @@ void AppDelegate::handPickerKeysTo(QWidget *panelWindow, const MatterContext &co
         m_folderPicker->handKeysTo(*panelWindow, panelTakesKeyboard);
         return;
     }
-    if (const auto kept = keepTypedAsDraft(m_folderPicker->takeHeldText(), context.savePath(),
-                                           context.matterRootPath()))
+    const std::optional<QDateTime> typedAt = m_folderPicker->firstHeldKeyAt();
+    if (const auto kept = keepTypedAsDraft(m_folderPicker->takeHeldText(), typedAt, KeptFor::resolved(context)))
         showToast(*kept);
 }
 
@@ -418,17 +420,18 @@ bool AppDelegate::pickerKeysAreForThis() const
     return m_pickPresented && m_pickPresented == m_folderPicker && m_folderPicker->holdsKeysForPanel();
 }
 
-void AppDelegate::keepPickerKeysAsDraft(const QString &why, const QString &savePath, const QString &matterPath,
+void AppDelegate::keepPickerKeysAsDraft(const QString &why, const KeptFor &place,
                                         std::function<void(const std::optional<QString> &)> told)
 {
     QPointer<AppDelegate> self(this);
-    m_folderPicker->keepKeysUntilPause(why, [self, savePath, matterPath, told](const QString &typed) {
+    QPointer<FolderPickerWindowController> picker = m_folderPicker;
+    m_folderPicker->keepKeysUntilPause(why, [self, picker, place, told](const QString &typed) {
         if (self)
-            told(self->keepTypedAsDraft(typed, savePath, matterPath));
+            told(self->keepTypedAsDraft(typed, picker ? picker->firstHeldKeyAt() : std::nullopt, place));
     });
 }
 
-void AppDelegate::keepWaitingPickerKeys()
+void AppDelegate::keepWaitingPickerKeys(const std::optional<MatterContext> &context)
 {
     if (!m_folderPicker)
         return;
@@ -436,27 +439,27 @@ void AppDelegate::keepWaitingPickerKeys()
     m_folderPicker->endKeeping();
     if (!m_folderPicker->holdsKeysForPanel() || !m_folderPicker->pickedFolder())
         return;
-    const QString picked = m_folderPicker->pickedFolder()->toLocalFile();
-    if (const auto kept = keepTypedAsDraft(m_folderPicker->takeHeldText(), picked, picked))
+    const KeptFor place = context ? KeptFor::resolved(*context)
+                                  : KeptFor::unresolved(m_folderPicker->pickedFolder()->toLocalFile());
+    const std::optional<QDateTime> typedAt = m_folderPicker->firstHeldKeyAt();
+    if (const auto kept = keepTypedAsDraft(m_folderPicker->takeHeldText(), typedAt, place))
         showToast(*kept);
 }
 
-std::optional<QString> AppDelegate::keepTypedAsDraft(const QString &typed, const QString &savePath,
-                                                     const QString &matterPath)
+std::optional<QString> AppDelegate::keepTypedAsDraft(const QString &typed, const std::optional<QDateTime> &typedAt,
+                                                     const KeptFor &place)
 {
     if (text::isBlank(typed))
         return std::nullopt;
-    DraftStore &drafts = *m_environment.drafts;
-    NoteDraft draft = drafts.findDraft(savePath, std::nullopt).value_or(NoteDraft{.contextSavePath = savePath});
-    // A draft the folder has already keeps its text, with what was typed now after it.
-    if (!draft.bodyText.isEmpty() && !draft.bodyText.endsWith(QLatin1Char('\n')))
-        draft.bodyText += QLatin1Char('\n');
-    draft.bodyText += typed;
-    draft.updatedAt = m_environment.clock->now();
-    if (!draft.contextMatterPath)
-        draft.contextMatterPath = matterPath;
-    const QString folder = VisibleText::of(QFileInfo(matterPath).fileName());
-    if (drafts.saveDraftNow(draft)) {
+    const NoteDraft kept{
+        .contextSavePath = place.savePath,
+        .bodyText = typed,
+        .customDate = NoteFieldRules::minutePrecision(typedAt.value_or(m_environment.clock->now())),
+        .contextMatterPath = place.matterPath,
+        .saveFolderUnknown = !place.saveFolderKnown,
+    };
+    const QString folder = VisibleText::of(QFileInfo(place.matterPath).fileName());
+    if (addKeptText(kept)) {
         qCInfo(lcFunnel, "What was typed for the folder picked is kept as its draft");
         return tr("What you typed is kept as a draft for %1: open it from Unsaved Drafts in Quillane's menu.",
                   "Toast detail when keys typed after picking a folder could not reach its note; %1 is the folder")
@@ -466,6 +469,41 @@ std::optional<QString> AppDelegate::keepTypedAsDraft(const QString &typed, const
     return tr("Quillane couldn't keep what you typed as a draft for %1. You typed: %2",
               "Toast detail when keys typed after picking a folder could be kept nowhere")
         .arg(folder, typed);
+}
+
+bool AppDelegate::addKeptText(const NoteDraft &kept)
+{
+    DraftStore &drafts = *m_environment.drafts;
+    std::optional<NoteDraft> draft = drafts.findDraft(kept.contextSavePath, std::nullopt);
+    if (!draft) {
+        draft = kept;
+    } else {
+        // A draft the folder has already keeps its text and its date, with what was typed now after it.
+        if (!draft->bodyText.isEmpty() && !draft->bodyText.endsWith(QLatin1Char('\n')))
+            draft->bodyText += QLatin1Char('\n');
+        draft->bodyText += kept.bodyText;
+        if (!draft->customDate.isValid())
+            draft->customDate = kept.customDate;
+        if (!draft->contextMatterPath)
+            draft->contextMatterPath = kept.contextMatterPath;
+    }
+    draft->updatedAt = m_environment.clock->now();
+    return drafts.saveDraftNow(*draft);
+}
+
+void AppDelegate::adoptKeptDraft(const MatterContext &context)
+{
+    const QString matterPath = context.matterRootPath();
+    // A panel saving in the matter folder itself finds the kept draft under its own key.
+    if (text::canonicallyEqual(context.savePath(), matterPath))
+        return;
+    std::optional<NoteDraft> kept = m_environment.drafts->findDraft(matterPath, std::nullopt);
+    if (!kept || !kept->saveFolderUnknown)
+        return;
+    kept->contextSavePath = context.savePath();
+    kept->saveFolderUnknown = false;
+    if (addKeptText(*kept))
+        m_environment.drafts->clearDraftNow(matterPath, std::nullopt);
 }
 
 void AppDelegate::handleSaveResult(const SaveResult &result, const SaveFeedback &feedback)
@@ -691,7 +729,8 @@ void AppDelegate::openDraft(const NoteDraft &draft)
     runOnOwnThread(
         {QStringLiteral("draft folder"), matterPath},
         [matterPath] { return std::optional<bool>(QFileInfo(matterPath).isDir()); }, this,
-        [this, choice, matterPath, folder, note](std::optional<bool> looked) {
+        [this, choice, matterPath, folder, note,
+         saveFolderUnknown = draft.saveFolderUnknown](std::optional<bool> looked) {
             if (choice != m_latestMenuChoice) {
                 qCDebug(lcFunnel, "Another recent note or draft was chosen meanwhile: dropped");
                 return;
@@ -707,7 +746,9 @@ void AppDelegate::openDraft(const NoteDraft &draft)
                 return;
             if (isDir) {
                 m_environment.activate();
-                resolveThenPresent(QUrl::fromLocalFile(matterPath), folder, note, {});
+                // Kept while its folder could not be looked into, it goes where the matter's panel saves.
+                resolveThenPresent(QUrl::fromLocalFile(matterPath),
+                                   saveFolderUnknown ? std::nullopt : std::optional<QUrl>(folder), note, {});
                 return;
             }
             // The folder is gone: the panel still opens so that no typed text is lost, and the

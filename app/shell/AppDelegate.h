@@ -195,18 +195,41 @@ private:
     void showToast(const QString &message, const std::optional<QString> &detail = {}, bool isSuccess = false,
                    const QList<NotificationAction> &actions = {}, const std::optional<QRect> &anchor = {});
     bool refuseWhilePanelOpen();
+    // Where keys that no panel took are kept: a resolved matter's save folder, or a picked folder
+    // that could not be looked into, whose save folder its next panel finds.
+    struct KeptFor
+    {
+        QString savePath;
+        QString matterPath;
+        bool saveFolderKnown = true;
+
+        static KeptFor resolved(const MatterContext &context)
+        {
+            return {context.savePath(), context.matterRootPath(), true};
+        }
+        static KeptFor unresolved(const QString &folder) { return {folder, folder, false}; }
+    };
     // What was typed after the picker's Return goes to the panel the pick brought to the front;
     // with none, it is kept as the draft of the context's folder, and a toast says so.
     void handPickerKeysTo(QWidget *panelWindow, const MatterContext &context, bool panelTakesKeyboard);
     // No panel comes for the folder picked: the picker says `why`, and what was typed after its
-    // Return, and on until the typing pauses, is kept in the draft a new panel for `savePath`
+    // Return, and on until the typing pauses, is kept in the draft a new panel for `place`
     // finds; `told` then has the sentence that says so (nothing when nothing was typed).
-    void keepPickerKeysAsDraft(const QString &why, const QString &savePath, const QString &matterPath,
+    void keepPickerKeysAsDraft(const QString &why, const KeptFor &place,
                                std::function<void(const std::optional<QString> &)> told);
     // A picker that still holds keys for a panel, as it goes or the application ends, keeps them in
-    // the draft of the folder it picked, and a toast says so.
-    void keepWaitingPickerKeys();
-    std::optional<QString> keepTypedAsDraft(const QString &typed, const QString &savePath, const QString &matterPath);
+    // the draft of the folder it picked (of `context`, when it has resolved), and a toast says so.
+    void keepWaitingPickerKeys(const std::optional<MatterContext> &context = std::nullopt);
+    // The draft a panel for `place`, opened when the first of the keys was typed (`typedAt`), would
+    // have written, added to the draft that folder has.
+    std::optional<QString> keepTypedAsDraft(const QString &typed, const std::optional<QDateTime> &typedAt,
+                                            const KeptFor &place);
+    // Adds the text of a kept draft to the draft of its key, after any text that one holds; a draft
+    // already there keeps its date.
+    bool addKeptText(const NoteDraft &kept);
+    // Keys kept for the matter while its folder could not be looked into join the draft of the save
+    // folder its panel has now found.
+    void adoptKeptDraft(const MatterContext &context);
     static QString folderNotFoundText();
     // The funnel is presenting the pick of the picker, and the picker holds keys for its panel.
     bool pickerKeysAreForThis() const;

@@ -1,5 +1,6 @@
 #include "app/shell/FolderPickerWindowController.h"
 
+#include "platform/core/Clock.h"
 #include "platform/desktop/ActiveWindowSource.h"
 
 #include <QApplication>
@@ -50,8 +51,12 @@ private:
 };
 
 FolderPickerWindowController::FolderPickerWindowController(FolderPickerModel::Environment environment,
-                                                           FolderPickerView::FolderChooser chooser, QObject *parent)
-    : QObject(parent), m_environment(std::move(environment)), m_chooser(std::move(chooser))
+                                                           FolderPickerView::FolderChooser chooser, QObject *parent,
+                                                           const Clock *clock)
+    : QObject(parent)
+    , m_environment(std::move(environment))
+    , m_chooser(std::move(chooser))
+    , m_clock(clock ? *clock : Clock::system())
 {
     auto *window = new Window(*this);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -62,6 +67,10 @@ FolderPickerWindowController::FolderPickerWindowController(FolderPickerModel::En
     m_window = window;
     m_keys = new KeyboardHandOver(*window, this);
     connect(m_keys, &KeyboardHandOver::handedOver, this, &FolderPickerWindowController::leaveScreen);
+    connect(m_keys, &KeyboardHandOver::keyHeld, this, [this] {
+        if (!m_firstHeldKeyAt)
+            m_firstHeldKeyAt = m_clock.now();
+    });
 }
 
 FolderPickerWindowController::~FolderPickerWindowController()
@@ -215,6 +224,7 @@ void FolderPickerWindowController::holdKeys()
 {
     // A Return that waited for its results has held the keys since.
     if (!m_keys->isHolding()) {
+        m_firstHeldKeyAt.reset();
         m_keys->hold();
         const quint64 hold = ++m_holds;
         // Results that never come leave the keys to the field they were typed in.

@@ -4,6 +4,7 @@
 #include "app/shell/FolderPickerView.h"
 #include "app/shell/KeyboardHandOver.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QObject>
 #include <QPointer>
@@ -14,6 +15,8 @@
 #include <optional>
 
 namespace quillane {
+
+class Clock;
 
 // The floating window in which the user picks the folder of the client's matter when no folder is
 // known. It ends exactly once: with a folder, or with nothing when the user cancels or closes it.
@@ -38,9 +41,10 @@ public:
     // The pause in the typing that ends keeping the keys for a panel that doesn't come.
     static constexpr int keepPauseMs = 1500;
 
+    // `clock` dates the keys held; the system's clock when absent.
     FolderPickerWindowController(FolderPickerModel::Environment environment,
                                  FolderPickerView::FolderChooser chooser = FolderPickerView::standardFolderChooser(),
-                                 QObject *parent = nullptr);
+                                 QObject *parent = nullptr, const Clock *clock = nullptr);
     ~FolderPickerWindowController() override;
 
     // Shows the picker, offering `suggestedFolder` first, and activates the window. A completion
@@ -66,6 +70,9 @@ public:
     // A folder was picked and the keys typed since are held for its panel.
     bool holdsKeysForPanel() const { return m_picked && m_keys->isHolding(); }
     const std::optional<QUrl> &pickedFolder() const { return m_pickedFolder; }
+    // When the first of the keys held (or last taken back as text) was typed: the moment a panel
+    // for them would have been opened. Empty when none was.
+    const std::optional<QDateTime> &firstHeldKeyAt() const { return m_firstHeldKeyAt; }
     // The window the window manager counts as active is another application's: the user has gone
     // on to it, and a panel must come without taking the keyboard from it.
     bool userChoseAnotherWindow() const;
@@ -97,6 +104,8 @@ private:
     KeyboardHandOver *m_keys = nullptr;
     bool m_picked = false;
     std::optional<QUrl> m_pickedFolder;
+    const Clock &m_clock;
+    std::optional<QDateTime> m_firstHeldKeyAt;
     std::function<void(const QString &)> m_kept;
     // Numbers the keys held while keeping them, so that only a pause after the last one ends it.
     quint64 m_keysKept = 0;

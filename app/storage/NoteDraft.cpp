@@ -81,6 +81,8 @@ QJsonObject NoteDraft::toJson() const
     json::putOptional(o, QStringLiteral("callDirection"), callDirection, [](CallDirection d) { return d.toJson(); });
     json::putOptional(o, QStringLiteral("outputFormat"), outputFormat, [](OutputFormat f) { return f.toJson(); });
     json::putOptional(o, QStringLiteral("contextMatterPath"), contextMatterPath);
+    if (saveFolderUnknown)
+        o.insert(QStringLiteral("saveFolderUnknown"), true);
     return o;
 }
 
@@ -163,6 +165,7 @@ json::Decoded<NoteDraft> NoteDraft::fromJson(const QJsonValue &value)
         .callDirection = callDirection.value(),
         .outputFormat = format,
         .contextMatterPath = matterPath,
+        .saveFolderUnknown = o.value(QStringLiteral("saveFolderUnknown")).toBool(false),
     };
 }
 

@@ -37,6 +37,10 @@ struct NoteDraft
     // folder whose name reads as no matter is its own matter only because it was chosen. Absent in
     // drafts written before it was kept.
     std::optional<QString> contextMatterPath{};
+    // Kept for a matter folder that could not be looked into (what was typed for a panel that never
+    // came): keyed on the matter folder, it belongs in whatever save folder the matter's next panel
+    // finds, which takes it over.
+    bool saveFolderUnknown = false;
 
     bool operator==(const NoteDraft &) const = default;
 

@@ -1,6 +1,7 @@
 #include "app/shell/AppDelegate.h"
 
 #include "Vellumcraft/FileNote.h"
+#include "Vellumcraft/NoteFieldRules.h"
 #include "app/requests/FolderNotAnswering.h"
 #include "app/requests/RequestDeduplicator.h"
 #include "app/requests/RequestRouter.h"
@@ -103,6 +104,10 @@ protected:
                     completion(found ? AppDelegate::FolderResolution{MatterContext(folder, folder)}
                                      : AppDelegate::FolderResolution{});
                 });
+            else if (unanswered.contains(folder.toLocalFile()))
+                completion({std::nullopt, false});
+            else if (missing.contains(folder.toLocalFile()))
+                completion({});
             else if (folder.toLocalFile().contains("held"))
                 heldResolutions.push_back([folder, completion] {
                     completion({MatterContext(folder, QUrl::fromLocalFile(folder.toLocalFile() + "/Correspondence"))});
@@ -200,6 +205,9 @@ protected:
     std::vector<std::function<void(std::optional<FinderTarget>)>> heldFileManagerAnswers;
     // Folders whose path holds "held" resolve only when the test answers them, in any order.
     std::vector<std::function<void()>> heldResolutions;
+    // Folders that don't answer, or aren't there, until the test takes them out.
+    QSet<QString> unanswered;
+    QSet<QString> missing;
     FakePanel *lastPanel = nullptr;
     FakeActiveWindowSource windows;
     bool queueTimers = false;
@@ -534,6 +542,79 @@ TEST_F(AppDelegateTest, KeysTypedAfterThePickersReturnReachTheNoteOrItsDraft)
     EXPECT_EQ(draftBody("/m/slow 4"), "Before quitting");
     for (const QString folder : {"/m/slow 1", "/m/slow 2", "/m/slow 3", "/m/slow 4"})
         drafts.clearDraftNow(folder, std::nullopt);
+}
+
+// Keys kept for a panel that never came are the draft that panel would have written, had it opened
+// at the first of them: dated then, not at the epoch, and found by the matter's next panel, which saves
+// in the matter's subfolder, whichever road kept them.
+TEST_F(AppDelegateTest, KeysKeptForAPanelThatNeverCameAreTheDraftItsPanelWouldHaveWritten)
+{
+    queueTimers = true;
+    const QString held = "/m/held/020001 - JONES Ann - Lease";
+    const QString correspondence = held + "/Correspondence";
+    const struct
+    {
+        const char *road;
+        // Ends the wait for the panel once the keys are typed.
+        std::function<void()> keep;
+        bool saveFolderKnown;
+    } roads[] = {
+        {"the folder doesn't answer", [&] { passMs(FolderPickerWindowController::keepPauseMs); }, false},
+        {"the folder is gone", [&] { passMs(FolderPickerWindowController::keepPauseMs); }, false},
+        {"the application quits", [&] { delegate->flushOpenDraft(); }, false},
+        {"a second picker is asked for",
+         [&] {
+             delegate->openNotePanel(std::nullopt, std::nullopt, {});
+             delegate->folderPicker()->finish(std::nullopt);
+         },
+         false},
+        {"a later panel wins, then the folder answers",
+         [&] {
+             delegate->openNotePanelForFolder(matter);
+             lastPanel->visible = false;
+             heldResolutions.front()();
+         },
+         true},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.road);
+        heldResolutions.clear();
+        unanswered = road.road == std::string("the folder doesn't answer") ? QSet<QString>{held} : QSet<QString>{};
+        missing = road.road == std::string("the folder is gone") ? QSet<QString>{held} : QSet<QString>{};
+        const QDateTime firstKey = QDateTime::currentDateTime();
+        clock.setNow(firstKey);
+        delegate->openNotePanel(std::nullopt, std::nullopt, {});
+        FolderPickerWindowController *picker = delegate->folderPicker();
+        picker->finish(QUrl::fromLocalFile(held));
+        typeInto(picker->window(), "Rang Ann");
+        clock.advanceMs(3 * 60'000);
+        typeInto(picker->window(), " back");
+        road.keep();
+
+        std::optional<NoteDraft> draft = drafts.findDraft(road.saveFolderKnown ? correspondence : held, std::nullopt);
+        ASSERT_TRUE(draft);
+        EXPECT_EQ(draft->bodyText, "Rang Ann back");
+        EXPECT_EQ(draft->customDate, NoteFieldRules::minutePrecision(firstKey))
+            << draft->customDate.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(draft->saveFolderUnknown, !road.saveFolderKnown);
+        EXPECT_EQ(draft->contextMatterPath, held);
+
+        // The matter's next panel saves in its subfolder, and finds the kept words there.
+        unanswered.clear();
+        missing.clear();
+        take();
+        delegate->openNotePanelForFolder(QUrl::fromLocalFile(held));
+        heldResolutions.back()();
+        EXPECT_EQ(take(), (QStringList{"activate", "panel " + correspondence}));
+        draft = drafts.findDraft(correspondence, std::nullopt);
+        ASSERT_TRUE(draft);
+        EXPECT_EQ(draft->bodyText, "Rang Ann back");
+        EXPECT_EQ(draft->customDate, NoteFieldRules::minutePrecision(firstKey));
+        EXPECT_FALSE(draft->saveFolderUnknown);
+        EXPECT_FALSE(drafts.findDraft(held, std::nullopt));
+        lastPanel->visible = false;
+        drafts.clearDraftNow(correspondence, std::nullopt);
+    }
 }
 
 // A user who went on to another application while the folder was opening keeps the keyboard there:

@@ -87,16 +87,21 @@ check "gone: and that the letters are its draft" grep -q "What was typed for the
     "$work/app.log"
 check "gone: the draft holds every letter" within 5 draft_holds "$lost"
 draft_holds "$lost" || echo "   drafts: $(cat "$drafts" 2>/dev/null)"
+# A draft with no date reads back as 1 January 1970.
+check "gone: the draft is dated, not left at the epoch" bash -c "! grep -qF '\"customDate\":-978307200' '$drafts'"
 screenshot picker-gone
 check "gone: the picker closes" within 10 picker_closed
 check "gone: no panel opens" panel_closed
-mkdir -p "$server/$gone"
+# Back with its subfolder, where the matter's panel saves and looks for its draft.
+mkdir -p "$server/$gone/Correspondence"
 open_picker_with 014444
 check "gone, back: its panel opens" "$typist" press:Return wait-active:'New File Note — 014444 GRAY Gary' \
     type:" Rang back." press:ctrl+Return
 check "gone, back: the panel saves and closes" within 15 panel_closed
 check "gone, back: the note holds the draft's letters and those typed since" within 10 \
-    saved_with "$gone" "$lost Rang back."
+    saved_with "$gone/Correspondence" "$lost Rang back."
+today="$(date +%Y-%m-%d)"
+check "gone, back: the note is dated the day it was typed" bash -c "ls '$server/$gone/Correspondence/$today '*.md"
 
 # A click on another window soon after the Return (20 ms and 100 ms: one and six letters between),
 # the folder answering a second later.

@@ -964,7 +964,8 @@ TEST(NoteDraftTest, JsonLeavesOutAbsentFieldsAndReadsBack)
                          .counterparty = QStringLiteral("Agent"),
                          .callDirection = CallDirection::outgoing,
                          .outputFormat = OutputFormat::both,
-                         .contextMatterPath = QStringLiteral("/m")};
+                         .contextMatterPath = QStringLiteral("/m"),
+                         .saveFolderUnknown = true};
     NoteDraft bare = full;
     bare.editingNoteID.reset();
     bare.attendeesText.reset();
@@ -972,6 +973,7 @@ TEST(NoteDraftTest, JsonLeavesOutAbsentFieldsAndReadsBack)
     bare.callDirection.reset();
     bare.outputFormat.reset();
     bare.contextMatterPath.reset();
+    bare.saveFolderUnknown = false;
     for (const NoteDraft &d : {full, bare}) {
         const auto back = NoteDraft::fromJson(d.toJson());
         ASSERT_TRUE(back);
