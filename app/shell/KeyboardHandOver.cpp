@@ -117,13 +117,23 @@ void KeyboardHandOver::typeHeldKeysInto(QWidget *window)
     }
 }
 
+bool KeyboardHandOver::isHomes(const QWidget *widget) const
+{
+    // Through window bounds: a popup of the home window (a field's completion list, its menu) is
+    // still where the user typed.
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        if (w == m_home)
+            return true;
+    return false;
+}
+
 bool KeyboardHandOver::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
         return false;
     auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget || (m_target && widget->window() == m_target))
+    if (!widget || (m_target && widget->window() == m_target) || !isHomes(widget))
         return false;
     // Presses carry what a key does; a release alone does nothing in a text field, and the release
     // of the key that started the hold has no press to go with it.

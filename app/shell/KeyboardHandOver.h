@@ -15,10 +15,11 @@ namespace quillane {
 
 // The keys typed while the keyboard is on its way from one window of the application to another:
 // between a window giving up the keys and the window manager making the next one active they would
-// reach no window. While it holds, every key typed into the application's windows (but the one they
-// are passed to) is kept, in order, instead of reaching the window it was sent to; once the window
-// they are meant for is the active one, they are typed into it before anything typed there later.
-// Main thread only.
+// reach no window. While it holds, every key typed into the home window (and its popups) is kept,
+// in order, instead of reaching it; once the window they are meant for is the active one, they are
+// typed into it before anything typed there later. A key typed into any other window of the
+// application (another panel, the settings, the tray's menu) is the user's for that window, and
+// reaches it. Main thread only.
 class KeyboardHandOver : public QObject
 {
     Q_OBJECT
@@ -59,6 +60,7 @@ protected:
 
 private:
     void stop();
+    bool isHomes(const QWidget *widget) const;
     void deliverIfActive();
     // Types the keys held into whatever has the keyboard of `window` at each one: a key may move
     // the focus, or close the window.

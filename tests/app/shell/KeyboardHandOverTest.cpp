@@ -1,6 +1,8 @@
 #include "app/shell/KeyboardHandOver.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -57,4 +59,32 @@ TEST(KeyboardHandOverText, KeysBecomeTheTextTheyType)
     };
     for (const Case &c : cases)
         EXPECT_EQ(typed(c.keys).toStdString(), c.expected.toStdString()) << c.name;
+}
+
+// The hold is the home window's: a key typed into another window of the application while it holds
+// goes there, never into the keys held for the home window's next one.
+TEST(KeyboardHandOver, HoldsOnlyTheKeysTypedIntoItsHomeWindow)
+{
+    QWidget home;
+    auto *search = new QLineEdit(&home);
+    QWidget popup(&home, Qt::Popup);
+    auto *popupField = new QLineEdit(&popup);
+    QWidget otherWindow;
+    auto *otherField = new QLineEdit(&otherWindow);
+    const auto type = [](QWidget *field, const QString &text) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(field, &press);
+        }
+    };
+
+    KeyboardHandOver keys(home);
+    keys.hold();
+    type(search, "ab");
+    type(popupField, "c");
+    type(otherField, "panel");
+    EXPECT_EQ(otherField->text(), "panel");
+    EXPECT_EQ(search->text(), "");
+    EXPECT_EQ(popupField->text(), "");
+    EXPECT_EQ(keys.takeText(), "abc");
 }

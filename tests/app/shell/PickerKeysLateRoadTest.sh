@@ -4,6 +4,7 @@
 # answering, typed into through XTEST. A folder that answers 7 s after the Return opens its panel
 # with every letter typed meanwhile, the picker saying what it waits for until then; a folder gone
 # by the time it is picked keeps the letters as the folder's draft, which its panel restores; a
+# panel for a matter on this computer opened while the picker waits takes what is typed into it; a
 # click on another window just after the Return leaves the keyboard there: the letters typed before
 # the click reach the panel, which comes without taking the keyboard, and those after it stay in the
 # window clicked. Run it through ctest, which gives it its own session bus and display.
@@ -102,6 +103,32 @@ check "gone, back: the note holds the draft's letters and those typed since" wit
     saved_with "$gone/Correspondence" "$lost Rang back."
 today="$(date +%Y-%m-%d)"
 check "gone, back: the note is dated the day it was typed" bash -c "ls '$server/$gone/Correspondence/$today '*.md"
+
+# While the picker waits on the silent share, the file manager asks for a note for a matter on this
+# computer: what is typed into its panel goes there, and only what was typed for the pick is kept
+# for the picked matter when the share answers.
+local_matter="$work/Local/015555 - BLUE Bob - Lease"
+mkdir -p "$local_matter/Correspondence"
+local_panel='New File Note — 015555 BLUE Bob'
+open_picker_with 014333
+: >"$quiet"
+check "another panel: the pick and its words are sent" "$typist" press:Return sleep:10 type:"For Amy."
+sleep 1.5
+check "another panel: the file manager asks for a local matter" dbus-send --session --type=method_call \
+    --dest=com.quillane.Quillane /com/quillane/Quillane com.quillane.Quillane.NewNoteForItems \
+    array:string:"$local_matter"
+check "another panel: its panel opens" within 5 visible_window "^$local_panel"
+check "another panel: it is typed into and saved" "$typist" wait-active:"$local_panel" type:"For Bob." \
+    press:ctrl+Return
+check "another panel: it saves and closes" within 15 panel_closed
+check "another panel: its note holds what was typed into it" within 10 \
+    grep -qF "For Bob." "$(ls -t "$local_matter/Correspondence"/*.md 2>/dev/null | head -n 1)"
+rm -f "$quiet"
+check "another panel: the share answered, the picked matter's draft holds what was typed for it" within 10 \
+    draft_holds "For Amy."
+check "another panel: and nothing typed into the other panel" bash -c "! grep -qF 'For Bob.' '$drafts'"
+check "another panel: the picker has gone" within 10 picker_closed
+rm -f "$drafts"
 
 # A click on another window soon after the Return (20 ms and 100 ms: one and six letters between),
 # the folder answering a second later.
