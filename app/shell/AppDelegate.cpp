@@ -148,25 +148,32 @@ void AppDelegate::newNoteFromFinder()
         handleFinderTarget(taken->first);
         return;
     }
-    // The file manager's folder is checked on disk before it is named, and a share that stopped
-    // answering never ends that check: the picker then opens without it, and a late answer is
-    // dropped, as the user has moved on to the picker.
+    // From the shortcut on, the keys are the application's: the picker shows at once, and the
+    // file manager's folder joins it when it comes. That folder is checked on disk before it is
+    // named, and a share that stopped answering never ends the check: an answer later than the
+    // wait is dropped, as the user has moved on in the picker.
+    showFolderPicker(std::nullopt, {});
+    const QPointer<FolderPickerWindowController> picker = m_folderPicker;
     const quint64 question = ++m_latestFileManagerQuestion;
     TimerFactory &timers = m_environment.timers ? *m_environment.timers : TimerFactory::system();
     m_fileManagerWait = timers.singleShot(fileManagerWaitMs, [this, question] {
         if (question != m_latestFileManagerQuestion)
             return;
         ++m_latestFileManagerQuestion;
-        qCInfo(lcFunnel, "The file manager named no folder in time: the picker opens without it");
-        showFolderPicker(std::nullopt, {});
+        qCInfo(lcFunnel, "The file manager named no folder in time: the picker goes on without it");
     });
     QPointer<AppDelegate> self(this);
-    m_environment.currentFinderTarget(true, this, [self, question](std::optional<FinderTarget> target) {
+    m_environment.currentFinderTarget(true, this, [self, question, picker](std::optional<FinderTarget> target) {
         if (!self || question != self->m_latestFileManagerQuestion)
             return;
         ++self->m_latestFileManagerQuestion;
         self->m_fileManagerWait.reset();
-        self->handleFinderTarget(target);
+        if (!target || !picker || picker != self->m_folderPicker)
+            return;
+        if (target->kind == FinderTarget::Kind::selection)
+            picker->fileManagerNamed(target->selection, true);
+        else
+            picker->fileManagerNamed(target->window.folder, target->window.isTrusted());
     });
 }
 

@@ -138,8 +138,9 @@ public:
     void reportUnknownMatter(const QString &matterNumber) override;
     void handleSaveResult(const SaveResult &result, const SaveFeedback &feedback);
 
-    // How long "New File Note" waits for the file manager to name its folder before it opens the
-    // picker without it: the folder it names may lie on a share that stopped answering.
+    // How long the file manager may take to name its folder to the picker "New File Note" opens:
+    // the folder it names may lie on a share that stopped answering, and an answer later than this
+    // finds the user gone on in the picker.
     static constexpr qint64 fileManagerWaitMs = 500;
 
     // The tray menu's prefetch of the file manager's folder, used by the next "New File Note"

@@ -58,6 +58,14 @@ FolderPickerModel::FolderPickerModel(std::optional<QUrl> suggestedFolder, Enviro
 
 FolderPickerModel::~FolderPickerModel() = default;
 
+void FolderPickerModel::suggest(const QUrl &folder)
+{
+    if (m_suggestedFolder == folder)
+        return;
+    m_suggestedFolder = folder;
+    emit suggestedFolderChanged();
+}
+
 QString FolderPickerModel::windowTitle() const
 {
     return tr("Select %1 Folder").arg(FolderTerm::singular(patternType()));

@@ -89,6 +89,8 @@ public:
     QString folderTitle(const QUrl &folder) const;
 
     const std::optional<QUrl> &suggestedFolder() const { return m_suggestedFolder; }
+    // The file manager named its folder after the picker opened: it is offered first from now on.
+    void suggest(const QUrl &folder);
     // The recent folders that exist, newest first, without the suggested folder.
     QList<QUrl> visibleRecentFolders() const;
     const QList<MatterSearchResult> &results() const { return m_results; }
@@ -122,6 +124,7 @@ signals:
     void queryChanged();
     void resultsChanged();
     void recentFoldersChanged();
+    void suggestedFolderChanged();
     void mattersFolderReachabilityChanged();
     void selected(const QUrl &folder);
     void cancelled();

@@ -153,6 +153,7 @@ FolderPickerView::FolderPickerView(FolderPickerModel &model, FolderChooser choos
     connect(m_choose, &QPushButton::clicked, this, &FolderPickerView::chooseFolderWithPanel);
     connect(&m_model, &FolderPickerModel::resultsChanged, this, &FolderPickerView::rebuildMiddle);
     connect(&m_model, &FolderPickerModel::recentFoldersChanged, this, &FolderPickerView::rebuildMiddle);
+    connect(&m_model, &FolderPickerModel::suggestedFolderChanged, this, &FolderPickerView::rebuildMiddle);
     connect(&m_model, &FolderPickerModel::mattersFolderReachabilityChanged, this, &FolderPickerView::rebuildMiddle);
     rebuildMiddle();
 }

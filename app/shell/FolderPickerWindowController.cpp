@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -71,6 +72,14 @@ FolderPickerWindowController::FolderPickerWindowController(FolderPickerModel::En
         if (!m_firstHeldKeyAt)
             m_firstHeldKeyAt = m_clock.now();
     });
+    // As the window manager sees it: the application may have the focus before the manager names
+    // the new active window, and until then names the one the shortcut was pressed in.
+    if (m_environment.windows)
+        connect(m_environment.windows, &ActiveWindowSource::activeWindowChanged, this,
+                [this](const DesktopWindow &active) {
+                    if (m_window && active.id == m_window->internalWinId())
+                        m_hadKeyboard = true;
+                });
 }
 
 FolderPickerWindowController::~FolderPickerWindowController()
@@ -85,6 +94,7 @@ void FolderPickerWindowController::show(const std::optional<QUrl> &suggestedFold
     m_keys->drop();
     m_picked = false;
     m_pickedFolder.reset();
+    m_hadKeyboard = false;
     delete m_view.data();
     delete m_model.data();
 
@@ -208,9 +218,25 @@ void FolderPickerWindowController::endKeeping()
     kept(takeHeldText());
 }
 
+void FolderPickerWindowController::fileManagerNamed(const QUrl &folder, bool fileThere)
+{
+    if (!isVisible() || !m_model || !m_view)
+        return;
+    const QWidget *focus = m_window->focusWidget();
+    const bool untouched = m_model->query().isEmpty() && !QApplication::activeModalWidget()
+                           && (!focus || focus == m_view->searchField());
+    if (fileThere && untouched) {
+        finish(folder);
+        return;
+    }
+    m_model->suggest(folder);
+}
+
 bool FolderPickerWindowController::userChoseAnotherWindow() const
 {
-    if (!m_environment.windows)
+    // A picker the window manager has not yet named active was left by no one: the active window
+    // it names is still the one the shortcut was pressed in.
+    if (!m_environment.windows || !m_hadKeyboard)
         return false;
     const DesktopWindow active = m_environment.windows->activeWindow();
     if (!active.isValid())

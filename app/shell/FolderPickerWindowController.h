@@ -67,6 +67,10 @@ public:
     void keepKeysUntilPause(const QString &why, std::function<void(const QString &)> kept);
     // Ends keeping the keys at once, as a pause would.
     void endKeeping();
+    // The file manager named `folder` after the picker opened. One to file the note in
+    // (`fileThere`) is picked while the user has not begun to choose (typed, moved to a row, opened
+    // a dialog); else it is offered first, as one only to suggest always is.
+    void fileManagerNamed(const QUrl &folder, bool fileThere);
     // A folder was picked and the keys typed since are held for its panel.
     bool holdsKeysForPanel() const { return m_picked && m_keys->isHolding(); }
     const std::optional<QUrl> &pickedFolder() const { return m_pickedFolder; }
@@ -104,6 +108,8 @@ private:
     KeyboardHandOver *m_keys = nullptr;
     bool m_picked = false;
     std::optional<QUrl> m_pickedFolder;
+    // The window manager has named the window the active one since it was shown.
+    bool m_hadKeyboard = false;
     const Clock &m_clock;
     std::optional<QDateTime> m_firstHeldKeyAt;
     std::function<void(const QString &)> m_kept;

@@ -387,17 +387,17 @@ TEST_F(AppDelegateTest, TheShortcutUsesAFreshMenuPrefetchOnceElseAsksTheFileMana
          9'000,
          std::nullopt,
          {"panel /m/013456 - SMITH John - Estate of/Correspondence"}},
-        {"stale prefetch", trusted, 10'000, std::nullopt, {"ask file manager (may prompt)", "activate"}},
+        {"stale prefetch", trusted, 10'000, std::nullopt, {"activate", "ask file manager (may prompt)"}},
         {"suggested prefetch",
          FinderTarget::fromWindow(FinderFolderLookup::suggested(matter)),
          0,
          trusted,
-         {"ask file manager (may prompt)", "panel /m/013456 - SMITH John - Estate of/Correspondence"}},
+         {"activate", "ask file manager (may prompt)", "panel /m/013456 - SMITH John - Estate of/Correspondence"}},
         {"no prefetch, file manager suggests",
          std::nullopt,
          0,
          FinderTarget::fromWindow(FinderFolderLookup::suggested(matter)),
-         {"ask file manager (may prompt)", "activate"}},
+         {"activate", "ask file manager (may prompt)"}},
     };
     for (const Case &c : cases) {
         fileManagerAnswer = c.answer;
@@ -412,40 +412,66 @@ TEST_F(AppDelegateTest, TheShortcutUsesAFreshMenuPrefetchOnceElseAsksTheFileMana
         // The prefetch is gone afterwards, used or not.
         fileManagerAnswer.reset();
         delegate->newNoteFromFinder();
-        EXPECT_EQ(take().value(0), "ask file manager (may prompt)") << c.name;
+        EXPECT_TRUE(take().contains("ask file manager (may prompt)")) << c.name;
         if (delegate->folderPicker())
             delegate->folderPicker()->finish(std::nullopt);
     }
 }
 
-// The folder the file manager names is checked on disk first, which a share that stopped answering
-// never ends: the shortcut must still bring up the picker, and the answer that comes after it
-// must not open a panel behind the user's back.
-TEST_F(AppDelegateTest, TheShortcutOpensThePickerWhenTheFileManagerDoesNotAnswerInTime)
+// From the shortcut on, the keys are the application's: the picker shows at once, and the file
+// manager's folder joins it when it comes. That folder is checked on disk first, which a share that
+// stopped answering never ends: an answer after the wait opens nothing behind the user's back.
+TEST_F(AppDelegateTest, TheShortcutShowsThePickerAtOnceAndTheFileManagersFolderJoinsIt)
 {
     const FinderTarget trusted = FinderTarget::fromWindow(FinderFolderLookup::trusted(matter));
+    const FinderTarget suggested = FinderTarget::fromWindow(FinderFolderLookup::suggested(matter));
     fileManagerHolds = true;
     delegate->newNoteFromFinder();
-    timers.advanceMs(AppDelegate::fileManagerWaitMs - 1);
-    EXPECT_EQ(take(), QStringList{"ask file manager (may prompt)"});
-    EXPECT_EQ(delegate->folderPicker(), nullptr);
-    timers.advanceMs(1);
     ASSERT_NE(delegate->folderPicker(), nullptr);
     EXPECT_TRUE(delegate->folderPicker()->isVisible());
-    EXPECT_EQ(take(), QStringList{"activate"});
-
+    EXPECT_EQ(take(), (QStringList{"activate", "ask file manager (may prompt)"}));
+    timers.advanceMs(AppDelegate::fileManagerWaitMs);
     heldFileManagerAnswers.back()(trusted);
     EXPECT_EQ(take(), QStringList{});
-    EXPECT_FALSE(delegate->isNotePanelVisible());
+    EXPECT_TRUE(delegate->folderPicker()->isVisible());
+    EXPECT_EQ(delegate->folderPicker()->model()->suggestedFolder(), std::nullopt);
     delegate->folderPicker()->finish(std::nullopt);
 
-    // An answer in time is followed, and the wait that gave way to it shows no picker later.
-    delegate->newNoteFromFinder();
-    heldFileManagerAnswers.back()(trusted);
-    timers.advanceMs(AppDelegate::fileManagerWaitMs);
-    EXPECT_EQ(take(), (QStringList{"ask file manager (may prompt)",
-                                   "panel /m/013456 - SMITH John - Estate of/Correspondence"}));
-    EXPECT_FALSE(delegate->isFolderPickerVisible());
+    // In time, a folder to file in is taken while the user has not begun to choose, and offered
+    // once they have; a folder only to suggest is offered. The file manager's window is still the
+    // active one then, which is no sign that the user went on to it: the panel takes the keyboard.
+    DesktopWindow fileManagerWindow;
+    fileManagerWindow.id = 0x5000001;
+    windows.activate(fileManagerWindow);
+    const struct
+    {
+        const char *name;
+        FinderTarget answer;
+        QString typedFirst;
+        QStringList expected;
+    } cases[] = {
+        {"a folder to file in", trusted, "", {"panel /m/013456 - SMITH John - Estate of/Correspondence"}},
+        {"a folder to file in, the user typing", trusted, "01", {}},
+        {"a folder to suggest", suggested, "", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate->newNoteFromFinder();
+        take();
+        FolderPickerWindowController *picker = delegate->folderPicker();
+        picker->model()->setQuery(c.typedFirst);
+        timers.advanceMs(AppDelegate::fileManagerWaitMs - 1);
+        heldFileManagerAnswers.back()(c.answer);
+        EXPECT_EQ(take(), c.expected);
+        const bool offered = c.expected.isEmpty();
+        EXPECT_EQ(picker->isVisible(), offered);
+        if (offered) {
+            EXPECT_EQ(picker->model()->suggestedFolder(), matter);
+            picker->finish(std::nullopt);
+        } else {
+            lastPanel->visible = false;
+        }
+    }
 }
 
 TEST_F(AppDelegateTest, ThePickersChoiceTakesTheFunnelWithItsPrefill)
@@ -625,10 +651,16 @@ TEST_F(AppDelegateTest, APanelForAUserGoneToAnotherWindowLeavesItTheKeyboard)
     for (const bool clickedAway : {false, true}) {
         delegate->openNotePanel(std::nullopt, std::nullopt, {});
         FolderPickerWindowController *picker = delegate->folderPicker();
+        // The window manager made the picker active: the user picked in it.
+        DesktopWindow pickerWindow;
+        pickerWindow.id = quint32(picker->window()->winId());
+        windows.activate(pickerWindow);
         picker->finish(QUrl::fromLocalFile("/m/slow"));
-        DesktopWindow active;
-        active.id = clickedAway ? 0x5000001 : quint32(picker->window()->winId());
-        windows.activate(active);
+        if (clickedAway) {
+            DesktopWindow other;
+            other.id = 0x5000001;
+            windows.activate(other);
+        }
         take();
         slowAnswers.back()(true);
         EXPECT_EQ(take(), (QStringList{clickedAway ? "panel /m/slow unfocused" : "panel /m/slow"})) << clickedAway;

@@ -2,17 +2,19 @@
 # A share that holds every call, and a matter on this computer that must not wait for it: the real
 # application on a private X display, its matters folder on this computer, two dozen matters it
 # links to and the folder the file manager last showed on a FUSE share that stops answering. With the share
-# silent, the shortcut and the tray's New File Note show the picker within a second; with looks
-# held on every road, a link, a file-manager request and `quillanectl new` for the local matter
+# silent, the shortcut and the tray's New File Note show the picker within a second, and a matter's
+# number, Return and words typed from the shortcut on reach the picker and the panel, none of them
+# the window that was in front; with looks held on every road, a link, a file-manager request and `quillanectl new` for the local matter
 # open its panel within a second, and a look the share's full room turns away says that Quillane
 # waits for a folder that isn't answering, never that the folder is gone. When the share answers,
 # each road that asked (Recent ▸ Open, Reveal, a search result) opens one file at most, and a new
 # note for the local matter opens its panel. Run it through ctest, which gives it its own session
 # bus and display.
-#   SilentShareLocalMatterRoadTest.sh QUILLANE_BINARY QUILLANECTL
+#   SilentShareLocalMatterRoadTest.sh QUILLANE_BINARY QUILLANECTL TYPIST
 set -u
 app="$1"
 ctl="$2"
+typist="$3"
 here="$(dirname "$0")"
 
 source "$here/../../support/app-road.sh"
@@ -162,6 +164,28 @@ started="$(now_ms)"
 xdotool key Down Return
 shows_within_a_second "the tray's New File Note shows the picker" "$picker"
 check "the picker closes" close_with_escape "$picker"
+
+# A touch typist in another application's window: the shortcut, then at once the matter's number,
+# Return and the words. Every key is Quillane's from the shortcut on.
+stdbuf -oL xev -geometry 300x200+1000+600 >"$work/xev.log" 2>&1 &
+pids+=($!)
+check "typist: the other application's window shows" within 10 visible_window '^Event Tester$'
+xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^Event Tester$' | head -n 1)" 2>/dev/null
+check "typist: it has the keyboard" test "$(xdotool getactivewindow getwindowname 2>/dev/null)" = 'Event Tester'
+# What that window was typed, from its KeyPress events (the shortcut's modifiers type nothing).
+typed_there() {
+    grep -A3 '^KeyPress' "$work/xev.log" |
+        sed -n 's/.*XLookupString gives 1 bytes: ([0-9a-f]*) "\(.\)"$/\1/p' | tr -d '\n'
+}
+publish_share_folder
+check "typist: the stream is typed" "$typist" press:ctrl+alt+super+n sleep:100 type:014333 press:Return type:"Rang Amy."
+check "typist: the number picks the local matter" within 5 visible_window "$local_panel"
+check "typist: the other window was typed nothing" test -z "$(typed_there)"
+[ -z "$(typed_there)" ] || echo "   the other window was typed: '$(typed_there)'"
+check "typist: the panel is saved" "$typist" wait-active:'New File Note — 014333 BROWN Amy' press:ctrl+Return
+check "typist: the panel saves and closes" within 15 panel_closed
+check "typist: the note holds the words" within 10 \
+    grep -qF "Rang Amy." "$(ls -t "$local_matter/Correspondence"/*.md 2>/dev/null | head -n 1)"
 
 # Looks held on every road that takes a folder from another program, by the share's own paths and
 # through the links to it, more than the share's room keeps; a matter on this computer is still
