@@ -222,11 +222,12 @@ check "nothing says a folder is gone" bash -c "! grep -qF 'the folder asked for 
 
 
 # A burst on every road for the share's matters and notes: links, file-manager requests, search
-# results, Recent Notes ▸ Open and ▸ Reveal, and quillanectl.
+# results, Recent Notes ▸ Open and ▸ Reveal, and quillanectl. The recent notes are now the typist's,
+# the local one, then the three on the share.
 : >"$work/opened.log"
 for ((i = 0; i < 5; i++)); do
-    recent_action 2 1
-    recent_action 3 3
+    recent_action 3 1
+    recent_action 4 3
 done
 for ((round = 0; round < 12; round++)); do
     for ((i = 1; i <= held; i++)); do
@@ -256,7 +257,7 @@ if visible_window '^(New|Edit) File Note'; then close_with_escape '^(New|Edit) F
 touch "$quiet"
 sleep 0.5
 : >"$work/opened.log"
-for entry in 2 3 4; do recent_action "$entry" 1; done
+for entry in 3 4 5; do recent_action "$entry" 1; done
 for i in 1 2; do search_choice "$(share_note "$i")"; done
 sleep 1
 check "nothing opens while the share is silent" test "$(opened_files | wc -l)" -eq 0
