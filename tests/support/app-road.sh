@@ -134,6 +134,36 @@ owns_bus_name() {
 # Debian's interpreter, which the packages bring, whatever the PATH puts first: a version manager's
 # shim takes a second or more to start, and a road's waits are for the application alone.
 python3() { /usr/bin/python3 "$@"; }
+export -f python3
+
+# The body of the new note's draft for the folder $matter as the next start reads it from the drafts
+# file $drafts: from that file, or whole from the file of its own that it names.
+draft_body() {
+    python3 - "$drafts" "$matter" <<'PY'
+import json, os, sys
+path, folder = sys.argv[1], sys.argv[2]
+for draft in json.load(open(path)):
+    if draft.get("contextSavePath") == folder and "editingNoteID" not in draft:
+        own = draft.get("wholeDraftFile")
+        if own:
+            draft = json.load(open(os.path.join(os.path.dirname(path), own)))
+        sys.stdout.write(draft["bodyText"])
+        break
+PY
+}
+# Lines of a bank statement, about BYTES bytes in all, into FILE: a long paste.
+statement() {  # statement FILE BYTES
+    python3 - "$1" "$2" <<'PY'
+import sys
+lines, size, n = [], 0, 0
+while size < int(sys.argv[2]):
+    n += 1
+    line = f"{n:07d} 2026-01-{n % 28 + 1:02d} Transfer to the estate account, reference SMITH/{n}"
+    lines.append(line)
+    size += len(line) + 1
+open(sys.argv[1], "w").write("\n".join(lines))
+PY
+}
 
 # A home of its own, so nothing of the user's (or another test's) settings is read or written.
 export HOME="$work/home"

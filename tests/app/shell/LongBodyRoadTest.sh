@@ -22,34 +22,6 @@ paragraph="Rang the executor about the probate valuation of the house and the sh
 # What a draft written no more than 6 s before the kill may lack: 60 keys at 100 ms.
 most_lost=60
 
-# Lines of a bank statement, about $2 bytes, into the file $1.
-statement() {
-    python3 - "$1" "$2" <<'PY'
-import sys
-lines, size, n = [], 0, 0
-while size < int(sys.argv[2]):
-    n += 1
-    line = f"{n:07d} 2026-01-{n % 28 + 1:02d} Transfer to the estate account, reference SMITH/{n}"
-    lines.append(line)
-    size += len(line) + 1
-open(sys.argv[1], "w").write("\n".join(lines))
-PY
-}
-# The body of the matter's draft as the next start reads it, from the drafts file or whole from the
-# file of its own that the drafts file names.
-draft_body() {
-    python3 - "$drafts" "$matter" <<'PY'
-import json, os, sys
-path, folder = sys.argv[1], sys.argv[2]
-for draft in json.load(open(path)):
-    if draft.get("contextSavePath") == folder and "editingNoteID" not in draft:
-        own = draft.get("wholeDraftFile")
-        if own:
-            draft = json.load(open(os.path.join(os.path.dirname(path), own)))
-        sys.stdout.write(draft["bodyText"])
-        break
-PY
-}
 # Puts the file's text on the clipboard, as the program a user copied it from would.
 own_clipboard() {
     "$owner" "$1" >"$work/owner.out" 2>&1 &

@@ -19,32 +19,8 @@ panel='^New File Note — SMITH John$'
 paste="$work/paste.txt"
 
 # Lines of a bank statement, 4.5 MB in all.
-python3 - "$paste" <<'PY'
-import sys
-lines, size, n = [], 0, 0
-while size < 4_500_000:
-    n += 1
-    line = f"{n:06d} 2026-01-{n % 28 + 1:02d} Transfer to the estate account, reference SMITH/{n}"
-    lines.append(line)
-    size += len(line) + 1
-open(sys.argv[1], "w").write("\n".join(lines))
-PY
+statement "$paste" 4500000
 
-# The body of the matter's draft as the next start reads it: from the drafts file, or whole from
-# the file of its own that the drafts file names.
-draft_body() {
-    python3 - "$drafts" "$matter" <<'PY'
-import json, os, sys
-path, folder = sys.argv[1], sys.argv[2]
-for draft in json.load(open(path)):
-    if draft.get("contextSavePath") == folder and "editingNoteID" not in draft:
-        own = draft.get("wholeDraftFile")
-        if own:
-            draft = json.load(open(os.path.join(os.path.dirname(path), own)))
-        sys.stdout.write(draft["bodyText"])
-        break
-PY
-}
 holds_the_paste() { draft_body 2>/dev/null | cmp -s - "$paste"; }
 # The saved note's Markdown holds every line of the paste, in order.
 saved_whole() {

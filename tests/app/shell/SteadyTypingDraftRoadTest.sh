@@ -20,15 +20,6 @@ paragraph="Rang the executor about the probate valuation of the house and the sh
 # What a draft written no more than 6 s before the kill may lack: 60 keys at 100 ms.
 most_lost=60
 
-draft_body() {
-    python3 - "$drafts" "$matter" <<'PY'
-import json, sys
-for draft in json.load(open(sys.argv[1])):
-    if draft.get("contextSavePath") == sys.argv[2] and "editingNoteID" not in draft:
-        sys.stdout.write(draft["bodyText"])
-PY
-}
-
 check "the application starts" start_app
 "$app" "$link" >>"$work/app.log" 2>&1
 check "the link opens the matter's panel" within 10 visible_window "$panel"
