@@ -181,8 +181,13 @@ void RecentNotesManager::settlePending(const QUrl &fileURL)
             break;
         }
     }
-    if (key.isEmpty())
+    if (key.isEmpty()) {
+        // None to settle, or one the start's rescue is settling: that forgets the entry and then
+        // records the note, under the lock, so the record is whole once the lock is free. Read
+        // before that, it would still carry the amended note's stamp.
+        QMutexLocker locker(&m_lock);
         return;
+    }
     const QJsonValue judged = pending.value(key);
     const std::optional<PendingSave> save = PendingSave::fromJson(judged);
     const std::optional<QUrl> amendedURL = save ? save->amendedURL : std::nullopt;

@@ -556,6 +556,80 @@ TEST(RecentNotesOnASilentShare, ALocalSaveGoesAheadWhileTheShareIsRead)
     }
 }
 
+// An in-memory store whose first write once armed waits until released: a settle caught between
+// the writes it makes under the manager's lock.
+class HeldWriteStore final : public PreferenceStore
+{
+public:
+    std::atomic<bool> armed = false;
+    std::promise<void> entered;
+    std::shared_future<void> released;
+
+protected:
+    PreferenceMap load() const override
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_values;
+    }
+    bool transact(const std::function<void(PreferenceMap &)> &change) override
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            change(m_values);
+        }
+        if (armed.exchange(false)) {
+            entered.set_value();
+            released.wait();
+        }
+        return true;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    PreferenceMap m_values;
+};
+
+// Started again after a crash, the application settles the amendment cut short at start while an
+// append to the note comes in. The start forgets the amendment's entry before it records its note:
+// the append, finding no entry, must not read the record before it is whole, or it takes its own
+// note's new files for an edit made elsewhere.
+TEST(RecentNotesSettling, AnAppendFindsTheNoteTheStartIsSettlingRecordedWhole)
+{
+    testsupport::TempDir dir;
+    const QString folder = dir.mkdir(QStringLiteral("Matter"));
+    const QString pdf = dir.writeFile(QStringLiteral("Matter/2026-01-08 01 Call.pdf"), "old pdf");
+    HeldWriteStore store;
+    std::promise<void> release;
+    store.released = release.get_future().share();
+    RecentNotesManager manager(store);
+    const RecentNote old = note(pdf);
+    manager.record(old);
+    // The amendment, begun by the run that died, had put its file in.
+    const QByteArray placed = "amended pdf, longer";
+    RecentNote amended = old;
+    amended.id = QUuid::createUuid();
+    amended.bodyText = QStringLiteral("Body\n\nAdded");
+    RecentNotesManager(store).recordPending(
+        {.note = amended, .files = NoteFilesStamp({NoteFilesStamp::File::ofBytes(placed)}), .amendedURL = old.fileURL});
+    dir.writeFile(QStringLiteral("Matter/2026-01-08 01 Call.pdf"), placed);
+
+    store.armed = true;
+    std::thread start([&] { manager.settleEarlierSaves(folder); });
+    ASSERT_EQ(store.entered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    auto append = std::async(std::launch::async, [&] {
+        manager.settlePending(old.fileURL);
+        return std::make_pair(manager.load(), manager.recordedFiles(old.fileURL));
+    });
+    // Held, the start's settle has the lock: the append waits for it.
+    EXPECT_EQ(append.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
+    release.set_value();
+    start.join();
+    const auto [listed, stamp] = append.get();
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed.first().bodyText, amended.bodyText);
+    EXPECT_EQ(stamp, NoteFilesStamp::read({pdf}));
+}
+
 TEST(RecentNoteResolve, FindsTheFileUnlessItIsGoneOrInATrash)
 {
     testsupport::TempDir dir;
