@@ -302,7 +302,9 @@ Result<RecentNote, QuillaneIntentError> IntentNoteService::appendText(const QStr
     QMutexLocker locker(lock.get());
 
     // An amendment cut short (the process died while it moved the files in) is finished or
-    // forgotten first, so its files are not taken for an edit made elsewhere.
+    // forgotten first, so its files are not taken for an edit made elsewhere: the folder's rescue
+    // finishes its files (or waits for the start's rescue to), and then its note is recorded.
+    FileNoteManager::rescueUnfinishedSaves({QUrl::fromLocalFile(QFileInfo(notePath).absolutePath())});
     environment.recentNotes->settlePending(QUrl::fromLocalFile(notePath));
 
     const auto notFound = QuillaneIntentError::of(QuillaneIntentError::Kind::noteNotFound);

@@ -192,12 +192,20 @@ void RecentNotesManager::settlePending(const QUrl &fileURL)
     const std::optional<PendingSave> save = PendingSave::fromJson(judged);
     const std::optional<QUrl> amendedURL = save ? save->amendedURL : std::nullopt;
     const std::optional<NoteFilesStamp> amendedFiles = amendedURL ? recordedFiles(*amendedURL) : std::nullopt;
+    bool leftToTheRescue = false;
     const std::optional<Settled> recorded = [&]() -> std::optional<Settled> {
         if (!save)
             return std::nullopt;
         const QStringList paths = notePaths(save->note);
         if (paths.size() != save->files.files().size())
             return std::nullopt;
+        // Its staging folder still there, the rescue has yet to finish the save, and would change
+        // the files after they were recorded as they stand now: the save stays pending until then.
+        if (!save->stagingPath.isEmpty() && m_fs.stat(save->stagingPath, false).isDirectory
+            && !save->files.standsAt(paths, m_fs)) {
+            leftToTheRescue = true;
+            return std::nullopt;
+        }
 
         // The amended note's own files, as recorded: where the amendment did not get to them yet.
         const QString amended = amendedURL ? amendedURL->toLocalFile() : QString();
@@ -221,6 +229,8 @@ void RecentNotesManager::settlePending(const QUrl &fileURL)
             return std::nullopt; // it never got as far as the folder
         return settled(*save);
     }();
+    if (leftToTheRescue)
+        return;
 
     QMutexLocker locker(&m_lock);
     if (pendingEntries().value(key) != judged || (amendedURL && recordedFiles(*amendedURL) != amendedFiles))

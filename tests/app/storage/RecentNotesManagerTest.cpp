@@ -218,7 +218,9 @@ TEST_F(RecentNotesTest, ConcurrentChangesDoNotLoseEachOther)
 
 // An amendment cut short after announcing its files: where each file of the note is either as the
 // amendment left it or as it was recorded, and at least one got in, its note is recorded (its text
-// and the files as they stand); otherwise the record stays as it was and the announcement goes.
+// and the files as they stand); otherwise the record stays as it was and the announcement goes. One
+// whose staging folder is still there and whose files are not all in is the rescue's to finish: it
+// stays announced, the record as it was.
 TEST_F(RecentNotesTest, SettlesAnAmendmentCutShortByWhatItsFilesShow)
 {
     struct Case
@@ -227,12 +229,15 @@ TEST_F(RecentNotesTest, SettlesAnAmendmentCutShortByWhatItsFilesShow)
         bool pdfIn, mdIn; // which of the amendment's files reached the folder
         bool editedElsewhere;
         bool recorded;
+        bool staged = false; // its staging folder still there
     };
     const Case cases[] = {
         {"both files in", true, true, false, true},
         {"the pdf in, the markdown not yet", true, false, false, true},
         {"nothing in", false, false, false, false},
         {"both in, then the markdown edited", true, true, true, false},
+        {"the pdf in, the markdown still staged", true, false, false, false, true},
+        {"both in, the staging folder not yet cleared", true, true, false, true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,8 +255,11 @@ TEST_F(RecentNotesTest, SettlesAnAmendmentCutShortByWhatItsFilesShow)
         RecentNote amended = old;
         amended.id = QUuid::createUuid();
         amended.bodyText = QStringLiteral("Body\n\nAdded");
-        manager.recordPending(
-            {.note = amended, .files = NoteFilesStamp::read({newPdf, newMd}), .amendedURL = old.fileURL});
+        const QString staging = c.staged ? dir.mkdir(QStringLiteral(".staging")) : QString();
+        manager.recordPending({.note = amended,
+                               .files = NoteFilesStamp::read({newPdf, newMd}),
+                               .amendedURL = old.fileURL,
+                               .stagingPath = staging});
         if (c.pdfIn) {
             ASSERT_TRUE(QFile::remove(pdf) && QFile::rename(newPdf, pdf));
         }
@@ -266,7 +274,8 @@ TEST_F(RecentNotesTest, SettlesAnAmendmentCutShortByWhatItsFilesShow)
         EXPECT_EQ(now.bodyText, c.recorded ? amended.bodyText : old.bodyText);
         EXPECT_EQ(manager.recordedFiles(old.fileURL),
                   c.recorded ? NoteFilesStamp::read(pdf, OutputFormat::both) : oldFiles);
-        EXPECT_FALSE(store.data(QStringLiteral("recentNotesPending")).value_or("{}").contains("Call"));
+        EXPECT_EQ(store.data(QStringLiteral("recentNotesPending")).value_or("{}").contains("Call"),
+                  c.staged && !c.recorded);
         manager.clear();
     }
 }
