@@ -44,6 +44,7 @@ with open(path, "w") as f:
 PY
 }
 held_opens() { grep -c '^held open ' "$work/mount.log"; }
+more_held_opens_than() { [ "$(held_opens)" -gt "$1" ]; }
 # A note added to the local matter answers within SECONDS, and is written.
 local_note_within() {  # local_note_within SECONDS TEXT
     local started status
@@ -69,7 +70,7 @@ cut_short "2026-01-08 02 File Note - Call.md" "Rang the client again."
 echo "open late=8" >"$quiet"
 opened="$(held_opens)"
 check "the next start reads the next note cut short" start_app
-check "the share answers the reading of it late" within 10 [ "$(held_opens)" -gt "$opened" ]
+check "the share answers the reading of it late" within 10 more_held_opens_than "$opened"
 check "a note added to a local matter answers at once while the share answers late" \
     local_note_within 3 "Added while the share answers late"
 check "the note cut short is recorded once the share has answered" within 20 recorded "02 File Note - Call"
