@@ -287,49 +287,45 @@ TEST_F(NoteCreationPanelViewX11Test, theFileNamePreviewKeepsTheEndOfALongDescrip
     }
 }
 
-QList<std::pair<QAccessible::Event, QString>> g_heldSaveEvents;
-void recordHeldSaveEvent(QAccessibleEvent *event)
+// What a screen reader is told, each event with the name of what it is about.
+QList<std::pair<QAccessible::Event, QString>> g_accessibleEvents;
+void recordAccessibleEvent(QAccessibleEvent *event)
 {
     QAccessibleInterface *iface = event->accessibleInterface();
-    g_heldSaveEvents.append({event->type(), iface ? iface->text(QAccessible::Name) : QString()});
+    g_accessibleEvents.append({event->type(), iface ? iface->text(QAccessible::Name) : QString()});
+}
+
+// Qt's bridge turns on once the accessibility bus runs, as a desktop session starts it at login.
+bool startAccessibility()
+{
+    QDBusMessage start = QDBusMessage::createMethodCall(u"org.a11y.Bus"_s, u"/org/a11y/bus"_s, u"org.a11y.Bus"_s,
+                                                        u"GetAddress"_s);
+    return QDBusConnection::sessionBus().call(start, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage
+           && testsupport::waitUntil([] { return QAccessible::isActive(); }, 10000);
 }
 
 // A save held by a folder that isn't answering: the panel's message is read out as an alert, since
 // nothing the user did brought it.
 TEST_F(NoteCreationPanelViewX11Test, aHeldSaveIsAnAccessibleAlert)
 {
-    // Qt's bridge turns on once the accessibility bus runs, as a desktop session starts it at login.
-    QDBusMessage start = QDBusMessage::createMethodCall(u"org.a11y.Bus"_s, u"/org/a11y/bus"_s, u"org.a11y.Bus"_s,
-                                                        u"GetAddress"_s);
-    ASSERT_EQ(QDBusConnection::sessionBus().call(start, QDBus::Block, 10000).type(), QDBusMessage::ReplyMessage);
-    ASSERT_TRUE(testsupport::waitUntil([] { return QAccessible::isActive(); }, 10000));
+    ASSERT_TRUE(startAccessibility());
     session->setSaving(true);
-    g_heldSaveEvents.clear();
-    QAccessible::installUpdateHandler(recordHeldSaveEvent);
+    g_accessibleEvents.clear();
+    QAccessible::installUpdateHandler(recordAccessibleEvent);
     session->setSaveHeld(true);
     QAccessible::installUpdateHandler(nullptr);
-    const auto alert = std::find_if(g_heldSaveEvents.begin(), g_heldSaveEvents.end(),
+    const auto alert = std::find_if(g_accessibleEvents.begin(), g_accessibleEvents.end(),
                                     [](const auto &e) { return e.first == QAccessible::Alert; });
-    ASSERT_NE(alert, g_heldSaveEvents.end());
+    ASSERT_NE(alert, g_accessibleEvents.end());
     EXPECT_TRUE(alert->second.startsWith(u"The folder isn't answering."_s)) << alert->second.toStdString();
     EXPECT_TRUE(view->heldSaveNotice()->isVisible());
-}
-
-QList<std::pair<QAccessible::Event, QString>> g_refusalEvents;
-void recordRefusalEvent(QAccessibleEvent *event)
-{
-    QAccessibleInterface *iface = event->accessibleInterface();
-    g_refusalEvents.append({event->type(), iface ? iface->text(QAccessible::Name) : QString()});
 }
 
 // A paste that would make the note longer than it can hold is refused under the body, in words and
 // to a screen reader, with the keyboard left in the text; the body and the clipboard are as they were.
 TEST_F(NoteCreationPanelViewX11Test, aPasteTooLongForTheNoteIsRefusedAndSaid)
 {
-    QDBusMessage start = QDBusMessage::createMethodCall(u"org.a11y.Bus"_s, u"/org/a11y/bus"_s, u"org.a11y.Bus"_s,
-                                                        u"GetAddress"_s);
-    ASSERT_EQ(QDBusConnection::sessionBus().call(start, QDBus::Block, 10000).type(), QDBusMessage::ReplyMessage);
-    ASSERT_TRUE(testsupport::waitUntil([] { return QAccessible::isActive(); }, 10000));
+    ASSERT_TRUE(startAccessibility());
     ASSERT_TRUE(type(u"Rang the bank"_s));
     ASSERT_EQ(bodyAfter(u"bank"_s), u"Rang the bank"_s);
     QString tooLong;
@@ -341,15 +337,15 @@ TEST_F(NoteCreationPanelViewX11Test, aPasteTooLongForTheNoteIsRefusedAndSaid)
     ASSERT_NE(notice, nullptr);
     EXPECT_FALSE(notice->isVisible());
 
-    g_refusalEvents.clear();
-    QAccessible::installUpdateHandler(recordRefusalEvent);
+    g_accessibleEvents.clear();
+    QAccessible::installUpdateHandler(recordAccessibleEvent);
     ASSERT_TRUE(keys({u"ctrl+v"_s}));
     const bool shown = testsupport::waitUntil([&] { return notice->isVisible(); }, 5000);
     QAccessible::installUpdateHandler(nullptr);
     ASSERT_TRUE(shown);
-    const auto alert = std::find_if(g_refusalEvents.begin(), g_refusalEvents.end(),
+    const auto alert = std::find_if(g_accessibleEvents.begin(), g_accessibleEvents.end(),
                                     [](const auto &e) { return e.first == QAccessible::Alert; });
-    ASSERT_NE(alert, g_refusalEvents.end());
+    ASSERT_NE(alert, g_accessibleEvents.end());
     EXPECT_EQ(alert->second, u"Nothing was added: the note would be over 16,000,000 characters long, more than it "
                              u"can hold. Add a shorter text."_s);
     EXPECT_EQ(panel->bodyText(), u"Rang the bank"_s);
