@@ -23,6 +23,9 @@ most_lost=60
 check "the application starts" start_app
 "$app" "$link" >>"$work/app.log" 2>&1
 check "the link opens the matter's panel" within 10 visible_window "$panel"
+# On a busy machine the window may show a while before the window manager gives it the keyboard.
+has_keyboard() { [[ "$(xdotool getactivewindow getwindowname 2>/dev/null)" =~ $panel ]]; }
+check "the panel has the keyboard" within 10 has_keyboard
 sleep 0.5
 started=$(date +%s.%N)
 xdotool type --delay 200 "$paragraph" # xdotool waits half its delay a key
@@ -38,6 +41,7 @@ check "the draft lacks no more than the last few seconds" test "${#kept}" -ge $(
 check "the application starts again" start_app
 "$app" "$link" >>"$work/app.log" 2>&1
 check "the link opens the matter's panel again" within 10 visible_window "$panel"
+check "the panel has the keyboard again" within 10 has_keyboard
 sleep 1
 xdotool key ctrl+Return
 saved() { grep -lqF "$kept" "$matter/"*.md 2>/dev/null; }
