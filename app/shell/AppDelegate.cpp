@@ -363,9 +363,9 @@ void AppDelegate::presentNotePanel(const MatterContext &context, const std::opti
                                    const NotePanelPrefill &prefill)
 {
     const bool pickerKeys = pickerKeysAreForThis();
-    // The user clicked another application while the folder was opening: the panel comes up
-    // beside it with the keys typed before the click, and what is typed there stays there.
-    const bool takeKeyboard = !pickerKeys || !m_folderPicker->userChoseAnotherWindow();
+    // The keys typed after a pick are the picker's to hand over: the panel takes the keyboard only
+    // if the user hasn't gone on to another window meanwhile.
+    const bool takeKeyboard = !pickerKeys;
     if (isNotePanelVisible()) {
         // A pick comes from the picker, which has the keyboard: the application is active already,
         // and activating each of its windows would pass the keyboard through them on its way to the
@@ -378,7 +378,7 @@ void AppDelegate::presentNotePanel(const MatterContext &context, const std::opti
         if (sameNote || !pickerKeys) {
             if (takeKeyboard)
                 m_notePanel->bringToFront();
-            handPickerKeysTo(m_notePanel->window(), context, takeKeyboard);
+            handPickerKeysTo(m_notePanel->window(), context);
             if (!sameNote)
                 showToast(finishFirstText(), std::nullopt, false, {}, m_notePanel->frame());
             return;
@@ -386,12 +386,13 @@ void AppDelegate::presentNotePanel(const MatterContext &context, const std::opti
         // The open panel holds another note: what was typed for this one is not put into it, and
         // the open panel comes forward once the picker has kept it.
         QPointer<AppDelegate> self(this);
+        QPointer<FolderPickerWindowController> picker = m_folderPicker;
         keepPickerKeysAsDraft(finishFirstText(), KeptFor::resolved(context),
-                              [self, takeKeyboard](const std::optional<QString> &kept) {
+                              [self, picker](const std::optional<QString> &kept) {
                                   if (!self || !self->isNotePanelVisible())
                                       return;
-                                  if (takeKeyboard)
-                                      self->m_notePanel->bringToFront();
+                                  if (QWidget *panel = self->m_notePanel->window(); panel && picker)
+                                      picker->bringForwardUnlessUserMovedOn(*panel);
                                   self->showToast(finishFirstText(), kept, false, {}, self->m_notePanel->frame());
                               });
         return;
@@ -406,15 +407,15 @@ void AppDelegate::presentNotePanel(const MatterContext &context, const std::opti
                 self->handleSaveResult(result, feedback);
         },
         takeKeyboard);
-    handPickerKeysTo(m_notePanel ? m_notePanel->window() : nullptr, context, takeKeyboard);
+    handPickerKeysTo(m_notePanel ? m_notePanel->window() : nullptr, context);
 }
 
-void AppDelegate::handPickerKeysTo(QWidget *panelWindow, const MatterContext &context, bool panelTakesKeyboard)
+void AppDelegate::handPickerKeysTo(QWidget *panelWindow, const MatterContext &context)
 {
     if (!pickerKeysAreForThis())
         return;
     if (panelWindow) {
-        m_folderPicker->handKeysTo(*panelWindow, panelTakesKeyboard);
+        m_folderPicker->handKeysTo(*panelWindow);
         return;
     }
     const std::optional<QDateTime> typedAt = m_folderPicker->firstHeldKeyAt();

@@ -210,9 +210,10 @@ private:
         }
         static KeptFor unresolved(const QString &folder) { return {folder, folder, false}; }
     };
-    // What was typed after the picker's Return goes to the panel the pick brought to the front;
-    // with none, it is kept as the draft of the context's folder, and a toast says so.
-    void handPickerKeysTo(QWidget *panelWindow, const MatterContext &context, bool panelTakesKeyboard);
+    // What was typed after the picker's Return goes to the panel the pick brought up, which takes the
+    // keyboard unless the user has gone on to another window; with none, it is kept as the draft of
+    // the context's folder, and a toast says so.
+    void handPickerKeysTo(QWidget *panelWindow, const MatterContext &context);
     // No panel comes for the folder picked: the picker says `why`, and what was typed after its
     // Return, and on until the typing pauses, is kept in the draft a new panel for `place`
     // finds; `told` then has the sentence that says so (nothing when nothing was typed).

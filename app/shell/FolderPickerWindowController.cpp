@@ -72,14 +72,6 @@ FolderPickerWindowController::FolderPickerWindowController(FolderPickerModel::En
         if (!m_firstHeldKeyAt)
             m_firstHeldKeyAt = m_clock.now();
     });
-    // As the window manager sees it: the application may have the focus before the manager names
-    // the new active window, and until then names the one the shortcut was pressed in.
-    if (m_environment.windows)
-        connect(m_environment.windows, &ActiveWindowSource::activeWindowChanged, this,
-                [this](const DesktopWindow &active) {
-                    if (m_window && active.id == m_window->internalWinId())
-                        m_hadKeyboard = true;
-                });
 }
 
 FolderPickerWindowController::~FolderPickerWindowController()
@@ -94,7 +86,6 @@ void FolderPickerWindowController::show(const std::optional<QUrl> &suggestedFold
     m_keys->drop();
     m_picked = false;
     m_pickedFolder.reset();
-    m_hadKeyboard = false;
     delete m_view.data();
     delete m_model.data();
 
@@ -168,16 +159,31 @@ void FolderPickerWindowController::finish(const std::optional<QUrl> &folder)
         completion(folder);
 }
 
-void FolderPickerWindowController::handKeysTo(QWidget &window, bool windowTakesKeyboard)
+void FolderPickerWindowController::handKeysTo(QWidget &window)
 {
     if (!holdsKeysForPanel())
         return;
-    if (windowTakesKeyboard) {
-        m_keys->passTo(window);
+    m_keys->passTo(window);
+    QPointer<FolderPickerWindowController> self(this);
+    QPointer<QWidget> target(&window);
+    const quint64 hold = m_holds;
+    bringForwardUnlessUserMovedOn(window, [self, target, hold](bool given) {
+        if (given || !self || !target || hold != self->m_holds || !self->holdsKeysForPanel())
+            return;
+        self->m_keys->typeInto(*target);
+        self->close();
+    });
+}
+
+void FolderPickerWindowController::bringForwardUnlessUserMovedOn(QWidget &window, std::function<void(bool)> done)
+{
+    window.winId();
+    if (!m_environment.windows || !window.windowHandle()) {
+        window.activateWindow();
+        done(true);
         return;
     }
-    m_keys->typeInto(window);
-    close();
+    m_environment.windows->giveKeyboardUnlessUserMovedOn(*window.windowHandle(), std::move(done));
 }
 
 QString FolderPickerWindowController::takeHeldText()
@@ -230,20 +236,6 @@ void FolderPickerWindowController::fileManagerNamed(const QUrl &folder, bool fil
         return;
     }
     m_model->suggest(folder);
-}
-
-bool FolderPickerWindowController::userChoseAnotherWindow() const
-{
-    // A picker the window manager has not yet named active was left by no one: the active window
-    // it names is still the one the shortcut was pressed in.
-    if (!m_environment.windows || !m_hadKeyboard)
-        return false;
-    const DesktopWindow active = m_environment.windows->activeWindow();
-    if (!active.isValid())
-        return false;
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    return std::none_of(windows.cbegin(), windows.cend(),
-                        [&active](const QWidget *window) { return window->internalWinId() == active.id; });
 }
 
 void FolderPickerWindowController::holdKeys()

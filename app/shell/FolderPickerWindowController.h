@@ -54,10 +54,16 @@ public:
     // keys typed since, until they are handed to the panel or taken back as text. Closed while it
     // holds them, the window only leaves the screen: the keys still wait for their panel.
     void finish(const std::optional<QUrl> &folder);
-    // The keys typed since a folder was picked go to `window`: once it is active when it takes the
-    // keyboard, else at once, into what would have the keyboard there; the picker then closes.
-    // Does nothing unless a folder was picked.
-    void handKeysTo(QWidget &window, bool windowTakesKeyboard = true);
+    // The keys typed since a folder was picked go to `window`, which is given the keyboard unless
+    // the user has pressed a key or button in another window since their last here: then it goes
+    // on without the keyboard, the keys typed before typed into it, and those typed in the other
+    // window stay there. The picker closes once the keys are handed over. Does nothing unless a
+    // folder was picked.
+    void handKeysTo(QWidget &window);
+    // `window` comes forward with the keyboard unless the user has gone on to another window;
+    // `done` says which.
+    void bringForwardUnlessUserMovedOn(
+        QWidget &window, std::function<void(bool given)> done = [](bool) {});
     // No panel is coming for the folder picked: the keys held since are given back as the text they
     // type, and the picker closes. Empty unless a folder was picked.
     QString takeHeldText();
@@ -77,10 +83,6 @@ public:
     // When the first of the keys held (or last taken back as text) was typed: the moment a panel
     // for them would have been opened. Empty when none was.
     const std::optional<QDateTime> &firstHeldKeyAt() const { return m_firstHeldKeyAt; }
-    // The window the window manager counts as active is another application's: the user has gone
-    // on to it, and a panel must come without taking the keyboard from it.
-    bool userChoseAnotherWindow() const;
-
     QDialog *window() const { return m_window; }
     // Whether the picker is open for a choice: not once a folder is picked.
     bool isVisible() const { return m_window && m_window->isVisible() && !m_picked; }
@@ -108,8 +110,6 @@ private:
     KeyboardHandOver *m_keys = nullptr;
     bool m_picked = false;
     std::optional<QUrl> m_pickedFolder;
-    // The window manager has named the window the active one since it was shown.
-    bool m_hadKeyboard = false;
     const Clock &m_clock;
     std::optional<QDateTime> m_firstHeldKeyAt;
     std::function<void(const QString &)> m_kept;

@@ -5,6 +5,10 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
+class QWindow;
+
 namespace quillane {
 
 // One top-level window as the window system describes it.
@@ -36,6 +40,12 @@ public:
     virtual DesktopWindow activeWindow() const = 0;
     // Every managed top-level window, the front one first. Safe from any thread.
     virtual QList<DesktopWindow> windowsFrontToBack() const = 0;
+    // Gives `window` of this application the keyboard once it is on screen, unless the user has
+    // pressed a key or a button in another window since their last one in this application. The
+    // window system judges it by the times of those presses, so a click on another window made while
+    // the window was on its way wins whichever reaches the window system first. `done` (main thread)
+    // says whether the window was given the keyboard; it is not called if the window goes first.
+    virtual void giveKeyboardUnlessUserMovedOn(QWindow &window, std::function<void(bool given)> done) = 0;
 
 signals:
     // Another window became active (main thread). The window is invalid when none is.

@@ -2,7 +2,17 @@
 
 #include "platform/desktop/X11Connection.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QInputEvent>
 #include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
 
 namespace quillane {
 
@@ -15,6 +25,55 @@ std::optional<quint32> firstWindowIn(const std::optional<QByteArray> &bytes)
         return std::nullopt;
     return *reinterpret_cast<const quint32 *>(bytes->constData());
 }
+// How long a request refused while the application has the keyboard waits for the window manager's
+// word before it is made undated.
+constexpr int keyboardRetryMs = 1000;
+
+bool isOurs(quint32 id)
+{
+    const QWindowList windows = QGuiApplication::allWindows();
+    return std::any_of(windows.cbegin(), windows.cend(),
+                       [id](const QWindow *window) { return window->handle() && window->winId() == id; });
+}
+
+// Runs `act` once `window` is on screen; never if the window goes first.
+class WhenExposed final : public QObject
+{
+public:
+    WhenExposed(QWindow &window, std::function<void()> act) : QObject(&window), m_act(std::move(act))
+    {
+        if (window.isExposed()) {
+            actSoon();
+            return;
+        }
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            actSoon();
+        }
+        return false;
+    }
+
+private:
+    void actSoon()
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const auto act = std::move(m_act);
+                deleteLater();
+                act();
+            },
+            Qt::QueuedConnection);
+    }
+
+    std::function<void()> m_act;
+};
 } // namespace
 
 X11ActiveWindowSource::X11ActiveWindowSource(QObject *parent)
@@ -26,6 +85,8 @@ X11ActiveWindowSource::X11ActiveWindowSource(QObject *parent)
     m_x11->selectEvents(m_x11->root(), XCB_EVENT_MASK_PROPERTY_CHANGE);
     m_listener = m_x11->addListener([this](const xcb_generic_event_t *event) { return onEvent(event); });
     m_lastActive = activeWindow().id;
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
 }
 
 X11ActiveWindowSource::~X11ActiveWindowSource()
@@ -36,17 +97,92 @@ X11ActiveWindowSource::~X11ActiveWindowSource()
 
 bool X11ActiveWindowSource::onEvent(const xcb_generic_event_t *event)
 {
+    // A key reaches the application through its windows or as one of its global shortcuts.
+    if ((event->response_type & ~0x80) == XCB_KEY_PRESS) {
+        userWasHereAt(reinterpret_cast<const xcb_key_press_event_t *>(event)->time);
+        return false;
+    }
     if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
         return false;
     const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
     if (notify->window != m_x11->root() || notify->atom != m_x11->atom("_NET_ACTIVE_WINDOW"))
         return false;
     const DesktopWindow window = activeWindow();
+    if (window.isValid() && isOurs(window.id))
+        userWasHereAt(notify->time);
     if (window.id != m_lastActive) {
         m_lastActive = window.id;
         emit activeWindowChanged(window);
     }
     return false; // Qt follows root properties too
+}
+
+bool X11ActiveWindowSource::eventFilter(QObject *, QEvent *event)
+{
+    // Buttons come to Qt as XInput events, dated alike.
+    if (event->type() == QEvent::MouseButtonPress && event->spontaneous())
+        userWasHereAt(xcb_timestamp_t(static_cast<const QInputEvent *>(event)->timestamp()));
+    return false;
+}
+
+void X11ActiveWindowSource::userWasHereAt(xcb_timestamp_t time)
+{
+    // Server time wraps after 49 days: later is what is less than half the clock ahead.
+    if (time == XCB_CURRENT_TIME || (m_userHereAt != XCB_CURRENT_TIME && qint32(time - m_userHereAt) <= 0))
+        return;
+    m_userHereAt = time;
+    if (!m_keyboardWanted.empty())
+        QMetaObject::invokeMethod(this, &X11ActiveWindowSource::offerKeyboard, Qt::QueuedConnection);
+}
+
+void X11ActiveWindowSource::giveKeyboardUnlessUserMovedOn(QWindow &window, std::function<void(bool given)> done)
+{
+    QPointer<QWindow> target(&window);
+    new WhenExposed(window, [this, target, done = std::move(done)]() mutable {
+        if (!target)
+            return;
+        if (!m_x11 || m_x11->isBroken() || m_userHereAt == XCB_CURRENT_TIME) {
+            target->requestActivate();
+            done(true);
+            return;
+        }
+        m_keyboardWanted.push_back({target, std::move(done), false});
+        offerKeyboard();
+    });
+}
+
+void X11ActiveWindowSource::offerKeyboard()
+{
+    std::vector<KeyboardWanted> wanted = std::exchange(m_keyboardWanted, {});
+    for (KeyboardWanted &request : wanted) {
+        if (!request.window)
+            continue;
+        // Dated with the user's last moment here, the request is one the X server refuses once the
+        // window manager has given the keyboard to a window clicked since; sent before such a move,
+        // it is undone by it. Either way the focus that follows is the user's answer.
+        xcb_connection_t *c = m_x11->connection();
+        const auto id = xcb_window_t(request.window->winId());
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, id, m_userHereAt);
+        std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
+        const xcb_window_t now = focus ? focus->focus : xcb_window_t(XCB_WINDOW_NONE);
+        qCDebug(lcActiveWindow) << "keyboard for" << id << "as of" << m_userHereAt << "is with" << now;
+        if (now == id) {
+            request.window->raise();
+            request.done(true);
+        } else if (!isOurs(now)) {
+            request.done(false);
+        } else if (!request.retried) {
+            // Another window of ours has it, given by the window manager after the user's last
+            // press here: the manager's word that it did so, due any moment, dates the next try.
+            request.retried = true;
+            m_keyboardWanted.push_back(std::move(request));
+            QTimer::singleShot(keyboardRetryMs, this, &X11ActiveWindowSource::offerKeyboard);
+        } else {
+            request.window->requestActivate();
+            request.done(true);
+        }
+    }
 }
 
 DesktopWindow X11ActiveWindowSource::activeWindow() const

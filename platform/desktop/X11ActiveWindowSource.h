@@ -2,7 +2,13 @@
 
 #include "platform/desktop/ActiveWindowSource.h"
 
+#include <QPointer>
+#include <QWindow>
+
 #include <xcb/xcb.h>
+
+#include <functional>
+#include <vector>
 
 namespace quillane {
 
@@ -19,16 +25,33 @@ public:
 
     DesktopWindow activeWindow() const override;
     QList<DesktopWindow> windowsFrontToBack() const override;
+    void giveKeyboardUnlessUserMovedOn(QWindow &window, std::function<void(bool given)> done) override;
 
     // Reads the description of one window.
     DesktopWindow describe(xcb_window_t window) const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     bool onEvent(const xcb_generic_event_t *event);
+    void userWasHereAt(xcb_timestamp_t time);
+    void offerKeyboard();
+
+    struct KeyboardWanted
+    {
+        QPointer<QWindow> window;
+        std::function<void(bool)> done;
+        bool retried = false;
+    };
 
     X11Connection *m_x11 = nullptr;
     int m_listener = 0;
     quint32 m_lastActive = 0;
+    // The server time of the user's last press in this application, or of the window manager's
+    // last making one of its windows active: the moment the user was last known to be here.
+    xcb_timestamp_t m_userHereAt = XCB_CURRENT_TIME;
+    std::vector<KeyboardWanted> m_keyboardWanted;
 };
 
 } // namespace quillane

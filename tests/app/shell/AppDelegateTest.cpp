@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -58,7 +59,10 @@ public:
     void flushDraft() override { m_log.entries << "flush"; }
     std::optional<QRect> frame() const override { return QRect(400, 30, 520, 380); }
     const MatterContext &context() const { return m_context; }
+    QWidget *window() const override { return field.get(); }
     bool visible = true;
+    // The panel's window, for the tests that follow the keyboard into it.
+    std::unique_ptr<QLineEdit> field;
 
 private:
     Log &m_log;
@@ -135,6 +139,10 @@ protected:
             auto panel = std::make_unique<FakePanel>(log, context,
                                                      note ? std::optional<QUuid>(note->id) : std::nullopt);
             lastPanel = panel.get();
+            if (panelsHaveWindows) {
+                panel->field = std::make_unique<QLineEdit>();
+                panel->field->show();
+            }
             return panel;
         };
         environment.pickerEnvironment.mattersFolderPath = [] { return QString(); };
@@ -209,6 +217,7 @@ protected:
     QSet<QString> unanswered;
     QSet<QString> missing;
     FakePanel *lastPanel = nullptr;
+    bool panelsHaveWindows = false;
     FakeActiveWindowSource windows;
     bool queueTimers = false;
     std::vector<std::pair<int, std::function<void()>>> pickerTimers;
@@ -392,7 +401,8 @@ TEST_F(AppDelegateTest, TheShortcutUsesAFreshMenuPrefetchOnceElseAsksTheFileMana
          FinderTarget::fromWindow(FinderFolderLookup::suggested(matter)),
          0,
          trusted,
-         {"activate", "ask file manager (may prompt)", "panel /m/013456 - SMITH John - Estate of/Correspondence"}},
+         {"activate", "ask file manager (may prompt)",
+          "panel /m/013456 - SMITH John - Estate of/Correspondence unfocused"}},
         {"no prefetch, file manager suggests",
          std::nullopt,
          0,
@@ -439,7 +449,8 @@ TEST_F(AppDelegateTest, TheShortcutShowsThePickerAtOnceAndTheFileManagersFolderJ
 
     // In time, a folder to file in is taken while the user has not begun to choose, and offered
     // once they have; a folder only to suggest is offered. The file manager's window is still the
-    // active one then, which is no sign that the user went on to it: the panel takes the keyboard.
+    // active one then, which is no sign that the user went on to it: the picker hands the keyboard
+    // over.
     DesktopWindow fileManagerWindow;
     fileManagerWindow.id = 0x5000001;
     windows.activate(fileManagerWindow);
@@ -450,7 +461,7 @@ TEST_F(AppDelegateTest, TheShortcutShowsThePickerAtOnceAndTheFileManagersFolderJ
         QString typedFirst;
         QStringList expected;
     } cases[] = {
-        {"a folder to file in", trusted, "", {"panel /m/013456 - SMITH John - Estate of/Correspondence"}},
+        {"a folder to file in", trusted, "", {"panel /m/013456 - SMITH John - Estate of/Correspondence unfocused"}},
         {"a folder to file in, the user typing", trusted, "01", {}},
         {"a folder to suggest", suggested, "", {}},
     };
@@ -486,7 +497,7 @@ TEST_F(AppDelegateTest, ThePickersChoiceTakesTheFunnelWithItsPrefill)
     delegate->openNotePanel(std::nullopt, std::nullopt, {});
     delegate->folderPicker()->finish(matter);
     EXPECT_EQ(take(), (QStringList{"activate", "activate",
-                                   "panel /m/013456 - SMITH John - Estate of/Correspondence prefilled"}));
+                                   "panel /m/013456 - SMITH John - Estate of/Correspondence prefilled unfocused"}));
 }
 
 // What is typed after the picker's Return is never lost on the way to a panel that is slow to
@@ -644,27 +655,27 @@ TEST_F(AppDelegateTest, KeysKeptForAPanelThatNeverCameAreTheDraftItsPanelWouldHa
 }
 
 // A user who went on to another application while the folder was opening keeps the keyboard there:
-// the panel comes without taking it.
+// the panel comes without taking it, with what was typed before.
 TEST_F(AppDelegateTest, APanelForAUserGoneToAnotherWindowLeavesItTheKeyboard)
 {
     queueTimers = true;
-    for (const bool clickedAway : {false, true}) {
+    panelsHaveWindows = true;
+    for (const bool movedOn : {false, true}) {
+        SCOPED_TRACE(movedOn ? "moved on" : "stayed");
         delegate->openNotePanel(std::nullopt, std::nullopt, {});
         FolderPickerWindowController *picker = delegate->folderPicker();
-        // The window manager made the picker active: the user picked in it.
-        DesktopWindow pickerWindow;
-        pickerWindow.id = quint32(picker->window()->winId());
-        windows.activate(pickerWindow);
         picker->finish(QUrl::fromLocalFile("/m/slow"));
-        if (clickedAway) {
-            DesktopWindow other;
-            other.id = 0x5000001;
-            windows.activate(other);
-        }
+        typeInto(picker->window(), "Rang");
+        windows.userMovedOn = movedOn;
         take();
         slowAnswers.back()(true);
-        EXPECT_EQ(take(), (QStringList{clickedAway ? "panel /m/slow unfocused" : "panel /m/slow"})) << clickedAway;
+        EXPECT_EQ(take(), (QStringList{"panel /m/slow unfocused"}));
+        QLineEdit *field = lastPanel->field.get();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return field->text() == "Rang"; })) << field->text().toStdString();
+        EXPECT_EQ(field->isActiveWindow(), !movedOn);
+        EXPECT_FALSE(picker->holdsKeysForPanel());
         lastPanel->visible = false;
+        lastPanel->field->hide();
     }
 }
 

@@ -143,12 +143,16 @@ typed_there() {
         sed -n 's/.*XLookupString gives 1 bytes: ([0-9a-f]*) "\(.\)"$/\1/p' | tr -d '\n'
 }
 typed_there_is() { [ "$(typed_there)" = "$1" ]; }
-#   clicked_away LABEL BEFORE PAUSE: BEFORE typed after the Return, the click PAUSE ms later
+#   clicked_away LABEL BEFORE PAUSE [AT_ONCE]: BEFORE typed after the Return, the click PAUSE ms
+#   later; the folder answers a second after the click, or with AT_ONCE as it is asked, so that the
+#   panel may be on its way before the window manager has moved the focus.
 clicked_away() {
-    local label="$1" before="$2" pause="$3"
+    local label="$1" before="$2" pause="$3" at_once="${4:-}"
     open_picker_with 014333
     xev_start=$(($(wc -l <"$work/xev.log") + 1))
-    : >"$quiet"
+    [ -n "$at_once" ] || : >"$quiet"
+    # A panel opens near the pointer: away from the other window, so that the click is on that one.
+    xdotool mousemove 100 100
     check "$label: the keys and the click are sent" "$typist" press:Return sleep:10 type:"$before" \
         sleep:"$pause" click:"$other" sleep:50 type:"Zed"
     check "$label: the other window has the keyboard" within 5 active_is 'Event Tester'
@@ -169,5 +173,11 @@ clicked_away() {
 }
 clicked_away "click at 20 ms" "B" 0
 clicked_away "click at 100 ms" "Before" 30
+# A folder that answers at once, the click 10–40 ms after the Return, each twice.
+for round in 1 2; do
+    for pause in 0 10 20 30; do
+        clicked_away "answering folder, click $pause ms after B, round $round" "B" "$pause" at-once
+    done
+done
 
 finish

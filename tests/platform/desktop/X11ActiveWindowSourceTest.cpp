@@ -9,8 +9,12 @@
 #include "tests/support/fakes/FakePreferenceStore.h"
 
 #include <QSignalSpy>
+#include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace quillane;
 using namespace x11test;
@@ -55,6 +59,57 @@ TEST_F(X11Test, TheFileManagerInFrontIsFollowedThroughActivationEvents)
     EXPECT_EQ(integration.currentFinderFolderNow(true), FinderFolderLookup::trusted(QUrl::fromLocalFile(matter)));
     clock.advanceSeconds(10);
     EXPECT_EQ(integration.currentFinderFolderNow(true), FinderFolderLookup::suggested(QUrl::fromLocalFile(matter)));
+}
+
+// A window of the application on its way to the screen takes the keyboard unless the user has
+// clicked another window since their last key here, whether the click reaches the window system
+// before the window is shown or after.
+TEST_F(X11Test, AWindowOnItsWayTakesTheKeyboardUnlessTheUserClickedAnotherWindowSince)
+{
+    X11ActiveWindowSource windows;
+    OtherClient other;
+    const xcb_window_t editor = other.window("gedit", "notes.txt");
+    // Apart, so that each click lands on the window meant.
+    ASSERT_TRUE(xdotool({"windowmove", "--sync", QString::number(editor), "700", "100"}));
+    QWidget here;
+    here.setWindowTitle("here");
+    here.setGeometry(100, 100, 200, 100);
+    here.show();
+    const auto activeIs = [&](quint32 id) {
+        return testsupport::waitUntil([&] { return windows.activeWindow().id == id; });
+    };
+    const auto clickTheEditor = [&] {
+        return xdotool({"mousemove", "--window", QString::number(editor), "50", "50", "click", "1"})
+               && activeIs(editor);
+    };
+    enum class Click { none, beforeTheWindowShows, afterItShows };
+    for (const Click click : {Click::none, Click::beforeTheWindowShows, Click::afterItShows}) {
+        SCOPED_TRACE(int(click));
+        // The user is here: a key typed into the application's window.
+        ASSERT_TRUE(xdotool({"windowactivate", "--sync", QString::number(here.winId())}));
+        ASSERT_TRUE(activeIs(quint32(here.winId())));
+        ASSERT_TRUE(xdotool({"key", "a"}));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return here.isActiveWindow(); }));
+        QCoreApplication::processEvents();
+
+        if (click == Click::beforeTheWindowShows) {
+            ASSERT_TRUE(clickTheEditor());
+        }
+        QWidget panel;
+        panel.setWindowTitle("panel");
+        panel.setAttribute(Qt::WA_ShowWithoutActivating);
+        panel.setGeometry(100, 400, 200, 100);
+        panel.show();
+        std::optional<bool> given;
+        windows.giveKeyboardUnlessUserMovedOn(*panel.windowHandle(), [&](bool g) { given = g; });
+        ASSERT_TRUE(testsupport::waitUntil([&] { return given.has_value(); }));
+        EXPECT_EQ(*given, click != Click::beforeTheWindowShows);
+        if (click == Click::afterItShows) {
+            ASSERT_TRUE(clickTheEditor());
+        }
+        const quint32 expected = click == Click::none ? quint32(panel.winId()) : editor;
+        EXPECT_TRUE(activeIs(expected)) << windows.activeWindow().title.toStdString();
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "tests/support/fakes/FakeActiveWindowSource.h"
 
+#include <QWindow>
+
 namespace quillane {
 
 DesktopWindow FakeActiveWindowSource::activeWindow() const
@@ -12,6 +14,13 @@ QList<DesktopWindow> FakeActiveWindowSource::windowsFrontToBack() const
 {
     QMutexLocker lock(&m_mutex);
     return m_windows;
+}
+
+void FakeActiveWindowSource::giveKeyboardUnlessUserMovedOn(QWindow &window, std::function<void(bool given)> done)
+{
+    if (!userMovedOn)
+        window.requestActivate();
+    done(!userMovedOn);
 }
 
 void FakeActiveWindowSource::activate(const DesktopWindow &window)

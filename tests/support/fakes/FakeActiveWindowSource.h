@@ -16,6 +16,9 @@ public:
 
     DesktopWindow activeWindow() const override;
     QList<DesktopWindow> windowsFrontToBack() const override;
+    // Given, and the window asked to activate, unless `userMovedOn`.
+    void giveKeyboardUnlessUserMovedOn(QWindow &window, std::function<void(bool given)> done) override;
+    bool userMovedOn = false;
 
     // Makes the window active (and the front one), announcing the change as the real source would.
     void activate(const DesktopWindow &window);
