@@ -177,6 +177,7 @@ void FolderPickerWindowController::handKeysTo(QWidget &window)
 
 void FolderPickerWindowController::bringForwardUnlessUserMovedOn(QWidget &window, std::function<void(bool)> done)
 {
+    // A window not yet shown has no native window, and so no handle to ask the window system about.
     window.winId();
     if (!m_environment.windows || !window.windowHandle()) {
         window.activateWindow();
