@@ -104,9 +104,21 @@ bool leadsTo(FileSystem &fs, const QString &entry, const HeldFolder &held)
     return named.isDirectory && named.device == held.info().device && named.inode == held.info().inode;
 }
 
+// Whether a staging folder's owner and bits leave it to the user alone. Only a volume that keeps what
+// an entry is made with can tell: elsewhere (an SMB share, an exFAT disk) every folder shows the
+// volume's own owner and bits, and none of them tells who made it.
+bool shutToOthers(FileSystem &fs, const QString &entry, const FileInfo &info)
+{
+    if (!fs.keepsOwnersAndModes(entry))
+        return true;
+    return info.ownerId == ::geteuid() && (info.permissions & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 // The staging folder the save has just made at `entry`, held open from now on. Anyone who may write
-// the save folder may rename it away and put a link, or a folder of theirs, under its name: only a
-// folder (never a link) of the user's own that no one else may enter is taken. Whether it is the
+// the save folder may rename it away and put a link, or a folder of theirs, under its name: what
+// tells the folder made from one put in its place is which folder it is, held at once through the
+// held save folder, never bits a share or a set-group-ID folder gives every new folder alike. Where
+// the volume keeps them, a folder others may change is not the one made either. Whether it is the
 // very folder that stands under the name is for the caller to tell.
 Result<std::unique_ptr<HeldFolder>, FileError> holdNewStaging(FileSystem &fs, const QString &entry)
 {
@@ -120,8 +132,7 @@ Result<std::unique_ptr<HeldFolder>, FileError> holdNewStaging(FileSystem &fs, co
         fs.removeFolder(entry);
         return staging.error();
     }
-    const FileInfo &info = staging.value()->info();
-    if (info.ownerId != ::geteuid() || info.permissions != S_IRWXU)
+    if (!shutToOthers(fs, entry, staging.value()->info()))
         return stagingTaken();
     return staging;
 }
@@ -929,8 +940,9 @@ void FileNoteManager::rescueStagingFolder(FileSystem &fs, const HeldFolder &fold
 {
     // Anyone who may write a shared folder may put a folder of this name in it, or give this name to
     // any folder in it, a folder of the user's own among them. Only one whose journal proves that
-    // this user's Quillane made it is acted on, and only if it is a real folder, never a link, of the
-    // user's own and closed to everyone else's changes. Any other is left exactly as it is.
+    // this user's Quillane made it is acted on, and only if it is a real folder, never a link, and,
+    // where the volume keeps owners and bits, of the user's own and closed to everyone else's
+    // changes. Any other is left exactly as it is.
     const QString shown = joined(folderPath, name);
     const QString path = folder.entry(name);
     auto staging = fs.holdFolder(path, false);
@@ -939,8 +951,7 @@ void FileNoteManager::rescueStagingFolder(FileSystem &fs, const HeldFolder &fold
             qCWarning(lcSaver, "Leaving %s alone: not a folder", qUtf8Printable(privatePath(shown)));
         return;
     }
-    const FileInfo &info = staging.value()->info();
-    if (info.ownerId != ::geteuid() || (info.permissions & (S_IWGRP | S_IWOTH)) != 0) {
+    if (!shutToOthers(fs, path, staging.value()->info())) {
         qCWarning(lcSaver, "Leaving %s alone: another user's, or open to others' changes",
                   qUtf8Printable(privatePath(shown)));
         return;

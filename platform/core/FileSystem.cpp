@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <functional>
 
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
@@ -451,6 +453,30 @@ Result<std::unique_ptr<HeldFolder>, FileError> PosixFileSystem::holdFolder(const
         || through.st_ino != st.st_ino)
         return FileError::posix(ENOSYS);
     return held;
+}
+
+bool PosixFileSystem::keepsOwnersAndModes(const QString &path)
+{
+    struct statfs st
+    {};
+    if (::statfs(native(path).constData(), &st) != 0)
+        return false;
+    // The local disks' own file systems, which store the owner and bits each entry was made with.
+    // Everything else (NFS, SMB, FUSE, the DOS family, NTFS, 9p) may show what it pleases.
+    static constexpr unsigned long local[] = {
+        0xEF53,     // ext2, ext3, ext4
+        0x58465342, // XFS
+        0x9123683E, // Btrfs
+        0x01021994, // tmpfs
+        0x858458F6, // ramfs
+        0xF2F52010, // F2FS
+        0x2FC12FC1, // ZFS
+        0x52654973, // ReiserFS
+        0x3153464A, // JFS
+        0xCA451A4E, // bcachefs
+        0x794C7630, // overlayfs, over one of these
+    };
+    return std::find(std::begin(local), std::end(local), static_cast<unsigned long>(st.f_type)) != std::end(local);
 }
 
 std::optional<QString> PosixFileSystem::canonicalPath(const QString &path)

@@ -65,6 +65,7 @@ enum class FileOp {
     HardLink,
     Rename,
     HoldFolder,
+    KeepsOwnersAndModes,
 };
 
 struct FileInfo
@@ -144,6 +145,12 @@ public:
     // Opens a folder to work inside it (see HeldFolder). Anything but a folder fails, and so does a
     // link when links are not followed (ENOTDIR or ELOOP); without /proc, with ENOSYS.
     virtual Result<std::unique_ptr<HeldFolder>, FileError> holdFolder(const QString &path, bool followLinks) = 0;
+    // Whether the volume holding the path gives a new entry the owner and permission bits it is
+    // made with, as a local disk does. SMB shares without Unix extensions, the DOS-family disks and
+    // many FUSE shares show fixed bits and owners of their own, an NFS export may show an owner it
+    // can't map, and a set-group-ID folder passes its bit on: only where this is true do an entry's
+    // owner and bits say who made it and who else may change it. False when it can't be told.
+    virtual bool keepsOwnersAndModes(const QString &path) = 0;
     // The path with every link resolved, as the volume stores it; nothing when it can't be read.
     virtual std::optional<QString> canonicalPath(const QString &path) = 0;
     // The errno of access(path, W_OK), or nothing when the folder may be written.
@@ -189,6 +196,7 @@ public:
     Result<void, FileError> removeFolder(const QString &path) override;
     Result<QByteArray, FileError> contentDigest(const QString &path) override;
     Result<std::unique_ptr<HeldFolder>, FileError> holdFolder(const QString &path, bool followLinks) override;
+    bool keepsOwnersAndModes(const QString &path) override;
     std::optional<QString> canonicalPath(const QString &path) override;
     std::optional<int> accessWritableError(const QString &path) override;
     std::optional<bool> isVolumeReadOnly(const QString &path) override;

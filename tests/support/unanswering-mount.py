@@ -16,14 +16,18 @@ that answers slowly rather than not at all: each call it holds is answered SECON
 --link-errno N, every hard link fails with errno N, as on shares that make none and answer for it as
 they please (EPERM, EROFS, EACCES, EMLINK). With --on-top, it mounts over a share already mounted at
 MOUNT_POINT, which it hides: the same server's files under another device number, as a share mounted
-again in another order shows them.
+again in another order shows them. With --shown-mode OCTAL (and --shown-owner UID), every folder shows
+those bits (every file the same less the execute bits) and that owner, whatever it was made with, and a
+chmod is taken and changes nothing, as an SMB share without Unix extensions (dir_mode, uid) or an exFAT
+disk shows its entries.
 Read-only unless --writable is given.
     unanswering-mount.py [--writable] [--own-inode-numbers] [--held-paths REGEX] [--link-errno N] [--on-top]
-                         SERVER_FOLDER MOUNT_POINT STOP_FILE
+                         [--shown-mode OCTAL] [--shown-owner UID] SERVER_FOLDER MOUNT_POINT STOP_FILE
 """
 import errno
 import os
 import re
+import stat
 import sys
 import threading
 import time
@@ -32,8 +36,10 @@ from fusepy import FUSE, FuseOSError, Operations
 
 
 class StoppingShare(Operations):
-    def __init__(self, server, stop_file, held_paths=None, link_errno=None):
+    def __init__(self, server, stop_file, held_paths=None, link_errno=None, shown_mode=None, shown_owner=None):
         self.server = server
+        self.shown_mode = shown_mode
+        self.shown_owner = shown_owner
         self.link_errno = link_errno
         self.stop_file = stop_file
         self.held_paths = re.compile(held_paths) if held_paths else None
@@ -79,8 +85,14 @@ class StoppingShare(Operations):
 
     def getattr(self, path, fh=None):
         st = os.lstat(self._answer(path))
-        return {key: getattr(st, key) for key in (
+        attributes = {key: getattr(st, key) for key in (
             "st_mode", "st_nlink", "st_uid", "st_gid", "st_size", "st_atime", "st_mtime", "st_ctime", "st_ino")}
+        if self.shown_mode is not None and not stat.S_ISLNK(st.st_mode):
+            bits = self.shown_mode if stat.S_ISDIR(st.st_mode) else self.shown_mode & 0o666
+            attributes["st_mode"] = stat.S_IFMT(st.st_mode) | bits
+        if self.shown_owner is not None:
+            attributes["st_uid"] = self.shown_owner
+        return attributes
 
     def readdir(self, path, fh):
         real = self._answer(path if path != "/" else "/.")
@@ -154,6 +166,9 @@ class StoppingShare(Operations):
         os.rename(real_old, self._answer(new))
 
     def chmod(self, path, mode):
+        if self.shown_mode is not None:
+            self._answer(path)
+            return
         os.chmod(self._answer(path), mode)
 
     def utimens(self, path, times=None):
@@ -181,7 +196,17 @@ if __name__ == "__main__":
         at = arguments.index("--link-errno")
         link_errno = int(arguments[at + 1])
         del arguments[at:at + 2]
+    shown_mode = None
+    if "--shown-mode" in arguments:
+        at = arguments.index("--shown-mode")
+        shown_mode = int(arguments[at + 1], 8)
+        del arguments[at:at + 2]
+    shown_owner = None
+    if "--shown-owner" in arguments:
+        at = arguments.index("--shown-owner")
+        shown_owner = int(arguments[at + 1])
+        del arguments[at:at + 2]
     server, mount_point, stop_file = arguments[:3]
-    FUSE(StoppingShare(server, stop_file, held_paths, link_errno), mount_point, foreground=True, nothreads=False,
+    FUSE(StoppingShare(server, stop_file, held_paths, link_errno, shown_mode, shown_owner), mount_point, foreground=True, nothreads=False,
          ro=not writable, entry_timeout=0, attr_timeout=0, negative_timeout=0, use_ino=not own_inode_numbers,
          **({"nonempty": True} if on_top else {}))

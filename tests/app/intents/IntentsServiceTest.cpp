@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sys/stat.h>
 
 using namespace quillane;
 
@@ -90,6 +91,33 @@ TEST_F(IntentsServiceTest, NewOpensThePanelOrSavesDirectlyAndRefusesWhileThePane
                   + QStringLiteral(" 01 File Note - Call with agent.pdf to SMITH John \u2013 Estate of \u203A "
                                    "Correspondence.\n"));
     EXPECT_EQ(f.presenter.openings.size(), 1);
+}
+
+// Firms share matter folders set-group-ID, so that whatever is made in them keeps the group: a note
+// saved and added to there from a terminal stands like any other, and no staging folder is left.
+TEST_F(IntentsServiceTest, NewAndAppendSaveIntoSetGroupIdFolders)
+{
+    for (const mode_t mode : {mode_t(02775), mode_t(02755), mode_t(03775)}) {
+        SCOPED_TRACE(QString::number(mode, 8).toStdString());
+        QDir(correspondence).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(correspondence));
+        ASSERT_EQ(::chmod(QFile::encodeName(correspondence).constData(), mode), 0);
+        const CtlRun saved = CtlRun::ctl({QStringLiteral("new"), QStringLiteral("--matter"), smith,
+                                          QStringLiteral("--text"), QStringLiteral("Rang Jane"),
+                                          QStringLiteral("--description"), QStringLiteral("Call with agent"),
+                                          QStringLiteral("--no-panel")});
+        ASSERT_EQ(saved.exitCode, 0) << saved.err.toStdString();
+        const QString note = correspondence + u'/' + today() + QStringLiteral(" 01 File Note - Call with agent.pdf");
+        ASSERT_TRUE(QFile::exists(note)) << saved.out.toStdString();
+        const CtlRun appended = CtlRun::ctl(
+            {QStringLiteral("append"), note, QStringLiteral("--text"), QStringLiteral("She rang back.")});
+        EXPECT_EQ(appended.exitCode, 0) << appended.err.toStdString();
+        EXPECT_EQ(f.recent.load().first().bodyText, QStringLiteral("Rang Jane\n\nShe rang back."));
+        EXPECT_TRUE(QDir(correspondence)
+                        .entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot)
+                        .filter(QStringLiteral(".quillane-staging"))
+                        .isEmpty());
+    }
 }
 
 TEST_F(IntentsServiceTest, BadInputIsRefusedAndNothingIsWritten)

@@ -2,6 +2,7 @@
 #include "app/storage/PlacementJournal.h"
 #include "tests/app/storage/SaverFixtures.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UnansweringShare.h"
 
 #include "tests/support/fakes/FakeFileSystem.h"
 
@@ -732,6 +733,91 @@ TEST_F(FileNoteManagerTest, AHalfPlacedNoteThatCannotBeFinishedYetIsFinishedLate
     FileNoteManager::rescueUnfinishedSaves({QUrl::fromLocalFile(folder)}, fs, std::chrono::milliseconds(0));
     EXPECT_EQ(folderContents(folder), (QMap<QString, QByteArray>{{callPdf, "new pdf"}, {callMd, "new md"}}));
     EXPECT_TRUE(hiddenEntries(folder).isEmpty());
+}
+
+// The folders a firm shares: set-group-ID folders, whose bit every folder made in them takes on, and
+// shares and disks that show bits and an owner of their own on every folder, whatever it was made
+// with. Each takes a note, its amendment and the rescue of a save cut short between its two files,
+// and keeps no staging folder after any of them.
+TEST(SharedSaveFolder, TakesNotesAmendmentsAndRescues)
+{
+    struct Case
+    {
+        const char *name;
+        mode_t mode;              // of a folder on the local disk
+        QStringList shareOptions; // else a share shown so
+    };
+    const Case cases[] = {
+        {"a local folder 0775", 0775, {}},
+        {"a set-group-ID folder 2775", 02775, {}},
+        {"a set-group-ID folder 2755", 02755, {}},
+        {"a set-group-ID folder with the sticky bit 3775", 03775, {}},
+        {"a share showing every folder 0755, owned by another", 0, {"--shown-mode", "0755", "--shown-owner", "4321"}},
+        {"a share showing every folder 0777", 0, {"--shown-mode", "0777"}},
+        {"a share showing every folder 2775, owned by root", 0, {"--shown-mode", "2775", "--shown-owner", "0"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir tmp;
+        std::unique_ptr<testsupport::UnansweringShare> share;
+        QString folder;
+        if (c.shareOptions.isEmpty()) {
+            folder = tmp.mkdir(QStringLiteral("Matter/Correspondence"));
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.mode), 0);
+        } else {
+            share = std::make_unique<testsupport::UnansweringShare>(QStringList{QStringLiteral("--writable")}
+                                                                    + c.shareOptions);
+            if (!share->skipReason().isEmpty()) {
+                std::printf("skipped %s: %s\n", c.name, qPrintable(share->skipReason()));
+                continue;
+            }
+            ASSERT_TRUE(QDir(share->server()).mkpath(QStringLiteral("Matter/Correspondence")));
+            folder = share->mountPoint() + QStringLiteral("/Matter/Correspondence");
+        }
+        RecordingRoles roles;
+        FileNoteManager manager = makeManager(roles);
+        const auto save = [&](const FileNote &note, const std::optional<ExistingNoteReplacement> &existing) {
+            return manager.save({.note = note,
+                                 .outputFormat = OutputFormat::both,
+                                 .documentSettings = documentSettings(),
+                                 .saveFolder = QUrl::fromLocalFile(folder),
+                                 .replacement = existing});
+        };
+        const SaveResult first = save(makeNote(folder), std::nullopt);
+        ASSERT_TRUE(first.ok()) << first.error().errorDescription().toStdString();
+        const SaveResult amended = save(
+            makeNote(folder, QStringLiteral("Call with agent"), QStringLiteral("Agent rang back.")),
+            ExistingNoteReplacement{first.value(), OutputFormat::both});
+        ASSERT_TRUE(amended.ok()) << amended.error().errorDescription().toStdString();
+        EXPECT_TRUE(readFile(QDir(folder).filePath(callMd)).contains("Agent rang back."));
+        EXPECT_TRUE(hiddenEntries(folder).isEmpty()) << hiddenEntries(folder).join(u',').toStdString();
+
+        // Cut short with its PDF in place and its Markdown file still staged.
+        const QString staging = QStringLiteral(".quillane-staging-a1b2c3");
+        const QString second = QStringLiteral("2026-01-08 02 Telephone Attendance - Second call");
+        ASSERT_TRUE(QDir(folder).mkdir(staging));
+        const QString placedPdf = QDir(folder).filePath(second + QStringLiteral(".pdf"));
+        const QString stagedMd = QDir(folder).filePath(staging + QStringLiteral("/0B2D6A5E.md"));
+        for (const QString &file : {placedPdf, stagedMd}) {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(file.endsWith(QStringLiteral(".md")) ? "new md" : "new pdf");
+        }
+        PlacementJournal journal;
+        journal.placements = {
+            {QStringLiteral("C4F1A9E2.pdf"), second + QStringLiteral(".pdf"), NoteFilesStamp::File::ofBytes("new pdf")},
+            {QStringLiteral("0B2D6A5E.md"), second + QStringLiteral(".md"), NoteFilesStamp::File::ofBytes("new md")}};
+        journal.digest = JournalKey::load()->digest(folder, staging, journal.signedBytes());
+        QFile written(QDir(folder).filePath(staging + u'/' + PlacementJournal::fileName));
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+        written.write(journal.toJson());
+        written.close();
+        closeStagingFolders(folder);
+        FileNoteManager::rescueUnfinishedSaves({QUrl::fromLocalFile(folder)}, FileSystem::real(),
+                                               std::chrono::milliseconds(0));
+        EXPECT_EQ(readFile(QDir(folder).filePath(second + QStringLiteral(".md"))), "new md");
+        EXPECT_TRUE(hiddenEntries(folder).isEmpty()) << hiddenEntries(folder).join(u',').toStdString();
+    }
 }
 
 TEST_F(FileNoteManagerTest, StartUpLeavesAFolderAnotherSaveHoldsAlone)

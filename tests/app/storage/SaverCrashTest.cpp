@@ -900,13 +900,18 @@ QMap<QString, QByteArray> treeUnder(const QString &root)
     return tree;
 }
 
+// A matter folder the user shares with a colleague through its group: as a plain 0775 folder, or
+// as firms share them, set-group-ID (2775), so that every folder made in it keeps the group.
+class ColleagueSharing : public SaverCrash, public ::testing::WithParamInterface<mode_t>
+{};
+
 // On a shared matter folder (the colleague's group may write it, no sticky bit) anyone in the group
 // may rename any entry, a folder of the user's among them, though not change what is in it. Named
 // as a staging folder, plain or as earlier versions marked a finished save's, a folder of the
 // user's is left as it is by the rescue at start and by the one before a save; and a save of the
 // user's killed between the two files of its note, whose staging folder the colleague renamed as
 // though the save had finished, is finished: the note has both its files.
-TEST_F(SaverCrash, AColleaguesRenameMakesTheRescueRemoveNothingOfTheUsers)
+TEST_P(ColleagueSharing, AColleaguesRenameMakesTheRescueRemoveNothingOfTheUsers)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "not root: no second user to rename the user's folders";
@@ -917,7 +922,7 @@ TEST_F(SaverCrash, AColleaguesRenameMakesTheRescueRemoveNothingOfTheUsers)
     const QString shared = tmp.mkdir(QStringLiteral("Matter/Correspondence"));
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
     ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 0, colleagueId), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0775), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), GetParam()), 0);
     ASSERT_EQ(asColleague({QStringLiteral("test"), QStringLiteral("-w"), shared}), 0)
         << "the colleague can't write the shared folder";
 
@@ -940,7 +945,7 @@ TEST_F(SaverCrash, AColleaguesRenameMakesTheRescueRemoveNothingOfTheUsers)
             QDir(shared).removeRecursively();
             QDir().mkpath(shared);
             ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 0, colleagueId), 0);
-            ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0775), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), GetParam()), 0);
 
             QString renamed;
             if (!c.genuine) {
@@ -1073,7 +1078,7 @@ TEST_F(SaverCrash, AColleaguesRenameMakesTheRescueRemoveNothingOfTheUsers)
 // under its name, where the colleague swaps the note's staged files for their own. Whatever the
 // race gives, a note that stands holds the bytes the user wrote, nothing of a note is written into
 // the colleague's folder, and a save that fails places nothing.
-TEST_F(SaverCrash, AColleagueRacingTheStagingFolderPlacesNothingOfTheirs)
+TEST_P(ColleagueSharing, AColleagueRacingTheStagingFolderPlacesNothingOfTheirs)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "not root: no second user to race the user's saves";
@@ -1081,7 +1086,7 @@ TEST_F(SaverCrash, AColleagueRacingTheStagingFolderPlacesNothingOfTheirs)
     const QString shared = tmp.mkdir(QStringLiteral("Matter/Correspondence"));
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
     ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 0, colleagueId), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0775), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), GetParam()), 0);
     const QString theirs = tmp.mkdir(QStringLiteral("Colleague"));
     ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), colleagueId, colleagueId), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0777), 0);
@@ -1153,6 +1158,11 @@ TEST_F(SaverCrash, AColleagueRacingTheStagingFolderPlacesNothingOfTheirs)
     EXPECT_TRUE(written.isEmpty()) << "written into the colleague's folder: " << written.toStdString();
     EXPECT_EQ(roles.recorded.size(), stood);
 }
+
+INSTANTIATE_TEST_SUITE_P(SharedFolders, ColleagueSharing, ::testing::Values(mode_t(0775), mode_t(02775)),
+                         [](const ::testing::TestParamInfo<mode_t> &mode) {
+                             return "Mode" + QString::number(mode.param, 8).toStdString();
+                         });
 } // namespace
 
 int main(int argc, char **argv)

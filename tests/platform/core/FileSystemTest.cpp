@@ -245,6 +245,20 @@ TEST(PosixFileSystem, AHeldFolderStaysTheFolderThatWasOpened)
     EXPECT_EQ(missing.error().code, ENOENT);
 }
 
+// Only a local disk's own file system says who made an entry and who may change it; a share that
+// shows its own bits and owner on every folder does not.
+TEST(PosixFileSystem, OnlyLocalDisksKeepOwnersAndModes)
+{
+    testsupport::TempDir tmp;
+    EXPECT_TRUE(fs.keepsOwnersAndModes(tmp.path()));
+    testsupport::UnansweringShare share(
+        {QStringLiteral("--writable"), QStringLiteral("--shown-mode"), QStringLiteral("0777")});
+    if (!share.skipReason().isEmpty())
+        GTEST_SKIP() << qPrintable(share.skipReason());
+    EXPECT_FALSE(fs.keepsOwnersAndModes(share.mountPoint()));
+    EXPECT_FALSE(fs.keepsOwnersAndModes(tmp.filePath(QStringLiteral("missing"))));
+}
+
 // An amended note on another volume than its new save folder is set aside by copying; the save
 // succeeds and leaves no copy of the old file behind, and a failed save puts it back.
 TEST_F(TwoVolumes, AmendedNoteOnAnotherVolumeIsReplaced)

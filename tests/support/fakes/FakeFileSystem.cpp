@@ -207,6 +207,13 @@ Result<std::unique_ptr<HeldFolder>, FileError> FakeFileSystem::holdFolder(const 
     return m_base.holdFolder(path, followLinks);
 }
 
+bool FakeFileSystem::keepsOwnersAndModes(const QString &path)
+{
+    if (enter(FileOp::KeepsOwnersAndModes, path))
+        return false;
+    return m_base.keepsOwnersAndModes(path);
+}
+
 std::optional<QString> FakeFileSystem::canonicalPath(const QString &path)
 {
     if (enter(FileOp::CanonicalPath, path))

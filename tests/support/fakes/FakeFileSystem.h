@@ -15,8 +15,10 @@ namespace quillane {
 //
 // Operations without an error result fail in their own way: Stat reports nothing there,
 // CanonicalPath gives nothing, AccessWritable reports the fault's code as its errno,
-// VolumeReadOnly reports a read-only volume for EROFS and an unreadable value otherwise, and
-// LockDirectory reports that the folder cannot be locked, or with EWOULDBLOCK that it stayed busy.
+// VolumeReadOnly reports a read-only volume for EROFS and an unreadable value otherwise,
+// KeepsOwnersAndModes reports a volume that shows owners and bits of its own (an SMB share, an
+// exFAT disk), and LockDirectory reports that the folder cannot be locked, or with EWOULDBLOCK that
+// it stayed busy.
 //
 // A move is traced as Move followed by the steps it is made of (RenameNoReplace, HardLink,
 // Stat, Rename), so failing those always makes a volume that lacks them.
@@ -62,6 +64,7 @@ public:
     Result<void, FileError> removeFolder(const QString &path) override;
     Result<QByteArray, FileError> contentDigest(const QString &path) override;
     Result<std::unique_ptr<HeldFolder>, FileError> holdFolder(const QString &path, bool followLinks) override;
+    bool keepsOwnersAndModes(const QString &path) override;
     std::optional<QString> canonicalPath(const QString &path) override;
     std::optional<int> accessWritableError(const QString &path) override;
     std::optional<bool> isVolumeReadOnly(const QString &path) override;
