@@ -2,6 +2,7 @@
 
 #include "platform/core/HeldFolder.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -450,8 +451,14 @@ Result<std::unique_ptr<HeldFolder>, FileError> PosixFileSystem::holdFolder(const
     struct stat through
     {};
     if (::stat(native(held->path()).constData(), &through) != 0 || through.st_dev != st.st_dev
-        || through.st_ino != st.st_ino)
-        return FileError::posix(ENOSYS);
+        || through.st_ino != st.st_ino) {
+        // A sandbox or a chroot without it: "Function not implemented" alone tells the user nothing.
+        FileError missing = FileError::posix(ENOSYS);
+        missing.description = QCoreApplication::translate("FileSystem", "%1 (saving needs the system's process "
+                                                                        "folder, /proc, which isn't there)")
+                                  .arg(missing.description);
+        return missing;
+    }
     return held;
 }
 

@@ -143,7 +143,8 @@ public:
     // afresh each time it is mounted.
     virtual Result<QByteArray, FileError> contentDigest(const QString &path) = 0;
     // Opens a folder to work inside it (see HeldFolder). Anything but a folder fails, and so does a
-    // link when links are not followed (ENOTDIR or ELOOP); without /proc, with ENOSYS.
+    // link when links are not followed (ENOTDIR or ELOOP); without /proc, with ENOSYS (described as
+    // the process folder missing).
     virtual Result<std::unique_ptr<HeldFolder>, FileError> holdFolder(const QString &path, bool followLinks) = 0;
     // Whether the volume holding the path gives a new entry the owner and permission bits it is
     // made with, as a local disk does. SMB shares without Unix extensions, the DOS-family disks and

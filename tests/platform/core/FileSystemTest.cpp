@@ -16,7 +16,10 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace quillane;
@@ -257,6 +260,44 @@ TEST(PosixFileSystem, OnlyLocalDisksKeepOwnersAndModes)
         GTEST_SKIP() << qPrintable(share.skipReason());
     EXPECT_FALSE(fs.keepsOwnersAndModes(share.mountPoint()));
     EXPECT_FALSE(fs.keepsOwnersAndModes(tmp.filePath(QStringLiteral("missing"))));
+}
+
+// In a sandbox or a chroot without /proc no folder can be held, and the error says what is missing
+// as well as the system's own words.
+TEST(PosixFileSystem, HoldingAFolderWithoutProcSaysItIsMissing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not root: /proc can't be hidden";
+    testsupport::TempDir tmp;
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(report[0]);
+        // /proc hidden under an empty folder in a mount namespace of the child's own.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+            ::_exit(77);
+        const auto held = fs.holdFolder(tmp.path(), true);
+        const QByteArray said = held.ok() ? QByteArray("held") : held.error().description.toUtf8();
+        const bool written = ::write(report[1], said.constData(), size_t(said.size())) == said.size();
+        ::_exit(!written ? 2 : held.ok() || held.error().code != ENOSYS ? 1 : 0);
+    }
+    ::close(report[1]);
+    QByteArray said;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, n);
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "this machine doesn't let a test hide /proc";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << said.toStdString();
+    EXPECT_TRUE(said.startsWith(std::strerror(ENOSYS))) << said.toStdString();
+    EXPECT_TRUE(said.contains("/proc")) << said.toStdString();
 }
 
 // An amended note on another volume than its new save folder is set aside by copying; the save
