@@ -137,6 +137,17 @@ Result<std::unique_ptr<HeldFolder>, FileError> holdNewStaging(FileSystem &fs, co
     return staging;
 }
 
+// Whether the entry at `path` is a file an amendment replaces, as the save found it. A journal of an
+// earlier version names it by its identity, which a share mounted again may give afresh or under
+// another device: there its size and last modification, which a remount keeps, tell it.
+bool isReplacedFile(const NoteFilesStamp::File &file, const QString &path, const FileInfo &info, FileSystem &fs)
+{
+    if (file.isAt(path, info, fs))
+        return true;
+    return file.exists && file.contentDigest.isEmpty() && info.isRegularFile && info.size == file.size
+           && info.modifiedNs == file.modifiedNs;
+}
+
 // Whether two names lead, links not followed, to one regular file now, or to regular files of the
 // same bytes.
 bool isSameFile(FileSystem &fs, const QString &a, const QString &b)
@@ -1013,7 +1024,7 @@ FileNoteManager::Finish FileNoteManager::finishPlacement(FileSystem &fs, const P
         const QString path = joined(site.folder, name);
         const FileInfo info = fs.stat(path, false);
         const auto found = std::find_if(replaced.cbegin(), replaced.cend(), [&](const Replaced &r) {
-            return r.name == name && r.file.isAt(path, info, fs);
+            return r.name == name && isReplacedFile(r.file, path, info, fs);
         });
         return found == replaced.cend() ? nullptr : &*found;
     };
@@ -1102,7 +1113,7 @@ FileNoteManager::Finish FileNoteManager::finishPlacement(FileSystem &fs, const P
         finalNames.insert(p.finalName);
     for (const Replaced &r : std::as_const(replaced)) {
         const QString path = joined(site.folder, r.name);
-        if (finalNames.contains(r.name) || !r.file.isAt(path, fs.stat(path, false), fs))
+        if (finalNames.contains(r.name) || !isReplacedFile(r.file, path, fs.stat(path, false), fs))
             continue;
         if (auto removed = fs.removeFile(path); !removed) {
             qCCritical(lcSaver, "Could not remove %s to finish a save: %s", qUtf8Printable(privatePath(r.name)),

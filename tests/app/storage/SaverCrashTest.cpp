@@ -7,6 +7,7 @@
 // The child is forked from this process, which has the PDF writer warmed up, so a kill costs a
 // fork rather than a program start; the process runs no other thread, which keeps fork safe.
 
+#include "app/storage/JournalKey.h"
 #include "app/storage/PlacementJournal.h"
 #include "tests/app/storage/SaverFixtures.h"
 #include "tests/support/TestSupport.h"
@@ -355,8 +356,9 @@ TEST_F(SaverCrash, KilledAtRandomMomentsLosesNoNote)
                 qlonglong(folderContents(folder).size()));
 }
 
-// Gives every file under `folder` another inode number, its bytes kept: what a share that numbers
-// its files itself (FUSE without use_ino, CIFS with noserverino) shows once it is mounted again.
+// Gives every file under `folder` another inode number, its bytes and last modification kept: what
+// a share that numbers its files itself (FUSE without use_ino, CIFS with noserverino) shows once it
+// is mounted again.
 void renumberFiles(const QString &folder)
 {
     QStringList paths;
@@ -365,8 +367,31 @@ void renumberFiles(const QString &folder)
         paths.append(it.next());
     for (const QString &path : std::as_const(paths)) {
         const QString copy = path + QStringLiteral(".renumbered");
+        struct stat st
+        {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
         ASSERT_TRUE(QFile::copy(path, copy)) << path.toStdString();
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(copy).constData(), times, 0), 0);
         ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()), 0);
+    }
+}
+
+// Rewrites the journal a killed amendment left in `folder` as the previous version wrote it: the files
+// it replaces named by the identity `found` gives each as the save found it, not by their bytes.
+void writeAsThePreviousVersion(const QString &folder, const QHash<QString, NoteFilesStamp::File> &found)
+{
+    for (const QString &staging : hiddenEntries(folder)) {
+        const QString path = QDir(folder).filePath(staging + u'/' + PlacementJournal::fileName);
+        std::optional<PlacementJournal> journal = PlacementJournal::fromJson(readFile(path));
+        if (!journal)
+            continue;
+        for (PlacementJournal::Replaced &r : journal->replaced)
+            r.file = found.value(r.path);
+        journal->digest = JournalKey::load()->digest(folder, staging, journal->signedBytes());
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(journal->toJson());
     }
 }
 
@@ -388,6 +413,7 @@ TEST_F(SaverCrash, KilledAtEachStepOfAnAmendmentTheFolderShowsTheNote)
         bool movesByLinking = false;
         Remount remount = Remount::none; // between the kill and the start-up
         bool pdfUnchanged = false;       // the amendment's PDF holds the very bytes of the note's
+        bool previousVersion = false;    // killed under the previous version, started under this one
     };
     const QList<Scenario> scenarios = {
         {"same name", QStringLiteral("Note 1")},
@@ -401,6 +427,12 @@ TEST_F(SaverCrash, KilledAtEachStepOfAnAmendmentTheFolderShowsTheNote)
         {"same name, mounted again as another device", QStringLiteral("Note 1"), true, Remount::anotherDevice},
         {"new name, mounted again as another device", QStringLiteral("Note 1 renamed"), true, Remount::anotherDevice},
         {"same name, the PDF unchanged", QStringLiteral("Note 1"), false, Remount::none, true},
+        {"same name, the previous version's journal, mounted again with fresh inode numbers", QStringLiteral("Note 1"),
+         false, Remount::freshInodeNumbers, false, true},
+        {"new name, the previous version's journal, mounted again with fresh inode numbers",
+         QStringLiteral("Note 1 renamed"), false, Remount::freshInodeNumbers, false, true},
+        {"same name, the previous version's journal, mounted again as another device", QStringLiteral("Note 1"), true,
+         Remount::anotherDevice, false, true},
     };
     for (const Scenario &sc : scenarios) {
         SCOPED_TRACE(sc.name);
@@ -413,6 +445,9 @@ TEST_F(SaverCrash, KilledAtEachStepOfAnAmendmentTheFolderShowsTheNote)
             const SaveResult original = saveFirstNote(folder);
             ASSERT_TRUE(original.ok());
             reported = {{1, 1}};
+            QHash<QString, NoteFilesStamp::File> found;
+            for (const QString &file : NoteFilesStamp::notePaths(original.value().toLocalFile(), OutputFormat::both))
+                found.insert(file, NoteFilesStamp::File::of(FileSystem::real().stat(file, false)));
 
             const pid_t pid = ::fork();
             ASSERT_GE(pid, 0);
@@ -462,6 +497,8 @@ TEST_F(SaverCrash, KilledAtEachStepOfAnAmendmentTheFolderShowsTheNote)
                 EXPECT_FALSE(visible.filter(QRegularExpression(QStringLiteral("\\.pdf$"))).isEmpty());
                 EXPECT_FALSE(visible.filter(QRegularExpression(QStringLiteral("\\.md$"))).isEmpty());
             }
+            if (sc.previousVersion)
+                writeAsThePreviousVersion(folder, found);
             FakeFileSystem remounted;
             if (sc.remount == Remount::freshInodeNumbers)
                 renumberFiles(folder);
