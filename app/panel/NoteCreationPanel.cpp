@@ -369,6 +369,8 @@ void NoteCreationPanel::setBodyText(const QString &text)
 
 void NoteCreationPanel::editBody(const QString &text, qsizetype position, qsizetype removed, qsizetype added)
 {
+    if (!isEditable())
+        return;
     if (position < 0 || removed < 0 || added < 0 || position + removed > m_bodyText.size()
         || position + added > text.size() || m_bodyText.size() - removed + added != text.size()) {
         setBodyText(text);

@@ -771,11 +771,16 @@ TEST_F(NoteCreationPanelTest, WhileASaveRunsNoRoadChangesTheNoteAndAFailedSaveGi
     ASSERT_EQ(submissions.size(), 1);
     session->setSaving(true);
     const NoteDraft saved = panel->makeDraft();
-    // Every road by which the panel's values change: the fields, the shortcuts, snippets, the assistant,
-    // the restored draft's Discard.
+    // Every road by which the panel's values change: the fields, the body editor's keys, the shortcuts,
+    // snippets, the assistant, the restored draft's Discard.
     const QList<std::pair<const char *, std::function<void()>>> roads{
         {"discard", [&] { panel->discardRestoredDraft(); }},
         {"body", [&] { panel->setBodyText(u"First sentence. Typed after Save."_s); }},
+        {"key",
+         [&] {
+             const QString body = panel->bodyText();
+             panel->editBody(body + u" Key"_s, body.size(), 0, 4);
+         }},
         {"snippet", [&] { panel->appendToBody(u"A snippet"_s); }},
         {"description", [&] { panel->setNoteDescription(u"Call with agent"_s); }},
         {"telephone", [&] { panel->setTelephoneNumber(u"0400 000 000"_s); }},
