@@ -585,6 +585,7 @@ QWidget *NoteCreationPanelView::buildEditorSection()
     // Made after the body, so that the toolbar's stop of Tab follows the body's instead of standing
     // between the last field and the body.
     header->addWidget(buildEditorToolbar(section));
+    m_toolbar->setTypingField(m_bodyEditor->textView());
     // Under the body: the assistant says here what went wrong, without taking the keyboard.
     m_assistantStatusSlot = new QHBoxLayout;
     m_assistantStatusSlot->setContentsMargins(0, 0, 0, 0);

@@ -8,6 +8,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 
+#include <algorithm>
+
 namespace quillane {
 
 namespace {
@@ -21,6 +23,15 @@ QAccessibleInterface *toolbarFactory(const QString &, QObject *object)
 bool plain(const QKeyEvent &key)
 {
     return (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// A key that writes its text, as Shift and the third level (AltGr) do, and no command.
+bool typesText(const QKeyEvent &key)
+{
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QList<uint> text = key.text().toUcs4();
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](uint c) { return QChar::isPrint(c); });
 }
 
 } // namespace
@@ -126,6 +137,14 @@ bool KeyboardToolbar::handleKey(QAbstractButton *button, QKeyEvent &key)
         // without the user knowing.
         if (!key.isAutoRepeat() && refused)
             refused();
+        return true;
+    }
+    if (typesText(key) && m_typingField && m_typingField->isEnabled() && m_typingField->isVisible()) {
+        const QPointer<QWidget> field = m_typingField;
+        field->setFocus(Qt::ShortcutFocusReason);
+        QKeyEvent typed(key.type(), key.key(), key.modifiers(), key.nativeScanCode(), key.nativeVirtualKey(),
+                        key.nativeModifiers(), key.text(), key.isAutoRepeat(), key.count());
+        QCoreApplication::sendEvent(field, &typed);
         return true;
     }
     if (!plain(key))

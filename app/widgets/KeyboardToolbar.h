@@ -16,8 +16,9 @@ namespace quillane {
 // buttons shown, Home and End go to the ends, Return presses. The button pressed keeps the keyboard,
 // whatever its action did with it, so the key that leaves the toolbar is the way back. A key that
 // types presses nothing: a Space meant for the note, typed while a button has the keyboard, is
-// refused rather than pressing it. A click takes no keyboard from the field being typed in. Screen
-// readers see the row as a toolbar.
+// refused rather than pressing it, and any other goes, with the keyboard, to the field the toolbar
+// acts on. A click takes no keyboard from the field being typed in. Screen readers see the row as
+// a toolbar.
 class KeyboardToolbar : public QWidget
 {
     Q_OBJECT
@@ -36,6 +37,10 @@ public:
     bool hasFocusedButton() const;
     // Space on a button (the system beep by default).
     std::function<void()> refused;
+    // The field the buttons act on. A letter typed while a button has the keyboard was meant for
+    // it (the toolbar's focus is faint, and reached by one key, F6): the keyboard goes back to the
+    // field, and the letter with it, typed where the field's caret was.
+    void setTypingField(QWidget *field) { m_typingField = field; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -53,6 +58,7 @@ private:
     QHBoxLayout *m_row;
     QList<QAbstractButton *> m_buttons;
     QPointer<QAbstractButton> m_stop;
+    QPointer<QWidget> m_typingField;
     bool m_stopChosen = false;
 };
 

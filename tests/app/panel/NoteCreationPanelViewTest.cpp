@@ -783,6 +783,52 @@ TEST_F(NoteCreationPanelViewTest, TheToolbarIsOneStopThatTheKeysWalkAndPress)
     EXPECT_EQ(bold->parent()->role(), QAccessible::ToolBar);
 }
 
+// F6 pressed by mistake gives the keyboard to the toolbar, whose focus is faint: a key that types,
+// typed there, presses no button and goes, with the keyboard, to the note, where its caret was. A
+// Space is still refused, and a key with Ctrl is a command, not text.
+TEST_F(NoteCreationPanelViewTest, KeysThatTypeOnTheToolbarGoToTheNoteWhereItsCaretWas)
+{
+    open(NoteType::fileNote());
+    ASSERT_EQ(focused(), view->bodyTextView());
+    QTest::keyClicks(focused(), u"Rang Amy"_s);
+    QTest::keyClick(focused(), Qt::Key_Home);
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(focused(), Qt::Key_Right);
+    const struct
+    {
+        const char *keys;
+        std::function<void()> type;
+        QString body;
+    } cases[] = {
+        {"letters",
+         [&] {
+             QTest::keyClicks(focused(), u"a"_s);
+             QTest::keyClicks(focused(), u"bc "_s);
+         },
+         u"Rang abc Amy"_s},
+        {"Shift and a letter", [&] { QTest::keyClick(focused(), 'D', Qt::ShiftModifier); }, u"Rang abc DAmy"_s},
+        {"a letter of another script",
+         [&] { QTest::sendKeyEvent(QTest::Click, focused(), Qt::Key_Eacute, u"\u00E9"_s, Qt::NoModifier); },
+         u"Rang abc D\u00E9Amy"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keys);
+        QTest::keyClick(focused(), Qt::Key_F6);
+        ASSERT_TRUE(view->toolbar()->hasFocusedButton());
+        QTest::keyClick(focused(), Qt::Key_Left);
+        QTest::keyClick(focused(), Qt::Key_Space);
+        c.type();
+        EXPECT_EQ(panel->bodyText().toStdString(), c.body.toStdString());
+        EXPECT_EQ(focused(), view->bodyTextView());
+    }
+    EXPECT_EQ(beeps, int(std::size(cases)));
+
+    QTest::keyClick(focused(), Qt::Key_F6);
+    QTest::keyClick(focused(), Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(panel->bodyText().toStdString(), "Rang abc D\u00E9Amy");
+    EXPECT_TRUE(view->toolbar()->hasFocusedButton());
+}
+
 // "Discard Draft…" had the keyboard and goes with the banner: what is typed after the discard, by
 // mouse or by keyboard, is the note, after what the reset put in the body (the type's template),
 // wherever the caret stood in the draft; the type stays.

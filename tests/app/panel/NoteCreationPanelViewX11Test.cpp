@@ -7,6 +7,7 @@
 #include "app/panel/NotePanelSession.h"
 #include "app/settings/AppSettings.h"
 #include "app/storage/DraftStore.h"
+#include "app/widgets/KeyboardToolbar.h"
 #include "app/widgets/MiddleElidedLabel.h"
 #include "tests/app/panel/FakeNoteFolderLister.h"
 #include "tests/support/TestSupport.h"
@@ -177,8 +178,9 @@ TEST_F(NoteCreationPanelViewX11Test, aRefusedCtrlReturnMovesTheKeyboardToTheDura
 }
 
 // A toolbar button pressed by Return keeps the keyboard, so the F6 a user presses to go back to the
-// note lands in the note; a key that types, typed while a button has the keyboard, presses nothing
-// and types nowhere.
+// note lands in the note. A user who pressed F6 by mistake, and goes on typing while a button has
+// the keyboard, presses nothing: a Space is refused, and the letters go back to the note, where its
+// caret was.
 TEST_F(NoteCreationPanelViewX11Test, f6AfterReturnOnAToolbarButtonGoesBackToTheNote)
 {
     int beeps = 0;
@@ -193,14 +195,25 @@ TEST_F(NoteCreationPanelViewX11Test, f6AfterReturnOnAToolbarButtonGoesBackToTheN
     ASSERT_TRUE(type(u" today"_s));
     EXPECT_EQ(bodyAfter(u"today"_s).toStdString(), "**Rang Amy** today");
 
-    // On the first button and on the last (the formatting guide).
-    for (const QString &end : {u"Home"_s, u"End"_s}) {
-        ASSERT_TRUE(keys({u"F6"_s, end, u"space"_s, u"shift+space"_s, u"k"_s, u"F6"_s, u"ctrl+End"_s}))
-            << qPrintable(end);
-        ASSERT_TRUE(type(u"."_s)) << qPrintable(end);
-        EXPECT_EQ(bodyAfter(u"."_s).toStdString(), "**Rang Amy** today.") << qPrintable(end);
+    // On the first button and on the last (the formatting guide), with the caret at the note's start.
+    ASSERT_TRUE(keys({u"Home"_s}));
+    for (const QString &end : {u"Left"_s, u"End"_s}) {
+        ASSERT_TRUE(keys({u"F6"_s, end, u"space"_s, u"shift+space"_s})) << qPrintable(end);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return view->toolbar()->hasFocusedButton(); }, 5000));
+        ASSERT_TRUE(type(u"abc"_s)) << qPrintable(end);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return panel->bodyText() == u"abc**Rang Amy** today"_s; }, 5000))
+            << qPrintable(end) << ": " << qPrintable(panel->bodyText());
+        EXPECT_TRUE(view->bodyTextView()->hasFocus()) << qPrintable(end);
         EXPECT_FALSE(view->isFormattingPopoverShown()) << qPrintable(end);
-        ASSERT_TRUE(keys({u"BackSpace"_s})) << qPrintable(end);
+        if (const QString folder = qEnvironmentVariable("QUILLANE_SCREENSHOT_DIR"); !folder.isEmpty()) {
+            QDir().mkpath(folder);
+            QCoreApplication::processEvents();
+            const QRect area = view->frameGeometry();
+            QGuiApplication::primaryScreen()
+                ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                .save(QDir(folder).filePath(u"letters-typed-on-the-toolbar.png"_s));
+        }
+        ASSERT_TRUE(keys({u"BackSpace"_s, u"BackSpace"_s, u"BackSpace"_s})) << qPrintable(end);
         ASSERT_TRUE(testsupport::waitUntil([&] { return panel->bodyText() == u"**Rang Amy** today"_s; }, 5000));
     }
     EXPECT_EQ(beeps, 4); // each Space refused

@@ -4,7 +4,8 @@
 # panel ("Discard Draft…"), the settings window ("Change Shortcut…") and the welcome guide (Skip).
 # The panel's toolbar is reached from the body by F6 and walked by the arrows: a Space on the
 # microphone starts no dictation, Return on Bold and on the list button shapes the note and leaves
-# the keyboard on the button, and F6 goes back to the note. Run it
+# the keyboard on the button, F6 goes back to the note, and a letter typed on a button goes there
+# too, where the caret was. Run it
 # through ctest, which gives it its own session bus and display.
 #   KeyboardOnlyRoadTest.sh QUILLANE_BINARY TYPIST
 set -u
@@ -81,12 +82,13 @@ check "panel: Return on Discard Draft… asks" within 10 visible_window "^$quest
 check "panel: Tab and Return discard the draft" keys_in "$question" Tab Return
 before="$(note_count)"
 # The toolbar: F6 from the body, Home to the microphone, a Space that must start no dictation,
-# then Bold by Return over the whole text. Bold keeps the keyboard: a Space and a letter typed there
-# press nothing and type nowhere; the list by Return, then F6 back to the body to finish the note.
+# then Bold by Return over the whole text. Bold keeps the keyboard: a Space typed there presses
+# nothing; the list by Return, then F6 back to the body, to its end, and F6 to the toolbar again,
+# where the period that ends the note, typed on the list button, goes to the note's end.
 words="Rang Amy about the lease"
 check "panel: the note is typed" "$typist" wait-active:"$panel" type:"$words" press:ctrl+a
 check "panel: the toolbar keys are sent" \
-    xdotool key --delay 100 F6 Home space Right Return space k Right Right Return F6 ctrl+End period ctrl+Return
+    xdotool key --delay 100 F6 Home space Right Return space Right Right Return F6 ctrl+End F6 period ctrl+Return
 check "panel: the panel saves and closes" within 15 one_more_note "$before"
 check "panel: Bold and the list shaped the note" within 5 saved_with "- **$words**."
 check "panel: the draft is not in it" bash -c '! grep -qF "A draft to throw away." "$1"' _ "$(newest_note)"
