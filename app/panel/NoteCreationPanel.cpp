@@ -608,18 +608,21 @@ QString NoteCreationPanel::destinationText() const
 {
     if (isUnparsedMatter()) {
         return tr("No %1 number detected — saving to %2")
-            .arg(folderTerm().toLower(), QFileInfo(standardizedPath(m_session.context().saveURL)).fileName());
+            .arg(folderTerm().toLower(),
+                 VisibleText::of(QFileInfo(standardizedPath(m_session.context().saveURL)).fileName()));
     }
-    return m_session.context().saveLocationText();
+    // Every part of it is a folder's name.
+    return VisibleText::of(m_session.context().saveLocationText());
 }
 
 QString NoteCreationPanel::destinationAccessibleText() const
 {
     if (isUnparsedMatter()) {
         return tr("Warning: no %1 number detected. Saving to %2")
-            .arg(folderTerm().toLower(), QFileInfo(standardizedPath(m_session.context().saveURL)).fileName());
+            .arg(folderTerm().toLower(),
+                 VisibleText::of(QFileInfo(standardizedPath(m_session.context().saveURL)).fileName()));
     }
-    return tr("Saving to %1").arg(m_session.context().saveLocationText());
+    return tr("Saving to %1").arg(VisibleText::of(m_session.context().saveLocationText()));
 }
 
 QString NoteCreationPanel::matterFolderMenuTitle() const

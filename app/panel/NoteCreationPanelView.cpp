@@ -930,8 +930,10 @@ void NoteCreationPanelView::refreshHeader()
     const MatterContext &context = m_panel.session().context();
     m_matterNumber->setVisible(context.matterNumber.has_value());
     if (context.matterNumber) {
-        m_matterNumber->setText(*context.matterNumber);
-        m_matterNumber->setAccessibleName(tr("Matter number %1").arg(*context.matterNumber));
+        // Read from the folder's name, as the rest of the header.
+        const QString number = VisibleText::of(*context.matterNumber);
+        m_matterNumber->setText(number);
+        m_matterNumber->setAccessibleName(tr("Matter number %1").arg(number));
     }
     const bool unparsed = m_panel.isUnparsedMatter();
     if (unparsed) {
@@ -945,7 +947,7 @@ void NoteCreationPanelView::refreshHeader()
     const QString text = m_panel.destinationText();
     m_destination->setTexts(text, isolated(text));
     m_destination->setAccessibleName(m_panel.destinationAccessibleText());
-    m_destination->setToolTip(context.savePath());
+    m_destination->setToolTip(VisibleText::of(context.savePath()));
     m_changeFolder->setVisible(!m_panel.isEditing());
     m_changeFolder->setEnabled(!m_panel.session().isSaving());
     m_resetSize->setVisible(m_panel.session().hasManualSize());
@@ -1073,7 +1075,7 @@ void NoteCreationPanelView::refreshPreview()
     const QString name = m_panel.previewFileName();
     const QString shown = m_panel.previewText();
     m_preview->setTexts(shown, m_panel.previewIsolatedText());
-    m_preview->setToolTip(m_panel.session().context().savePath() + u'/' + name);
+    m_preview->setToolTip(VisibleText::of(m_panel.session().context().savePath()) + u'/' + name);
     m_preview->setAccessibleName(tr("Will be saved as %1").arg(name));
 }
 

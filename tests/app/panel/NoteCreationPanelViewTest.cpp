@@ -14,6 +14,7 @@
 #include "app/widgets/Transition.h"
 #include "platform/core/Clock.h"
 #include "platform/core/TimerFactory.h"
+#include "platform/core/VisibleText.h"
 #include "tests/app/panel/FakeNoteFolderLister.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/fakes/FakeAccessibilitySettings.h"
@@ -905,6 +906,47 @@ TEST_F(NoteCreationPanelViewTest, InsertMenuListsTimeSnippetsAndTheEditor)
     view->bodyTextView()->setFocus();
     snippet->trigger();
     EXPECT_EQ(panel->bodyText(), u"For SMITH John"_s);
+}
+
+// Folder names a file system takes, which shown as they are would turn the header's folder line
+// around or break it over two lines: the line, its tooltip and the matter number show them with
+// those characters written out, to the eye and to a screen reader alike, as the title does.
+TEST_F(NoteCreationPanelViewTest, TheHeaderWritesOutWhatActsOnTheTextInFolderNames)
+{
+    open(NoteType::fileNote());
+    const QString root = u"/matters/013456\u2029 - SMITH \u202Etxt.exe - Estate of"_s;
+    const QString inbox = u"/matters/Inbox \u202Etxt.exe"_s;
+    const struct
+    {
+        const char *names;
+        MatterContext context;
+        QString line;
+        QString spoken;
+    } cases[] = {
+        {"read from the folder's name",
+         MatterContext(QUrl::fromLocalFile(root), QUrl::fromLocalFile(root + u"/Corr\u2028espondence"_s),
+                       u"013456\u2029"_s, u"SMITH \u202Etxt.exe"_s, u"Estate\u2028of"_s),
+         u"SMITH \\u202etxt.exe \u2013 Estate\\u2028of \u203A Corr\\u2028espondence"_s,
+         u"Saving to SMITH \\u202etxt.exe \u2013 Estate\\u2028of \u203A Corr\\u2028espondence"_s},
+        {"not read", MatterContext(QUrl::fromLocalFile(inbox), QUrl::fromLocalFile(inbox)),
+         u"No matter number detected \u2014 saving to Inbox \\u202etxt.exe"_s,
+         u"Warning: no matter number detected. Saving to Inbox \\u202etxt.exe"_s},
+    };
+    const auto visible = [](const QString &text) {
+        return std::none_of(text.begin(), text.end(), VisibleText::actsOnText);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.names);
+        session->changeContext(c.context);
+        MiddleElidedLabel *line = view->destinationLabel();
+        EXPECT_EQ(line->text(), c.line);
+        EXPECT_TRUE(line->shownText().contains(c.line)) << line->shownText().toStdString();
+        EXPECT_EQ(line->accessibleName(), c.spoken);
+        EXPECT_TRUE(visible(line->toolTip())) << line->toolTip().toStdString();
+        EXPECT_TRUE(visible(view->previewLabel()->toolTip())) << view->previewLabel()->toolTip().toStdString();
+        for (const QLabel *label : view->findChildren<QLabel *>())
+            EXPECT_TRUE(visible(label->text()) && visible(label->accessibleName())) << label->text().toStdString();
+    }
 }
 
 TEST_F(NoteCreationPanelViewTest, DestinationMenuMarksTheCurrentFolderAndOffersOther)

@@ -9,6 +9,7 @@
 #include "app/storage/DraftStore.h"
 #include "app/widgets/KeyboardToolbar.h"
 #include "app/widgets/MiddleElidedLabel.h"
+#include "platform/core/VisibleText.h"
 #include "tests/app/panel/FakeNoteFolderLister.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/X11Fixture.h"
@@ -332,6 +333,53 @@ TEST_F(NoteCreationPanelViewX11Test, aHeldSaveIsAnAccessibleAlert)
     ASSERT_NE(alert, g_accessibleEvents.end());
     EXPECT_TRUE(alert->second.startsWith(u"The folder isn't answering."_s)) << alert->second.toStdString();
     EXPECT_TRUE(view->heldSaveNotice()->isVisible());
+}
+
+// Names in the panel as a screen reader is told them, over the accessibility bus, each inside the one
+// of `widget`.
+QStringList spokenNames(QWidget *widget)
+{
+    QStringList names;
+    std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+        if (!node)
+            return;
+        names << node->text(QAccessible::Name) << node->text(QAccessible::Description);
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(widget));
+    return names;
+}
+
+// A matter folder named to turn the header's folder line around ("… exe.txt") or break it over two
+// lines: the header shows those characters written out, to the eye and to a screen reader alike, as
+// the title, the toasts, the picker and the tray menu do.
+TEST_F(NoteCreationPanelViewX11Test, theHeaderShowsHostileFolderNamesWithTheirControlsWrittenOut)
+{
+    ASSERT_TRUE(startAccessibility());
+    const QString root = dir.mkdir(u"013456 - RTL Name \u2013 Test \u202Etxt.exe"_s);
+    const QString save = dir.mkdir(u"013456 - RTL Name \u2013 Test \u202Etxt.exe/Corres\u2028pondence"_s);
+    session->changeContext(MatterContext(QUrl::fromLocalFile(root), QUrl::fromLocalFile(save), u"013456"_s,
+                                         u"RTL Name \u2013 Test \u202Etxt.exe"_s, std::nullopt));
+    QWidget *header = view->destinationLabel()->parentWidget();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return header->isVisible(); }, 5000));
+    QCoreApplication::processEvents();
+
+    const QString shown = u"RTL Name \u2013 Test \\u202etxt.exe \u203A Corres\\u2028pondence"_s;
+    const QStringList spoken = spokenNames(header);
+    for (const QString &name : spoken)
+        EXPECT_TRUE(std::none_of(name.begin(), name.end(), VisibleText::actsOnText)) << name.toStdString();
+    EXPECT_TRUE(spoken.contains(u"Saving to "_s + shown)) << spoken.join(u'|').toStdString();
+    EXPECT_EQ(view->destinationLabel()->text(), shown);
+
+    const QRect area(header->mapToGlobal(QPoint(0, 0)), header->size());
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(),
+                                                                      area.height());
+    EXPECT_FALSE(shot.isNull());
+    if (const QString folder = qEnvironmentVariable("QUILLANE_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        QDir().mkpath(folder);
+        shot.save(QDir(folder).filePath(u"header-hostile-folder-names.png"_s));
+    }
 }
 
 // A paste that would make the note longer than it can hold is refused under the body, in words and
