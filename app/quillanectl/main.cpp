@@ -71,7 +71,7 @@ const char *kUsage = QT_TRANSLATE_NOOP(
 // and a line break in one would start another record, a tab another field (VisibleText).
 QString field(const QString &text)
 {
-    return VisibleText::of(text);
+    return VisibleText::inTerminal(text);
 }
 
 // JSON as it is printed: the JSON writer escapes only the controls below U+0020, and the rest of

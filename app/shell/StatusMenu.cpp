@@ -28,15 +28,21 @@ QString fileManagerHint()
     return StatusMenu::tr(" — click to open, or choose Edit or Reveal in File Manager", "Recent note tooltip");
 }
 
-// Sets the text of an item of `menu`, with the names in it made visible (VisibleText) and cut when
-// it is too wide; the tooltip then leads with the whole text. The first `leadLength` characters of
-// `names` name the matter.
-void setMenuText(const QMenu *menu, QAction *action, const QString &names, const QString &toolTip = {},
+// A recent note's title as the menu shows it: the matter's name, read from its folder, with what
+// acts on the text written out (VisibleText); the note's type and description, the user's own
+// words, as they were typed.
+QString shownTitle(const RecentNote &note, LayoutConstants::TimeFormat timeFormat)
+{
+    const QString matter = note.matterLabel();
+    return VisibleText::of(matter) + note.menuTitle(timeFormat).mid(matter.size());
+}
+
+// Sets the text of an item of `menu`, `text` as it is shown, cut when it is too wide; the tooltip
+// then leads with the whole text. The first `leadLength` characters name the matter.
+void setMenuText(const QMenu *menu, QAction *action, const QString &text, const QString &toolTip = {},
                  qsizetype leadLength = 0)
 {
-    const QString text = VisibleText::of(names);
-    const QString shown = StatusMenu::menuText(text, menu->fontMetrics(), StatusMenu::menuTextWidth(),
-                                               VisibleText::of(names.left(leadLength)).size());
+    const QString shown = StatusMenu::menuText(text, menu->fontMetrics(), StatusMenu::menuTextWidth(), leadLength);
     action->setText(VisibleText::inMenu(shown));
     if (shown == text)
         action->setToolTip(toolTip.isEmpty() ? text : toolTip);
@@ -193,7 +199,8 @@ void StatusMenu::updateNewFileNoteText()
     // Qt menus have no subtitle line: the folder follows the title.
     QString text = tr("New File Note", "Tray menu item");
     if (m_newNoteFolder)
-        text += QStringLiteral(" — ") + tr("in %1", "Tray menu, folder of New File Note").arg(*m_newNoteFolder);
+        text += QStringLiteral(" — ")
+                + tr("in %1", "Tray menu, folder of New File Note").arg(VisibleText::of(*m_newNoteFolder));
     setMenuText(m_menu, m_newFileNote, text);
 }
 
@@ -208,8 +215,8 @@ void StatusMenu::rebuildRecentNotes(const Contents &contents)
 
     for (const RecentNote &note : notes) {
         QAction *edit = m_editNote->addAction(QString());
-        setMenuText(m_editNote, edit, note.menuTitle(contents.timeFormat), note.dateText(contents.timeFormat),
-                    note.matterLabel().size());
+        setMenuText(m_editNote, edit, shownTitle(note, contents.timeFormat), note.dateText(contents.timeFormat),
+                    VisibleText::of(note.matterLabel()).size());
         connect(edit, &QAction::triggered, this, [this, note] { emit editRecentNoteRequested(note); });
     }
 
@@ -222,14 +229,12 @@ void StatusMenu::rebuildRecentNotes(const Contents &contents)
     // Linux menus have no alternate items shown while a key is held: each note opens a submenu with
     // the three things one can do with it, opening first.
     for (const RecentNote &note : notes) {
-        const QString names = note.menuTitle(contents.timeFormat);
-        const QString title = VisibleText::of(names);
+        const QString title = shownTitle(note, contents.timeFormat);
         const qsizetype matter = VisibleText::of(note.matterLabel()).size();
         auto *noteMenu = new QMenu(m_recentNotes);
         noteMenu->setToolTipsVisible(true);
         QAction *item = m_recentNotes->addMenu(noteMenu);
-        setMenuText(m_recentNotes, item, names, note.dateText(contents.timeFormat) + fileManagerHint(),
-                    note.matterLabel().size());
+        setMenuText(m_recentNotes, item, title, note.dateText(contents.timeFormat) + fileManagerHint(), matter);
         noteMenu->setTitle(item->text());
 
         QAction *open = noteMenu->addAction(tr("Open", "Recent note action"));
@@ -254,7 +259,7 @@ void StatusMenu::rebuildRecentNotes(const Contents &contents)
     m_recentNotes->addMenu(newNoteIn);
     for (const RecentNote &note : recentMatters(notes)) {
         QAction *matter = newNoteIn->addAction(QString());
-        setMenuText(newNoteIn, matter, note.matterLabel());
+        setMenuText(newNoteIn, matter, VisibleText::of(note.matterLabel()));
         connect(matter, &QAction::triggered, this, [this, note] { emit newNoteInRecentMatterRequested(note); });
     }
 
@@ -338,7 +343,8 @@ QList<RecentNote> StatusMenu::recentMatters(const QList<RecentNote> &notes)
 QString StatusMenu::draftTitle(const NoteDraft &draft, ParsingPattern::PatternType patternType, const QDateTime &now)
 {
     QStringList parts;
-    parts.append(MatterFolderSearch::folderDisplayName(QUrl::fromLocalFile(draft.contextSavePath), patternType));
+    parts.append(VisibleText::of(
+        MatterFolderSearch::folderDisplayName(QUrl::fromLocalFile(draft.contextSavePath), patternType)));
     const QString title = draft.title();
     if (!title.isEmpty())
         parts.append(title);

@@ -17,14 +17,16 @@ bool VisibleText::actsOnText(QChar c)
     }
 }
 
-QString VisibleText::of(const QString &text)
+namespace {
+
+QString visibleTextWritten(const QString &text, bool backslashDoubled)
 {
     QString written;
     written.reserve(text.size());
     for (const QChar c : text) {
         switch (c.unicode()) {
         case u'\\':
-            written += QLatin1String("\\\\");
+            written += backslashDoubled ? QLatin1String("\\\\") : QLatin1String("\\");
             break;
         case u'\t':
             written += QLatin1String("\\t");
@@ -36,7 +38,7 @@ QString VisibleText::of(const QString &text)
             written += QLatin1String("\\r");
             break;
         default:
-            if (!actsOnText(c))
+            if (!VisibleText::actsOnText(c))
                 written += c;
             else if (c.unicode() < 0x80)
                 written += QStringLiteral("\\x%1").arg(uint(c.unicode()), 2, 16, QLatin1Char('0'));
@@ -45,6 +47,18 @@ QString VisibleText::of(const QString &text)
         }
     }
     return written;
+}
+
+} // namespace
+
+QString VisibleText::of(const QString &text)
+{
+    return visibleTextWritten(text, false);
+}
+
+QString VisibleText::inTerminal(const QString &text)
+{
+    return visibleTextWritten(text, true);
 }
 
 QString VisibleText::inMenu(QString text)

@@ -17,10 +17,14 @@ public:
     // controls and the line and paragraph separators.
     static bool actsOnText(QChar c);
 
-    // `text` with each of those characters written as a C escape ("\n", "\x1b", "\u202e"), and the
-    // backslash too ("\\"), so that the name can be told from one that spells such an escape and
-    // `printf '%b'` gives it back.
+    // `text` with each of those characters written as a C escape ("\n", "\x1b", "\u202e"), as a
+    // window, a menu, a title or a toast shows it. A backslash stays as the name has it: doubled, it
+    // would show a name other than the one on the disk, and the user's own text with it.
     static QString of(const QString &text);
+
+    // `of` with the backslash written "\\" too, for a terminal: there a name can be told from one
+    // that spells such an escape, and `printf '%b'` gives it back.
+    static QString inTerminal(const QString &text);
 
     // `text`, already visible, for a menu item, where a lone "&" would mark the next character as the
     // item's key and vanish: firms are often named "Smith & Jones".

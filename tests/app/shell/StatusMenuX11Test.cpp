@@ -245,4 +245,47 @@ TEST_F(StatusMenuX11Test, HostileFolderNamesAreShownWithTheirControlsWrittenOut)
     menu.menu()->hide();
 }
 
+// A backslash acts on no text, and a terminal's doubling of it has no place in a menu: the user's own
+// description, note type and draft show it once, as typed, and so does a folder's name, in which
+// only what does act on the text is written out.
+TEST_F(StatusMenuX11Test, ABackslashIsShownAsTypedAndOnlyFolderNamesHaveTheirControlsWrittenOut)
+{
+    ASSERT_TRUE(startAccessibility());
+    StatusMenu menu;
+    StatusMenu::Contents contents;
+    contents.recentNotes.append(
+        recentNote(u"013456"_s, u"SMITH\\JONES \u202Etxt.exe"_s, u"Costs\\Fees"_s, u"Invoice 12\\2026"_s, 30));
+    contents.drafts.append(NoteDraft{.contextSavePath = u"/m/020001 - BROWN\\GREEN - Lease"_s,
+                                     .noteDescription = u"Invoice 12\\2026"_s,
+                                     .bodyText = u"Paid 12\\2026 in full"_s,
+                                     .updatedAt = QDateTime(QDate(2026, 1, 8), QTime(12, 30))});
+    contents.now = QDateTime(QDate(2026, 1, 8), QTime(14, 30));
+    menu.rebuild(contents);
+    menu.setNewNoteFolder(u"013456 - SMITH\\JONES"_s);
+    ASSERT_TRUE(openRecentNotes(menu));
+    QMenu *recent = menu.recentNotesMenu();
+
+    const QString title = u"013456 SMITH\\JONES \\u202etxt.exe \u2014 Costs\\Fees \u2014 Invoice 12\\2026 \u2014 "_s;
+    const QStringList recentNotes = spokenItems(recent);
+    const QStringList editNote = spokenItems(menu.editNoteMenu());
+    ASSERT_FALSE(recentNotes.isEmpty());
+    ASSERT_FALSE(editNote.isEmpty());
+    EXPECT_TRUE(recentNotes.first().startsWith(title)) << recentNotes.first().toStdString();
+    EXPECT_TRUE(editNote.first().startsWith(title)) << editNote.first().toStdString();
+    const QStringList actions = spokenItems(recent->actions().first()->menu());
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_TRUE(actions.at(1).startsWith(u"Edit: "_s + title)) << actions.at(1).toStdString();
+    EXPECT_TRUE(spokenItems(menu.menu()).first().contains(u"in 013456 - SMITH\\JONES"_s))
+        << spokenItems(menu.menu()).first().toStdString();
+    const QStringList drafts = spokenItems(menu.draftsMenu());
+    ASSERT_EQ(drafts.size(), 1);
+    EXPECT_EQ(drafts.first().toStdString(),
+              "020001 \u2013 BROWN\\GREEN \u2014 Paid 12\\2026 in full \u2014 2 hours ago");
+
+    saveScreenshot(menu.menu()->geometry().united(recent->geometry()).adjusted(-10, -10, 10, 10),
+                   QStringLiteral("tray-menu-backslashes.png"));
+    recent->hide();
+    menu.menu()->hide();
+}
+
 } // namespace
