@@ -1,10 +1,13 @@
 #include "app/storage/NoteDraft.h"
 
+#include "Vellumcraft/NoteFieldRules.h"
 #include "Vellumcraft/TextUtils.h"
 #include "app/storage/SaveFolderMatter.h"
 #include "platform/core/PathBound.h"
 
 #include <QRegularExpression>
+
+#include <cstdlib>
 
 namespace quillane {
 
@@ -13,6 +16,15 @@ namespace {
 bool blankLine(const std::optional<QString> &s)
 {
     return !s || text::trimmedBlanksAndTabs(*s).isEmpty();
+}
+
+// No date at all, as the keys the folder picker kept were written before they were dated: the
+// writer took it for midnight of 1 January 1970 in the machine's time zone, up to 14 hours either
+// side of the epoch. No note is dated then.
+bool undatedDraftDate(const QDateTime &date)
+{
+    constexpr qint64 widestZoneMs = 14 * 3600 * 1000;
+    return std::abs(date.toMSecsSinceEpoch()) <= widestZoneMs;
 }
 
 } // namespace
@@ -150,6 +162,18 @@ json::Decoded<NoteDraft> NoteDraft::fromJson(const QJsonValue &value)
         stored.isString() && withinPathBound(stored.toString()))
         matterPath = stored.toString();
 
+    // Keys the folder picker kept before they were dated are the draft a panel opened then would
+    // have written: dated when they were kept. Kept for the folder picked, which no panel had
+    // looked into (no note type, the folder its own save folder), the save folder is not known,
+    // and the matter's next panel takes them over into the one it finds.
+    QDateTime dated = customDate.value();
+    bool saveFolderUnknown = o.value(QStringLiteral("saveFolderUnknown")).toBool(false);
+    if (undatedDraftDate(dated)) {
+        dated = NoteFieldRules::minutePrecision(updatedAt.value());
+        if (typeID.value().isNull() && !editing.value() && matterPath == path.value())
+            saveFolderUnknown = true;
+    }
+
     return NoteDraft{
         .contextSavePath = path.value(),
         .editingNoteID = editing.value(),
@@ -158,14 +182,14 @@ json::Decoded<NoteDraft> NoteDraft::fromJson(const QJsonValue &value)
         .telephoneNumber = telephone.value(),
         .durationText = duration.value(),
         .bodyText = body.value(),
-        .customDate = customDate.value(),
+        .customDate = dated,
         .updatedAt = updatedAt.value(),
         .attendeesText = attendees.value(),
         .counterparty = counterparty.value(),
         .callDirection = callDirection.value(),
         .outputFormat = format,
         .contextMatterPath = matterPath,
-        .saveFolderUnknown = o.value(QStringLiteral("saveFolderUnknown")).toBool(false),
+        .saveFolderUnknown = saveFolderUnknown,
     };
 }
 

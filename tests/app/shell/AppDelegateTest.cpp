@@ -1,6 +1,7 @@
 #include "app/shell/AppDelegate.h"
 
 #include "Vellumcraft/FileNote.h"
+#include "Vellumcraft/JsonCoding.h"
 #include "Vellumcraft/NoteFieldRules.h"
 #include "app/requests/FolderNotAnswering.h"
 #include "app/requests/RequestDeduplicator.h"
@@ -26,6 +27,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -650,6 +654,68 @@ TEST_F(AppDelegateTest, KeysKeptForAPanelThatNeverCameAreTheDraftItsPanelWouldHa
         EXPECT_FALSE(draft->saveFolderUnknown);
         EXPECT_FALSE(drafts.findDraft(held, std::nullopt));
         lastPanel->visible = false;
+        drafts.clearDraftNow(correspondence, std::nullopt);
+    }
+}
+
+// Keys the picker kept before they were dated, as that version wrote them into the drafts file: with
+// no date (midnight of 1 January 1970 where it ran) and no note type, keyed on the folder picked when
+// it could not be looked into, else on the save folder. Read now, each is dated when it was kept, and
+// the matter's next panel finds it in its subfolder.
+TEST_F(AppDelegateTest, KeysKeptUndatedByThePreviousVersionAreDatedAndReachTheMattersPanel)
+{
+    const QString held = "/m/held/020001 - JONES Ann - Lease";
+    const QString correspondence = held + "/Correspondence";
+    // The store dates drafts by the real clock.
+    clock.setNow(QDateTime::currentDateTime());
+    const QDateTime keptAt = clock.now().addSecs(-3 * 3600);
+    const struct
+    {
+        const char *kept;
+        QString savePath;
+        double customDate; // seconds from 2001-01-01 UTC, as the writer put down the missing date
+    } cases[] = {
+        {"unlooked into, in UTC", held, -978307200},
+        {"unlooked into, at UTC+10", held, -978343200},
+        {"unlooked into, at UTC-5", held, -978289200},
+        {"for the save folder found", correspondence, -978307200},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kept);
+        const QJsonObject written{
+            {"contextSavePath", c.savePath},
+            {"noteTypeID", "00000000-0000-0000-0000-000000000000"},
+            {"noteDescription", ""},
+            {"telephoneNumber", ""},
+            {"durationText", ""},
+            {"bodyText", "Rang Ann back"},
+            {"customDate", c.customDate},
+            {"updatedAt", json::dateToJson(keptAt)},
+            {"contextMatterPath", held},
+        };
+        {
+            QFile file(drafts.filePath());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QJsonDocument(QJsonArray{written}).toJson(QJsonDocument::Compact));
+        }
+        std::optional<NoteDraft> draft = drafts.findDraft(c.savePath, std::nullopt);
+        ASSERT_TRUE(draft);
+        EXPECT_EQ(draft->customDate, NoteFieldRules::minutePrecision(keptAt))
+            << draft->customDate.toString(Qt::ISODate).toStdString();
+
+        take();
+        delegate->openNotePanelForFolder(QUrl::fromLocalFile(held));
+        ASSERT_FALSE(heldResolutions.empty());
+        heldResolutions.back()();
+        EXPECT_EQ(take(), (QStringList{"activate", "panel " + correspondence}));
+        draft = drafts.findDraft(correspondence, std::nullopt);
+        ASSERT_TRUE(draft);
+        EXPECT_EQ(draft->bodyText, "Rang Ann back");
+        EXPECT_EQ(draft->customDate, NoteFieldRules::minutePrecision(keptAt));
+        EXPECT_FALSE(draft->saveFolderUnknown);
+        EXPECT_FALSE(drafts.findDraft(held, std::nullopt));
+        lastPanel->visible = false;
+        heldResolutions.clear();
         drafts.clearDraftNow(correspondence, std::nullopt);
     }
 }
