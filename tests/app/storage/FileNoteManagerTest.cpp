@@ -15,10 +15,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace quillane;
@@ -735,6 +737,34 @@ TEST_F(FileNoteManagerTest, AHalfPlacedNoteThatCannotBeFinishedYetIsFinishedLate
     EXPECT_TRUE(hiddenEntries(folder).isEmpty());
 }
 
+// Gives the folder a default ACL that lets the owner, the group, everyone else and a colleague (4321)
+// read and write what is made in it, as setfacl -d would, written as the kernel stores it.
+bool setDefaultAclForAll(const QString &folder)
+{
+    struct Entry
+    {
+        quint16 tag, permissions;
+        quint32 id;
+    };
+    constexpr quint32 undefined = 0xFFFFFFFF;
+    const Entry entries[] = {{0x01, 7, undefined},  // the owner
+                             {0x02, 7, 4321},       // a colleague
+                             {0x04, 7, undefined},  // the group
+                             {0x10, 7, undefined},  // the mask
+                             {0x20, 7, undefined}}; // everyone else
+    QByteArray acl;
+    const quint32 version = 2;
+    acl.append(reinterpret_cast<const char *>(&version), sizeof version);
+    for (const Entry &e : entries) {
+        acl.append(reinterpret_cast<const char *>(&e.tag), sizeof e.tag);
+        acl.append(reinterpret_cast<const char *>(&e.permissions), sizeof e.permissions);
+        acl.append(reinterpret_cast<const char *>(&e.id), sizeof e.id);
+    }
+    return ::setxattr(QFile::encodeName(folder).constData(), "system.posix_acl_default", acl.constData(),
+                      size_t(acl.size()), 0)
+           == 0;
+}
+
 // The folders a firm shares: set-group-ID folders, whose bit every folder made in them takes on, and
 // shares and disks that show bits and an owner of their own on every folder, whatever it was made
 // with. Each takes a note, its amendment and the rescue of a save cut short between its two files,
@@ -746,12 +776,14 @@ TEST(SharedSaveFolder, TakesNotesAmendmentsAndRescues)
         const char *name;
         mode_t mode;              // of a folder on the local disk
         QStringList shareOptions; // else a share shown so
+        bool defaultAcl = false;  // the local folder passes a default ACL on: everyone may write
     };
     const Case cases[] = {
         {"a local folder 0775", 0775, {}},
         {"a set-group-ID folder 2775", 02775, {}},
         {"a set-group-ID folder 2755", 02755, {}},
         {"a set-group-ID folder with the sticky bit 3775", 03775, {}},
+        {"a set-group-ID folder with a default ACL for all and a colleague", 02775, {}, true},
         {"a share showing every folder 0755, owned by another", 0, {"--shown-mode", "0755", "--shown-owner", "4321"}},
         {"a share showing every folder 0777", 0, {"--shown-mode", "0777"}},
         {"a share showing every folder 2775, owned by root", 0, {"--shown-mode", "2775", "--shown-owner", "0"}},
@@ -764,6 +796,9 @@ TEST(SharedSaveFolder, TakesNotesAmendmentsAndRescues)
         if (c.shareOptions.isEmpty()) {
             folder = tmp.mkdir(QStringLiteral("Matter/Correspondence"));
             ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.mode), 0);
+            if (c.defaultAcl) {
+                ASSERT_TRUE(setDefaultAclForAll(folder)) << std::strerror(errno);
+            }
         } else {
             share = std::make_unique<testsupport::UnansweringShare>(QStringList{QStringLiteral("--writable")}
                                                                     + c.shareOptions);
