@@ -9,6 +9,7 @@
 #include "app/intents/MainThread.h"
 #include "app/intents/MatterQuery.h"
 #include "app/requests/FolderURL.h"
+#include "app/storage/FileNoteManager.h"
 
 #include <QFileInfo>
 
@@ -93,8 +94,13 @@ IntentOutcome CreateFileNoteIntent::perform(const IntentEnvironment &environment
     if (!created)
         return IntentFailure(created.error());
     const QString fileName = QFileInfo(created.value().note.fileURL.path()).fileName();
-    return IntentResult{FileNoteQuery::toJson(FileNoteQuery::make(created.value().note, snapshot.pattern)),
-                        tr("Saved %1 to %2.").arg(fileName, created.value().context.saveLocationText())};
+    // Named where the note stands: its folder may have been moved from under its name meanwhile.
+    const std::optional<MatterContext> placed = FileNoteManager::placedContext(created.value().context,
+                                                                               created.value().note.fileURL);
+    return IntentResult{
+        FileNoteQuery::toJson(FileNoteQuery::make(created.value().note, snapshot.pattern)),
+        placed ? tr("Saved %1 to %2.").arg(fileName, placed->saveLocationText())
+               : tr("Saved %1, but its folder was moved out of the matter while it was being saved.").arg(fileName)};
 }
 
 } // namespace quillane

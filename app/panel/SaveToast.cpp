@@ -1,6 +1,7 @@
 #include "app/panel/SaveToast.h"
 
 #include "Vellumcraft/MatterContext.h"
+#include "app/storage/FileNoteManager.h"
 #include "app/toast/NotificationWindowController.h"
 #include "platform/core/VisibleText.h"
 #include "platform/desktop/Workspace.h"
@@ -28,10 +29,14 @@ QString SaveToast::shortenedFileName(const QString &fileName)
 
 QString SaveToast::successMessage(const QUrl &savedURL, const std::optional<MatterContext> &context)
 {
-    if (context)
-        return tr("Saved to %1").arg(VisibleText::of(context->saveLocationText()));
     const QString name = QFileInfo(savedURL.toLocalFile()).fileName();
-    return tr("Saved %1").arg(VisibleText::of(shortenedFileName(name)));
+    if (!context)
+        return tr("Saved %1").arg(VisibleText::of(shortenedFileName(name)));
+    // Named where the note stands: its folder may have been moved from under its name meanwhile.
+    if (const std::optional<MatterContext> placed = FileNoteManager::placedContext(*context, savedURL))
+        return tr("Saved to %1").arg(VisibleText::of(placed->saveLocationText()));
+    return tr("Saved %1, but its folder was moved out of the matter while it was being saved")
+        .arg(VisibleText::of(shortenedFileName(name)));
 }
 
 QString SaveToast::failureMessage(const SaveError &error)

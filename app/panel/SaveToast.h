@@ -30,7 +30,8 @@ public:
     // characters as a reader sees them, so a letter with its accents or a pair of code units is
     // never split.
     static QString shortenedFileName(const QString &fileName);
-    // "Saved <name>" without a context; "Saved to <where>" with one.
+    // "Saved <name>" without a context; "Saved to <where>" with one, where the note stands; "Saved
+    // <name>, but its folder was moved out of the matter …" when it no longer lies in the matter.
     static QString successMessage(const QUrl &savedURL, const std::optional<MatterContext> &context);
     // The error's description, or "The note couldn't be saved." when it has none.
     static QString failureMessage(const SaveError &error);

@@ -33,6 +33,7 @@ using logging::privatePath;
 constexpr int unrelatedFileExistsCode = 1;
 constexpr int noOutputCode = 2;
 constexpr int stagingTakenCode = 3;
+constexpr int folderMovedCode = 4;
 // A file set aside keeps its own name inside a folder of its own in the staging folder, so that
 // no name the saver makes grows with the note's name.
 const QString backupFolderPrefix = QStringLiteral("bak-");
@@ -112,6 +113,43 @@ bool shutToOthers(FileSystem &fs, const QString &entry, const FileInfo &info)
     if (!fs.keepsOwnersAndModes(entry))
         return true;
     return info.ownerId == ::geteuid() && (info.permissions & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Whether the path, links followed, leads to the very folder held.
+bool leadsToFolder(FileSystem &fs, const QString &path, const HeldFolder &held)
+{
+    const FileInfo named = fs.stat(path, true);
+    return named.isDirectory && named.device == held.info().device && named.inode == held.info().inode;
+}
+
+// Where a held save folder stands now, and whether a note there is still the matter's.
+struct FolderNow
+{
+    QString path;
+    bool inMatter = false;
+};
+
+// Under its path while that still leads to it; once that name was taken, where the system finds the
+// folder held, written from the matter folder as the save was given it while it still lies inside
+// that; nothing when it can't be found.
+std::optional<FolderNow> whereFolderIs(FileSystem &fs, const HeldFolder &held, const QString &folderPath,
+                                       const QString &matterPath)
+{
+    if (leadsToFolder(fs, folderPath, held))
+        return FolderNow{folderPath, true};
+    // The system's own path of the open folder: where it is now, whatever the names around it show.
+    const std::optional<QString> real = fs.canonicalPath(held.path());
+    if (!real)
+        return std::nullopt;
+    if (*real == folderPath)
+        return FolderNow{folderPath, true}; // the look at the name failed, not the folder
+    const std::optional<QString> matter = matterPath.isEmpty() ? std::nullopt : fs.canonicalPath(matterPath);
+    if (matter && real->startsWith(*matter + QLatin1Char('/'))) {
+        const QString written = matterPath + real->mid(matter->size());
+        if (leadsToFolder(fs, written, held))
+            return FolderNow{written, true};
+    }
+    return FolderNow{*real, false};
 }
 
 // The staging folder the save has just made at `entry`, held open from now on. Anyone who may write
@@ -501,10 +539,28 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
     if (auto synced = m_fs.syncDirectory(site.folder); !synced)
         qCWarning(lcSaver, "Could not flush the save folder: %s", qUtf8Printable(synced.error().description));
 
-    recordSavedNote(pending);
+    // Anyone who may write the matter folder may have renamed the save folder away and put a link, or
+    // a folder of theirs, under its name while the save went on in the folder it holds: the note is
+    // reported where it stands, and recorded only by the files the save placed there, never as
+    // whatever the name shows now.
+    const std::optional<FolderNow> standsIn = whereFolderIs(m_fs, *saveFolder.value(), folderPath,
+                                                            note.context.matterRootPath());
+    const QString placedName = fileNameOf(primaryPath);
+    if (standsIn && standsIn->inMatter)
+        recordSavedNote(pending, joined(standsIn->path, placedName), site.folder, outputFormat);
+    else
+        qCWarning(lcSaver, "Not recording %s: its folder was moved out of the matter while it was saved",
+                  qUtf8Printable(privatePath(placedName)));
     // What is left in the staging folder is what the note replaced.
     clearStaging(m_fs, site, journal, true);
-    return QUrl::fromLocalFile(primaryPath);
+    if (!standsIn)
+        return SaveError::fileWriteFailed(FileError::internal(
+            folderMovedCode, tr("The note was saved, but its folder was moved while it was being saved, and "
+                                "Quillane can't find where it went.")));
+    if (standsIn->path != folderPath)
+        qCWarning(lcSaver, "Saved %s into a folder moved from %s while it was saved",
+                  qUtf8Printable(privatePath(placedName)), qUtf8Printable(privatePath(folderPath)));
+    return QUrl::fromLocalFile(joined(standsIn->path, placedName));
 }
 
 QSet<QUrl> FileNoteManager::replacementTargets(const ExistingNoteReplacement &existingNote)
@@ -737,10 +793,21 @@ RecentNote FileNoteManager::recentNote(const FileNote &note, const QString &prim
     return recent;
 }
 
-void FileNoteManager::recordSavedNote(const PendingSave &save)
+void FileNoteManager::recordSavedNote(const PendingSave &save, const QString &placedPrimary, const QString &heldFolder,
+                                      OutputFormat outputFormat)
 {
-    m_recentNotes.record(save.recordedNote());
-    save.index(m_spotlightIndexer);
+    // Stamped as the files stand in the folder the save holds, and only while they hold the bytes
+    // it placed: the name may lead to someone else's files by now.
+    const QStringList held = NoteFilesStamp::notePaths(joined(heldFolder, fileNameOf(placedPrimary)), outputFormat);
+    if (!save.files.standsAt(held, m_fs)) {
+        qCWarning(lcSaver, "Not recording %s: its files were replaced as soon as they were placed",
+                  qUtf8Printable(privatePath(fileNameOf(placedPrimary))));
+        return;
+    }
+    PendingSave placed = save;
+    placed.note.fileURL = QUrl::fromLocalFile(placedPrimary);
+    m_recentNotes.recordPlaced(save, placed.recordedNote(), NoteFilesStamp::read(held, m_fs));
+    placed.index(m_spotlightIndexer);
 }
 
 bool FileNoteManager::clearStaging(FileSystem &fs, const StagingSite &site, const PlacementJournal &journal,
@@ -1143,6 +1210,18 @@ void FileNoteManager::rescueUnfinishedSaves(const QList<QUrl> &folders, FileSyst
             continue;
         rescueLeftoverStaging(fileSystem, path);
     }
+}
+
+std::optional<MatterContext> FileNoteManager::placedContext(const MatterContext &context, const QUrl &savedURL)
+{
+    const QString folder = parentOf(standardizedPath(savedURL));
+    if (folder == standardizedPath(context.saveURL))
+        return context;
+    if (!folder.startsWith(standardizedPath(context.matterRootURL) + QLatin1Char('/')))
+        return std::nullopt;
+    MatterContext placed = context;
+    placed.saveURL = QUrl::fromLocalFile(folder);
+    return placed;
 }
 
 QString FileNoteManager::recoveredFileName(int counter, bool isFirstTry, const QString &ext, const QString &baseName)

@@ -76,6 +76,11 @@ public:
     static void rescueUnfinishedSaves(const QList<QUrl> &folders, FileSystem &fileSystem = FileSystem::real(),
                                       std::chrono::milliseconds lockTimeout = folderLockTimeout);
 
+    // The context that names where a saved note stands: `context` when the note lies in its save
+    // folder; with the folder the note lies in as the save folder when that folder was moved within
+    // the matter while the note was saved; nothing when it was moved out of the matter.
+    static std::optional<MatterContext> placedContext(const MatterContext &context, const QUrl &savedURL);
+
     // "<base> (recovered).<ext>", then "<base> (recovered) 2.<ext>" and so on; the base is cut at
     // whole characters so the name fits in 255 bytes.
     static QString recoveredFileName(int counter, bool isFirstTry, const QString &ext, const QString &baseName);
@@ -204,8 +209,10 @@ private:
                                     const QString &name, const JournalKey *key);
     // The note's record, but for the bookmark, which can only be made once its file stands.
     static RecentNote recentNote(const FileNote &note, const QString &primaryPath, OutputFormat outputFormat);
-    // Records the saved note and indexes it when asked, once its files stand.
-    void recordSavedNote(const PendingSave &save);
+    // Records the saved note where it stands, `placedPrimary`, and indexes it when asked, once its
+    // files stand in the folder held (`heldFolder`) as the save placed them.
+    void recordSavedNote(const PendingSave &save, const QString &placedPrimary, const QString &heldFolder,
+                         OutputFormat outputFormat);
 
     BookmarkStoring &m_bookmarkStore;
     RecentNotesRecording &m_recentNotes;

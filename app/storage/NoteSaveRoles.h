@@ -38,6 +38,16 @@ public:
     // and tell the files of an amendment cut short from an edit made elsewhere. Never fails; ignored
     // by a recorder that keeps nothing of saves under way.
     virtual void recordPending(const PendingSave &save) { Q_UNUSED(save); }
+    // Records the note of the save recordPending told of, where it stands now (its folder may have
+    // been moved from under the name the save was given), its files stamped as the save read them
+    // where it placed them; this ends what recordPending said of the save. A recorder that keeps no
+    // stamps records the note alone.
+    virtual void recordPlaced(const PendingSave &pending, const RecentNote &note, const NoteFilesStamp &files)
+    {
+        Q_UNUSED(pending);
+        Q_UNUSED(files);
+        record(note);
+    }
 };
 
 // Makes a saved note findable in the search index; reports nothing back.

@@ -148,6 +148,18 @@ void RecentNotesManager::recordPending(const PendingSave &save)
     m_defaults.setData(pendingKey(), json::encode(pending));
 }
 
+void RecentNotesManager::recordPlaced(const PendingSave &pending, const RecentNote &note, const NoteFilesStamp &files)
+{
+    QMutexLocker locker(&m_lock);
+    // The amended note's entry goes as record() has it go; the pending entry is the one the save
+    // made, under the name it was given, wherever the note stands now.
+    const QString pendingPath = pending.note.fileURL.toLocalFile();
+    const QString path = note.fileURL.toLocalFile();
+    const QString amended = pendingEntries().value(pendingPath).toObject().value(QStringLiteral("amended")).toString();
+    recordLocked(note, amended != path ? amended : QString(), files);
+    forgetPending({pendingPath});
+}
+
 QList<PendingSave> RecentNotesManager::pendingSaves() const
 {
     QList<PendingSave> saves;

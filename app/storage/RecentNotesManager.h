@@ -46,6 +46,7 @@ public:
     // takes the amended note's place.
     void record(const RecentNote &note) override;
     void recordPending(const PendingSave &save) override;
+    void recordPlaced(const PendingSave &pending, const RecentNote &note, const NoteFilesStamp &files) override;
     // Every save under way or cut short, of this run and earlier ones.
     QList<PendingSave> pendingSaves() const;
     // Ends a save of the note at `fileURL` (as the amended or the amending note) that was cut short.

@@ -3,14 +3,24 @@
 #include "tests/app/intents/IntentFixture.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <limits>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace quillane;
 
@@ -388,6 +398,133 @@ TEST_F(Append, RefusesToOverwriteAFileChangedSinceItWasSaved)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
     EXPECT_EQ(f.recent.load().first().bodyText, QStringLiteral("Body"));
+}
+
+// A colleague on the same machine: uid and gid 41234, in no other group.
+constexpr int colleagueId = 41234;
+
+// The colleague's program: the moment a staging folder appears in `folder`, the folder is renamed to
+// `away` and a link to `theirs` takes its name. Runs as the colleague, touches nothing of the test's
+// process (which may run other threads), and ends once done: 0 when it swapped the folder.
+[[noreturn]] void swapSaveFolderForLink(const char *folder, const char *away, const char *theirs, const char *prefix,
+                                        int readyFd)
+{
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(colleagueId, colleagueId, colleagueId) != 0
+        || ::setresuid(colleagueId, colleagueId, colleagueId) != 0)
+        ::_exit(2);
+    const int events = ::inotify_init1(IN_CLOEXEC);
+    if (events < 0 || ::inotify_add_watch(events, folder, IN_CREATE) < 0 || ::write(readyFd, "r", 1) != 1)
+        ::_exit(3);
+    alignas(inotify_event) char buffer[16 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(events, buffer, sizeof buffer);
+        if (n <= 0)
+            ::_exit(4);
+        for (const char *at = buffer; at < buffer + n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(at);
+            at += sizeof(inotify_event) + event->len;
+            if ((event->mask & IN_ISDIR) && event->len && std::strncmp(event->name, prefix, std::strlen(prefix)) == 0)
+                ::_exit(::rename(folder, away) == 0 && ::symlink(theirs, folder) == 0 ? 0 : 5);
+        }
+    }
+}
+
+// A colleague who may write a shared matter folder renames its "Correspondence" away the moment a
+// save's staging folder appears, and puts a link to a folder of their own, holding notes under the
+// names the save is about to give, in its place. The save goes on in the folder it holds: it reports
+// and records the note where it stands, by the files it placed, and an append to it lands there,
+// never in the colleague's folder.
+TEST_F(Append, AColleagueSwappingTheSaveFolderForALinkGetsNoneOfTheUsersNote)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not root: no second user to swap the save folder";
+    ASSERT_EQ(::chmod(QFile::encodeName(f.dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(f.matters()).constData(), 0755), 0);
+    f.settings.setOutputFormat(OutputFormat::both);
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QString stem = today + QStringLiteral(" 01 File Note - Call with agent");
+    const QByteArray prefix = FileNoteManager::stagingPrefix.toUtf8();
+    struct Case
+    {
+        const char *name;
+        QString matter;
+        mode_t mode;
+        // Off while a save into a set-group-ID folder is refused (its staging folder, 02700, is taken for
+        // someone else's): on once such saves are taken.
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"a 0775 matter folder", QStringLiteral("013457 - JONES Ann - Lease"), 0775, true},
+        {"a 2775 matter folder", QStringLiteral("013458 - BROWN Ann - Lease"), 02775, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.enabled)
+            continue;
+        f.recent.clear();
+        const QString shared = f.makeMatter(c.matter);
+        const QString folder = shared + QStringLiteral("/Correspondence");
+        for (const QString &p : {shared, folder}) {
+            ASSERT_EQ(::chown(QFile::encodeName(p).constData(), 0, colleagueId), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), c.mode), 0);
+        }
+        const QString away = shared + QStringLiteral("/Correspondence (moved)");
+        const QString theirs = f.dir.mkdir(QStringLiteral("Colleague ") + c.matter);
+        QMap<QString, QByteArray> theirNotes;
+        for (const QString &ext : {QStringLiteral(".pdf"), QStringLiteral(".md")}) {
+            const QString path = f.dir.writeFile(QStringLiteral("Colleague ") + c.matter + u'/' + stem + ext,
+                                                 "THE COLLEAGUE'S NOTE " + ext.toUtf8());
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), colleagueId, colleagueId), 0);
+            theirNotes.insert(path, readAll(path));
+        }
+        ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), colleagueId, colleagueId), 0);
+
+        const QByteArray folderName = QFile::encodeName(folder), awayName = QFile::encodeName(away),
+                         theirsName = QFile::encodeName(theirs);
+        int ready[2];
+        ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+        const pid_t colleague = ::fork();
+        ASSERT_GE(colleague, 0);
+        if (colleague == 0)
+            swapSaveFolderForLink(folderName.constData(), awayName.constData(), theirsName.constData(),
+                                  prefix.constData(), ready[1]);
+        ::close(ready[1]);
+        char r = 0;
+        const bool watching = ::read(ready[0], &r, 1) == 1;
+        ::close(ready[0]);
+
+        const auto created = create(QStringLiteral("Rang Jane"), QStringLiteral("Call with agent"), {}, folder);
+        ::kill(colleague, SIGKILL); // when it never saw a staging folder
+        int status = 0;
+        ::waitpid(colleague, &status, 0);
+        ASSERT_TRUE(watching) << "the colleague's program did not start";
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the colleague's program did not swap";
+        ASSERT_TRUE(created) << created.error().errorDescription().toStdString();
+
+        // Reported where it stands, and named there.
+        const QString placed = away + u'/' + stem + QStringLiteral(".pdf");
+        EXPECT_EQ(created.value().note.fileURL, QUrl::fromLocalFile(placed));
+        EXPECT_TRUE(readAll(placed).startsWith("%PDF"));
+        EXPECT_TRUE(readAll(away + u'/' + stem + QStringLiteral(".md")).contains("Rang Jane"));
+        const auto named = FileNoteManager::placedContext(created.value().context, created.value().note.fileURL);
+        ASSERT_TRUE(named);
+        EXPECT_EQ(named->saveURL, QUrl::fromLocalFile(away));
+
+        // Recorded by the files the save placed, and found there by Edit Note.
+        const RecentNote recorded = f.recent.load().first();
+        EXPECT_EQ(recorded.fileURL, QUrl::fromLocalFile(placed));
+        EXPECT_EQ(f.recent.recordedFiles(recorded.fileURL), NoteFilesStamp::read(placed, OutputFormat::both));
+        EXPECT_EQ(RecentNotesManager::resolveBookmark(recorded), QUrl::fromLocalFile(placed));
+
+        // The next append amends the user's note where it stands; the colleague's files are as they were.
+        const auto appended = append(QStringLiteral("Then wrote."), recorded.fileURL.path());
+        ASSERT_TRUE(appended) << appended.error().errorDescription().toStdString();
+        EXPECT_EQ(appended.value().fileURL, QUrl::fromLocalFile(placed));
+        EXPECT_TRUE(readAll(away + u'/' + stem + QStringLiteral(".md")).contains("Then wrote."));
+        for (auto it = theirNotes.cbegin(); it != theirNotes.cend(); ++it)
+            EXPECT_EQ(readAll(it.key()), it.value()) << it.key().toStdString();
+        EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
+    }
 }
 
 // Whatever would make the append replace text it never saw refuses it and leaves both files as

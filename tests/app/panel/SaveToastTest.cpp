@@ -72,14 +72,30 @@ TEST(SaveToast, messages)
         QUrl::fromLocalFile(QStringLiteral("/m/013456 - SMITH John - Estate of")),
         QUrl::fromLocalFile(QStringLiteral("/m/013456 - SMITH John - Estate of/Correspondence")),
         QStringLiteral("013456"), QStringLiteral("SMITH John"), QStringLiteral("Estate of"));
-    EXPECT_EQ(SaveToast::successMessage(saved, context),
-              QStringLiteral("Saved to SMITH John \u2013 Estate of \u203A Correspondence"));
+    const QString name = QStringLiteral("2026-01-08 03 Telephone Attendance - Call with agent.pdf");
+    const auto savedIn = [&name](const QString &folder) { return QUrl::fromLocalFile(folder + u'/' + name); };
+    // Named where the note stands: its save folder may have been moved from under its name as it was saved.
+    const struct
+    {
+        QString folder;
+        QString message;
+    } placements[] = {
+        {QStringLiteral("/m/013456 - SMITH John - Estate of/Correspondence"),
+         QStringLiteral("Saved to SMITH John \u2013 Estate of \u203A Correspondence")},
+        {QStringLiteral("/m/013456 - SMITH John - Estate of/Correspondence (moved)"),
+         QStringLiteral("Saved to SMITH John \u2013 Estate of \u203A Correspondence (moved)")},
+        {QStringLiteral("/elsewhere/Correspondence"),
+         QStringLiteral("Saved 2026-01-08 03 Telepho\u2026- Call with agent.pdf, but its folder was moved out of the "
+                        "matter while it was being saved")},
+    };
+    for (const auto &p : placements)
+        EXPECT_EQ(SaveToast::successMessage(savedIn(p.folder), context), p.message) << p.folder.toStdString();
     EXPECT_EQ(SaveToast::failureMessage(SaveError::folderMissing()), SaveError::folderMissing().errorDescription());
 
     // A folder's name with a line separator and a turn of direction in it is shown with both written out.
     const MatterContext hostile(QUrl::fromLocalFile(QStringLiteral("/m/SMITH\u2028John")),
                                 QUrl::fromLocalFile(QStringLiteral("/m/SMITH\u2028John/\u202Etxt.exe")));
-    EXPECT_EQ(SaveToast::successMessage(saved, hostile),
+    EXPECT_EQ(SaveToast::successMessage(savedIn(QStringLiteral("/m/SMITH\u2028John/\u202Etxt.exe")), hostile),
               QStringLiteral("Saved to SMITH\\u2028John \u203A \\u202etxt.exe"));
 }
 
