@@ -316,6 +316,20 @@ Result<RecentNote, QuillaneIntentError> IntentNoteService::appendText(const QStr
         return notFound;
     const RecentNote &record = *located;
     const QFileInfo file(record.fileURL.toLocalFile());
+    const IntentSettingsSnapshot snapshot = takeSnapshot(environment);
+    const RecentNote named = record.withMatterFolder(snapshot.resolverConfiguration);
+
+    // The note is saved again where its folder's name leads now: once that folder was moved away and
+    // a link or someone else's folder put under its name, that is no longer the matter's.
+    if (RecentNotesManager::hasLeftItsMatter(named,
+                                             snapshot.mattersRoot ? snapshot.mattersRoot->toLocalFile() : QString())) {
+        qCInfo(lcIntents, "Not appending to %s: its folder no longer lies in the matter",
+               qUtf8Printable(logging::privatePath(file.filePath())));
+        return QuillaneIntentError::saveFailed(
+            tr("%1 is no longer in its matter: its folder was moved or replaced since the note was saved, so "
+               "nothing was added.")
+                .arg(file.fileName()));
+    }
 
     // The panel's save would replace the note with the text it opened, without what is added now.
     const bool openInPanel = onMainThread<bool>([&] {
@@ -343,8 +357,6 @@ Result<RecentNote, QuillaneIntentError> IntentNoteService::appendText(const QStr
     // The matter is resolved from the matter folder the note was saved for, not from the subfolder
     // it lies in, which would name that subfolder as the matter; the note stays where it lies.
     const QUrl folder = QUrl::fromLocalFile(file.absolutePath());
-    const IntentSettingsSnapshot snapshot = takeSnapshot(environment);
-    const RecentNote named = record.withMatterFolder(snapshot.resolverConfiguration);
     std::optional<MatterContext> context =
         MatterContextResolver(snapshot.resolverConfiguration).resolve(QUrl::fromLocalFile(named.matterFolder()));
     if (!context)

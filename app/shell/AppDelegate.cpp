@@ -558,6 +558,7 @@ struct RecentNoteFileLook
     bool exists = false;
     std::optional<QUrl> moved;
     bool folderExists = false;
+    bool leftItsMatter = false;
     // False when no thread could be had to look: nothing is known of the file.
     bool answered = true;
 
@@ -571,14 +572,17 @@ struct RecentNoteFileLook
 
 } // namespace
 
-void AppDelegate::resolveRecentNoteFile(const RecentNote &note, std::function<void(const RecentNote &)> found)
+void AppDelegate::resolveRecentNoteFile(const RecentNote &note, std::function<void(const RecentNote &)> found,
+                                        bool forEditing)
 {
     // Looked for on the main thread, a file on a share that stopped answering would freeze the
     // application for good; on the shared pool, the quit would wait for it.
     const quint64 choice = ++m_latestMenuChoice;
+    const MatterContextResolver::Configuration configuration = resolverConfiguration();
+    const QString mattersFolder = forEditing ? m_environment.settings->grantedMattersFolderPath() : QString();
     runOnOwnThread(
         {QStringLiteral("recent note"), note.fileURL.toLocalFile()},
-        [note] {
+        [note, configuration, mattersFolder, forEditing] {
             RecentNoteFileLook look;
             const QString path = note.fileURL.toLocalFile();
             look.exists = QFileInfo::exists(path);
@@ -586,6 +590,9 @@ void AppDelegate::resolveRecentNoteFile(const RecentNote &note, std::function<vo
                 look.moved = RecentNotesManager::resolveBookmark(note);
             if (!look.exists && !look.moved && note.bookmarkData)
                 look.folderExists = QFileInfo(QFileInfo(path).absolutePath()).isDir();
+            look.leftItsMatter = forEditing && look.exists
+                                 && RecentNotesManager::hasLeftItsMatter(note.withMatterFolder(configuration),
+                                                                         mattersFolder);
             return look;
         },
         this,
@@ -596,6 +603,12 @@ void AppDelegate::resolveRecentNoteFile(const RecentNote &note, std::function<vo
             }
             if (!look.answered) {
                 reportFolderNotAnswering();
+                return;
+            }
+            if (look.leftItsMatter) {
+                showToast(tr("This note's folder was moved or replaced since it was saved, so it is no longer in its "
+                             "matter and can't be edited from here.",
+                             "Toast when a note's folder left its matter"));
                 return;
             }
             if (look.exists) {
@@ -676,12 +689,15 @@ void AppDelegate::revealRecentNote(const RecentNote &note)
 
 void AppDelegate::openRecentNote(const RecentNote &note)
 {
-    resolveRecentNoteFile(note, [this](const RecentNote &found) {
-        const QUrl folder = QUrl::fromLocalFile(QFileInfo(found.fileURL.toLocalFile()).absolutePath());
-        // An amended note is saved back where it lies, for the matter it was saved for.
-        const QString matterPath = found.withMatterFolder(resolverConfiguration()).matterFolder();
-        resolveThenPresent(QUrl::fromLocalFile(matterPath), folder, found, {});
-    });
+    resolveRecentNoteFile(
+        note,
+        [this](const RecentNote &found) {
+            const QUrl folder = QUrl::fromLocalFile(QFileInfo(found.fileURL.toLocalFile()).absolutePath());
+            // An amended note is saved back where it lies, for the matter it was saved for.
+            const QString matterPath = found.withMatterFolder(resolverConfiguration()).matterFolder();
+            resolveThenPresent(QUrl::fromLocalFile(matterPath), folder, found, {});
+        },
+        true);
 }
 
 bool AppDelegate::refuseWhilePanelOpen()

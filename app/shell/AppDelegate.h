@@ -168,8 +168,11 @@ public:
     // Hands `found` the note with a file that exists, following a moved file by its bookmark; says
     // in a toast when it can't be found. The file may lie on a share that stops answering, so it is
     // looked for on a thread of its own and `found` runs later, on the main thread, unless another
-    // recent note or draft has been chosen since.
-    void resolveRecentNoteFile(const RecentNote &note, std::function<void(const RecentNote &)> found);
+    // recent note or draft has been chosen since. For editing, a note whose folder no longer lies in
+    // its matter (moved away, a link or someone else's folder put under its name) is refused in a
+    // toast: its amendment would be saved wherever that name leads.
+    void resolveRecentNoteFile(const RecentNote &note, std::function<void(const RecentNote &)> found,
+                               bool forEditing = false);
     RecentNote relocateRecentNote(const RecentNote &note, const QUrl &newFileURL);
     // The description a note's file name carries after its date, number and type. A name whose
     // description part is the cleaned form of `storedDescription` gives the stored description

@@ -416,6 +416,27 @@ std::optional<QUrl> RecentNotesManager::resolveBookmark(const RecentNote &note)
     return QUrl::fromLocalFile(resolved->path);
 }
 
+bool RecentNotesManager::hasLeftItsMatter(const RecentNote &note, const QString &mattersFolder)
+{
+    const QString folder = QFileInfo(note.fileURL.toLocalFile()).absolutePath();
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    // Strictly below: the matters folder is no matter, and a matter folder vouches for its subfolders
+    // only, not for whatever its own name leads to.
+    const auto isBelow = [](const QString &path, const QString &bound) {
+        return !path.isEmpty() && !bound.isEmpty() && path.startsWith(bound + QLatin1Char('/'));
+    };
+    bool writtenInside = false;
+    for (const QString &bound : {mattersFolder, note.matterFolder()}) {
+        const QString written = bound.isEmpty() ? QString() : QDir::cleanPath(bound);
+        if (!isBelow(folder, written))
+            continue;
+        writtenInside = true;
+        if (isBelow(real, QFileInfo(written).canonicalFilePath()))
+            return false;
+    }
+    return writtenInside;
+}
+
 bool RecentNotesManager::isInTrash(const QString &path)
 {
     const QString clean = QDir::cleanPath(path);

@@ -77,6 +77,12 @@ public:
     // Nothing when unknown.
     std::optional<NoteFilesStamp> recordedFiles(const QUrl &fileURL) const;
 
+    // Whether the note's folder, written inside the matters folder or below the note's matter folder
+    // (`note` names it, as withMatterFolder gives it), lies inside neither once links are followed:
+    // the folder was moved away and a link, or someone else's folder, put under its name. Reads the
+    // folders: never on the main thread.
+    static bool hasLeftItsMatter(const RecentNote &note, const QString &mattersFolder);
+
     // True when a path lies in a trash folder (".Trash", ".Trashes", ".Trash-<uid>" on other
     // volumes, or the user's own $XDG_DATA_HOME/Trash).
     static bool isInTrash(const QString &path);

@@ -527,6 +527,69 @@ TEST_F(Append, AColleagueSwappingTheSaveFolderForALinkGetsNoneOfTheUsersNote)
     }
 }
 
+// The folder a note was saved in, moved away after the save and a link put under its name: an
+// append would write into wherever the link leads, so it is refused unless that still lies in the
+// matter. A matter folder that is itself a link, as a firm may keep its matters, is followed.
+TEST_F(Append, RefusesANoteWhoseFolderNoLongerLiesInTheMatter)
+{
+    const QString elsewhere = f.dir.mkdir(QStringLiteral("Elsewhere"));
+    struct Case
+    {
+        const char *name;
+        std::function<QString()> saveFolder;
+        std::function<void(const QString &saveFolder)> meanwhile;
+        bool refused;
+    };
+    const QList<Case> cases = {
+        {"its folder moved out of the matters folder, a link in its place", [this] { return correspondence; },
+         [&elsewhere](const QString &folder) {
+             ASSERT_TRUE(QDir().rename(folder, elsewhere + QStringLiteral("/Moved")));
+             ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/Moved"), folder));
+         },
+         true},
+        {"its folder moved within the matter, a link in its place", [this] { return correspondence; },
+         [this](const QString &folder) {
+             ASSERT_TRUE(QDir().rename(folder, matter + QStringLiteral("/Moved")));
+             ASSERT_TRUE(QFile::link(matter + QStringLiteral("/Moved"), folder));
+         },
+         false},
+        {"a matter folder that is a link to a folder elsewhere",
+         [this, &elsewhere] {
+             const QString real = f.dir.mkdir(QStringLiteral("Elsewhere/013457 - JONES Ann - Lease/Correspondence"));
+             const QString linked = f.matters() + QStringLiteral("/013457 - JONES Ann - Lease");
+             EXPECT_TRUE(QFile::link(QFileInfo(real).path(), linked));
+             return linked + QStringLiteral("/Correspondence");
+         },
+         [](const QString &) {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        f.recent.clear();
+        const QString folder = c.saveFolder();
+        const auto created = create(QStringLiteral("Body"), QStringLiteral("Call with agent"), {}, folder);
+        ASSERT_TRUE(created) << created.error().errorDescription().toStdString();
+        const QString notePath = created.value().note.fileURL.toLocalFile();
+        c.meanwhile(folder);
+        const QByteArray before = readAll(notePath);
+
+        const auto appended = append(QStringLiteral("More"), created.value().note.fileURL.path());
+        if (c.refused) {
+            ASSERT_FALSE(appended);
+            EXPECT_EQ(appended.error().kind(), Kind::saveFailed);
+            EXPECT_TRUE(appended.error().errorDescription().contains(QStringLiteral("no longer in its matter")))
+                << appended.error().errorDescription().toStdString();
+            EXPECT_EQ(readAll(notePath), before);
+            EXPECT_EQ(f.recent.load().first().bodyText, QStringLiteral("Body"));
+        } else {
+            ASSERT_TRUE(appended) << appended.error().errorDescription().toStdString();
+            EXPECT_EQ(appended.value().bodyText, QStringLiteral("Body\n\nMore"));
+        }
+        QFile::remove(folder); // the link
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(correspondence));
+    }
+}
+
 // Whatever would make the append replace text it never saw refuses it and leaves both files as
 // they are: an edit of the Markdown twin alone, or the note open for editing in the panel.
 TEST_F(Append, RefusesANoteWhoseTextItCannotSee)

@@ -939,6 +939,42 @@ TEST_F(AppDelegateTest, AnAmendedNoteKeepsItsFolderAndItsMatter)
     }
 }
 
+// A note whose folder was moved away since it was saved, and a link put under the folder's name, is
+// not opened for editing where the link leads unless that still lies in the matter.
+TEST_F(AppDelegateTest, EditNoteRefusesANoteWhoseFolderNoLongerLiesInItsMatter)
+{
+    testsupport::TempDir dir;
+    const QString practice = dir.mkdir("Practice Management");
+    const QString folder = dir.mkdir("Practice Management/Correspondence");
+    const QString file = dir.writeFile("Practice Management/Correspondence/01 File Note.pdf", "%PDF-");
+    const struct
+    {
+        const char *name;
+        QString movedTo;
+        QString afterwards;
+    } cases[] = {
+        {"moved out of the matter", dir.mkdir("Elsewhere") + "/Moved",
+         "toast- This note's folder was moved or replaced since it was saved, so it is no longer in its matter and "
+         "can't be edited from here."},
+        {"moved within the matter", practice + "/Moved", "panel " + practice + "/Correspondence amending"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir().rename(folder, c.movedTo));
+        ASSERT_TRUE(QFile::link(c.movedTo, folder));
+        RecentNote note;
+        note.fileURL = QUrl::fromLocalFile(file);
+        note.matterFolderPath = practice;
+        delegate->openRecentNote(note);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !log.entries.isEmpty(); }));
+        EXPECT_EQ(take(), QStringList{c.afterwards});
+        if (lastPanel)
+            lastPanel->visible = false;
+        ASSERT_TRUE(QFile::remove(folder));
+        ASSERT_TRUE(QDir().rename(c.movedTo, folder));
+    }
+}
+
 TEST_F(AppDelegateTest, QuittingFlushesTheOpenPanelsDraftFirst)
 {
     QStringList order;
