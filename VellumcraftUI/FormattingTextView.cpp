@@ -2,18 +2,23 @@
 
 #include "Vellumcraft/NoteFieldRules.h"
 #include "VellumcraftUI/PlainTextDocument.h"
+#include "VellumcraftUI/WrappedTextHeight.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillane {
 
@@ -142,6 +147,11 @@ bool FormattingTextView::insertText(const QString &text, Range replacementRange)
             onInsertionRefused();
         return false;
     }
+    if (wouldBeTooTall(text, location, end)) {
+        if (onInsertionTooTall)
+            onInsertionTooTall();
+        return false;
+    }
     breakUndoCoalescing();
     QTextCursor cursor(document());
     cursor.setPosition(int(location));
@@ -153,6 +163,51 @@ bool FormattingTextView::insertText(const QString &text, Range replacementRange)
     // Typing that follows starts a step of its own, so one undo takes back this insertion alone.
     breakUndoCoalescing();
     return true;
+}
+
+WrappedTextHeight FormattingTextView::wrappedTextHeight() const
+{
+    const QTextDocument *doc = document();
+    // The lines are as wide as the page less its margins, and narrower by the scroll bar that a
+    // tall text brings.
+    double width = doc->pageSize().width() > 0 ? doc->pageSize().width() : viewport()->width();
+    width -= 2 * doc->documentMargin() + m_paragraphStyle.leftMargin() + m_paragraphStyle.rightMargin();
+    if (!verticalScrollBar()->isVisible())
+        width -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    const QFontMetricsF metrics(doc->defaultFont());
+    double lineStep = std::ceil(metrics.height() + std::max(0.0, metrics.leading()));
+    if (m_paragraphStyle.lineHeightType() == QTextBlockFormat::ProportionalHeight)
+        lineStep *= std::max(100.0, m_paragraphStyle.lineHeight()) / 100.0;
+    else if (m_paragraphStyle.lineHeightType() != QTextBlockFormat::SingleHeight)
+        lineStep = std::max(lineStep, m_paragraphStyle.lineHeight());
+    const double dpiScale = std::max(1.0, double(logicalDpiY()) / 96.0);
+    const double gap = std::max(m_paragraphStyle.topMargin(), m_paragraphStyle.bottomMargin()) * dpiScale;
+    return WrappedTextHeight(doc->defaultFont(), width, lineStep, gap);
+}
+
+bool FormattingTextView::wouldBeTooTall(const QString &text, qsizetype location, qsizetype end) const
+{
+    // What can't lift the body far, as typing can't, is let through unweighed: weighing reads the
+    // whole body, which a command's few characters into a long note should not wait for.
+    if (text.size() <= NoteFieldRules::maxBodyLineLength
+        && std::count_if(text.cbegin(), text.cend(), NoteFieldRules::isBodyLineBreak) <= 1)
+        return false;
+    const WrappedTextHeight height = wrappedTextHeight();
+    const QTextBlock first = document()->findBlock(int(location));
+    const QTextBlock last = document()->findBlock(int(end));
+    // The paragraphs the change makes of the text and of the rest of the paragraphs it starts and
+    // ends in, and those around it as they are: laid out, by their lines; else reckoned.
+    double total = height.of(
+        QString(first.text().left(location - first.position()) + text + last.text().mid(end - last.position())));
+    const auto heightOf = [&height](const QTextBlock &block) {
+        const QTextLayout *layout = block.layout();
+        return layout && layout->lineCount() > 0 ? height.ofLines(layout->lineCount()) : height.of(block.text());
+    };
+    for (QTextBlock block = document()->firstBlock(); block.isValid() && block != first; block = block.next())
+        total += heightOf(block);
+    for (QTextBlock block = last.next(); block.isValid(); block = block.next())
+        total += heightOf(block);
+    return total > maxLayoutHeight;
 }
 
 void FormattingTextView::contextMenuEvent(QContextMenuEvent *e)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VellumcraftUI/MarkdownEditing.h"
+#include "VellumcraftUI/WrappedTextHeight.h"
 
 #include <QTextBlockFormat>
 #include <QTextEdit>
@@ -49,8 +50,19 @@ public:
     // the change notifications follow as for typing. Nothing is inserted into a read-only view,
     // nor a text that would make the body longer than NoteFieldRules::maxBodyLength
     // (onInsertionTooLong is told), nor a text with a line longer than the body editor takes in
-    // at once (onInsertionRefused is told); false then.
+    // at once (onInsertionRefused is told), nor one that would make the body's lines reach down
+    // further than maxLayoutHeight, as far as the text's characters tell (onInsertionTooTall is
+    // told); false then.
     bool insertText(const QString &text, MarkdownEditing::Range replacementRange);
+
+    // How far down, in pixels, an insertion may make the body reach. Qt's text layout never ends
+    // a pass that reaches the page height it takes for a view without pages, 2^23 pixels: past
+    // it the application would answer nothing ever again. A text's height is reckoned before it
+    // goes in, from its characters; this leaves room for the reckoning's errors, for bold runs,
+    // and for the lines typed afterwards. Up to it, a paste is laid out within seconds.
+    static constexpr double maxLayoutHeight = 6'000'000;
+    // The reckoning of text heights as the view lays out now.
+    WrappedTextHeight wrappedTextHeight() const;
 
     // Whether this view is the focus widget of its window.
     bool isFirstResponder() const;
@@ -70,6 +82,8 @@ public:
     std::function<void()> onInsertionRefused;
     // An insertion refused for a body it would make longer than NoteFieldRules::maxBodyLength.
     std::function<void()> onInsertionTooLong;
+    // An insertion refused for a body it would make reach down further than maxLayoutHeight.
+    std::function<void()> onInsertionTooTall;
     // Adds to the context menu before it opens; told the body position the menu is for.
     std::function<void(QMenu *, qsizetype)> onContextMenu;
 
@@ -87,6 +101,8 @@ protected:
     bool handleKeyEquivalent(QKeyEvent *e);
 
 private:
+    bool wouldBeTooTall(const QString &text, qsizetype location, qsizetype end) const;
+
     bool m_hasMarkedText = false;
     QTextBlockFormat m_paragraphStyle;
 };

@@ -131,6 +131,10 @@ MarkdownTextEditor::MarkdownTextEditor(Controller *controller, QWidget *parent)
         if (self)
             emit self->insertionTooLong();
     };
+    m_textView->onInsertionTooTall = [self] {
+        if (self)
+            emit self->insertionTooTall();
+    };
     m_textView->onContextMenu = [self](QMenu *menu, qsizetype position) {
         if (self)
             self->addSpellingActions(menu, position);

@@ -93,6 +93,9 @@ signals:
     // An insertion (a paste, a drop, a command's) refused for the body it would make, longer than
     // NoteFieldRules::maxBodyLength; the text is left as it was, and what to say is the host's.
     void insertionTooLong();
+    // An insertion refused for the body it would make, whose lines would reach down further than
+    // FormattingTextView::maxLayoutHeight; the text is left as it was, and what to say is the host's.
+    void insertionTooTall();
     // Something about spelling the user should read where the body is (a word that could not be
     // added to the word list), in a sentence.
     void spellingNotice(const QString &message);

@@ -58,10 +58,7 @@ MarkdownBodyEditor::MarkdownBodyEditor(QWidget *parent, Spelling spelling)
     , m_editor(new MarkdownTextEditor(m_controller, m_container))
     , m_placeholder(new QLabel(tr("Enter your note\u2026"), m_editor->textView()->viewport()))
     , m_spellingNotice(new StatusLabel(QString(), StatusLabel::Kind::warning, m_container))
-    , m_lengthNotice(new StatusLabel(tr("Nothing was added: the note would be over %L1 characters long, more than it "
-                                        "can hold. Add a shorter text.")
-                                         .arg(NoteFieldRules::maxBodyLength),
-                                     StatusLabel::Kind::warning, m_container))
+    , m_lengthNotice(new StatusLabel(QString(), StatusLabel::Kind::warning, m_container))
 {
     auto *layout = new QGridLayout(m_container);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -100,12 +97,21 @@ MarkdownBodyEditor::MarkdownBodyEditor(QWidget *parent, Spelling spelling)
                          if (onTextChanged)
                              onTextChanged(text, {change.position, change.removed, change.added});
                      });
-    QObject::connect(m_editor, &MarkdownTextEditor::insertionTooLong, m_lengthNotice, [notice = m_lengthNotice] {
+    const auto refuse = [notice = m_lengthNotice](const QString &message) {
+        notice->setText(message);
         notice->show();
         // The refusal changed nothing on screen but this line: a screen reader is
         // told at once, without the keyboard leaving the text.
         QAccessibleEvent alert(notice, QAccessible::Alert);
         QAccessible::updateAccessibility(&alert);
+    };
+    QObject::connect(m_editor, &MarkdownTextEditor::insertionTooLong, m_lengthNotice, [refuse] {
+        refuse(tr("Nothing was added: the note would be over %L1 characters long, more than it can hold. Add a "
+                  "shorter text.")
+                   .arg(NoteFieldRules::maxBodyLength));
+    });
+    QObject::connect(m_editor, &MarkdownTextEditor::insertionTooTall, m_lengthNotice, [refuse] {
+        refuse(tr("Nothing was added: the note would run to more lines than it can hold. Add a shorter text."));
     });
     m_controller->onCaretStyleChange = [this](bool bold, bool italic) {
         if (onCaretStyleChange)

@@ -14,7 +14,7 @@ class MarkdownTextEditorController;
 
 // The panel's body editor: the styled Markdown editor of the editor library, with the placeholder
 // "Enter your note…" over it while the body is empty, a line under it when spelling can't be
-// checked, and one when a paste was refused for the length of the note it would make.
+// checked, and one when a paste was refused for the length or the lines of the note it would make.
 class MarkdownBodyEditor final : public PanelBodyEditor
 {
     Q_DECLARE_TR_FUNCTIONS(MarkdownBodyEditor)

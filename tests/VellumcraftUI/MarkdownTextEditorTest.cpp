@@ -7,6 +7,7 @@
 #include "tests/support/fakes/FakeSpellChecker.h"
 #include "tests/support/fakes/FakeTimerFactory.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -789,6 +790,124 @@ TEST_F(EditorFixture, AnInsertionMakingTheBodyTooLongIsRefusedAndTold)
     EXPECT_FALSE(view()->document()->isUndoAvailable());
     // Not the refusal of a long line: the editor's own notice stays away.
     EXPECT_FALSE(editor->notice()->isVisible());
+}
+
+// Lines of the given length, each a word of its own (a column of identifiers, a hash list, a
+// base64 block), about `size` characters with their line feeds.
+QString wordColumn(qsizetype lineLength, qsizetype size)
+{
+    static const QString alphabet = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"_s;
+    QString text;
+    text.reserve(size);
+    quint32 seed = 2026;
+    while (text.size() + lineLength + 1 <= size) {
+        if (!text.isEmpty())
+            text += u'\n';
+        for (qsizetype i = 0; i < lineLength; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            text += alphabet.at(int(seed >> 26));
+        }
+    }
+    return text;
+}
+
+// The reckoning of a text's height is never short of the height the view lays the text out to,
+// whatever its lines are made of, nor so tall that an ordinary note would be refused.
+TEST_F(EditorFixture, TheReckonedHeightOfATextIsAtLeastItsLaidOutHeight)
+{
+    const QString prose = u"Rang the executor about the probate valuation of the house and the shares held with "
+                          u"the broker, and agreed to write to the bank for the balances today."_s;
+    struct Case
+    {
+        const char *name;
+        QString text;
+    };
+    const Case cases[] = {
+        {"one character a line", QString(u"a\n"_s).repeated(2000)},
+        {"empty lines", QString(2000, u'\n')},
+        {"a word column", wordColumn(99, 200'000)},
+        {"short identifiers", wordColumn(15, 50'000)},
+        {"wide letters", QString(QString(99, u'W') + u'\n').repeated(500)},
+        {"prose", QString(prose + u'\n').repeated(500)},
+        {"one long line of prose", prose.repeated(30)},
+        {"tabs and no-break spaces", QString(u"Item\t12.00\u00a0AUD\tpaid\n"_s).repeated(1000)},
+        {"Markdown", QString(u"## Heading\n- **bold** and *italic* item\n"_s).repeated(1000)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->setText(c.text);
+        const QTextDocument *document = view()->document();
+        const double laidOut = document->documentLayout()->documentSize().height() - 2 * document->documentMargin();
+        const double reckoned = view()->wrappedTextHeight().of(c.text);
+        EXPECT_GE(reckoned, laidOut);
+        EXPECT_LE(reckoned, 1.1 * laidOut);
+    }
+}
+
+// A paste, a drop or a command's insertion whose lines would reach further down than the view
+// can lay out is refused before any of it goes in, however few characters it has: the text
+// layout would never end. The old editor took the first two and never answered again.
+TEST_F(EditorFixture, AnInsertionMakingTheBodyTooTallIsRefusedAndTold)
+{
+    editor->setText(QStringLiteral("one\ntwo"));
+    QSignalSpy tooTall(editor, &MarkdownTextEditor::insertionTooTall);
+    QSignalSpy tooLong(editor, &MarkdownTextEditor::insertionTooLong);
+    QSignalSpy changes(editor, &MarkdownTextEditor::textChanged);
+    const qint64 styledBefore = editor->highlighter()->restyledBlockCount();
+    struct Case
+    {
+        const char *name;
+        QString text;
+        Range replaced;
+    };
+    const Case cases[] = {
+        {"a column of one-character lines under a megabyte", QString(u"a\n"_s).repeated(450'000), {7, 0}},
+        {"short identifiers up to the longest body", wordColumn(15, NoteFieldRules::maxBodyLength - 7), {7, 0}},
+        {"empty lines in place of the whole text", QString(500'000, u'\n'), {0, 7}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        tooTall.clear();
+        QApplication::clipboard()->setText(c.text);
+        select(c.replaced.location, c.replaced.length);
+        view()->paste();
+        EXPECT_EQ(tooTall.count(), 1);
+        EXPECT_FALSE(view()->insertText(c.text, c.replaced));
+        EXPECT_EQ(tooTall.count(), 2);
+        EXPECT_EQ(editor->text(), QStringLiteral("one\ntwo"));
+    }
+    EXPECT_EQ(tooLong.count(), 0);
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_FALSE(view()->document()->isUndoAvailable());
+    // Refused before the text was touched: no line was styled for it.
+    EXPECT_EQ(editor->highlighter()->restyledBlockCount(), styledBefore);
+}
+
+// A column of one-word lines that stays within the height goes in whole as one step, each of
+// its lines styled once; the same column again would make the body too tall, counting the lines
+// already laid out, and is refused.
+TEST_F(EditorFixture, ATallColumnWithinTheHeightGoesInWithALineStyledOnce)
+{
+    editor->setText(QStringLiteral("Hashes:\n"));
+    select(8);
+    QSignalSpy tooTall(editor, &MarkdownTextEditor::insertionTooTall);
+    const QString column = QString(u"a\n"_s).repeated(150'000) + wordColumn(99, 1'000'000);
+    const double height = view()->wrappedTextHeight().of(u"Hashes:\n"_s + column);
+    ASSERT_LT(height, FormattingTextView::maxLayoutHeight);
+    ASSERT_GT(2 * height, FormattingTextView::maxLayoutHeight);
+    const qint64 styledBefore = editor->highlighter()->restyledBlockCount();
+    QApplication::clipboard()->setText(column);
+    view()->paste();
+    EXPECT_EQ(tooTall.count(), 0);
+    EXPECT_TRUE(editor->text() == u"Hashes:\n"_s + column);
+    const qsizetype lines = column.count(u'\n') + 1;
+    EXPECT_LE(editor->highlighter()->restyledBlockCount() - styledBefore, lines + 1);
+
+    view()->paste();
+    EXPECT_EQ(tooTall.count(), 1);
+    EXPECT_TRUE(editor->text() == u"Hashes:\n"_s + column);
+    view()->document()->undo();
+    EXPECT_EQ(editor->text(), QStringLiteral("Hashes:\n"));
 }
 
 // The editor with a checker that knows a few words, its slices run by hand.

@@ -382,8 +382,9 @@ TEST_F(NoteCreationPanelViewX11Test, theHeaderShowsHostileFolderNamesWithTheirCo
     }
 }
 
-// A paste that would make the note longer than it can hold is refused under the body, in words and
-// to a screen reader, with the keyboard left in the text; the body and the clipboard are as they were.
+// A paste that would make the note longer than it can hold, or run to more lines than its text can
+// be laid out in, is refused under the body, in words and to a screen reader, with the keyboard
+// left in the text; the body and the clipboard are as they were.
 TEST_F(NoteCreationPanelViewX11Test, aPasteTooLongForTheNoteIsRefusedAndSaid)
 {
     ASSERT_TRUE(startAccessibility());
@@ -393,30 +394,48 @@ TEST_F(NoteCreationPanelViewX11Test, aPasteTooLongForTheNoteIsRefusedAndSaid)
     tooLong.reserve(NoteFieldRules::maxBodyLength);
     while (tooLong.size() < NoteFieldRules::maxBodyLength - 12)
         tooLong += u"000001 2026-01-02 Transfer to the estate account, reference SMITH/1\n"_s;
-    QApplication::clipboard()->setText(tooLong);
+    struct Case
+    {
+        const char *name;
+        QString pasted;
+        QString said;
+        QString typed;
+    };
+    const Case cases[] = {
+        {"over the longest body", tooLong,
+         u"Nothing was added: the note would be over 16,000,000 characters long, more than it can hold. Add a "
+         u"shorter text."_s,
+         u"s"_s},
+        {"too many lines", QString(u"1\n"_s).repeated(450'000),
+         u"Nothing was added: the note would run to more lines than it can hold. Add a shorter text."_s, u"!"_s},
+    };
     const QWidget *notice = view->findChild<QWidget *>(u"lengthNotice"_s);
     ASSERT_NE(notice, nullptr);
     EXPECT_FALSE(notice->isVisible());
+    QString body = u"Rang the bank"_s;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QApplication::clipboard()->setText(c.pasted);
+        g_accessibleEvents.clear();
+        QAccessible::installUpdateHandler(recordAccessibleEvent);
+        ASSERT_TRUE(keys({u"ctrl+v"_s}));
+        const bool shown = testsupport::waitUntil([&] { return notice->isVisible(); }, 5000);
+        QAccessible::installUpdateHandler(nullptr);
+        ASSERT_TRUE(shown);
+        const auto alert = std::find_if(g_accessibleEvents.begin(), g_accessibleEvents.end(),
+                                        [](const auto &e) { return e.first == QAccessible::Alert; });
+        ASSERT_NE(alert, g_accessibleEvents.end());
+        EXPECT_EQ(alert->second, c.said);
+        EXPECT_EQ(panel->bodyText(), body);
+        EXPECT_TRUE(QApplication::clipboard()->text() == c.pasted);
+        EXPECT_EQ(QApplication::focusWidget(), view->bodyTextView());
 
-    g_accessibleEvents.clear();
-    QAccessible::installUpdateHandler(recordAccessibleEvent);
-    ASSERT_TRUE(keys({u"ctrl+v"_s}));
-    const bool shown = testsupport::waitUntil([&] { return notice->isVisible(); }, 5000);
-    QAccessible::installUpdateHandler(nullptr);
-    ASSERT_TRUE(shown);
-    const auto alert = std::find_if(g_accessibleEvents.begin(), g_accessibleEvents.end(),
-                                    [](const auto &e) { return e.first == QAccessible::Alert; });
-    ASSERT_NE(alert, g_accessibleEvents.end());
-    EXPECT_EQ(alert->second, u"Nothing was added: the note would be over 16,000,000 characters long, more than it "
-                             u"can hold. Add a shorter text."_s);
-    EXPECT_EQ(panel->bodyText(), u"Rang the bank"_s);
-    EXPECT_TRUE(QApplication::clipboard()->text() == tooLong);
-    EXPECT_EQ(QApplication::focusWidget(), view->bodyTextView());
-
-    // The next change of the text takes the line away.
-    ASSERT_TRUE(type(u"s"_s));
-    EXPECT_EQ(bodyAfter(u"banks"_s), u"Rang the banks"_s);
-    EXPECT_FALSE(notice->isVisible());
+        // The next change of the text takes the line away.
+        ASSERT_TRUE(type(c.typed));
+        body += c.typed;
+        EXPECT_EQ(bodyAfter(c.typed), body);
+        EXPECT_FALSE(notice->isVisible());
+    }
 }
 
 } // namespace
