@@ -1,17 +1,21 @@
 // The body editor under load: one keystroke in a long body, and loading a long body, each until
 // the editor has repainted what shows; and spelling: checking a long body in full, and a
-// keystroke with spelling on, also with a long personal word list that changes.
+// keystroke with spelling on, also with a long personal word list that changes; and pasting a
+// column of one-word lines, taken or refused for the height it would make, and a few lines into a
+// long body.
 #include "VellumcraftUI/MarkdownHighlighter.h"
 #include "VellumcraftUI/MarkdownTextEditor.h"
 #include "platform/spelling/SpellingPart.h"
 #include "platform/spelling/enchant/EnchantSpellChecker.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <array>
 #include <string>
 
@@ -338,6 +342,84 @@ void BM_KeystrokeWith50MBWordList(benchmark::State &state)
     }
 }
 BENCHMARK(BM_KeystrokeWith50MBWordList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Lines of `lineLength` characters that are one word each, as a column of identifiers, a hash
+// list or a base64 block, about `size` characters in all.
+QString wordColumn(qsizetype lineLength, qsizetype size)
+{
+    static const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+    QString text;
+    text.reserve(size);
+    quint32 seed = 2026;
+    while (text.size() + lineLength + 1 <= size) {
+        if (!text.isEmpty())
+            text += u'\n';
+        for (qsizetype i = 0; i < lineLength; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            text += alphabet.at(int(seed >> 26));
+        }
+    }
+    return text;
+}
+
+// A paste of such a column into an empty body as wide as the panel's, until the editor has laid
+// it out and repainted (or refused it); taken back between rounds. Arguments: the line length and
+// the size. A column whose lines would reach too far down is refused after its height is
+// reckoned: one-character lines under a megabyte, or identifiers up to the longest body.
+void BM_PasteWordColumn(benchmark::State &state)
+{
+    EditorWindow w;
+    w.editor.resize(456, 600);
+    QCoreApplication::processEvents();
+    FormattingTextView *view = w.editor.textView();
+    const QString pasted = wordColumn(state.range(0), state.range(1));
+    bool taken = false;
+    for (auto _ : state) {
+        taken = view->insertText(pasted, {0, 0});
+        view->ensureCursorVisible();
+        w.repaint();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        w.editor.setText(QString());
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = double(pasted.count(u'\n') + 1);
+    state.counters["taken"] = taken ? 1 : 0;
+    state.counters["reckoned_px"] = view->wrappedTextHeight().of(pasted);
+}
+BENCHMARK(BM_PasteWordColumn)
+    ->Args({99, 4'000'000})
+    ->Args({99, 8'000'000})
+    ->Args({99, 16'000'000})
+    ->Args({15, 16'000'000})
+    ->Args({1, 900'000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+// A paste of three short lines at the end of a long body already laid out (8 MB of base64
+// lines), with the caret's line on screen, and undo: the weighing of the body it would make reads
+// the line counts of the laid-out paragraphs.
+void BM_PasteLinesIntoLongBody(benchmark::State &state)
+{
+    EditorWindow w;
+    w.editor.resize(456, 600);
+    w.editor.setText(wordColumn(99, 8'000'000) + u'\n');
+    FormattingTextView *view = w.editor.textView();
+    view->document()->documentLayout()->documentSize();
+    placeCaret(w, w.editor.text().size());
+    const QString pasted = QStringLiteral("Balance: 1,200.00\nPaid: 300.00\nOwing: 900.00");
+    for (auto _ : state) {
+        view->insertText(pasted, view->selectedRange());
+        w.repaint();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        view->document()->undo();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PasteLinesIntoLongBody)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
