@@ -15,8 +15,9 @@ struct ExistingNoteReplacement
     QUrl primaryFileURL;       // the amended note's primary file (its recent note's fileURL)
     OutputFormat outputFormat; // read back from the recent note's text; anything unknown is pdf
     // What the note's files were when the amended text was taken from them (or from their record).
-    // The save then replaces them only if they still are so, judged while it holds the folder; a
-    // note changed meanwhile fails with noteChanged. Absent: replaced whatever they are now.
+    // The save then replaces them only if they still are so, judged while it holds the folder and
+    // again, by their bytes, as it replaces each; a note changed meanwhile fails with noteChanged.
+    // Absent: replaced whatever they are now.
     std::optional<NoteFilesStamp> expectedFiles = std::nullopt;
 
     // The format a recent note's stored text names, pdf for any other text.

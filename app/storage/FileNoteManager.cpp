@@ -34,6 +34,7 @@ constexpr int unrelatedFileExistsCode = 1;
 constexpr int noOutputCode = 2;
 constexpr int stagingTakenCode = 3;
 constexpr int folderMovedCode = 4;
+constexpr int changedWhileSavingCode = 5;
 // A file set aside keeps its own name inside a folder of its own in the staging folder, so that
 // no name the saver makes grows with the note's name.
 const QString backupFolderPrefix = QStringLiteral("bak-");
@@ -92,10 +93,31 @@ std::optional<PlacementJournal> ownJournal(const QString &journalPath, const Jou
     return journal;
 }
 
+// A file the save was about to replace, or had just moved away, was no longer the one it judged.
+FileError changedWhileSaving()
+{
+    return FileError::internal(changedWhileSavingCode,
+                               FileNoteManager::tr("the amended note was changed while it was being saved"));
+}
+
 FileError stagingTaken()
 {
     return FileError::internal(stagingTakenCode,
                                FileNoteManager::tr("its private folder in the save folder was moved or replaced"));
+}
+
+// The bytes the save judged the amended note's file at `target` by, when it checks them.
+std::optional<NoteFilesStamp::File> judgedFile(const QHash<QString, NoteFilesStamp::File> &judged,
+                                               const QString &target)
+{
+    const auto found = judged.constFind(target);
+    return found == judged.cend() ? std::nullopt : std::optional<NoteFilesStamp::File>(*found);
+}
+
+// Whether the entry at `path` is the file judged, or nothing was judged.
+bool holdsJudged(FileSystem &fs, const QString &path, const std::optional<NoteFilesStamp::File> &judged)
+{
+    return !judged || judged->isAt(path, fs.stat(path, false), fs);
 }
 
 // Whether the entry is the very folder held.
@@ -316,7 +338,8 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
 
     // The amended text was taken from the note as it was then: a note another program, another
     // save or the user changed since would lose that change. Judged only now, holding the folder,
-    // so nothing that saves through it can change the note between this look and the replacement.
+    // so nothing that saves through it can change the note between this look and the replacement;
+    // an editor takes no lock, and its save is caught as each file is replaced.
     if (amended && amended->expectedFiles
         && NoteFilesStamp::read(amended->primaryPath, amended->format, m_fs) != *amended->expectedFiles) {
         qCInfo(lcSaver, "Not replacing %s: changed since the amendment began",
@@ -408,6 +431,19 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
         if (!file)
             return SaveError::fileWriteFailed(file.error());
         journal.replaced.append({t, file.value()});
+    }
+    // Those bytes are what the amendment began from only if the files still are the ones judged
+    // above: an editor's save landing in between would otherwise be taken for the note as it was.
+    // From here on every replacement is checked against them.
+    QHash<QString, NoteFilesStamp::File> judged;
+    if (amended && amended->expectedFiles) {
+        if (NoteFilesStamp::read(amended->primaryPath, amended->format, m_fs) != *amended->expectedFiles) {
+            qCInfo(lcSaver, "Not replacing %s: changed since the amendment began",
+                   qUtf8Printable(privatePath(amended->primaryPath)));
+            return SaveError::noteChanged();
+        }
+        for (const PlacementJournal::Replaced &r : std::as_const(journal.replaced))
+            judged.insert(r.path, r.file);
     }
 
     // From here on the save works inside the save folder and its own staging folder as they are held
@@ -507,7 +543,7 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
     if (m_markdownFirst)
         std::reverse(placementOrder.begin(), placementOrder.end());
     for (const PlannedFile &p : std::as_const(placementOrder)) {
-        auto placed = place(p, targets, site, changes);
+        auto placed = place(p, targets, judged, site, changes);
         if (!placed)
             return rollBack(placed.error(), changes, site, journal);
     }
@@ -530,7 +566,7 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
             continue;
         if (const auto c = m_fs.canonicalPath(targetPath); c && finalCanonicals.contains(*c))
             continue;
-        auto setAsideResult = setAside(targetPath, site.staging, changes);
+        auto setAsideResult = setAside(targetPath, judgedFile(judged, targetPath), site.staging, changes);
         if (!setAsideResult)
             return rollBack(setAsideResult.error(), changes, site, journal);
     }
@@ -670,51 +706,72 @@ bool FileNoteManager::isReplacementTarget(const QString &path, const QSet<QStrin
 }
 
 Result<void, FileError> FileNoteManager::place(const PlannedFile &planned, const QSet<QString> &targets,
+                                               const QHash<QString, NoteFilesStamp::File> &judged,
                                                const StagingSite &site, QList<Change> &changes)
 {
     // Into the save folder held open, whatever its name leads to meanwhile.
     const QString finalPath = joined(site.folder, fileNameOf(planned.finalPath));
     // Only a file the save replaces may stand at the final name; a new note replaces none.
     const FileInfo existing = targets.isEmpty() ? FileInfo{} : m_fs.stat(planned.finalPath, false);
+    bool madeWay = false; // a file judged was moved from the name
     if (existing.exists && isReplacementTarget(planned.finalPath, targets)) {
+        // The target named by this very path wins; otherwise the target that is the same file by
+        // its canonical path. A path whose canonical form can't be read matches nothing.
+        QString target = planned.finalPath;
+        if (!targets.contains(planned.finalPath)) {
+            if (const auto finalCanonical = m_fs.canonicalPath(planned.finalPath)) {
+                for (const QString &t : targets) {
+                    if (m_fs.canonicalPath(t) == finalCanonical) {
+                        target = t;
+                        break;
+                    }
+                }
+            }
+        }
+        const std::optional<NoteFilesStamp::File> judgedTarget = judgedFile(judged, target);
         if (existing.isRegularFile) {
+            // An editor's save may land at any moment of the save: the file swapped out must be the
+            // one the amendment was built from, looked at before and, as the look and the swap are
+            // two steps, after.
+            if (!holdsJudged(m_fs, finalPath, judgedTarget))
+                return changedWhileSaving();
             // The same name: swapped in one step, so the note is never missing from the folder. The
             // old file is left at the staged name, where a save that dies now leaves it to go with
             // the staging folder: the new one stands.
             auto swapped = m_fs.exchange(planned.stagedPath, finalPath);
             if (swapped) {
                 changes.append({Change::Kind::exchanged, finalPath, planned.stagedPath});
+                // Another file swapped out goes back by the rollback's own swap.
+                if (!holdsJudged(m_fs, planned.stagedPath, judgedTarget))
+                    return changedWhileSaving();
                 return {};
             }
             if (!isUnsupported(swapped.error()))
                 return swapped.error();
             qCDebug(lcSaver, "The volume can't swap files; replacing in two steps");
         }
-        // The target named by this very path wins; otherwise the target that is the same file by
-        // its canonical path. A path whose canonical form can't be read matches nothing.
-        QString toSetAside = finalPath;
-        if (!targets.contains(planned.finalPath)) {
-            if (const auto finalCanonical = m_fs.canonicalPath(planned.finalPath)) {
-                for (const QString &t : targets) {
-                    if (m_fs.canonicalPath(t) == finalCanonical) {
-                        toSetAside = t;
-                        break;
-                    }
-                }
-            }
-        }
-        if (auto setAsideResult = setAside(toSetAside, site.staging, changes); !setAsideResult)
+        const QString toSetAside = target == planned.finalPath ? finalPath : target;
+        if (auto setAsideResult = setAside(toSetAside, judgedTarget, site.staging, changes); !setAsideResult)
             return setAsideResult;
+        madeWay = judgedTarget.has_value();
     }
-    if (auto moved = m_fs.moveNoReplace(planned.stagedPath, finalPath); !moved)
+    if (auto moved = m_fs.moveNoReplace(planned.stagedPath, finalPath); !moved) {
+        // The note's own file was moved from this name a moment ago: a file there now is an edit
+        // saved meanwhile.
+        if (madeWay && isPosix(moved.error(), EEXIST))
+            return changedWhileSaving();
         return moved;
+    }
     changes.append({Change::Kind::placed, finalPath, planned.stagedPath});
     return {};
 }
 
-Result<void, FileError> FileNoteManager::setAside(const QString &path, const QString &stagingPath,
-                                                  QList<Change> &changes)
+Result<void, FileError> FileNoteManager::setAside(const QString &path,
+                                                  const std::optional<NoteFilesStamp::File> &judged,
+                                                  const QString &stagingPath, QList<Change> &changes)
 {
+    if (!holdsJudged(m_fs, path, judged))
+        return changedWhileSaving();
     auto folder = m_fs.makePrivateDirectory(stagingPath, backupFolderPrefix);
     if (!folder)
         return folder.error();
@@ -723,6 +780,10 @@ Result<void, FileError> FileNoteManager::setAside(const QString &path, const QSt
     if (!movedAside)
         return movedAside.error();
     changes.append({Change::Kind::setAside, path, backupPath});
+    // Looked at before the move and again after it: another file moved aside goes back by the
+    // rollback, or is rescued beside the note should its name be taken again by then.
+    if (!holdsJudged(m_fs, backupPath, judged))
+        return changedWhileSaving();
     return {};
 }
 
@@ -764,6 +825,10 @@ SaveResult FileNoteManager::rollBack(const FileError &cause, const QList<Change>
                    qUtf8Printable(privatePath(joined(site.folderPath, fileNameOf(site.stagingEntry)))));
     else
         clearStaging(m_fs, site, journal, false);
+    if (cause.domain == FileError::Domain::Internal && cause.code == changedWhileSavingCode) {
+        qCInfo(lcSaver, "Replaced nothing: the amended note was changed while it was being saved");
+        return SaveError::noteChanged();
+    }
     return SaveError::fileWriteFailed(cause);
 }
 

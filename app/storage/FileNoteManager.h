@@ -12,6 +12,7 @@
 #include "platform/core/FileSystem.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -162,10 +163,14 @@ private:
 
     struct StagingSite;
     // Puts a staged file at its final place: swapped in where it replaces a file of the same name,
-    // moved in otherwise.
-    Result<void, FileError> place(const PlannedFile &planned, const QSet<QString> &targets, const StagingSite &site,
+    // moved in otherwise. A file it replaces must be, by its bytes, the one `judged` names for it
+    // (when it names one), or the save is refused as a note changed meanwhile.
+    Result<void, FileError> place(const PlannedFile &planned, const QSet<QString> &targets,
+                                  const QHash<QString, NoteFilesStamp::File> &judged, const StagingSite &site,
                                   QList<Change> &changes);
-    Result<void, FileError> setAside(const QString &path, const QString &stagingPath, QList<Change> &changes);
+    // Moves a file of the amended note into a backup folder of the staging folder; likewise judged.
+    Result<void, FileError> setAside(const QString &path, const std::optional<NoteFilesStamp::File> &judged,
+                                     const QString &stagingPath, QList<Change> &changes);
     SaveResult rollBack(const FileError &cause, const QList<Change> &changes, const StagingSite &site,
                         const PlacementJournal &journal);
 

@@ -561,6 +561,106 @@ TEST_F(FileNoteManagerTest, AmendmentReplacesOnlyANoteStillAsItWas)
     }
 }
 
+// An editor saves a file of the note (writes a file beside it, then renames it over the note) at
+// any one step of an amendment begun from the note as it was: whenever it lands, the edit stands
+// under its name afterwards. Landing before the amendment replaced that file, the amendment is
+// refused as a note changed meanwhile and the note's other files are as they were (the file the
+// edit replaced may come back beside it as a recovered copy, never in its place); landing after,
+// the amendment stands, and the edit, being later, over it. On a volume that swaps files and on
+// one that can't, and for a note given a new name, whose old files are moved aside.
+TEST_F(FileNoteManagerTest, AnEditorsSaveAtAnyStepOfAnAmendmentIsKept)
+{
+    struct Case
+    {
+        const char *name;
+        QString edited; // the note's file the editor saves
+        QString description;
+        bool canSwap;
+    };
+    const QString sameDescription = QStringLiteral("Call with agent");
+    const QList<Case> cases = {
+        {"the Markdown twin", callMd, sameDescription, true},
+        {"the PDF", callPdf, sameDescription, true},
+        {"the Markdown twin, on a volume that can't swap", callMd, sameDescription, false},
+        {"the Markdown twin of a note given a new name", callMd, QStringLiteral("Renamed"), true},
+    };
+    const QByteArray edit = "Edited in a text editor.";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Saves the note, then amends it with the editor's save landing before call `editAt` of the
+        // amendment reaches the volume, or the next one should that call fail (never, for -1); the
+        // amendment's count of calls.
+        QMap<QString, QByteArray> before;
+        const auto amend = [&](int editAt) -> std::pair<SaveResult, int> {
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+            ExistingNoteReplacement existing = saved(makeNote(folder), OutputFormat::both);
+            existing.expectedFiles = NoteFilesStamp::read(standardizedPath(existing.primaryFileURL),
+                                                          OutputFormat::both);
+            before = folderContents(folder);
+            roles.recorded.clear();
+            if (!c.canSwap)
+                fs.failAlways(FileOp::Exchange, FileError::posix(EINVAL));
+            fs.resetTrace();
+            bool editorSaved = editAt < 0;
+            fs.setBeforeCall([&](const FakeFileSystem::Call &) {
+                if (editorSaved || fs.callCount() - 1 < editAt)
+                    return;
+                editorSaved = true;
+                const QString beside = path(QStringLiteral(".editor-save"));
+                QFile file(beside);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(edit);
+                file.close();
+                ASSERT_EQ(
+                    ::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path(c.edited)).constData()), 0);
+            });
+            const SaveResult r = save(makeNote(folder, c.description, QStringLiteral("Amended body.")),
+                                      OutputFormat::both, existing);
+            fs.setBeforeCall({});
+            fs.clearFaults();
+            return {r, fs.callCount()};
+        };
+        const auto [unedited, steps] = amend(-1);
+        ASSERT_TRUE(unedited.ok()) << unedited.error().errorDescription().toStdString();
+
+        int refused = 0;
+        for (int step = 0; step < steps; ++step) {
+            SCOPED_TRACE(step);
+            const SaveResult r = amend(step).first;
+            const QMap<QString, QByteArray> after = folderContents(folder);
+            EXPECT_EQ(after.value(c.edited).toStdString(), edit.toStdString()) << "the edit stands under its name";
+            EXPECT_TRUE(hiddenEntries(folder).isEmpty());
+            if (r.ok()) {
+                for (const QString &name : NoteFilesStamp::notePaths(r.value().toLocalFile(), OutputFormat::both)) {
+                    if (QFileInfo(name).fileName() != c.edited) {
+                        EXPECT_TRUE(readFile(name).contains("Amended body."));
+                    }
+                }
+                continue;
+            }
+            ++refused;
+            EXPECT_EQ(r.error(), SaveError::noteChanged());
+            EXPECT_TRUE(roles.recorded.isEmpty());
+            QMap<QString, QByteArray> expected = before;
+            expected.insert(c.edited, edit);
+            QMap<QString, QByteArray> kept = after;
+            for (auto it = kept.begin(); it != kept.end();) {
+                if (!it.key().contains(QStringLiteral("(recovered)"))) {
+                    ++it;
+                    continue;
+                }
+                EXPECT_EQ(it.value(), before.value(c.edited)) << "only the file the edit replaced comes back";
+                it = kept.erase(it);
+            }
+            EXPECT_EQ(kept, expected);
+        }
+        // The edit landed both before and after the amendment's replacements.
+        EXPECT_GT(refused, 0);
+        EXPECT_LT(refused, steps);
+    }
+}
+
 // Before a save moves its files in, the recorder learns what they will be there and all it will
 // record and index, so that a save cut short in the middle can later be recorded as it would have
 // been, and told from an edit made elsewhere. New notes too: one cut short after its first move was
