@@ -790,9 +790,27 @@ Result<void, FileError> FileNoteManager::setAside(const QString &path,
 SaveResult FileNoteManager::rollBack(const FileError &cause, const QList<Change> &changes, const StagingSite &site,
                                      const PlacementJournal &journal)
 {
-    // Undone last first, so each step finds the folder as it left it.
+    // Undone last first, so each step finds the folder as it left it. A file the save put in place
+    // is taken back only while it still holds the bytes the save put there: on a share another
+    // computer may put its own note under that name since, and that note is not the save's to undo.
+    const auto holdsWhatWasPlaced = [this, &journal](const Change &change) {
+        for (const PlacementJournal::Placement &p : journal.placements) {
+            if (fileNameOf(change.finalPath) == p.finalName)
+                return p.file.isAt(change.finalPath, m_fs.stat(change.finalPath, false), m_fs);
+        }
+        return false;
+    };
     bool keepStaging = false;
     for (auto it = changes.crbegin(); it != changes.crend(); ++it) {
+        if (it->kind != Change::Kind::setAside && !holdsWhatWasPlaced(*it)) {
+            qCCritical(lcSaver, "Rollback: leaving %s, which no longer holds the note put there",
+                       qUtf8Printable(privatePath(fileNameOf(it->finalPath))));
+            // An old file swapped out lies under a staged name, which no rescue looks for.
+            if (it->kind == Change::Kind::exchanged
+                && !rescueFile(m_fs, it->otherPath, fileNameOf(it->finalPath), site.folder))
+                keepStaging = true;
+            continue;
+        }
         switch (it->kind) {
         case Change::Kind::placed:
             if (auto removed = m_fs.removeFile(it->finalPath); !removed)

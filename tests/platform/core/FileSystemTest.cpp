@@ -424,6 +424,35 @@ TEST_F(PlainRenameVolume, ANameTakenBeforeTheMoveIsNeverOverwritten)
     EXPECT_TRUE(hiddenEntries(folder).isEmpty());
 }
 
+// A save that fails after its PDF is in place takes back only a file that still holds its bytes:
+// another computer may have put its own note under that name since.
+TEST_F(PlainRenameVolume, ARollbackTakesBackOnlyTheBytesItPlaced)
+{
+    const QString pdfPath = QDir(folder).filePath(QStringLiteral("2026-01-08 01 Telephone Attendance - Call.pdf"));
+    const QString mdName = QStringLiteral("2026-01-08 01 Telephone Attendance - Call.md");
+    bool replaced = false;
+    fs.setBeforeCall([&](const FakeFileSystem::Call &call) {
+        // As the Markdown file is about to move in, its PDF stands: another computer renames its own
+        // file over it, and the Markdown file's move then fails.
+        if (!replaced && call.op == FileOp::Stat && QFileInfo(call.path).fileName() == mdName
+            && QFile::exists(pdfPath)) {
+            replaced = true;
+            QFile::remove(pdfPath);
+            QFile f(pdfPath);
+            f.open(QIODevice::WriteOnly);
+            f.write("another computer's");
+            fs.failNext(FileOp::Rename, FileError::posix(EIO));
+        }
+    });
+    const SaveResult r = save(QStringLiteral("Call"));
+    fs.setBeforeCall({});
+    ASSERT_TRUE(replaced);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(folderContents(folder).keys(), QStringList{QFileInfo(pdfPath).fileName()});
+    EXPECT_EQ(readFile(pdfPath), "another computer's");
+    EXPECT_TRUE(hiddenEntries(folder).isEmpty());
+}
+
 } // namespace
 
 namespace {
