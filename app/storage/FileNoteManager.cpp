@@ -290,8 +290,18 @@ SaveResult FileNoteManager::save(const NoteSaveRequest &request)
 
     const std::optional<QUrl> access = m_bookmarkStore.startAccessing(saveFolder, request.grantedMattersFolderPath);
 
+    // A name found taken when the save plans its files takes the next number; so does one taken at
+    // the moment a file is put in place, by another computer's save into the same folder of a share
+    // (whose lock holds on its own mount only). The save is then undone whole and made again, and
+    // its numbering sees that computer's note. A few turns, as each waits on a save that just took
+    // a name.
     SaveResult result = writeNote(pdfData, markdownText, note, folderPath, outputFormat, amended,
                                   request.indexInSpotlight, request.beforePlacing);
+    for (int retry = 1; retry < placingTurns && !result && posixCode(result.error().error()) == EEXIST; ++retry) {
+        qCInfo(lcSaver, "A name was taken as the note was put in place; saving under the next number");
+        result = writeNote(pdfData, markdownText, note, folderPath, outputFormat, amended, request.indexInSpotlight,
+                           request.beforePlacing);
+    }
     if (!result) {
         const SaveError &error = result.error();
         if (error.kind() == SaveError::Kind::fileWriteFailed) {

@@ -46,6 +46,8 @@ public:
     static inline const QString stagingPrefix = QStringLiteral(".quillane-staging-");
     // The longest a save waits for another save into the same folder (or for a hung volume).
     static constexpr std::chrono::milliseconds folderLockTimeout{10'000};
+    // How many times a save is made at most when another save takes its note's name as it is placed.
+    static constexpr int placingTurns = 5;
 
     FileNoteManager(BookmarkStoring &bookmarkStore, RecentNotesRecording &recentNotes,
                     NoteSpotlightIndexing &spotlightIndexer, FileSystem &fileSystem = FileSystem::real(),

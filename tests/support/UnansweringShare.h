@@ -23,11 +23,13 @@ namespace testsupport {
 // which every look-up below it waits for ever. On its way out the server is killed first, which
 // fails the look-ups still waiting, and the mount is taken down. `skipReason()` says why it could
 // not be mounted (no /dev/fuse, no python3-fusepy, no right to mount), empty once it is. `options`
-// go to the script as they are ("--writable", "--link-errno 30").
+// go to the script as they are ("--writable", "--link-errno 30"). Given `serverFolder`, it mounts
+// that folder instead, which another share may mount too: two computers that mount one share.
 class UnansweringShare
 {
 public:
-    explicit UnansweringShare(const QStringList &options = {})
+    explicit UnansweringShare(const QStringList &options = {}, const QString &serverFolder = {})
+        : m_serverPath(serverFolder.isEmpty() ? m_dir.filePath(QStringLiteral("server")) : serverFolder)
     {
         QDir(m_dir.path()).mkpath(QStringLiteral("server"));
         QDir(m_dir.path()).mkpath(QStringLiteral("share"));
@@ -59,7 +61,7 @@ public:
 
     QString skipReason() const { return m_skipReason; }
     // What the share holds: make folders here, then reach them through the mount point.
-    QString server() const { return m_dir.filePath(QStringLiteral("server")); }
+    QString server() const { return m_serverPath; }
     QString mountPoint() const { return m_dir.filePath(QStringLiteral("share")); }
     // The server goes away at once, from any thread: every look-up waiting on the share fails.
     void breakOff() const
@@ -107,6 +109,7 @@ private:
     }
 
     TempDir m_dir;
+    QString m_serverPath;
     QProcess m_server;
     QString m_skipReason;
 };

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -403,7 +404,8 @@ TEST_F(PlainRenameVolume, ANameTakenBeforeTheMoveIsNeverOverwritten)
     ASSERT_TRUE(fs.moveNoReplace(a, tmp.filePath(QStringLiteral("c"))).ok());
     EXPECT_EQ(readFile(tmp.filePath(QStringLiteral("c"))), "first");
 
-    // Another program writes the note's name after the save checked it, before the file moves.
+    // Another program writes the note's name after the save checked it, before the file moves: its
+    // file stays, and the note takes the next number.
     const QString finalPath = QDir(folder).filePath(QStringLiteral("2026-01-08 01 Telephone Attendance - Call.pdf"));
     bool moving = false;
     fs.setBeforeCall([&](const FakeFileSystem::Call &call) {
@@ -418,9 +420,10 @@ TEST_F(PlainRenameVolume, ANameTakenBeforeTheMoveIsNeverOverwritten)
     });
     const SaveResult r = save(QStringLiteral("Call"));
     fs.setBeforeCall({});
-    ASSERT_FALSE(r.ok());
+    ASSERT_TRUE(r.ok()) << r.error().errorDescription().toStdString();
+    EXPECT_EQ(r.value().fileName(), QStringLiteral("2026-01-08 02 Telephone Attendance - Call.pdf"));
     EXPECT_EQ(readFile(finalPath), "another program's");
-    EXPECT_EQ(folderContents(folder).size(), 1);
+    EXPECT_EQ(folderContents(folder).size(), 3);
     EXPECT_TRUE(hiddenEntries(folder).isEmpty());
 }
 
@@ -512,6 +515,78 @@ TEST(LinklessShare, AMoveThatCantRenameSaysWhy)
     ASSERT_FALSE(moved.ok());
     EXPECT_EQ(moved.error().code, EACCES);
     EXPECT_EQ(readFile(from), "first");
+}
+
+} // namespace
+
+namespace {
+
+// Two computers that mount one share, each its own mount (the share's server folder mounted twice):
+// a save held as it links its PDF into place while the other computer moves a file of its own to that
+// very name. The folder's lock holds on its own mount only, so only the share's answer to the link
+// keeps the two apart: the other computer's file stays, and the save, not refused, puts its note
+// whole under the next number.
+TEST(TwoComputers, ANameTakenAsASavePlacesItsNoteIsNeitherOverwrittenNorRefused)
+{
+    const struct
+    {
+        const char *share;
+        QStringList options;
+        FileOp held;
+    } cases[] = {
+        {"making links", {QStringLiteral("--writable")}, FileOp::HardLink},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.share);
+        const testsupport::UnansweringShare one(c.options);
+        if (!one.skipReason().isEmpty())
+            GTEST_SKIP() << one.skipReason().toStdString();
+        const testsupport::UnansweringShare other(c.options, one.server());
+        if (!other.skipReason().isEmpty())
+            GTEST_SKIP() << other.skipReason().toStdString();
+        ASSERT_TRUE(QDir(one.server()).mkpath(QStringLiteral("Matter")));
+        ASSERT_TRUE(QDir(one.server()).mkpath(QStringLiteral("Elsewhere")));
+        {
+            QFile theirs(QDir(one.server()).filePath(QStringLiteral("Elsewhere/theirs.pdf")));
+            ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
+            theirs.write("the other computer's note");
+        }
+        const QString folder = QDir(one.mountPoint()).filePath(QStringLiteral("Matter"));
+        const QString name = QStringLiteral("2026-01-08 01 Telephone Attendance - Call.pdf");
+
+        FakeFileSystem fs;
+        bool taken = false;
+        fs.setBeforeCall([&](const FakeFileSystem::Call &call) {
+            if (taken || call.op != c.held || !call.path.endsWith(QStringLiteral(".pdf")))
+                return;
+            taken = true;
+            FileSystem::real().moveNoReplace(QDir(other.mountPoint()).filePath(QStringLiteral("Elsewhere/theirs.pdf")),
+                                             QDir(other.mountPoint()).filePath(QStringLiteral("Matter/") + name));
+        });
+        RecordingRoles roles;
+        FileNoteManager manager = makeManager(roles, fs);
+        const SaveResult r = manager.save(
+            {.note = makeNote(folder, QStringLiteral("Call"), QStringLiteral("Body of Call")),
+             .outputFormat = OutputFormat::both,
+             .documentSettings = documentSettings(),
+             .saveFolder = QUrl::fromLocalFile(folder)});
+        fs.setBeforeCall({});
+        ASSERT_TRUE(taken);
+
+        ASSERT_TRUE(r.ok()) << r.error().errorDescription().toStdString();
+        const QString pdf = r.value().toLocalFile();
+        EXPECT_TRUE(readFile(pdf).contains("Body of Call"));
+        EXPECT_TRUE(readFile(pdf.chopped(4) + QStringLiteral(".md")).contains("Body of Call"));
+        const auto theirsIn = [&](const QString &where) {
+            const auto contents = folderContents(QDir(one.server()).filePath(where));
+            return int(std::count(contents.cbegin(), contents.cend(), QByteArray("the other computer's note")));
+        };
+        const int theirsAtTheName = theirsIn(QStringLiteral("Matter"));
+        EXPECT_EQ(theirsAtTheName + theirsIn(QStringLiteral("Elsewhere")), 1)
+            << "the other computer's file, at the name or where it was";
+        EXPECT_EQ(folderContents(folder).size(), 2 + theirsAtTheName);
+        EXPECT_TRUE(hiddenEntries(folder).isEmpty());
+    }
 }
 
 } // namespace
