@@ -957,10 +957,16 @@ bool FileNoteManager::clearStaging(FileSystem &fs, const StagingSite &site, cons
         }
         for (const QString &formerName : inside.value() + insideHidden.value()) {
             const QString backup = backups.value()->entry(formerName);
-            if (!finished) {
+            const FileInfo backupInfo = fs.stat(backup, false);
+            if (!finished && backupInfo.isRegularFile && backupInfo.size == 0
+                && fs.stat(joined(site.folder, formerName), false).exists) {
+                // The empty file that claimed the name a file was to be set aside under, on a share
+                // that offers neither RENAME_NOREPLACE nor links: the file itself never left.
+                cleared = fs.removeFile(backup) && cleared;
+            } else if (!finished) {
                 // The save is undone: what it set aside comes back.
                 cleared = rescueFile(fs, backup, formerName, site.folder) && cleared;
-            } else if (replacedNames.contains(formerName) && fs.stat(backup, false).isRegularFile) {
+            } else if (replacedNames.contains(formerName) && backupInfo.isRegularFile) {
                 // The save stands: this is a file of the note it replaced.
                 if (auto removed = fs.removeFile(backup); !removed) {
                     qCWarning(lcSaver, "Could not remove a replaced file: %s",
@@ -1188,6 +1194,18 @@ FileNoteManager::Finish FileNoteManager::finishPlacement(FileSystem &fs, const P
         });
         return found == replaced.cend() ? nullptr : &*found;
     };
+
+    // A save that died between claiming a name (an empty file, on a share that offers neither
+    // RENAME_NOREPLACE nor links) and renaming its file onto it left that claim under the name. It
+    // holds nothing of anyone's, and goes, so that the note can have its name.
+    for (const PlacementJournal::Placement &p : journal.placements) {
+        const QString finalPath = joined(site.folder, p.finalName);
+        const FileInfo info = fs.stat(finalPath, false);
+        if (info.isRegularFile && info.size == 0 && p.file.size != 0 && !replacedAt(p.finalName)
+            && fs.removeFile(finalPath))
+            qCWarning(lcSaver, "Removed the empty claim of %s, left by a save that did not finish",
+                      qUtf8Printable(privatePath(p.finalName)));
+    }
 
     // Each new file stands at its name or is still staged. Its bytes tell which; a journal of an
     // earlier version has only the identity the file had when staged, which a move keeps. The

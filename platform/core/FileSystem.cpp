@@ -129,11 +129,29 @@ Result<void, FileError> FileSystem::moveWithinVolume(const QString &from, const 
     // may still work, and when it fails its own answer is the one that counts.
     if (isPosix(linked.error(), EEXIST))
         return linked;
-    // Neither: look, then rename. Nothing of ours writes the name in between, as every save
-    // holds the folder's lock; the look is what keeps anyone else's file from being replaced.
-    if (stat(to, false).exists)
+    // Neither. The folder's lock holds only on this computer's mount, so a look before the rename
+    // would let another computer's save take the name in between and lose its file to this one.
+    // The name is claimed with an empty file instead, in one step the share itself answers for,
+    // and the file renamed over that claim. A folder can't replace a file: it is looked for.
+    if (stat(from, false).isDirectory) {
+        if (stat(to, false).exists)
+            return FileError::posix(EEXIST);
+        return rename(from, to);
+    }
+    if (auto claimed = claimName(to); !claimed)
+        return claimed;
+    // Only the empty file made is renamed over, or taken back: one that holds anything is someone
+    // else's, put there since (by a rename of their own), and stays.
+    const auto isTheClaim = [this, &to] {
+        const FileInfo claim = stat(to, false);
+        return claim.isRegularFile && claim.size == 0;
+    };
+    if (!isTheClaim())
         return FileError::posix(EEXIST);
-    return rename(from, to);
+    auto placed = rename(from, to);
+    if (!placed && isTheClaim())
+        removeFile(to);
+    return placed;
 }
 
 namespace {
@@ -355,6 +373,15 @@ Result<void, FileError> PosixFileSystem::rename(const QString &from, const QStri
 {
     if (::rename(native(from).constData(), native(to).constData()) != 0)
         return failure(errno);
+    return {};
+}
+
+Result<void, FileError> PosixFileSystem::claimName(const QString &path)
+{
+    const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return failure(errno);
+    ::close(fd);
     return {};
 }
 

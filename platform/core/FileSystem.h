@@ -66,6 +66,7 @@ enum class FileOp {
     Rename,
     HoldFolder,
     KeepsOwnersAndModes,
+    ClaimName,
 };
 
 struct FileInfo
@@ -126,10 +127,10 @@ public:
     virtual Result<void, FileError> writeFile(const QString &path, const QByteArray &data) = 0;
     // Moves a file or folder to a name that must not exist yet; fails with EEXIST otherwise.
     // On its own volume: renameNoReplace; where the volume lacks it, a hard link claims the name;
-    // where no link is made either for any reason but a taken name (network and FUSE mounts), the
-    // name is checked and then renamed, which only the folder's lock (lockDirectory, held by every
-    // save) keeps from overwriting. Across volumes the file is copied (flushed, put in place the
-    // same way) and the original removed.
+    // where no link is made either for any reason but a taken name (network and FUSE mounts), an
+    // empty file created exclusively claims it and the file is renamed over that claim (a folder
+    // is still checked for and then renamed). Across volumes the file is copied (flushed, put in
+    // place the same way) and the original removed.
     virtual Result<void, FileError> moveNoReplace(const QString &from, const QString &to);
     // Swaps two existing entries of one volume in one step, so that neither name is ever
     // missing. Fails with EINVAL (or ENOSYS, EOPNOTSUPP) where the volume can't.
@@ -172,8 +173,12 @@ public:
     virtual Result<void, FileError> renameNoReplace(const QString &from, const QString &to) = 0;
     // link(2): a second name for a file, failing with EEXIST when the name is taken.
     virtual Result<void, FileError> hardLink(const QString &from, const QString &to) = 0;
-    // Plain rename(2), which replaces what is at `to`: only for moveNoReplace's checked fallback.
+    // Plain rename(2), which replaces what is at `to`: only for moveNoReplace's claimed fallback.
     virtual Result<void, FileError> rename(const QString &from, const QString &to) = 0;
+    // A new, empty file (open(2) with O_CREAT | O_EXCL), failing with EEXIST when the name is taken:
+    // what claims a name on shares that offer neither of the steps above, as NFS, SMB and FUSE
+    // honour an exclusive create for every computer that mounts them.
+    virtual Result<void, FileError> claimName(const QString &path) = 0;
 
     // The move across volumes (moveNoReplace after EXDEV); the base can't copy and fails with EXDEV.
     virtual Result<void, FileError> moveAcrossVolumes(const QString &from, const QString &to);
@@ -207,6 +212,7 @@ public:
     Result<void, FileError> renameNoReplace(const QString &from, const QString &to) override;
     Result<void, FileError> hardLink(const QString &from, const QString &to) override;
     Result<void, FileError> rename(const QString &from, const QString &to) override;
+    Result<void, FileError> claimName(const QString &path) override;
     Result<void, FileError> moveAcrossVolumes(const QString &from, const QString &to) override;
 };
 

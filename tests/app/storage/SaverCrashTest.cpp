@@ -235,11 +235,15 @@ protected:
         }
         if (!stagingAllowed) {
             // A save killed before its journal stood leaves a folder nothing proves a save's, which
-            // stays as it is; it holds nothing of a note.
+            // stays as it is; it holds nothing of a note (on a share without links, perhaps the empty
+            // file that claimed the journal's name).
             for (const QString &left : hiddenEntries(folder)) {
-                const QStringList inside =
-                    QDir(QDir(folder).filePath(left)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-                EXPECT_TRUE(inside.isEmpty() || inside == QStringList{PlacementJournal::unfinishedFileName})
+                const QDir staging(QDir(folder).filePath(left));
+                const QStringList inside = staging.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+                const QStringList claimed{PlacementJournal::fileName, PlacementJournal::unfinishedFileName};
+                EXPECT_TRUE(
+                    inside.isEmpty() || inside == QStringList{PlacementJournal::unfinishedFileName}
+                    || (inside == claimed && QFileInfo(staging.filePath(PlacementJournal::fileName)).size() == 0))
                     << "staging left after a completed save: " << left.toStdString() << " holds "
                     << inside.join(u',').toStdString();
             }
@@ -414,6 +418,7 @@ TEST_F(SaverCrash, KilledAtEachStepOfAnAmendmentTheFolderShowsTheNote)
         Remount remount = Remount::none; // between the kill and the start-up
         bool pdfUnchanged = false;       // the amendment's PDF holds the very bytes of the note's
         bool previousVersion = false;    // killed under the previous version, started under this one
+        bool linkless = false;           // no links either: a name is claimed, then renamed onto
     };
     const QList<Scenario> scenarios = {
         {"same name", QStringLiteral("Note 1")},
@@ -433,6 +438,9 @@ TEST_F(SaverCrash, KilledAtEachStepOfAnAmendmentTheFolderShowsTheNote)
          QStringLiteral("Note 1 renamed"), false, Remount::freshInodeNumbers, false, true},
         {"same name, the previous version's journal, mounted again as another device", QStringLiteral("Note 1"), true,
          Remount::anotherDevice, false, true},
+        {"same name, on a share without links", QStringLiteral("Note 1"), true, Remount::none, false, false, true},
+        {"new name, on a share without links", QStringLiteral("Note 1 renamed"), true, Remount::none, false, false,
+         true},
     };
     for (const Scenario &sc : scenarios) {
         SCOPED_TRACE(sc.name);
@@ -457,6 +465,8 @@ TEST_F(SaverCrash, KilledAtEachStepOfAnAmendmentTheFolderShowsTheNote)
                     fs.failAlways(FileOp::RenameNoReplace, FileError::posix(EINVAL));
                     fs.failAlways(FileOp::Exchange, FileError::posix(EINVAL));
                 }
+                if (sc.linkless)
+                    fs.failAlways(FileOp::HardLink, FileError::posix(EPERM));
                 int calls = 0;
                 fs.setBeforeCall([&calls, step](const FakeFileSystem::Call &) {
                     if (calls++ == step)

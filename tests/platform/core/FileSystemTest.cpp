@@ -404,27 +404,40 @@ TEST_F(PlainRenameVolume, ANameTakenBeforeTheMoveIsNeverOverwritten)
     ASSERT_TRUE(fs.moveNoReplace(a, tmp.filePath(QStringLiteral("c"))).ok());
     EXPECT_EQ(readFile(tmp.filePath(QStringLiteral("c"))), "first");
 
-    // Another program writes the note's name after the save checked it, before the file moves: its
-    // file stays, and the note takes the next number.
-    const QString finalPath = QDir(folder).filePath(QStringLiteral("2026-01-08 01 Telephone Attendance - Call.pdf"));
-    bool moving = false;
-    fs.setBeforeCall([&](const FakeFileSystem::Call &call) {
-        moving = moving || call.op == FileOp::Move;
+    // Another program (another computer's save, an editor's rename) writes the note's name after the
+    // save planned it: before the save claims the name, or over the empty claim before the note is
+    // renamed onto it. Its file stays, and the note takes the next number.
+    const QString finalName = QStringLiteral("2026-01-08 01 Telephone Attendance - Call.pdf");
+    const QString finalPath = QDir(folder).filePath(finalName);
+    const struct
+    {
+        const char *when;
+        FileOp step;
+    } cases[] = {{"before the claim", FileOp::ClaimName}, {"over the claim", FileOp::Stat}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.when);
         // The move reaches the save folder through the descriptor the save holds it by.
-        if (moving && call.op == FileOp::Stat && QFileInfo(call.path).fileName() == QFileInfo(finalPath).fileName()
-            && !QFile::exists(finalPath)) {
-            QFile f(finalPath);
-            f.open(QIODevice::WriteOnly);
-            f.write("another program's");
-        }
-    });
-    const SaveResult r = save(QStringLiteral("Call"));
-    fs.setBeforeCall({});
-    ASSERT_TRUE(r.ok()) << r.error().errorDescription().toStdString();
-    EXPECT_EQ(r.value().fileName(), QStringLiteral("2026-01-08 02 Telephone Attendance - Call.pdf"));
-    EXPECT_EQ(readFile(finalPath), "another program's");
-    EXPECT_EQ(folderContents(folder).size(), 3);
-    EXPECT_TRUE(hiddenEntries(folder).isEmpty());
+        fs.setBeforeCall([&](const FakeFileSystem::Call &call) {
+            const bool claimed = QFile::exists(finalPath);
+            if (call.op == c.step && QFileInfo(call.path).fileName() == finalName && readFile(finalPath).isEmpty()
+                && claimed == (c.step == FileOp::Stat)) {
+                QFile f(finalPath);
+                f.open(QIODevice::WriteOnly);
+                f.write("another program's");
+            }
+        });
+        const SaveResult r = save(QStringLiteral("Call"));
+        fs.setBeforeCall({});
+        ASSERT_TRUE(r.ok()) << r.error().errorDescription().toStdString();
+        EXPECT_EQ(r.value().fileName(), QStringLiteral("2026-01-08 02 Telephone Attendance - Call.pdf"));
+        EXPECT_EQ(readFile(finalPath), "another program's");
+        EXPECT_EQ(folderContents(folder).keys(),
+                  (QStringList{finalName, QStringLiteral("2026-01-08 02 Telephone Attendance - Call.md"),
+                               QStringLiteral("2026-01-08 02 Telephone Attendance - Call.pdf")}));
+        EXPECT_TRUE(hiddenEntries(folder).isEmpty());
+        for (const QString &name : folderContents(folder).keys())
+            QFile::remove(QDir(folder).filePath(name));
+    }
 }
 
 // A save that fails after its PDF is in place takes back only a file that still holds its bytes:
@@ -522,10 +535,11 @@ TEST(LinklessShare, AMoveThatCantRenameSaysWhy)
 namespace {
 
 // Two computers that mount one share, each its own mount (the share's server folder mounted twice):
-// a save held as it links its PDF into place while the other computer moves a file of its own to that
-// very name. The folder's lock holds on its own mount only, so only the share's answer to the link
-// keeps the two apart: the other computer's file stays, and the save, not refused, puts its note
-// whole under the next number.
+// a save held as it puts its PDF in place, by a rename where the share makes no links and by a link
+// where it does, while the other computer moves a file of its own to that very name. The folder's
+// lock holds on its own mount only, so only the share's answer to the claim of a name keeps the two
+// apart: neither computer's file is overwritten or taken away, and the save, not refused, puts its
+// note whole under the next number where the name went to the other.
 TEST(TwoComputers, ANameTakenAsASavePlacesItsNoteIsNeitherOverwrittenNorRefused)
 {
     const struct
@@ -534,6 +548,12 @@ TEST(TwoComputers, ANameTakenAsASavePlacesItsNoteIsNeitherOverwrittenNorRefused)
         QStringList options;
         FileOp held;
     } cases[] = {
+        {"answering EACCES for a link",
+         {QStringLiteral("--writable"), QStringLiteral("--link-errno"), QString::number(EACCES)},
+         FileOp::Rename},
+        {"answering EPERM for a link",
+         {QStringLiteral("--writable"), QStringLiteral("--link-errno"), QString::number(EPERM)},
+         FileOp::Rename},
         {"making links", {QStringLiteral("--writable")}, FileOp::HardLink},
     };
     for (const auto &c : cases) {

@@ -174,6 +174,13 @@ Result<void, FileError> FakeFileSystem::rename(const QString &from, const QStrin
     return m_base.rename(from, to);
 }
 
+Result<void, FileError> FakeFileSystem::claimName(const QString &path)
+{
+    if (auto e = enter(FileOp::ClaimName, path))
+        return *e;
+    return m_base.claimName(path);
+}
+
 Result<void, FileError> FakeFileSystem::moveAcrossVolumes(const QString &from, const QString &to)
 {
     return m_base.moveAcrossVolumes(from, to);

@@ -21,7 +21,7 @@ namespace quillane {
 // it stayed busy.
 //
 // A move is traced as Move followed by the steps it is made of (RenameNoReplace, HardLink,
-// Stat, Rename), so failing those always makes a volume that lacks them.
+// ClaimName, Stat, Rename), so failing those always makes a volume that lacks them.
 class FakeFileSystem final : public FileSystem
 {
 public:
@@ -74,6 +74,7 @@ public:
     Result<void, FileError> renameNoReplace(const QString &from, const QString &to) override;
     Result<void, FileError> hardLink(const QString &from, const QString &to) override;
     Result<void, FileError> rename(const QString &from, const QString &to) override;
+    Result<void, FileError> claimName(const QString &path) override;
     Result<void, FileError> moveAcrossVolumes(const QString &from, const QString &to) override;
 
 private:
