@@ -449,18 +449,13 @@ TEST_F(Append, AColleagueSwappingTheSaveFolderForALinkGetsNoneOfTheUsersNote)
         const char *name;
         QString matter;
         mode_t mode;
-        // Off while a save into a set-group-ID folder is refused (its staging folder, 02700, is taken for
-        // someone else's): on once such saves are taken.
-        bool enabled;
     };
     const Case cases[] = {
-        {"a 0775 matter folder", QStringLiteral("013457 - JONES Ann - Lease"), 0775, true},
-        {"a 2775 matter folder", QStringLiteral("013458 - BROWN Ann - Lease"), 02775, false},
+        {"a 0775 matter folder", QStringLiteral("013457 - JONES Ann - Lease"), 0775},
+        {"a 2775 matter folder", QStringLiteral("013458 - BROWN Ann - Lease"), 02775},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (!c.enabled)
-            continue;
         f.recent.clear();
         const QString shared = f.makeMatter(c.matter);
         const QString folder = shared + QStringLiteral("/Correspondence");
