@@ -120,10 +120,10 @@ bool holdsJudged(FileSystem &fs, const QString &path, const std::optional<NoteFi
     return !judged || judged->isAt(path, fs.stat(path, false), fs);
 }
 
-// Whether the entry is the very folder held.
-bool leadsTo(FileSystem &fs, const QString &entry, const HeldFolder &held)
+// Whether the entry (or with links followed, the path) is the very folder held.
+bool leadsTo(FileSystem &fs, const QString &entry, const HeldFolder &held, bool followLinks = false)
 {
-    const FileInfo named = fs.stat(entry, false);
+    const FileInfo named = fs.stat(entry, followLinks);
     return named.isDirectory && named.device == held.info().device && named.inode == held.info().inode;
 }
 
@@ -135,13 +135,6 @@ bool shutToOthers(FileSystem &fs, const QString &entry, const FileInfo &info)
     if (!fs.keepsOwnersAndModes(entry))
         return true;
     return info.ownerId == ::geteuid() && (info.permissions & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-// Whether the path, links followed, leads to the very folder held.
-bool leadsToFolder(FileSystem &fs, const QString &path, const HeldFolder &held)
-{
-    const FileInfo named = fs.stat(path, true);
-    return named.isDirectory && named.device == held.info().device && named.inode == held.info().inode;
 }
 
 // Where a held save folder stands now, and whether a note there is still the matter's.
@@ -157,7 +150,7 @@ struct FolderNow
 std::optional<FolderNow> whereFolderIs(FileSystem &fs, const HeldFolder &held, const QString &folderPath,
                                        const QString &matterPath)
 {
-    if (leadsToFolder(fs, folderPath, held))
+    if (leadsTo(fs, folderPath, held, true))
         return FolderNow{folderPath, true};
     // The system's own path of the open folder: where it is now, whatever the names around it show.
     const std::optional<QString> real = fs.canonicalPath(held.path());
@@ -168,7 +161,7 @@ std::optional<FolderNow> whereFolderIs(FileSystem &fs, const HeldFolder &held, c
     const std::optional<QString> matter = matterPath.isEmpty() ? std::nullopt : fs.canonicalPath(matterPath);
     if (matter && real->startsWith(*matter + QLatin1Char('/'))) {
         const QString written = matterPath + real->mid(matter->size());
-        if (leadsToFolder(fs, written, held))
+        if (leadsTo(fs, written, held, true))
             return FolderNow{written, true};
     }
     return FolderNow{*real, false};
