@@ -248,8 +248,17 @@ TEST_F(SqliteIndexTest, PrivateFilesAndADamagedDatabaseIsStartedAfresh)
 // the index works again once the other connection lets go.
 TEST_F(SqliteIndexTest, ABusyDatabaseIsLeftAloneAndUsedOnceFree)
 {
-    index(QStringLiteral("/m/kept.pdf"), QStringLiteral("Note"), QStringLiteral("kept"));
-    ASSERT_TRUE(db->item(QStringLiteral("/m/kept.pdf")));
+    {
+        // Written by an index that is gone before the file is held: a live one checks and merges the
+        // file in the background, and on a busy machine that could fall at the moment the index
+        // that waits for nobody looks at it again.
+        SqliteSearchIndex first(path, &clock);
+        first.indexItems({itemFor(QUrl::fromLocalFile(QStringLiteral("/m/kept.pdf")), QStringLiteral("Note"),
+                                  QStringLiteral("013456"), QStringLiteral("SMITH John"), QString(), std::nullopt,
+                                  QStringLiteral("kept"))},
+                         nullptr);
+        ASSERT_TRUE(first.item(QStringLiteral("/m/kept.pdf")));
+    }
 
     sqlite3 *other = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
