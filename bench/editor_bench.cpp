@@ -7,6 +7,7 @@
 #include "VellumcraftUI/MarkdownTextEditor.h"
 #include "platform/spelling/SpellingPart.h"
 #include "platform/spelling/enchant/EnchantSpellChecker.h"
+#include "tests/support/WordColumn.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -343,25 +344,6 @@ void BM_KeystrokeWith50MBWordList(benchmark::State &state)
 }
 BENCHMARK(BM_KeystrokeWith50MBWordList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Lines of `lineLength` characters that are one word each, as a column of identifiers, a hash
-// list or a base64 block, about `size` characters in all.
-QString wordColumn(qsizetype lineLength, qsizetype size)
-{
-    static const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
-    QString text;
-    text.reserve(size);
-    quint32 seed = 2026;
-    while (text.size() + lineLength + 1 <= size) {
-        if (!text.isEmpty())
-            text += u'\n';
-        for (qsizetype i = 0; i < lineLength; ++i) {
-            seed = seed * 1664525u + 1013904223u;
-            text += alphabet.at(int(seed >> 26));
-        }
-    }
-    return text;
-}
-
 // A paste of such a column into an empty body as wide as the panel's, until the editor has laid
 // it out and repainted (or refused it); taken back between rounds. Arguments: the line length and
 // the size. A column whose lines would reach too far down is refused after its height is
@@ -372,7 +354,7 @@ void BM_PasteWordColumn(benchmark::State &state)
     w.editor.resize(456, 600);
     QCoreApplication::processEvents();
     FormattingTextView *view = w.editor.textView();
-    const QString pasted = wordColumn(state.range(0), state.range(1));
+    const QString pasted = wordcolumn::text(state.range(0), state.range(1));
     bool taken = false;
     for (auto _ : state) {
         taken = view->insertText(pasted, {0, 0});
@@ -404,7 +386,7 @@ void BM_PasteLinesIntoLongBody(benchmark::State &state)
 {
     EditorWindow w;
     w.editor.resize(456, 600);
-    w.editor.setText(wordColumn(99, 8'000'000) + u'\n');
+    w.editor.setText(wordcolumn::text(99, 8'000'000) + u'\n');
     FormattingTextView *view = w.editor.textView();
     view->document()->documentLayout()->documentSize();
     placeCaret(w, w.editor.text().size());

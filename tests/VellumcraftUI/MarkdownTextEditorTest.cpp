@@ -3,6 +3,7 @@
 #include "VellumcraftUI/MarkdownHighlighter.h"
 #include "platform/core/Clock.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WordColumn.h"
 #include "tests/support/fakes/FakeClock.h"
 #include "tests/support/fakes/FakeSpellChecker.h"
 #include "tests/support/fakes/FakeTimerFactory.h"
@@ -792,25 +793,6 @@ TEST_F(EditorFixture, AnInsertionMakingTheBodyTooLongIsRefusedAndTold)
     EXPECT_FALSE(editor->notice()->isVisible());
 }
 
-// Lines of the given length, each a word of its own (a column of identifiers, a hash list, a
-// base64 block), about `size` characters with their line feeds.
-QString wordColumn(qsizetype lineLength, qsizetype size)
-{
-    static const QString alphabet = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"_s;
-    QString text;
-    text.reserve(size);
-    quint32 seed = 2026;
-    while (text.size() + lineLength + 1 <= size) {
-        if (!text.isEmpty())
-            text += u'\n';
-        for (qsizetype i = 0; i < lineLength; ++i) {
-            seed = seed * 1664525u + 1013904223u;
-            text += alphabet.at(int(seed >> 26));
-        }
-    }
-    return text;
-}
-
 // The reckoning of a text's height is never short of the height the view lays the text out to,
 // whatever its lines are made of, nor so tall that an ordinary note would be refused.
 TEST_F(EditorFixture, TheReckonedHeightOfATextIsAtLeastItsLaidOutHeight)
@@ -825,8 +807,8 @@ TEST_F(EditorFixture, TheReckonedHeightOfATextIsAtLeastItsLaidOutHeight)
     const Case cases[] = {
         {"one character a line", QString(u"a\n"_s).repeated(2000)},
         {"empty lines", QString(2000, u'\n')},
-        {"a word column", wordColumn(99, 200'000)},
-        {"short identifiers", wordColumn(15, 50'000)},
+        {"a word column", wordcolumn::text(99, 200'000)},
+        {"short identifiers", wordcolumn::text(15, 50'000)},
         {"wide letters", QString(QString(99, u'W') + u'\n').repeated(500)},
         {"prose", QString(prose + u'\n').repeated(500)},
         {"one long line of prose", prose.repeated(30)},
@@ -862,7 +844,7 @@ TEST_F(EditorFixture, AnInsertionMakingTheBodyTooTallIsRefusedAndTold)
     };
     const Case cases[] = {
         {"a column of one-character lines under a megabyte", QString(u"a\n"_s).repeated(450'000), {7, 0}},
-        {"short identifiers up to the longest body", wordColumn(15, NoteFieldRules::maxBodyLength - 7), {7, 0}},
+        {"short identifiers up to the longest body", wordcolumn::text(15, NoteFieldRules::maxBodyLength - 7), {7, 0}},
         {"empty lines in place of the whole text", QString(500'000, u'\n'), {0, 7}},
     };
     for (const Case &c : cases) {
@@ -891,7 +873,7 @@ TEST_F(EditorFixture, ATallColumnWithinTheHeightGoesInWithALineStyledOnce)
     editor->setText(QStringLiteral("Hashes:\n"));
     select(8);
     QSignalSpy tooTall(editor, &MarkdownTextEditor::insertionTooTall);
-    const QString column = QString(u"a\n"_s).repeated(150'000) + wordColumn(99, 1'000'000);
+    const QString column = QString(u"a\n"_s).repeated(150'000) + wordcolumn::text(99, 1'000'000);
     const double height = view()->wrappedTextHeight().of(u"Hashes:\n"_s + column);
     ASSERT_LT(height, FormattingTextView::maxLayoutHeight);
     ASSERT_GT(2 * height, FormattingTextView::maxLayoutHeight);
