@@ -126,7 +126,17 @@ bool FinderIntegration::isFinderFrontmost() const
 
 bool FinderIntegration::isFinderRecentlyActive(qint64 nowMs) const
 {
-    if (isFinderFrontmost())
+    return wasRecentlyActive({isFinderFrontmost(), nowMs});
+}
+
+FinderIntegration::Asked FinderIntegration::askedNow() const
+{
+    return {isFinderFrontmost(), m_deps.clock->monotonicMs()};
+}
+
+bool FinderIntegration::wasRecentlyActive(const Asked &asked) const
+{
+    if (asked.finderInFront)
         return true;
     std::optional<qint64> left;
     {
@@ -136,7 +146,7 @@ bool FinderIntegration::isFinderRecentlyActive(qint64 nowMs) const
     if (!left)
         return false;
     // A monotonic clock never runs back, so a negative age can only be a misuse: not recent.
-    const qint64 age = nowMs - *left;
+    const qint64 age = asked.atMs - *left;
     return age >= 0 && age < kRecentlyActiveMs;
 }
 
@@ -225,7 +235,12 @@ std::optional<QUrl> FinderIntegration::folderPublishedByExtension() const
 
 std::optional<QList<QUrl>> FinderIntegration::finderSelectionNow(bool allowPrompt)
 {
-    if (!isFinderFrontmost())
+    return selectionAsAsked(allowPrompt, askedNow());
+}
+
+std::optional<QList<QUrl>> FinderIntegration::selectionAsAsked(bool allowPrompt, const Asked &asked)
+{
+    if (!asked.finderInFront)
         return std::nullopt;
     if (!automationAllowed(allowPrompt))
         return std::nullopt;
@@ -234,6 +249,11 @@ std::optional<QList<QUrl>> FinderIntegration::finderSelectionNow(bool allowPromp
 
 std::optional<FinderFolderLookup> FinderIntegration::currentFinderFolderNow(bool allowPrompt)
 {
+    return folderAsAsked(allowPrompt, askedNow());
+}
+
+std::optional<FinderFolderLookup> FinderIntegration::folderAsAsked(bool allowPrompt, const Asked &asked)
+{
     std::optional<QUrl> folder;
     if (automationAllowed(allowPrompt))
         folder = frontWindowFolder();
@@ -241,15 +261,19 @@ std::optional<FinderFolderLookup> FinderIntegration::currentFinderFolderNow(bool
         folder = folderPublishedByExtension();
     if (!folder)
         return std::nullopt;
-    return isFinderRecentlyActive(m_deps.clock->monotonicMs()) ? FinderFolderLookup::trusted(*folder)
-                                                               : FinderFolderLookup::suggested(*folder);
+    return wasRecentlyActive(asked) ? FinderFolderLookup::trusted(*folder) : FinderFolderLookup::suggested(*folder);
 }
 
 std::optional<FinderTarget> FinderIntegration::currentTargetNow(bool allowPrompt)
 {
-    if (const auto items = finderSelectionNow(allowPrompt); items && !items->isEmpty())
+    return targetAsAsked(allowPrompt, askedNow());
+}
+
+std::optional<FinderTarget> FinderIntegration::targetAsAsked(bool allowPrompt, const Asked &asked)
+{
+    if (const auto items = selectionAsAsked(allowPrompt, asked); items && !items->isEmpty())
         return FinderTarget::fromSelection(items->first());
-    if (const auto lookup = currentFinderFolderNow(allowPrompt))
+    if (const auto lookup = folderAsAsked(allowPrompt, asked))
         return FinderTarget::fromWindow(*lookup);
     return std::nullopt;
 }
@@ -276,8 +300,12 @@ void FinderIntegration::runOnQueue(QThreadPool &queue, QObject *context, std::fu
 void FinderIntegration::currentTarget(bool allowPrompt, QObject *context,
                                       std::function<void(std::optional<FinderTarget>)> completion)
 {
+    // The file manager is judged as it was when the user asked: by the time the look-up runs, the
+    // window the request opened (the folder picker) may have come in front of it.
+    const Asked asked = askedNow();
     runOnQueue<std::optional<FinderTarget>>(
-        m_lookupQueue, context, [this, allowPrompt] { return currentTargetNow(allowPrompt); }, std::move(completion));
+        m_lookupQueue, context, [this, allowPrompt, asked] { return targetAsAsked(allowPrompt, asked); },
+        std::move(completion));
 }
 
 void FinderIntegration::refreshAutomationStatus(QObject *context,

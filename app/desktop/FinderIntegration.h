@@ -71,7 +71,8 @@ public:
     static std::optional<QUrl> folderOfWindow(const DesktopWindow &window, const QStringList &locationUris);
 
     // Asynchronous lookups: the work runs on the lookup queue, side by side with the lookups still
-    // running, and the completion on the thread of `context`, and only while `context` lives.
+    // running, and the completion on the thread of `context`, and only while `context` lives. Whether
+    // the file manager is in front is judged at the call.
     void currentTarget(bool allowPrompt, QObject *context, std::function<void(std::optional<FinderTarget>)> completion);
 
     // The same lookups, blocking; they run on the lookup queue's thread.
@@ -102,6 +103,18 @@ public:
     void waitForLookups();
 
 private:
+    // Whether the file manager was in front, and the monotonic time, when a look-up was asked for.
+    struct Asked
+    {
+        bool finderInFront = false;
+        qint64 atMs = 0;
+    };
+    Asked askedNow() const;
+    bool wasRecentlyActive(const Asked &asked) const;
+    std::optional<FinderTarget> targetAsAsked(bool allowPrompt, const Asked &asked);
+    std::optional<QList<QUrl>> selectionAsAsked(bool allowPrompt, const Asked &asked);
+    std::optional<FinderFolderLookup> folderAsAsked(bool allowPrompt, const Asked &asked);
+
     template <typename T>
     void runOnQueue(QThreadPool &queue, QObject *context, std::function<T()> work, std::function<void(T)> completion);
 

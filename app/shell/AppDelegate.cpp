@@ -151,9 +151,8 @@ void AppDelegate::newNoteFromFinder()
     // From the shortcut on, the keys are the application's: the picker shows at once, and the
     // file manager's folder joins it when it comes. That folder is checked on disk before it is
     // named, and a share that stopped answering never ends the check: an answer later than the
-    // wait is dropped, as the user has moved on in the picker.
-    showFolderPicker(std::nullopt, {});
-    const QPointer<FolderPickerWindowController> picker = m_folderPicker;
+    // wait is dropped, as the user has moved on in the picker. The file manager is asked before the
+    // picker shows, while it is still the window the shortcut was pressed in.
     const quint64 question = ++m_latestFileManagerQuestion;
     TimerFactory &timers = m_environment.timers ? *m_environment.timers : TimerFactory::system();
     m_fileManagerWait = timers.singleShot(fileManagerWaitMs, [this, question] {
@@ -163,18 +162,40 @@ void AppDelegate::newNoteFromFinder()
         qCInfo(lcFunnel, "The file manager named no folder in time: the picker goes on without it");
     });
     QPointer<AppDelegate> self(this);
-    m_environment.currentFinderTarget(true, this, [self, question, picker](std::optional<FinderTarget> target) {
+    // An answer that comes before the picker has shown is given to it once it has.
+    struct Ask
+    {
+        bool pickerShown = false;
+        QPointer<FolderPickerWindowController> picker;
+        std::optional<std::optional<FinderTarget>> early;
+    };
+    const auto ask = std::make_shared<Ask>();
+    m_environment.currentFinderTarget(true, this, [self, question, ask](std::optional<FinderTarget> target) {
         if (!self || question != self->m_latestFileManagerQuestion)
             return;
         ++self->m_latestFileManagerQuestion;
         self->m_fileManagerWait.reset();
-        if (!target || !picker || picker != self->m_folderPicker)
-            return;
-        if (target->kind == FinderTarget::Kind::selection)
-            picker->fileManagerNamed(target->selection, true);
+        if (!ask->pickerShown)
+            ask->early = target;
         else
-            picker->fileManagerNamed(target->window.folder, target->window.isTrusted());
+            self->fileManagerAnswered(ask->picker, target);
     });
+    showFolderPicker(std::nullopt, {});
+    ask->pickerShown = true;
+    ask->picker = m_folderPicker;
+    if (ask->early)
+        fileManagerAnswered(ask->picker, *ask->early);
+}
+
+void AppDelegate::fileManagerAnswered(const QPointer<FolderPickerWindowController> &picker,
+                                      const std::optional<FinderTarget> &target)
+{
+    if (!target || !picker || picker != m_folderPicker)
+        return;
+    if (target->kind == FinderTarget::Kind::selection)
+        picker->fileManagerNamed(target->selection, true);
+    else
+        picker->fileManagerNamed(target->window.folder, target->window.isTrusted());
 }
 
 void AppDelegate::handleFinderTarget(const std::optional<FinderTarget> &target)

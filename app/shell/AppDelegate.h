@@ -213,6 +213,9 @@ private:
         }
         static KeptFor unresolved(const QString &folder) { return {folder, folder, false}; }
     };
+    // The file manager's folder joins the picker the shortcut showed, while it is still the open one.
+    void fileManagerAnswered(const QPointer<FolderPickerWindowController> &picker,
+                             const std::optional<FinderTarget> &target);
     // What was typed after the picker's Return goes to the panel the pick brought up, which takes the
     // keyboard unless the user has gone on to another window; with none, it is kept as the draft of
     // the context's folder, and a toast says so.

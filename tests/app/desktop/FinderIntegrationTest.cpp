@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalBlocker>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -217,6 +218,25 @@ TEST_F(FinderIntegrationTest, AsynchronousAnswersReachALiveContextOnly)
     }
     QCoreApplication::processEvents();
     EXPECT_FALSE(called);
+}
+
+// The shortcut shows the folder picker at once: the window system names it active before the
+// look-up has run, and before the application has heard of the change.
+TEST_F(FinderIntegrationTest, TheFileManagerInFrontWhenAskedIsTrustedThoughAWindowCameInFrontSince)
+{
+    folders.setLocations(FileManagerFolderSource::WindowLocations{{"/w/1", {uri(matter)}}});
+    windows.activate(nautilusWindow(7, "/w/1"));
+    folders.hold();
+    QObject context;
+    std::optional<FinderTarget> target;
+    integration->currentTarget(false, &context, [&](std::optional<FinderTarget> t) { target = t; });
+    {
+        const QSignalBlocker unheard(windows);
+        windows.activate(kEditor);
+    }
+    folders.release();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return target.has_value(); }));
+    EXPECT_EQ(*target, FinderTarget::fromWindow(FinderFolderLookup::trusted(QUrl::fromLocalFile(matter))));
 }
 
 // The file manager shows a folder on a share whose server stopped answering: looking at it never

@@ -400,18 +400,18 @@ TEST_F(AppDelegateTest, TheShortcutUsesAFreshMenuPrefetchOnceElseAsksTheFileMana
          9'000,
          std::nullopt,
          {"panel /m/013456 - SMITH John - Estate of/Correspondence"}},
-        {"stale prefetch", trusted, 10'000, std::nullopt, {"activate", "ask file manager (may prompt)"}},
+        {"stale prefetch", trusted, 10'000, std::nullopt, {"ask file manager (may prompt)", "activate"}},
         {"suggested prefetch",
          FinderTarget::fromWindow(FinderFolderLookup::suggested(matter)),
          0,
          trusted,
-         {"activate", "ask file manager (may prompt)",
+         {"ask file manager (may prompt)", "activate",
           "panel /m/013456 - SMITH John - Estate of/Correspondence unfocused"}},
         {"no prefetch, file manager suggests",
          std::nullopt,
          0,
          FinderTarget::fromWindow(FinderFolderLookup::suggested(matter)),
-         {"activate", "ask file manager (may prompt)"}},
+         {"ask file manager (may prompt)", "activate"}},
     };
     for (const Case &c : cases) {
         fileManagerAnswer = c.answer;
@@ -443,7 +443,8 @@ TEST_F(AppDelegateTest, TheShortcutShowsThePickerAtOnceAndTheFileManagersFolderJ
     delegate->newNoteFromFinder();
     ASSERT_NE(delegate->folderPicker(), nullptr);
     EXPECT_TRUE(delegate->folderPicker()->isVisible());
-    EXPECT_EQ(take(), (QStringList{"activate", "ask file manager (may prompt)"}));
+    // Asked before the picker shows, while the file manager is still the window the user was in.
+    EXPECT_EQ(take(), (QStringList{"ask file manager (may prompt)", "activate"}));
     timers.advanceMs(AppDelegate::fileManagerWaitMs);
     heldFileManagerAnswers.back()(trusted);
     EXPECT_EQ(take(), QStringList{});

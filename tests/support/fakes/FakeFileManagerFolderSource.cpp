@@ -4,6 +4,7 @@ namespace quillane {
 
 std::optional<FileManagerFolderSource::WindowLocations> FakeFileManagerFolderSource::openWindowLocations() const
 {
+    QMutexLocker gate(&m_gate);
     QMutexLocker lock(&m_mutex);
     ++m_queries;
     return m_locations;
