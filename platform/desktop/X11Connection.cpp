@@ -119,13 +119,13 @@ bool X11Connection::nativeEventFilter(const QByteArray &eventType, void *message
     if (eventType != "xcb_generic_event_t" || m_listeners.isEmpty())
         return false;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
-    // A listener may remove itself (or another) while it runs.
+    // A listener may remove itself (or another) while it runs. Each sees every event, whether an
+    // earlier one consumed it or not: a global shortcut's press is also the user's last moment here.
     const auto listeners = m_listeners;
-    for (const Listener &listener : listeners) {
-        if (listener(event))
-            return true;
-    }
-    return false;
+    bool consumed = false;
+    for (const Listener &listener : listeners)
+        consumed = listener(event) || consumed;
+    return consumed;
 }
 
 } // namespace quillane

@@ -20,7 +20,7 @@ namespace quillane {
 class X11Connection final : public QAbstractNativeEventFilter
 {
 public:
-    // Handles one event; true consumes it (Qt then doesn't see it).
+    // Handles one event; true consumes it: Qt then doesn't see it, the other listeners still do.
     using Listener = std::function<bool(const xcb_generic_event_t *event)>;
 
     // Null when the application does not run on X11 (another platform, or no display). The first

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 using namespace quillane;
 using namespace x11test;
@@ -59,6 +60,29 @@ TEST_F(X11Test, TheFileManagerInFrontIsFollowedThroughActivationEvents)
     EXPECT_EQ(integration.currentFinderFolderNow(true), FinderFolderLookup::trusted(QUrl::fromLocalFile(matter)));
     clock.advanceSeconds(10);
     EXPECT_EQ(integration.currentFinderFolderNow(true), FinderFolderLookup::suggested(QUrl::fromLocalFile(matter)));
+}
+
+// A global shortcut's listener consumes its key press, which is still the user's last moment in the
+// application to the listener that keeps it: every listener sees every event, whatever their order.
+TEST_F(X11Test, AnEventOneListenerConsumesStillReachesTheOthers)
+{
+    xcb_key_press_event_t press{};
+    press.response_type = XCB_KEY_PRESS;
+    press.time = 1234;
+    for (int round = 0; round < 16; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<xcb_timestamp_t> seen;
+        const int before = x11->addListener([](const xcb_generic_event_t *) { return true; });
+        const int keeper = x11->addListener([&seen](const xcb_generic_event_t *event) {
+            seen.push_back(reinterpret_cast<const xcb_key_press_event_t *>(event)->time);
+            return false;
+        });
+        const int after = x11->addListener([](const xcb_generic_event_t *) { return true; });
+        EXPECT_TRUE(x11->nativeEventFilter("xcb_generic_event_t", &press, nullptr)) << "Qt is not to see it";
+        EXPECT_EQ(seen, std::vector<xcb_timestamp_t>{1234});
+        for (const int id : {before, keeper, after})
+            x11->removeListener(id);
+    }
 }
 
 // A window of the application on its way to the screen takes the keyboard unless the user has
