@@ -202,6 +202,9 @@ QString NoteCreationWindowController::heldDraftNotice()
 
 void NoteCreationWindowController::bringToFront()
 {
+    // Minimised behind the user's back, the panel is mapped again.
+    if (m_window->isMinimized())
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

@@ -20,6 +20,7 @@
 #include "platform/core/RunInBackground.h"
 #include "platform/core/TimerFactory.h"
 #include "platform/core/VisibleText.h"
+#include "platform/desktop/ActiveWindowSource.h"
 #include "platform/desktop/Workspace.h"
 
 #include <QCoreApplication>
@@ -27,6 +28,7 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <QWindow>
 
 namespace quillane {
 
@@ -138,7 +140,7 @@ void AppDelegate::newNoteFromFinder()
 {
     if (isNotePanelVisible()) {
         m_environment.activate();
-        m_notePanel->bringToFront();
+        bringPanelForward();
         return;
     }
     // The prefetch is used once at most, whatever follows.
@@ -196,6 +198,14 @@ void AppDelegate::fileManagerAnswered(const QPointer<FolderPickerWindowControlle
         picker->fileManagerNamed(target->selection, true);
     else
         picker->fileManagerNamed(target->window.folder, target->window.isTrusted());
+}
+
+void AppDelegate::bringPanelForward()
+{
+    m_notePanel->bringToFront();
+    if (ActiveWindowSource *windows = m_environment.pickerEnvironment.windows)
+        if (QWidget *panel = m_notePanel->window(); panel && panel->windowHandle())
+            windows->bringIntoSight(*panel->windowHandle());
 }
 
 void AppDelegate::handleFinderTarget(const std::optional<FinderTarget> &target)
@@ -398,7 +408,7 @@ void AppDelegate::presentNotePanel(const MatterContext &context, const std::opti
                                                          context.saveURL, requestedNote);
         if (sameNote || !pickerKeys) {
             if (takeKeyboard)
-                m_notePanel->bringToFront();
+                bringPanelForward();
             handPickerKeysTo(m_notePanel->window(), context);
             if (!sameNote)
                 showToast(finishFirstText(), std::nullopt, false, {}, m_notePanel->frame());
@@ -726,7 +736,7 @@ bool AppDelegate::refuseWhilePanelOpen()
     if (!isNotePanelVisible())
         return false;
     m_environment.activate();
-    m_notePanel->bringToFront();
+    bringPanelForward();
     showToast(finishFirstText(), std::nullopt, false, {}, m_notePanel->frame());
     return true;
 }

@@ -213,6 +213,9 @@ private:
         }
         static KeptFor unresolved(const QString &folder) { return {folder, folder, false}; }
     };
+    // The open panel comes to the front with the keyboard, shown again wherever the window manager
+    // put it.
+    void bringPanelForward();
     // The file manager's folder joins the picker the shortcut showed, while it is still the open one.
     void fileManagerAnswered(const QPointer<FolderPickerWindowController> &picker,
                              const std::optional<FinderTarget> &target);

@@ -46,6 +46,11 @@ public:
     // the window was on its way wins whichever reaches the window system first. `done` (main thread)
     // says whether the window was given the keyboard; it is not called if the window goes first.
     virtual void giveKeyboardUnlessUserMovedOn(QWindow &window, std::function<void(bool given)> done) = 0;
+    // Asks again for `window` to be activated, as the answer to the user's last press in this
+    // application and dated with it, wherever the window manager has put it (minimised, or hidden
+    // as a tool window of an application the user left): a manager shows a window as it activates
+    // it. Nothing where the window system has no such request.
+    virtual void bringIntoSight(QWindow &window) { Q_UNUSED(window); }
 
 signals:
     // Another window became active (main thread). The window is invalid when none is.

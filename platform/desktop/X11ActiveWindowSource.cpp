@@ -185,6 +185,28 @@ void X11ActiveWindowSource::offerKeyboard()
     }
 }
 
+void X11ActiveWindowSource::bringIntoSight(QWindow &window)
+{
+    // The toolkit's own request is dated with the last event it saw, which a global shortcut's press
+    // never is, and is held back while the window is unmapped: a window manager that hid the window
+    // then never hears it. This one goes to the manager in any case, dated with the user's press.
+    if (!m_x11 || m_x11->isBroken() || !window.handle())
+        return;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window.winId());
+    event.type = m_x11->atom("_NET_ACTIVE_WINDOW");
+    event.data.data32[0] = 1; // asked by the application
+    event.data.data32[1] = m_userHereAt;
+    event.data.data32[2] = XCB_WINDOW_NONE;
+    xcb_connection_t *c = m_x11->connection();
+    xcb_send_event(c, false, m_x11->root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(c);
+    qCDebug(lcActiveWindow) << "asked to bring" << event.window << "into sight as of" << m_userHereAt;
+}
+
 DesktopWindow X11ActiveWindowSource::activeWindow() const
 {
     if (!m_x11)

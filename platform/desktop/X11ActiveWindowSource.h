@@ -26,6 +26,7 @@ public:
     DesktopWindow activeWindow() const override;
     QList<DesktopWindow> windowsFrontToBack() const override;
     void giveKeyboardUnlessUserMovedOn(QWindow &window, std::function<void(bool given)> done) override;
+    void bringIntoSight(QWindow &window) override;
 
     // Reads the description of one window.
     DesktopWindow describe(xcb_window_t window) const;
