@@ -184,7 +184,7 @@ void FolderPickerWindowController::bringForwardUnlessUserMovedOn(QWidget &window
         done(true);
         return;
     }
-    m_environment.windows->giveKeyboardUnlessUserMovedOn(*window.windowHandle(), std::move(done));
+    m_environment.windows->giveKeyboardUnlessUserMovedOn(*window.windowHandle(), m_heldSince, std::move(done));
 }
 
 QString FolderPickerWindowController::takeHeldText()
@@ -244,6 +244,9 @@ void FolderPickerWindowController::holdKeys()
     // A Return that waited for its results has held the keys since.
     if (!m_keys->isHolding()) {
         m_firstHeldKeyAt.reset();
+        // The press that started the hold (the Return) is what the panel's taking the keyboard
+        // answers; the keys held after it may have reached the picker after a click elsewhere.
+        m_heldSince = m_environment.windows ? m_environment.windows->userMoment() : 0;
         m_keys->hold();
         const quint64 hold = ++m_holds;
         // Results that never come leave the keys to the field they were typed in.

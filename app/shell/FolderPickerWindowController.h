@@ -117,6 +117,8 @@ private:
     quint64 m_keysKept = 0;
     // Numbers each hold, so that the limit of one ended hold doesn't end the next.
     quint64 m_holds = 0;
+    // The window system's time of the press that started the hold.
+    quint32 m_heldSince = 0;
     QMetaObject::Connection m_leaveWatch;
 };
 

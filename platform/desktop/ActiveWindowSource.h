@@ -41,11 +41,16 @@ public:
     // Every managed top-level window, the front one first. Safe from any thread.
     virtual QList<DesktopWindow> windowsFrontToBack() const = 0;
     // Gives `window` of this application the keyboard once it is on screen, unless the user has
-    // pressed a key or a button in another window since their last one in this application. The
-    // window system judges it by the times of those presses, so a click on another window made while
-    // the window was on its way wins whichever reaches the window system first. `done` (main thread)
+    // pressed a key or a button in another window since `asOf`, the press in this application it
+    // answers (a moment from userMoment(); 0: their last press here). The window system judges it by
+    // the times of those presses, so a click on another window made while the window was on its way
+    // wins whichever reaches the window system first, and keys typed on through the click that reached
+    // this application before the window manager moved the focus don't count. `done` (main thread)
     // says whether the window was given the keyboard; it is not called if the window goes first.
-    virtual void giveKeyboardUnlessUserMovedOn(QWindow &window, std::function<void(bool given)> done) = 0;
+    virtual void giveKeyboardUnlessUserMovedOn(QWindow &window, quint32 asOf, std::function<void(bool given)> done) = 0;
+    // The window system's time of the user's last press in this application, or of the window
+    // manager's last naming one of its windows active; 0 where the window system tells none.
+    virtual quint32 userMoment() const { return 0; }
     // Asks again for `window` to be activated, as the answer to the user's last press in this
     // application and dated with it, wherever the window manager has put it (minimised, or hidden
     // as a tool window of an application the user left): a manager shows a window as it activates

@@ -108,8 +108,10 @@ bool X11ActiveWindowSource::onEvent(const xcb_generic_event_t *event)
     if (notify->window != m_x11->root() || notify->atom != m_x11->atom("_NET_ACTIVE_WINDOW"))
         return false;
     const DesktopWindow window = activeWindow();
-    if (window.isValid() && isOurs(window.id))
+    if (window.isValid() && isOurs(window.id)) {
+        m_namedOursAt = notify->time;
         userWasHereAt(notify->time);
+    }
     if (window.id != m_lastActive) {
         m_lastActive = window.id;
         emit activeWindowChanged(window);
@@ -135,10 +137,11 @@ void X11ActiveWindowSource::userWasHereAt(xcb_timestamp_t time)
         QMetaObject::invokeMethod(this, &X11ActiveWindowSource::offerKeyboard, Qt::QueuedConnection);
 }
 
-void X11ActiveWindowSource::giveKeyboardUnlessUserMovedOn(QWindow &window, std::function<void(bool given)> done)
+void X11ActiveWindowSource::giveKeyboardUnlessUserMovedOn(QWindow &window, quint32 asOf,
+                                                          std::function<void(bool given)> done)
 {
     QPointer<QWindow> target(&window);
-    new WhenExposed(window, [this, target, done = std::move(done)]() mutable {
+    new WhenExposed(window, [this, target, asOf, done = std::move(done)]() mutable {
         if (!target)
             return;
         if (!m_x11 || m_x11->isBroken() || m_userHereAt == XCB_CURRENT_TIME) {
@@ -146,7 +149,7 @@ void X11ActiveWindowSource::giveKeyboardUnlessUserMovedOn(QWindow &window, std::
             done(true);
             return;
         }
-        m_keyboardWanted.push_back({target, std::move(done), false});
+        m_keyboardWanted.push_back({target, std::move(done), xcb_timestamp_t(asOf), false});
         offerKeyboard();
     });
 }
@@ -157,16 +160,25 @@ void X11ActiveWindowSource::offerKeyboard()
     for (KeyboardWanted &request : wanted) {
         if (!request.window)
             continue;
-        // Dated with the user's last moment here, the request is one the X server refuses once the
-        // window manager has given the keyboard to a window clicked since; sent before such a move,
-        // it is undone by it. Either way the focus that follows is the user's answer.
+        // Dated with the press it answers (or the manager's later naming one of our windows
+        // active), the request is one the X server refuses once the window manager has given the
+        // keyboard to a window clicked since; sent before such a move, it is undone by it. Either
+        // way the focus that follows is the user's answer. A key that reached the application after
+        // such a click, before the manager moved the focus, is no sign the user is here and does
+        // not date it. A request that names no press is dated with the user's last moment here.
+        xcb_timestamp_t time = m_userHereAt;
+        if (request.asOf != XCB_CURRENT_TIME) {
+            time = request.asOf;
+            if (m_namedOursAt != XCB_CURRENT_TIME && qint32(m_namedOursAt - time) > 0)
+                time = m_namedOursAt;
+        }
         xcb_connection_t *c = m_x11->connection();
         const auto id = xcb_window_t(request.window->winId());
-        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, id, m_userHereAt);
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, id, time);
         std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
             xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
         const xcb_window_t now = focus ? focus->focus : xcb_window_t(XCB_WINDOW_NONE);
-        qCDebug(lcActiveWindow) << "keyboard for" << id << "as of" << m_userHereAt << "is with" << now;
+        qCDebug(lcActiveWindow) << "keyboard for" << id << "as of" << time << "is with" << now;
         if (now == id) {
             request.window->raise();
             request.done(true);

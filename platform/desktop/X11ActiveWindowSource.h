@@ -25,7 +25,8 @@ public:
 
     DesktopWindow activeWindow() const override;
     QList<DesktopWindow> windowsFrontToBack() const override;
-    void giveKeyboardUnlessUserMovedOn(QWindow &window, std::function<void(bool given)> done) override;
+    void giveKeyboardUnlessUserMovedOn(QWindow &window, quint32 asOf, std::function<void(bool given)> done) override;
+    quint32 userMoment() const override { return m_userHereAt; }
     void bringIntoSight(QWindow &window) override;
 
     // Reads the description of one window.
@@ -43,6 +44,7 @@ private:
     {
         QPointer<QWindow> window;
         std::function<void(bool)> done;
+        xcb_timestamp_t asOf = XCB_CURRENT_TIME;
         bool retried = false;
     };
 
@@ -52,6 +54,8 @@ private:
     // The server time of the user's last press in this application, or of the window manager's
     // last making one of its windows active: the moment the user was last known to be here.
     xcb_timestamp_t m_userHereAt = XCB_CURRENT_TIME;
+    // The server time of the window manager's last naming one of the application's windows active.
+    xcb_timestamp_t m_namedOursAt = XCB_CURRENT_TIME;
     std::vector<KeyboardWanted> m_keyboardWanted;
 };
 

@@ -7,7 +7,8 @@
 # panel for a matter on this computer opened while the picker waits takes what is typed into it; a
 # click on another window just after the Return leaves the keyboard there: the letters typed before
 # the click reach the panel, which comes without taking the keyboard, and those after it stay in the
-# window clicked. Run it through ctest, which gives it its own session bus and display.
+# window clicked, also when the typing runs on through the click. Run it through ctest, which gives
+# it its own session bus and display.
 #   PickerKeysLateRoadTest.sh QUILLANE_BINARY TYPIST
 set -u
 app="$1"
@@ -177,6 +178,27 @@ clicked_away "click at 100 ms" "Before" 30
 for round in 1 2; do
     for pause in 0 10 20 30; do
         clicked_away "answering folder, click $pause ms after B, round $round" "B" "$pause" at-once
+    done
+done
+# Typing that runs on through the click, the first key at once after it: the key or two the
+# application got before the window manager moved the focus go to the panel, and the panel never
+# takes the keyboard back from the window clicked.
+typed_there_ends() { [[ "$(typed_there)" == *"$1" ]]; }
+for round in 1 2; do
+    for pause in 0 10 20 30; do
+        label="typed on through a click $pause ms after B, round $round"
+        open_picker_with 014333
+        xev_start=$(($(wc -l <"$work/xev.log") + 1))
+        xdotool mousemove 100 100
+        check "$label: the keys and the click are sent" "$typist" press:Return sleep:10 type:"B" \
+            sleep:"$pause" click:"$other" type:"lick more"
+        sleep 1
+        check "$label: the other window keeps the keyboard" active_is 'Event Tester'
+        check "$label: the keys after the first are in the other window" within 5 typed_there_ends "ck more"
+        typed_there_ends "ck more" || echo "   the other window was typed: '$(typed_there)'"
+        xdotool search --onlyvisible --name "^$panel" windowactivate >/dev/null 2>&1
+        "$typist" wait-active:"$panel" press:ctrl+Return
+        check "$label: the panel saves and closes" within 15 panel_closed
     done
 done
 

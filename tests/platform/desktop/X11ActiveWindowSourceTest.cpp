@@ -86,8 +86,9 @@ TEST_F(X11Test, AnEventOneListenerConsumesStillReachesTheOthers)
 }
 
 // A window of the application on its way to the screen takes the keyboard unless the user has
-// clicked another window since their last key here, whether the click reaches the window system
-// before the window is shown or after.
+// clicked another window since the key here it answers, whether the click reaches the window system
+// before the window is shown or after, and though a key typed on through the click reached the
+// application before the window manager moved the focus.
 TEST_F(X11Test, AWindowOnItsWayTakesTheKeyboardUnlessTheUserClickedAnotherWindowSince)
 {
     X11ActiveWindowSource windows;
@@ -106,8 +107,26 @@ TEST_F(X11Test, AWindowOnItsWayTakesTheKeyboardUnlessTheUserClickedAnotherWindow
         return xdotool({"mousemove", "--window", QString::number(editor), "50", "50", "click", "1"})
                && activeIs(editor);
     };
-    enum class Click { none, beforeTheWindowShows, afterItShows };
-    for (const Click click : {Click::none, Click::beforeTheWindowShows, Click::afterItShows}) {
+    // The server's time now, read from a property change.
+    const auto serverTimeNow = [&] {
+        xcb_timestamp_t now = XCB_CURRENT_TIME;
+        const xcb_atom_t probe = x11->atom("QUILLANE_TEST_PROBE");
+        const int listener = x11->addListener([&](const xcb_generic_event_t *event) {
+            const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+            if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY && notify->atom == probe)
+                now = notify->time;
+            return false;
+        });
+        xcb_change_property(x11->connection(), XCB_PROP_MODE_APPEND, x11->root(), probe, XCB_ATOM_STRING, 8, 0,
+                            nullptr);
+        xcb_flush(x11->connection());
+        testsupport::waitUntil([&] { return now != XCB_CURRENT_TIME; });
+        x11->removeListener(listener);
+        return now;
+    };
+    enum class Click { none, beforeTheWindowShows, beforeItShowsAndTypedOnThrough, afterItShows };
+    for (const Click click :
+         {Click::none, Click::beforeTheWindowShows, Click::beforeItShowsAndTypedOnThrough, Click::afterItShows}) {
         SCOPED_TRACE(int(click));
         // The user is here: a key typed into the application's window.
         ASSERT_TRUE(xdotool({"windowactivate", "--sync", QString::number(here.winId())}));
@@ -116,8 +135,16 @@ TEST_F(X11Test, AWindowOnItsWayTakesTheKeyboardUnlessTheUserClickedAnotherWindow
         ASSERT_TRUE(testsupport::waitUntil([&] { return here.isActiveWindow(); }));
         QCoreApplication::processEvents();
 
-        if (click == Click::beforeTheWindowShows) {
+        const quint32 answered = windows.userMoment();
+        if (click == Click::beforeTheWindowShows || click == Click::beforeItShowsAndTypedOnThrough) {
             ASSERT_TRUE(clickTheEditor());
+        }
+        if (click == Click::beforeItShowsAndTypedOnThrough) {
+            // The next key, as the application got it before the manager moved the focus.
+            xcb_key_press_event_t key{};
+            key.response_type = XCB_KEY_PRESS;
+            key.time = serverTimeNow();
+            x11->nativeEventFilter("xcb_generic_event_t", &key, nullptr);
         }
         QWidget panel;
         panel.setWindowTitle("panel");
@@ -125,9 +152,9 @@ TEST_F(X11Test, AWindowOnItsWayTakesTheKeyboardUnlessTheUserClickedAnotherWindow
         panel.setGeometry(100, 400, 200, 100);
         panel.show();
         std::optional<bool> given;
-        windows.giveKeyboardUnlessUserMovedOn(*panel.windowHandle(), [&](bool g) { given = g; });
+        windows.giveKeyboardUnlessUserMovedOn(*panel.windowHandle(), answered, [&](bool g) { given = g; });
         ASSERT_TRUE(testsupport::waitUntil([&] { return given.has_value(); }));
-        EXPECT_EQ(*given, click != Click::beforeTheWindowShows);
+        EXPECT_EQ(*given, click == Click::none || click == Click::afterItShows);
         if (click == Click::afterItShows) {
             ASSERT_TRUE(clickTheEditor());
         }

@@ -16,7 +16,8 @@ QList<DesktopWindow> FakeActiveWindowSource::windowsFrontToBack() const
     return m_windows;
 }
 
-void FakeActiveWindowSource::giveKeyboardUnlessUserMovedOn(QWindow &window, std::function<void(bool given)> done)
+void FakeActiveWindowSource::giveKeyboardUnlessUserMovedOn(QWindow &window, quint32,
+                                                           std::function<void(bool given)> done)
 {
     if (!userMovedOn)
         window.requestActivate();

@@ -17,7 +17,7 @@ public:
     DesktopWindow activeWindow() const override;
     QList<DesktopWindow> windowsFrontToBack() const override;
     // Given, and the window asked to activate, unless `userMovedOn`.
-    void giveKeyboardUnlessUserMovedOn(QWindow &window, std::function<void(bool given)> done) override;
+    void giveKeyboardUnlessUserMovedOn(QWindow &window, quint32 asOf, std::function<void(bool given)> done) override;
     bool userMovedOn = false;
 
     // Makes the window active (and the front one), announcing the change as the real source would.
