@@ -1,10 +1,12 @@
 #include "app/intents/IntentNoteService.h"
 
 #include "tests/app/intents/IntentFixture.h"
+#include "tests/support/fakes/FakeFileSystem.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QThreadPool>
 
@@ -21,6 +23,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace quillane;
 
@@ -488,7 +491,23 @@ TEST_F(Append, AColleagueSwappingTheSaveFolderForALinkGetsNoneOfTheUsersNote)
         const bool watching = ::read(ready[0], &r, 1) == 1;
         ::close(ready[0]);
 
-        const auto created = create(QStringLiteral("Rang Jane"), QStringLiteral("Call with agent"), {}, folder);
+        // The save goes on only once the colleague has swapped the folder, as it does whenever the
+        // colleague is the quicker: on a busy machine the save could otherwise be done first.
+        FakeFileSystem fs;
+        bool waited = false;
+        fs.setBeforeCall([&](const FakeFileSystem::Call &call) {
+            if (call.op != FileOp::Move || std::exchange(waited, true))
+                return;
+            testsupport::waitUntil([&] { return QFileInfo(folder).isSymLink(); }, 10000);
+        });
+        IntentEnvironment environment = f.environment();
+        environment.makeFileNoteManager = [this, &fs] {
+            return std::make_unique<FileNoteManager>(f.bookmarks, f.recent, f.indexer, fs);
+        };
+        const auto created = IntentNoteService::createNote({QUrl::fromLocalFile(folder), std::nullopt,
+                                                            QStringLiteral("Rang Jane"),
+                                                            QStringLiteral("Call with agent"), std::nullopt},
+                                                           environment);
         ::kill(colleague, SIGKILL); // when it never saw a staging folder
         int status = 0;
         ::waitpid(colleague, &status, 0);
