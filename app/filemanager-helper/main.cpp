@@ -151,6 +151,9 @@ int refuseFolderName()
 
 int main(int argc, char **argv)
 {
+    // Dated as the user asks: the folder is looked at below, for as long as a silent share holds
+    // it, and the application must know what the user asked for since.
+    const QDateTime asked = QDateTime::currentDateTimeUtc();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quillane-filemanager-helper"));
 
@@ -184,7 +187,7 @@ int main(int argc, char **argv)
 
     NoteRequest request;
     request.folderPath = folder;
-    request.timestamp = QDateTime::currentDateTimeUtc();
+    request.timestamp = asked;
     request.requestID = QUuid::createUuid();
     request.newFileKind = command->kind;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QUrl>
 
@@ -22,6 +23,11 @@ public:
     // whether it is still the latest request for a panel, on any road (the picker, the tray, the
     // intents, another request): one overtaken meanwhile opens and says nothing.
     virtual std::function<bool()> takeTurn() = 0;
+    // Whether a request for a panel came on any road after `asked`, the moment another program
+    // dated its request with: the file manager's helper looks at the folder before it hands the
+    // request over, for as long as a silent share takes, and a request the user has moved on from
+    // meanwhile opens nothing and takes no keyboard when it finally comes.
+    virtual bool overtakenSince(const QDateTime &asked) const = 0;
     // Shows the file selected in a file-manager window.
     virtual void revealInFileManager(const QUrl &file) = 0;
     // A failure toast that stays until closed, without buttons or anchor.

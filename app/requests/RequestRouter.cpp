@@ -85,6 +85,17 @@ void RequestRouter::handleExtensionRequest(const NoteRequest &request)
         FolderLook{std::nullopt, false});
 }
 
+void RequestRouter::handleAnnouncedRequest(const NoteRequest &request)
+{
+    // Dated when the user asked, before the helper looked at the folder: one a silent share held
+    // there comes only when it answers, after the requests the user has gone on to.
+    if (m_funnel.overtakenSince(request.timestamp)) {
+        qCInfo(lcRequests, "A later request came while the helper looked at this one's folder: dropped");
+        return;
+    }
+    handleExtensionRequest(request);
+}
+
 std::function<bool()> RequestRouter::takeTurn()
 {
     return m_funnel.takeTurn();

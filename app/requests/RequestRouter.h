@@ -37,6 +37,9 @@ public:
     void handleNewNoteURLRequest(const QUrl &folder, const std::optional<QUuid> &requestID);
     // A fresh request of the helper, from its notification or from a link naming it.
     void handleExtensionRequest(const NoteRequest &request);
+    // A request the helper announced: dropped when a request for a panel came on any road since the
+    // user made it (a link naming it has taken its own turn, and comes to handleExtensionRequest).
+    void handleAnnouncedRequest(const NoteRequest &request);
     // A link that named a matter number no folder has: the user is told.
     void handleUnknownMatter(const QString &matterNumber);
     // A link or the file manager named a folder whose name holds a line break or another control

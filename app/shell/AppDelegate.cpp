@@ -233,8 +233,20 @@ void AppDelegate::openNotePanelForFolder(const QUrl &folder)
 
 std::function<bool()> AppDelegate::takeTurn()
 {
-    const quint64 turn = ++m_latestResolution;
+    const quint64 turn = nextResolution();
     return [self = QPointer<AppDelegate>(this), turn] { return self && self->m_latestResolution == turn; };
+}
+
+bool AppDelegate::overtakenSince(const QDateTime &asked) const
+{
+    return m_latestResolutionAt.isValid() && asked.isValid() && asked < m_latestResolutionAt;
+}
+
+quint64 AppDelegate::nextResolution()
+{
+    if (m_environment.clock)
+        m_latestResolutionAt = m_environment.clock->now();
+    return ++m_latestResolution;
 }
 
 void AppDelegate::openNotePanel(const std::optional<QUrl> &folder, const std::optional<QUrl> &suggestedFolder,
@@ -266,7 +278,7 @@ void AppDelegate::showFolderPicker(const std::optional<QUrl> &suggestedFolder, c
     m_folderPicker->show(suggestedFolder, [self, picker, prefill](std::optional<QUrl> folder) {
         if (!self || !folder)
             return;
-        const quint64 resolution = ++self->m_latestResolution;
+        const quint64 resolution = self->nextResolution();
         self->m_environment.resolveFolder(*folder, self->resolverConfiguration(),
                                           [self, picker, resolution, prefill](const FolderResolution &resolved) {
                                               if (!self)
@@ -296,7 +308,7 @@ void AppDelegate::resolveThenPresent(const QUrl &folder, const std::optional<QUr
                                      const std::optional<RecentNote> &note, const NotePanelPrefill &prefill)
 {
     QPointer<AppDelegate> self(this);
-    const quint64 resolution = ++m_latestResolution;
+    const quint64 resolution = nextResolution();
     m_environment.resolveFolder(
         folder, resolverConfiguration(),
         [self, resolution, saveFolderOverride, note, prefill](const FolderResolution &resolved) {

@@ -13,6 +13,7 @@
 #include "app/storage/SaveResult.h"
 #include "app/toast/NotificationAction.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -106,6 +107,7 @@ public:
     void handleFinderTarget(const std::optional<FinderTarget> &target);
     void openNotePanelForFolder(const QUrl &folder) override;
     std::function<bool()> takeTurn() override;
+    bool overtakenSince(const QDateTime &asked) const override;
     // The intents' road: a folder, or the picker offering `suggestedFolder`.
     void openNotePanel(const std::optional<QUrl> &folder, const std::optional<QUrl> &suggestedFolder,
                        const NotePanelPrefill &prefill) override;
@@ -115,6 +117,8 @@ public:
     void bringForward(const QString &activationToken) override;
     void showSettingsWindow() override;
     void showFolderPicker(const std::optional<QUrl> &suggestedFolder, const NotePanelPrefill &prefill);
+    // The next of m_latestResolution, dated.
+    quint64 nextResolution();
     void resolveThenPresent(const QUrl &folder, const std::optional<QUrl> &saveFolderOverride,
                             const std::optional<RecentNote> &note, const NotePanelPrefill &prefill);
     void matterContextResolved(const std::optional<MatterContext> &context,
@@ -262,6 +266,9 @@ private:
     // (takeTurn): only the latest is presented, so that a folder a silent share held opens nothing,
     // and refuses nothing, once the user has moved on.
     quint64 m_latestResolution = 0;
+    // When the latest of those was taken, on the wall clock that other programs date their
+    // requests with.
+    QDateTime m_latestResolutionAt;
     std::unique_ptr<OneShotTimer> m_fileManagerWait;
 };
 

@@ -139,7 +139,7 @@ void ApplicationShell::launch()
     // 2. The file-manager channel, taking a request or a refusal left while the application was not
     // running.
     ExtensionCommunicator::shared().startListening(
-        [this](const NoteRequest &request) { m_router->handleExtensionRequest(request); },
+        [this](const NoteRequest &request) { m_router->handleAnnouncedRequest(request); },
         [this] { m_router->handleFolderNameRefused(); });
 
     // The drafts of saves that the last run left while their notes moved into place (it ended,

@@ -2,6 +2,7 @@
 
 #include "app/requests/NotePanelFunnel.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -26,6 +27,12 @@ public:
     {
         const quint64 turn = ++turns;
         return [this, turn] { return turns == turn; };
+    }
+    // When the latest turn was taken, as the test dates it.
+    QDateTime latestTurnAt;
+    bool overtakenSince(const QDateTime &asked) const override
+    {
+        return latestTurnAt.isValid() && asked < latestTurnAt;
     }
     void openNotePanelForFolder(const QUrl &folder) override
     {

@@ -67,6 +67,38 @@ TEST_F(RequestRouterTest, OneRequestByTwoRoadsOpensOnePanel)
     EXPECT_TRUE(testsupport::waitUntil([&] { return funnel.opened.size() == 2; }));
 }
 
+// The helper dates a request when the user asks, then looks at the folder, for as long as a silent
+// share takes: one asked before the latest request on any road opens nothing when it comes.
+TEST_F(RequestRouterTest, AHelperRequestAskedBeforeTheLatestTurnOpensNothing)
+{
+    const struct
+    {
+        const char *name;
+        qint64 askedBeforeTurnMs;
+        bool opens;
+    } cases[] = {
+        {"asked a second before", 1000, false},
+        {"asked a millisecond before", 1, false},
+        {"asked as the turn was taken", 0, true},
+        {"asked after", -1000, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        funnel.opened.clear();
+        funnel.latestTurnAt = clock.now();
+        const NoteRequest r = requesttest::makeRequest(folderPath, funnel.latestTurnAt.addMSecs(-c.askedBeforeTurnMs),
+                                                       0, std::nullopt);
+        router.handleAnnouncedRequest(r);
+        if (c.opens) {
+            EXPECT_TRUE(testsupport::waitUntil([&] { return !funnel.opened.isEmpty(); }));
+        }
+        ASSERT_TRUE(testsupport::waitUntil([] { return OwnThreadRunner::shared().busyThreads() == 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(funnel.opened, c.opens ? QList<QUrl>{folder} : QList<QUrl>{});
+        EXPECT_TRUE(funnel.toasts.isEmpty());
+    }
+}
+
 TEST_F(RequestRouterTest, LinksWithoutIdentifierAreNeverDeduplicated)
 {
     router.handleNewNoteURLRequest(folder, std::nullopt);
