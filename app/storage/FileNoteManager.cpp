@@ -343,12 +343,16 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
     // save or the user changed since would lose that change. Judged only now, holding the folder,
     // so nothing that saves through it can change the note between this look and the replacement;
     // an editor takes no lock, and its save is caught as each file is replaced.
-    if (amended && amended->expectedFiles
-        && NoteFilesStamp::read(amended->primaryPath, amended->format, m_fs) != *amended->expectedFiles) {
+    const auto changedSinceBegun = [&]() {
+        if (!amended || !amended->expectedFiles
+            || NoteFilesStamp::read(amended->primaryPath, amended->format, m_fs) == *amended->expectedFiles)
+            return false;
         qCInfo(lcSaver, "Not replacing %s: changed since the amendment began",
                qUtf8Printable(privatePath(amended->primaryPath)));
+        return true;
+    };
+    if (changedSinceBegun())
         return SaveError::noteChanged();
-    }
 
     const QSet<QString> targets = amended ? acceptedReplacementTargets(
                                       replacementTargetPaths(amended->primaryPath, amended->format))
@@ -440,11 +444,8 @@ SaveResult FileNoteManager::writeNote(const std::optional<QByteArray> &pdfData,
     // From here on every replacement is checked against them.
     QHash<QString, NoteFilesStamp::File> judged;
     if (amended && amended->expectedFiles) {
-        if (NoteFilesStamp::read(amended->primaryPath, amended->format, m_fs) != *amended->expectedFiles) {
-            qCInfo(lcSaver, "Not replacing %s: changed since the amendment began",
-                   qUtf8Printable(privatePath(amended->primaryPath)));
+        if (changedSinceBegun())
             return SaveError::noteChanged();
-        }
         for (const PlacementJournal::Replaced &r : std::as_const(journal.replaced))
             judged.insert(r.path, r.file);
     }
